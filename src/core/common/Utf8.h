@@ -1,0 +1,34 @@
+#pragma once
+// UTF-8 helpers shared by the core: text inside Dravelo is UTF-8 everywhere,
+// and lengths that users see are counted in characters (code points).
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravelo::utf8 {
+
+// Decodes UTF-8 into code points. Malformed bytes become U+FFFD, one per byte,
+// so decoding never fails and never loses the rest of the text.
+std::u32string Decode(std::string_view text);
+
+// Encodes code points as UTF-8. Surrogates and values above U+10FFFF become U+FFFD.
+std::string Encode(std::u32string_view codePoints);
+void Append(std::string& out, char32_t codePoint);
+
+// Number of code points (a malformed byte counts as one).
+std::size_t Length(std::string_view text);
+
+// The first `count` code points of `text`.
+std::string Left(std::string_view text, std::size_t count);
+
+// UTF-16 (as stored by Access, little-endian units already assembled) to UTF-8.
+// A valid surrogate pair becomes one code point; a lone surrogate becomes U+FFFD.
+std::string FromUtf16(const char16_t* units, std::size_t count);
+
+// Simple case folding for the scripts Dravelo meets (ASCII, Latin-1, Latin Extended-A,
+// Greek and Cyrillic basics): used to match table and column names with letter case ignored.
+char32_t FoldCase(char32_t c);
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+}  // namespace dravelo::utf8
