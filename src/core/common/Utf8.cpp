@@ -28,6 +28,8 @@ char32_t Next(std::string_view s, std::size_t& i) {
 }
 }  // namespace
 
+char32_t DecodeNext(std::string_view text, std::size_t& pos) { return Next(text, pos); }
+
 void Append(std::string& out, char32_t c) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
   if (c < 0x80) {

@@ -12,6 +12,10 @@ namespace dravelo::utf8 {
 // so decoding never fails and never loses the rest of the text.
 std::u32string Decode(std::string_view text);
 
+// Reads the code point at byte `pos` and advances `pos` past it; a malformed byte yields
+// U+FFFD and advances by one, so callers can copy malformed bytes through unchanged.
+char32_t DecodeNext(std::string_view text, std::size_t& pos);
+
 // Encodes code points as UTF-8. Surrogates and values above U+10FFFF become U+FFFD.
 std::string Encode(std::u32string_view codePoints);
 void Append(std::string& out, char32_t codePoint);

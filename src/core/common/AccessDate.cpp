@@ -1,0 +1,122 @@
+#include "common/AccessDate.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/ConvertError.h"
+
+namespace dravelo {
+
+namespace {
+
+constexpr std::int64_t kDaysPer400Years = 146097;
+constexpr std::int64_t kMsPerDay = 86400000;
+// Day numbers of 1 January 100 and of 31 December 9999.
+constexpr std::int64_t kFirstDay = -657434;
+constexpr std::int64_t kLastDay = 2958465;
+
+// Counting years from 1 March keeps the leap day at the end of the counted year, so the
+// month lengths follow a fixed pattern (153 days per five months from March).
+constexpr std::int64_t kDaysFromMarch1Year0ToAccessEpoch = 693899;  // 0000-03-01 .. 1899-12-30
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+void CivilFromAccessDay(std::int64_t accessDay, int& year, int& month, int& day) {
+  const std::int64_t days = accessDay + kDaysFromMarch1Year0ToAccessEpoch;  // since 0000-03-01
+  const std::int64_t cycle = FloorDiv(days, kDaysPer400Years);
+  const std::int64_t dayOfCycle = days - cycle * kDaysPer400Years;  // 0 .. 146096
+  // Year within the cycle; the last day of the cycle (a leap day) needs the 146096 correction.
+  const std::int64_t yearOfCycle =
+      (dayOfCycle - dayOfCycle / 1460 + dayOfCycle / 36524 - dayOfCycle / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfCycle - (365 * yearOfCycle + yearOfCycle / 4 - yearOfCycle / 100);
+  const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;  // 0 = March .. 11 = February
+  day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+  month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+  year = static_cast<int>(cycle * 400 + yearOfCycle + (month <= 2 ? 1 : 0));
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+[[noreturn]] void ThrowInvalid(double dayNumber) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", dayNumber);
+  throw EConvertError(std::string("'") + text + "' is not a valid date");
+}
+
+}  // namespace
+
+std::int64_t AccessDayFromCivil(std::int64_t year, int month, int day) {
+  const std::int64_t y = month <= 2 ? year - 1 : year;
+  const std::int64_t cycle = FloorDiv(y, 400);
+  const std::int64_t yearOfCycle = y - cycle * 400;
+  const std::int64_t monthFromMarch = month > 2 ? month - 3 : month + 9;
+  const std::int64_t dayOfYear = (153 * monthFromMarch + 2) / 5 + day - 1;
+  const std::int64_t dayOfCycle = yearOfCycle * 365 + yearOfCycle / 4 - yearOfCycle / 100 + dayOfYear;
+  return cycle * kDaysPer400Years + dayOfCycle - kDaysFromMarch1Year0ToAccessEpoch;
+}
+
+TAccessDateTime DecodeAccessDate(double dayNumber) {
+  if (!std::isfinite(dayNumber) || dayNumber <= static_cast<double>(kFirstDay - 1) ||
+      dayNumber >= static_cast<double>(kLastDay + 1))
+    ThrowInvalid(dayNumber);
+  const double whole = std::trunc(dayNumber);
+  std::int64_t days = static_cast<std::int64_t>(whole);
+  // Subtracting the whole part of a double is exact; only the scaling rounds.
+  std::int64_t ms = std::llround(std::fabs(dayNumber - whole) * static_cast<double>(kMsPerDay));
+  if (ms >= kMsPerDay) {
+    ms -= kMsPerDay;
+    ++days;
+  }
+  if (days > kLastDay) ThrowInvalid(dayNumber);
+  TAccessDateTime result;
+  CivilFromAccessDay(days, result.Year, result.Month, result.Day);
+  result.Hour = static_cast<int>(ms / 3600000);
+  result.Minute = static_cast<int>(ms / 60000 % 60);
+  result.Second = static_cast<int>(ms / 1000 % 60);
+  result.Millisecond = static_cast<int>(ms % 1000);
+  return result;
+}
+
+double EncodeAccessDate(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+      hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
+      millisecond > 999) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d.%d", year, month, day, hour, minute, second,
+                  millisecond);
+    throw EConvertError(std::string("'") + text + "' is not a valid date");
+  }
+  const std::int64_t days = AccessDayFromCivil(year, month, day);
+  const double time =
+      static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000 + millisecond) / kMsPerDay;
+  return days < 0 ? static_cast<double>(days) - time : static_cast<double>(days) + time;
+}
+
+std::string FormatAccessDateIso(double dayNumber) {
+  const TAccessDateTime d = DecodeAccessDate(dayNumber);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.Year, d.Month, d.Day);
+  return text;
+}
+
+std::string FormatAccessDateTimeCzech(double dayNumber) {
+  const TAccessDateTime d = DecodeAccessDate(dayNumber);
+  char text[40];
+  if (d.Hour == 0 && d.Minute == 0 && d.Second == 0 && d.Millisecond == 0)
+    std::snprintf(text, sizeof text, "%d.%d.%04d", d.Day, d.Month, d.Year);
+  else
+    std::snprintf(text, sizeof text, "%d.%d.%04d %d:%02d:%02d", d.Day, d.Month, d.Year, d.Hour, d.Minute,
+                  d.Second);
+  return text;
+}
+
+}  // namespace dravelo

@@ -1,0 +1,66 @@
+#include "common/Dialogy.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "common/Utf8.h"
+
+namespace dravelo {
+
+namespace {
+
+constexpr char32_t kDrop = 0xFFFFFFFF;
+
+// Calls `map` for each character; its result replaces it, kDrop removes it. Characters
+// are kept as their original bytes, so a malformed byte is never turned into U+FFFD.
+template <typename Map>
+std::string MapCharacters(std::string_view text, Map map) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const char32_t c = utf8::DecodeNext(text, i);
+    const char32_t mapped = map(c);
+    if (mapped == kDrop) continue;
+    if (mapped == c) out.append(text.substr(start, i - start));
+    else utf8::Append(out, mapped);
+  }
+  return out;
+}
+
+constexpr std::array<char32_t, 12> kNotAllowed = {U'*', U'/', U':', U';', U'<', U'=',
+                                                  U'>', U'?', U'[', U']', U'|', U'\u201E'};
+
+// The accented letters that lose their accent, sorted by code point.
+constexpr std::array<std::pair<char32_t, char32_t>, 35> kPlainLetters = {{
+    {U'\u00C1', U'A'}, {U'\u00C9', U'E'}, {U'\u00CD', U'I'}, {U'\u00D3', U'O'}, {U'\u00DA', U'U'},
+    {U'\u00DD', U'Y'}, {U'\u00E1', U'a'}, {U'\u00E4', U'a'}, {U'\u00E9', U'e'}, {U'\u00EB', U'e'},
+    {U'\u00ED', U'i'}, {U'\u00F3', U'o'}, {U'\u00F6', U'o'}, {U'\u00FA', U'u'}, {U'\u00FC', U'u'},
+    {U'\u00FD', U'y'}, {U'\u010C', U'C'}, {U'\u010D', U'c'}, {U'\u010E', U'D'}, {U'\u010F', U'd'},
+    {U'\u011A', U'E'}, {U'\u011B', U'e'}, {U'\u0147', U'N'}, {U'\u0148', U'n'}, {U'\u0151', U'o'},
+    {U'\u0158', U'R'}, {U'\u0159', U'r'}, {U'\u0160', U'S'}, {U'\u0161', U's'}, {U'\u0164', U'T'},
+    {U'\u0165', U't'}, {U'\u016F', U'u'}, {U'\u0171', U'u'}, {U'\u017D', U'Z'}, {U'\u017E', U'z'},
+}};
+
+}  // namespace
+
+std::string OdstranitZnak(std::string_view text, char32_t c) {
+  return MapCharacters(text, [c](char32_t ch) { return ch == c ? kDrop : ch; });
+}
+
+std::string NahraditNepovolene(std::string_view text) {
+  return MapCharacters(text, [](char32_t ch) {
+    return std::find(kNotAllowed.begin(), kNotAllowed.end(), ch) != kNotAllowed.end() ? U'_' : ch;
+  });
+}
+
+std::string BezDiakritiky(std::string_view text) {
+  return MapCharacters(text, [](char32_t ch) {
+    const auto it = std::lower_bound(kPlainLetters.begin(), kPlainLetters.end(), ch,
+                                     [](const auto& entry, char32_t key) { return entry.first < key; });
+    return it != kPlainLetters.end() && it->first == ch ? it->second : ch;
+  });
+}
+
+}  // namespace dravelo

@@ -1,0 +1,20 @@
+#pragma once
+// Text utilities that turn a company name into a proposed file name. They work on
+// characters (code points) of UTF-8 text; malformed bytes pass through unchanged.
+#include <string>
+#include <string_view>
+
+namespace dravelo {
+
+// The text without every occurrence of `c` (case matters).
+std::string OdstranitZnak(std::string_view text, char32_t c);
+
+// Every character not allowed in a file name (* / : ; < = > ? [ ] | and the low
+// double quotation mark U+201E) becomes "_"; nothing else changes.
+std::string NahraditNepovolene(std::string_view text);
+
+// The Czech (and a few other) accented letters of the table become plain letters;
+// every other character, among them the capitals Ä Ë Ő Ö Ů Ű Ü, stays.
+std::string BezDiakritiky(std::string_view text);
+
+}  // namespace dravelo

@@ -1,0 +1,14 @@
+#pragma once
+// The decimal separator of the number format Dravelo reads and writes. It defaults to the
+// user's LC_NUMERIC decimal point, read without changing the process locale; tests set it.
+#include <string>
+
+namespace dravelo {
+
+// UTF-8, may be longer than one byte. Never empty.
+std::string DecimalSeparator();
+
+// Replaces the separator for the whole process; an empty text restores the locale's.
+void SetDecimalSeparator(std::string separator);
+
+}  // namespace dravelo

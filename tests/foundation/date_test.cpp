@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "common/AccessDate.h"
+#include "common/ConvertError.h"
+
+namespace dravelo {
+namespace {
+
+std::string Describe(const TAccessDateTime& d) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.Year, d.Month, d.Day, d.Hour, d.Minute,
+                d.Second, d.Millisecond);
+  return text;
+}
+
+TEST(AccessDate, KnownPoints) {
+  struct Case {
+    double dayNumber;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, "1899-12-30 00:00:00.000"},
+      {1, "1899-12-31 00:00:00.000"},
+      {-1.1, "1899-12-29 02:24:00.000"},
+      {-94.43003472222222, "1899-09-27 10:19:15.000"},
+      {0.5, "1899-12-30 12:00:00.000"},
+      {-0.5, "1899-12-30 12:00:00.000"},
+      {-1.25, "1899-12-29 06:00:00.000"},
+      {60, "1900-02-28 00:00:00.000"},
+      {61, "1900-03-01 00:00:00.000"},
+      {36585, "2000-02-29 00:00:00.000"},
+      {-109512, "1600-02-29 00:00:00.000"},
+      {-115858, "1582-10-15 00:00:00.000"},
+      {-115869, "1582-10-04 00:00:00.000"},  // proleptic: no calendar switch
+      {-333313, "0987-06-01 00:00:00.000"},
+      {-333313.75, "0987-06-01 18:00:00.000"},
+      {-657434, "0100-01-01 00:00:00.000"},
+      {-657434.999, "0100-01-01 23:58:33.600"},
+      {2958465, "9999-12-31 00:00:00.000"},
+      {2958465.999, "9999-12-31 23:58:33.600"},
+      {45356.6041666, "2024-03-05 14:29:59.994"},
+      {45356.604166666664, "2024-03-05 14:30:00.000"},
+      // Rounding up to 24:00 moves to the next day, before 1899 as after it.
+      {1.9999999999, "1900-01-01 00:00:00.000"},
+      {-1.9999999999, "1899-12-30 00:00:00.000"},
+      {-2.0000000001, "1899-12-28 00:00:00.000"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Describe(DecodeAccessDate(c.dayNumber)), c.expected) << std::to_string(c.dayNumber);
+}
+
+TEST(AccessDate, RejectsValuesOutsideTheCalendar) {
+  const double cases[] = {
+      -657435, -657435.5, 2958466, 2958465.9999999999, 1e300, -1e300,
+      std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+      -std::numeric_limits<double>::infinity(),
+  };
+  for (double value : cases) EXPECT_THROW(DecodeAccessDate(value), EConvertError) << value;
+}
+
+// Walks every day from 1 January 100 to 31 December 9999 with a plain calendar count and
+// checks both directions of the conversion against it.
+TEST(AccessDate, EveryDayAgainstASimpleCount) {
+  static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int year = 100, month = 1, day = 1;
+  int failures = 0;
+  for (std::int64_t n = -657434; n <= 2958465 && failures < 5; ++n) {
+    const TAccessDateTime d = DecodeAccessDate(static_cast<double>(n));
+    if (d.Year != year || d.Month != month || d.Day != day || AccessDayFromCivil(year, month, day) != n) {
+      ADD_FAILURE() << n << " decodes to " << Describe(d) << ", counted " << year << "-" << month << "-" << day;
+      ++failures;
+    }
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int length = month == 2 && leap ? 29 : kMonthDays[month - 1];
+    if (++day > length) {
+      day = 1;
+      if (++month > 12) {
+        month = 1;
+        ++year;
+      }
+    }
+  }
+  EXPECT_EQ(year, 10000);
+}
+
+TEST(AccessDate, EncodeIsTheInverseOfDecode) {
+  const TAccessDateTime cases[] = {
+      {1899, 12, 29, 2, 24, 0, 0}, {1899, 12, 30, 12, 0, 0, 0}, {100, 1, 1, 0, 0, 0, 1},
+      {987, 6, 1, 23, 59, 59, 999}, {2024, 3, 5, 14, 30, 0, 0},   {9999, 12, 31, 23, 59, 59, 999},
+      {1600, 2, 29, 7, 5, 3, 250},
+  };
+  for (const TAccessDateTime& c : cases) {
+    const double n = EncodeAccessDate(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second, c.Millisecond);
+    EXPECT_EQ(Describe(DecodeAccessDate(n)), Describe(c));
+  }
+  EXPECT_DOUBLE_EQ(EncodeAccessDate(1899, 12, 29, 2, 24), -1.1);
+  EXPECT_DOUBLE_EQ(EncodeAccessDate(1899, 12, 30, 12), 0.5);
+  EXPECT_THROW(EncodeAccessDate(2023, 2, 29), EConvertError);
+  EXPECT_THROW(EncodeAccessDate(99, 12, 31), EConvertError);
+  EXPECT_THROW(EncodeAccessDate(10000, 1, 1), EConvertError);
+  EXPECT_THROW(EncodeAccessDate(2024, 13, 1), EConvertError);
+  EXPECT_THROW(EncodeAccessDate(2024, 1, 1, 24), EConvertError);
+}
+
+TEST(AccessDate, TextForms) {
+  struct Case {
+    double dayNumber;
+    const char* iso;
+    const char* czech;
+  };
+  const Case cases[] = {
+      {45356.604166666664, "2024-03-05", "5.3.2024 14:30:00"},
+      {45356, "2024-03-05", "5.3.2024"},
+      {-1.1, "1899-12-29", "29.12.1899 2:24:00"},
+      {-333313, "0987-06-01", "1.6.0987"},
+      {2958465.999, "9999-12-31", "31.12.9999 23:58:33"},
+      {0.000000001, "1899-12-30", "30.12.1899"},  // rounds to midnight
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatAccessDateIso(c.dayNumber), c.iso);
+    EXPECT_EQ(FormatAccessDateTimeCzech(c.dayNumber), c.czech);
+  }
+}
+
+}  // namespace
+}  // namespace dravelo

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "TempFolder.h"
+#include "common/AccessDate.h"
+#include "common/ConvertError.h"
+#include "common/NumberFormat.h"
+#include "export/SqlLiterals.h"
+#include "export/TargetSchema.h"
+#include "sqlite/SQLiteWrap.h"
+
+namespace dravelo {
+namespace {
+
+class SqlLiteralsTest : public testing::Test {
+ protected:
+  void SetUp() override { SetDecimalSeparator(","); }
+  void TearDown() override { SetDecimalSeparator(""); }
+};
+
+struct TextCase {
+  const char* text;
+  bool isNull;
+  const char* expected;
+};
+
+TEST_F(SqlLiteralsTest, SqlText) {
+  const TextCase cases[] = {
+      {"", false, "''"},
+      {"whatever", true, "NULL"},
+      {"", true, "NULL"},
+      {"O'Neil", false, "'O''Neil'"},
+      {"''", false, "''''''"},
+      {"Spotřebič", false, "'Spotřebič'"},
+      {"a\"b; --", false, "'a\"b; --'"},
+      {"𝄞 mimo BMP", false, "'𝄞 mimo BMP'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SqlText(c.text, c.isNull), c.expected) << c.text;
+  // ř and č take two bytes each in UTF-8.
+  EXPECT_EQ(SqlText("Spotřebič", false).size(), 2u + 11u);
+}
+
+TEST_F(SqlLiteralsTest, SqlCisloWritesOnlyPlainIntegersBare) {
+  const TextCase cases[] = {
+      {"230", false, "230"},
+      {"-5", false, "-5"},
+      {"0", false, "0"},
+      {"230", true, "NULL"},
+      {"not a number", true, "NULL"},
+      // Anything else is quoted as a decimal text, so it can never leave its literal.
+      {"", false, "''"},
+      {"-", false, "'-'"},
+      {"+5", false, "'+5'"},
+      {"1,5", false, "'1.5'"},
+      {" 12", false, "'12'"},
+      {"12a", false, "'12a'"},
+      {"1); DROP TABLE spotrebice; --", false, "'1);DROPTABLEspotrebice;--'"},
+      {"1'2", false, "'1''2'"},
+      {"\xD9\xA3", false, "'\xD9\xA3'"},  // an Arabic-Indic digit is not a plain digit
+  };
+  for (const auto& c : cases) EXPECT_EQ(SqlCislo(c.text, c.isNull), c.expected) << c.text;
+}
+
+TEST_F(SqlLiteralsTest, SqlDesetinne) {
+  const TextCase cases[] = {
+      {"0,5", false, "'0.5'"},
+      {"1 234,5", false, "'1234.5'"},
+      {"1,5E-5", false, "'1.5E-5'"},
+      {"0,5", true, "NULL"},
+      {"", false, "''"},
+      {"1\u00A0234,5", false, "'1\u00A0234.5'"},  // only the ordinary space goes
+      {"1,2,3", false, "'1.2.3'"},
+      {"0,5'); DROP TABLE spotrebice; --", false, "'0.5'');DROPTABLEspotrebice;--'"},
+      {"'", false, "''''"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SqlDesetinne(c.text, c.isNull), c.expected) << c.text;
+}
+
+TEST_F(SqlLiteralsTest, SqlNenulove) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "NULL"},
+      {"0", "NULL"},
+      {"0,000", "NULL"},
+      {"-0", "NULL"},
+      {"+0,0", "NULL"},
+      {"0E5", "NULL"},
+      {"0,0e-400", "NULL"},
+      {"  0,00  ", "NULL"},
+      {",0", "NULL"},
+      {"0,25", "'0.25'"},
+      {"-1,5", "'-1.5'"},
+      {" 2,5 ", "'2.5'"},
+      {"1,5E-5", "'1.5E-5'"},
+      {"1e+3", "'1e+3'"},
+      {"0,0000000000000000000000001", "'0.0000000000000000000000001'"},
+      {"1E-400", "'1E-400'"},  // tiny, not zero
+      {"5,", "'5.'"},
+      {",5", "'.5'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SqlNenulove(c.text), c.expected) << c.text;
+}
+
+TEST_F(SqlLiteralsTest, SqlNenuloveRejectsWhatIsNotANumber) {
+  const char* cases[] = {
+      "abc", "1 234,5", "1,2,3", "1.5", "--1", "+-1", "- 1", "1E", "1e+", "E5", ",", "-", " ",
+      "0x10", "inf", "nan", "1,5 x", "1\u00A0", "0'); DROP TABLE t; --", "\t1",
+  };
+  for (const char* text : cases) {
+    try {
+      SqlNenulove(text);
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.what(), "'" + std::string(text) + "' is not a valid floating point value");
+    }
+  }
+}
+
+TEST_F(SqlLiteralsTest, OtherDecimalSeparators) {
+  SetDecimalSeparator(".");
+  EXPECT_EQ(SqlNenulove("1.5"), "'1.5'");
+  EXPECT_EQ(SqlNenulove("0.00"), "NULL");
+  EXPECT_THROW(SqlNenulove("1,5"), EConvertError);
+  EXPECT_EQ(SqlDesetinne("1,5", false), "'1.5'");
+
+  SetDecimalSeparator("\u066B");  // Arabic decimal separator, two bytes
+  EXPECT_EQ(SqlNenulove("1\u066B5"), "'1.5'");
+  EXPECT_EQ(SqlNenulove("0\u066B0"), "NULL");
+  EXPECT_THROW(SqlNenulove("1\u066B5\u066B"), EConvertError);
+  EXPECT_EQ(SqlDesetinne("2\u066B5", false), "'2.5'");
+  EXPECT_EQ(SqlCislo("2\u066B5", false), "'2.5'");
+}
+
+TEST_F(SqlLiteralsTest, SqlLogicka) {
+  EXPECT_EQ(SqlLogicka(true, false), "1");
+  EXPECT_EQ(SqlLogicka(false, false), "0");
+  EXPECT_EQ(SqlLogicka(true, true), "NULL");
+  EXPECT_EQ(SqlLogicka(false, true), "NULL");
+}
+
+TEST_F(SqlLiteralsTest, SqlDatum) {
+  EXPECT_EQ(SqlDatum(EncodeAccessDate(2024, 3, 5, 14, 30), false), "'2024-03-05'");
+  EXPECT_EQ(SqlDatum(EncodeAccessDate(987, 6, 1, 23, 59, 59), false), "'0987-06-01'");
+  EXPECT_EQ(SqlDatum(-1.1, false), "'1899-12-29'");
+  EXPECT_EQ(SqlDatum(45356.6041666, true), "NULL");
+  EXPECT_EQ(SqlDatum(std::nan(""), true), "NULL");
+  EXPECT_THROW(SqlDatum(std::nan(""), false), EConvertError);
+  EXPECT_THROW(SqlDatum(1e10, false), EConvertError);
+}
+
+// Values a crafted source file could hold, built into one INSERT as the export builds it.
+TEST_F(SqlLiteralsTest, HostileValuesStayInsideTheirLiterals) {
+  test::TTempFolder folder;
+  const std::string file = folder.File("hostile.sqlite");
+  TSQLiteDatabase db(file);
+  for (const char* statement : kCreateTableStatements) db.Execute(statement);
+
+  const std::string name = "x'), (NULL, 'injected";
+  const std::string year = "1), (NULL, 'injected', 2";
+  const std::string current = "0,5'), (NULL, 'injected', 3, '4";
+  const std::string power = "(SELECT count(*) FROM sqlite_master)";
+  const std::string sql = "INSERT INTO spotrebice (Id, Nazev, RokVyroby, JmenProud, JmenPrikon) VALUES (NULL, " +
+                          SqlText(name, false) + ", " + SqlCislo(year, false) + ", " +
+                          SqlDesetinne(current, false) + ", " + SqlCislo(power, false) + ")";
+  db.Execute(sql);
+
+  const auto rows = test::ReadRows(file, "SELECT Nazev, RokVyroby, typeof(RokVyroby), JmenProud, "
+                                         "typeof(JmenProud), JmenPrikon, typeof(JmenPrikon) FROM spotrebice");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].Text, name);
+  EXPECT_EQ(rows[0][1].Text, "1).(NULL.'injected'.2");
+  EXPECT_EQ(rows[0][2].Text, "text");
+  EXPECT_EQ(rows[0][3].Text, "0.5').(NULL.'injected'.3.'4");
+  EXPECT_EQ(rows[0][4].Text, "text");
+  EXPECT_EQ(rows[0][5].Text, "(SELECTcount(*)FROMsqlite_master)");
+  EXPECT_EQ(rows[0][6].Text, "text");
+}
+
+TEST(DecimalSeparator, DefaultsToTheLocaleAndCanBeSet) {
+  SetDecimalSeparator("");
+  const std::string fromLocale = DecimalSeparator();
+  EXPECT_FALSE(fromLocale.empty());
+  SetDecimalSeparator(",");
+  EXPECT_EQ(DecimalSeparator(), ",");
+  SetDecimalSeparator("");
+  EXPECT_EQ(DecimalSeparator(), fromLocale);
+}
+
+}  // namespace
+}  // namespace dravelo

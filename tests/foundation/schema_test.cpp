@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "export/TargetSchema.h"
+#include "sqlite/SQLiteWrap.h"
+
+namespace dravelo {
+namespace {
+
+using test::ReadRows;
+using test::TTempFolder;
+
+class TargetSchemaTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    TSQLiteDatabase db(File);
+    for (const char* statement : kCreateTableStatements) db.Execute(statement);
+  }
+  TTempFolder Folder;
+  const std::string File = Folder.File("target.sqlite");
+};
+
+TEST_F(TargetSchemaTest, CreatesTheThreeTablesInOrderAsWritten) {
+  const auto rows = ReadRows(File, "SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                                   "AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+  ASSERT_EQ(rows.size(), 3u);
+  const char* names[] = {"spotrebice", "mereni", "nastaveni"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(rows[i][0].Text, names[i]);
+    EXPECT_EQ(rows[i][1].Text, kCreateTableStatements[i]);
+  }
+}
+
+TEST_F(TargetSchemaTest, ColumnsAndDeclaredTypes) {
+  struct Table {
+    const char* name;
+    std::vector<std::string> columns;  // "name type"
+  };
+  const Table tables[] = {
+      {"spotrebice",
+       {"Id INTEGER", "Nazev VARCHAR(30)", "Typ VARCHAR(30)", "Vyrobce VARCHAR(30)", "KodRFID VARCHAR(30)",
+        "CarovyKod VARCHAR(30)", "InventarniCislo VARCHAR(30)", "VyrobniCislo VARCHAR(30)", "Budova VARCHAR(30)",
+        "Mistnost VARCHAR(30)", "HmotnaOdpoved VARCHAR(30)", "RokVyroby INTEGER", "JmenNapeti INTEGER",
+        "JmenProud REAL", "JmenPrikon INTEGER", "DelkaSitPrivodu REAL", "SkupPouz VARCHAR(2)",
+        "TridaOchrany VARCHAR(4)", "TypNepripevSpotreb INTEGER", "Sestava INTEGER", "Poznamka TEXT"}},
+      {"mereni",
+       {"Id INTEGER", "Spotrebic_id INTEGER", "Revize_Zkouska INTEGER", "Prohlidka INTEGER",
+        "PznKProhlidce VARCHAR(255)", "IzOdpor INTEGER", "OdporOchrVodice REAL", "DotykProud REAL",
+        "RozdilProud REAL", "NahradUnikProud REAL", "Datum VARCHAR(10)", "DatumPristi VARCHAR(10)",
+        "ZkouskaChodu INTEGER", "PznZkouskaChodu VARCHAR(255)", "RevTechnik VARCHAR(255)",
+        "MerPristroj VARCHAR(255)", "MerPristroj2 VARCHAR(255)", "CelkoveHodnoceni INTEGER"}},
+      {"nastaveni", {"Id INTEGER", "Klic VARCHAR(20)", "Hodnota VARCHAR(50)"}},
+  };
+  for (const Table& t : tables) {
+    std::vector<std::string> got;
+    for (const auto& row : ReadRows(File, std::string("SELECT name, type FROM pragma_table_info('") + t.name + "')"))
+      got.push_back(row[0].Text + " " + row[1].Text);
+    EXPECT_EQ(got, t.columns) << t.name;
+  }
+}
+
+TEST_F(TargetSchemaTest, StoresValuesByColumnAffinity) {
+  {
+    TSQLiteDatabase db(File);
+    db.Execute("INSERT INTO spotrebice (Id, Nazev, JmenNapeti, JmenProud, DelkaSitPrivodu) "
+               "VALUES (NULL, '1234567890123456789012345678901234567890', 230, '0.5', '230')");
+    db.Execute("INSERT INTO spotrebice (Id, JmenProud) VALUES (NULL, 'abc')");
+    db.Execute("INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka) VALUES (2, 0, NULL)");
+    EXPECT_THROW(db.Execute("INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka) VALUES (1, 0, 2)"),
+                 ESQLiteException);
+    db.Execute("INSERT INTO nastaveni (Klic, Hodnota) VALUES ('Verze', '2026-06-22')");
+    EXPECT_THROW(db.Execute("INSERT INTO nastaveni (Klic, Hodnota) VALUES ('Verze', 'x')"), ESQLiteException);
+  }
+  const auto appliances =
+      ReadRows(File, "SELECT Id, Nazev, typeof(JmenNapeti), typeof(JmenProud), JmenProud, "
+                     "typeof(DelkaSitPrivodu) FROM spotrebice ORDER BY Id");
+  ASSERT_EQ(appliances.size(), 2u);
+  EXPECT_EQ(appliances[0][0].Text, "1");
+  EXPECT_EQ(appliances[0][1].Text.size(), 40u);
+  EXPECT_EQ(appliances[0][2].Text, "integer");
+  EXPECT_EQ(appliances[0][3].Text, "real");
+  EXPECT_EQ(appliances[0][4].Text, "0.5");
+  EXPECT_EQ(appliances[0][5].Text, "real");
+  EXPECT_EQ(appliances[1][0].Text, "2");
+  EXPECT_EQ(appliances[1][3].Text, "text");
+  EXPECT_EQ(ReadRows(File, "SELECT Id FROM mereni").size(), 1u);
+  EXPECT_EQ(ReadRows(File, "SELECT Id FROM nastaveni").size(), 1u);
+}
+
+TEST_F(TargetSchemaTest, CreatingAgainOnTheSameFileFails) {
+  TSQLiteDatabase db(File);
+  for (const char* statement : kCreateTableStatements)
+    EXPECT_THROW(db.Execute(statement), ESQLiteException) << statement;
+}
+
+}  // namespace
+}  // namespace dravelo

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "TempFolder.h"
+#include "sqlite/SQLiteWrap.h"
+
+namespace dravelo {
+namespace {
+
+using test::ReadRows;
+using test::TTempFolder;
+
+// The message of the ESQLiteException that `action` raises; fails the test when none is raised.
+template <typename Action>
+std::string FailureOf(Action action) {
+  try {
+    action();
+  } catch (const ESQLiteException& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "no ESQLiteException";
+  return {};
+}
+
+// Memory held by the library: an unclosed connection or unfinalised statement keeps some.
+std::int64_t LibraryMemory() { return sqlite3_memory_used(); }
+
+class SQLiteWrapTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Let the library set up its process-wide state before memory is compared.
+    TSQLiteDatabase warmUp(Folder.File("warmup.sqlite"));
+    warmUp.Execute("CREATE TABLE w (x)");
+  }
+  TTempFolder Folder;
+};
+
+TEST_F(SQLiteWrapTest, MissingFolderNamesThePathAndLeavesNoConnection) {
+  const std::string path = Folder.File("no-such-folder/target.sqlite");
+  const std::int64_t before = LibraryMemory();
+  const std::string message = FailureOf([&] { TSQLiteDatabase db(path); });
+  EXPECT_EQ(message, "Failed to open database \"" + path + "\" : unable to open database file");
+  EXPECT_EQ(LibraryMemory(), before);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(SQLiteWrapTest, CzechFileNameReachesTheLibraryAsGiven) {
+  const std::string name = "Spotřebiče Žluťoučký kůň.sqlite";
+  {
+    TSQLiteDatabase db(Folder.File(name));
+    db.Execute("CREATE TABLE t (x)");
+  }
+  EXPECT_TRUE(std::filesystem::exists(Folder.Path() / std::filesystem::u8path(name)));
+
+  const std::string missing = Folder.File("Složka/" + name);
+  EXPECT_EQ(FailureOf([&] { TSQLiteDatabase db(missing); }),
+            "Failed to open database \"" + missing + "\" : unable to open database file");
+}
+
+TEST_F(SQLiteWrapTest, FailureMessagesAreComposedExactly) {
+  struct Case {
+    const char* sql;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", "Could not prepare SQL statement.\r\nError [0]: Successful result.\r\n\"\": Unknown error description"},
+      {"  -- only a comment", "Could not prepare SQL statement.\r\nError [0]: Successful result.\r\n"
+                              "\"  -- only a comment\": Unknown error description"},
+      {"SELEC 1", "Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n"
+                  "\"SELEC 1\": near \"SELEC\": syntax error"},
+      // Percent signs and double quotes in the SQL text come through untouched.
+      {"SELECT %s%d \"x\" FROM nowhere", "Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n"
+                                         "\"SELECT %s%d \"x\" FROM nowhere\": near \"%\": syntax error"},
+      {"INSERT INTO missing VALUES (1)", "Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n"
+                                         "\"INSERT INTO missing VALUES (1)\": no such table: missing"},
+  };
+  for (const Case& c : cases) {
+    // A fresh connection each time, so the library's code starts at 0.
+    TSQLiteDatabase db(Folder.File("messages.sqlite"));
+    EXPECT_EQ(FailureOf([&] { db.Execute(c.sql); }), c.expected) << c.sql;
+  }
+}
+
+TEST_F(SQLiteWrapTest, ConstraintViolationLeavesTheConnectionUsable) {
+  const std::string file = Folder.File("unique.sqlite");
+  TSQLiteDatabase db(file);
+  db.Execute("CREATE TABLE t (k TEXT UNIQUE)");
+  db.Execute("INSERT INTO t VALUES ('a')");
+  const std::string insert = "INSERT INTO t VALUES ('a')";
+  EXPECT_EQ(FailureOf([&] { db.Execute(insert); }),
+            "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\"" + insert +
+                "\": UNIQUE constraint failed: t.k");
+  db.Execute("INSERT INTO t VALUES ('b')");
+  const auto rows = ReadRows(file, "SELECT k FROM t ORDER BY rowid");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0].Text, "a");
+  EXPECT_EQ(rows[1][0].Text, "b");
+}
+
+TEST_F(SQLiteWrapTest, OnlyTheFirstStatementRuns) {
+  const std::string file = Folder.File("first.sqlite");
+  TSQLiteDatabase db(file);
+  db.Execute("CREATE TABLE t (x); INSERT INTO t VALUES (1)");
+  db.Execute("INSERT INTO t VALUES (2); this is not SQL at all (");
+  db.Execute("INSERT INTO t VALUES (3);DROP TABLE t");
+  const auto rows = ReadRows(file, "SELECT x FROM t ORDER BY rowid");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0].Text, "2");
+  EXPECT_EQ(rows[1][0].Text, "3");
+}
+
+TEST_F(SQLiteWrapTest, SelectRunsWithoutReadingRows) {
+  TSQLiteDatabase db(Folder.File("select.sqlite"));
+  db.Execute("CREATE TABLE t (x)");
+  db.Execute("INSERT INTO t VALUES (1)");
+  db.Execute("INSERT INTO t VALUES (2)");
+  EXPECT_NO_THROW(db.Execute("SELECT * FROM t"));
+  EXPECT_NO_THROW(db.Execute("SELECT * FROM t WHERE 0"));
+}
+
+TEST_F(SQLiteWrapTest, TransactionSpansSeveralStatements) {
+  const std::string file = Folder.File("transaction.sqlite");
+  TSQLiteDatabase db(file);
+  db.Execute("CREATE TABLE t (x)");
+  db.Execute("BEGIN");
+  db.Execute("INSERT INTO t VALUES (1)");
+  EXPECT_THROW(db.Execute("INSERT INTO nowhere VALUES (2)"), ESQLiteException);
+  db.Execute("INSERT INTO t VALUES (3)");
+  db.Execute("COMMIT");
+  EXPECT_EQ(ReadRows(file, "SELECT x FROM t").size(), 2u);
+}
+
+TEST_F(SQLiteWrapTest, DestroyingAfterAFailedStepClosesTheFile) {
+  const std::string file = Folder.File("close.sqlite");
+  const std::int64_t before = LibraryMemory();
+  {
+    auto db = std::make_unique<TSQLiteDatabase>(file);
+    db->Execute("CREATE TABLE t (k UNIQUE)");
+    db->Execute("INSERT INTO t VALUES (1)");
+    EXPECT_THROW(db->Execute("INSERT INTO t VALUES (1)"), ESQLiteException);
+    EXPECT_THROW(db->Execute("SELEC"), ESQLiteException);
+  }
+  // A connection kept open by a leftover statement would still hold its memory.
+  EXPECT_EQ(LibraryMemory(), before);
+  EXPECT_EQ(ReadRows(file, "SELECT k FROM t").size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+}
+
+TEST(ResultCodeText, GivesTheTextOfEveryCode) {
+  struct Case {
+    std::int32_t code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "Successful result"},
+      {1, "SQL error or missing database"},
+      {2, "An internal logic error in SQLite"},
+      {3, "Access permission denied"},
+      {4, "Callback routine requested an abort"},
+      {5, "The database file is locked"},
+      {6, "A table in the database is locked"},
+      {7, "A malloc() failed"},
+      {8, "Attempt to write a readonly database"},
+      {9, "Operation terminated by sqlite3_interrupt()"},
+      {10, "Some kind of disk I/O error occurred"},
+      {11, "The database disk image is malformed"},
+      {12, "(Internal Only) Table or record not found"},
+      {13, "Insertion failed because database is full"},
+      {14, "Unable to open the database file"},
+      {15, "Database lock protocol error"},
+      {16, "Database is empty"},
+      {17, "The database schema changed"},
+      {18, "Too much data for one row of a table"},
+      {19, "Abort due to contraint violation"},
+      {20, "Data type mismatch"},
+      {21, "Library used incorrectly"},
+      {22, "Uses OS features not supported on host"},
+      {23, "Authorization denied"},
+      {24, "Auxiliary database format error"},
+      {25, "2nd parameter to sqlite3_bind out of range"},
+      {26, "File opened that is not a database file"},
+      {100, "sqlite3_step() has another row ready"},
+      {101, "sqlite3_step() has finished executing"},
+      {27, "Unknown SQLite Error Code \"27\""},
+      {99, "Unknown SQLite Error Code \"99\""},
+      {102, "Unknown SQLite Error Code \"102\""},
+      {-1, "Unknown SQLite Error Code \"-1\""},
+      {INT32_MIN, "Unknown SQLite Error Code \"-2147483648\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResultCodeText(c.code), c.text) << c.code;
+}
+
+}  // namespace
+}  // namespace dravelo
