@@ -1,0 +1,493 @@
+#include "access/AccessFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <unordered_set>
+
+#include "access/Cursor.h"
+#include "access/FileState.h"
+#include "common/Utf8.h"
+
+namespace dravelo::access {
+
+namespace detail {
+
+namespace {
+
+// The header of page 0 is masked with an RC4 keystream from this fixed key.
+constexpr std::uint8_t kHeaderMaskKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
+constexpr std::uint32_t kHeaderMaskStart = 0x18;
+constexpr std::uint32_t kCodePageOffset = 0x3C;
+constexpr std::uint32_t kDatabaseKeyOffset = 0x3E;
+constexpr std::uint32_t kPasswordOffset = 0x42;
+constexpr std::uint32_t kCreationDateOffset = 0x72;
+constexpr std::uint32_t kCatalogPage = 2;
+
+void Rc4(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data, std::size_t size) {
+  std::uint8_t s[256];
+  for (int i = 0; i < 256; ++i) s[i] = static_cast<std::uint8_t>(i);
+  std::uint8_t j = 0;
+  for (int i = 0; i < 256; ++i) {
+    j = static_cast<std::uint8_t>(j + s[i] + key[i % keyLength]);
+    std::swap(s[i], s[j]);
+  }
+  std::uint8_t a = 0, b = 0;
+  for (std::size_t k = 0; k < size; ++k) {
+    a = static_cast<std::uint8_t>(a + 1);
+    b = static_cast<std::uint8_t>(b + s[a]);
+    std::swap(s[a], s[b]);
+    data[k] ^= s[static_cast<std::uint8_t>(s[a] + s[b])];
+  }
+}
+
+// Appends UTF-16 code units as UTF-8, keeping surrogate pairs as one character.
+class Utf16Writer {
+ public:
+  explicit Utf16Writer(char* out) : out_(out) {}
+  void Put(char16_t u) {
+    if (high_ != 0) {
+      if (u >= 0xDC00 && u <= 0xDFFF) {
+        Emit(0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) + (u - 0xDC00));
+        high_ = 0;
+        return;
+      }
+      Emit(0xFFFD);
+      high_ = 0;
+    }
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      high_ = u;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      Emit(0xFFFD);
+    } else {
+      Emit(u);
+    }
+  }
+  char* Finish() {
+    if (high_ != 0) Emit(0xFFFD);
+    high_ = 0;
+    return out_;
+  }
+
+ private:
+  void Emit(char32_t c) {
+    if (c < 0x80) {
+      *out_++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *out_++ = static_cast<char>(0xC0 | (c >> 6));
+      *out_++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *out_++ = static_cast<char>(0xE0 | (c >> 12));
+      *out_++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *out_++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *out_++ = static_cast<char>(0xF0 | (c >> 18));
+      *out_++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *out_++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *out_++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  char* out_;
+  char16_t high_ = 0;
+};
+
+}  // namespace
+
+FileState::~FileState() {
+  if (fd >= 0) ::close(fd);
+}
+
+void FileState::Fail(const std::string& what) const { throw AccessError(name + ": " + what); }
+
+void FileState::Damaged(std::uint32_t page, std::string_view context) const {
+  Fail("damaged page " + std::to_string(page) + " (" + std::string(context) + ")");
+}
+
+void FileState::ReadPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context) const {
+  if (page >= pageCount) {
+    Fail("page " + std::to_string(page) + " (" + std::string(context) +
+         ") lies beyond the end of the file; the file is damaged or truncated");
+  }
+  const off_t offset = static_cast<off_t>(page) * pageSize;
+  std::size_t done = 0;
+  while (done < pageSize) {
+    const ssize_t n = ::pread(fd, buffer + done, pageSize - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("cannot read page " + std::to_string(page) + ": " + std::strerror(errno));
+    }
+    if (n == 0) {
+      Fail("page " + std::to_string(page) + " (" + std::string(context) +
+           ") lies beyond the end of the file; the file is damaged or truncated");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (dbKey != 0 && page != 0) {
+    const std::uint32_t k = dbKey ^ page;
+    const std::uint8_t key[4] = {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
+                                 static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 24)};
+    Rc4(key, 4, buffer, pageSize);
+  }
+}
+
+void FileState::DecodeText(const std::uint8_t* data, std::size_t size, std::string& out) const {
+  if (!jet4) {
+    out.resize(size * 3);
+    char* w = out.data();
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint8_t b = data[i];
+      if (b < 0x80) {
+        *w++ = static_cast<char>(b);
+        continue;
+      }
+      const char16_t c = textTable->high[b - 0x80];
+      if (c < 0x800) {
+        *w++ = static_cast<char>(0xC0 | (c >> 6));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        *w++ = static_cast<char>(0xE0 | (c >> 12));
+        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    out.resize(static_cast<std::size_t>(w - out.data()));
+    return;
+  }
+  // Every input byte gives at most two output bytes in either form.
+  out.resize(size * 2 + 4);
+  Utf16Writer writer(out.data());
+  if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
+    // Compressed form: single bytes for characters below U+0100, a zero byte
+    // switches between single-byte and two-byte runs.
+    bool compressed = true;
+    std::size_t i = 2;
+    while (i < size) {
+      if (data[i] == 0) {
+        compressed = !compressed;
+        ++i;
+      } else if (compressed) {
+        writer.Put(data[i]);
+        ++i;
+      } else {
+        if (i + 1 >= size) break;
+        writer.Put(static_cast<char16_t>(U16(data + i)));
+        i += 2;
+      }
+    }
+  } else {
+    for (std::size_t i = 0; i + 1 < size; i += 2) writer.Put(static_cast<char16_t>(U16(data + i)));
+  }
+  char* end = writer.Finish();
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::string& tableName) const {
+  const std::string context = "table definition of " + tableName;
+  std::vector<std::uint8_t> def(pageSize);
+  ReadPage(page, def.data(), context);
+  if (def[0] != kTableDefinitionPage) Damaged(page, context);
+
+  // A long definition continues on further pages; their 8-byte headers are skipped.
+  std::vector<std::uint8_t> more(pageSize);
+  std::unordered_set<std::uint32_t> seen{page};
+  std::uint32_t next = U32(&def[4]);
+  while (next != 0) {
+    if (!seen.insert(next).second) Damaged(next, context);
+    ReadPage(next, more.data(), context);
+    if (more[0] != kTableDefinitionPage) Damaged(next, context);
+    def.insert(def.end(), more.begin() + 8, more.end());
+    next = U32(&more[4]);
+  }
+
+  auto need = [&](std::uint64_t offset, std::uint64_t length) {
+    if (offset + length > def.size()) Damaged(page, context);
+  };
+
+  auto table = std::make_shared<Table>();
+  table->name_ = tableName;
+  table->definitionPage_ = page;
+  table->owner_ = this;
+
+  std::uint64_t columnsAt;
+  std::uint32_t columnCount;
+  std::uint32_t entrySize;
+  if (jet4) {
+    need(0, 63);
+    table->rowCount_ = U32(&def[16]);
+    table->varColumnCount_ = U16(&def[43]);
+    columnCount = U16(&def[45]);
+    const std::uint32_t realIndexes = U32(&def[51]);
+    table->usageMap_ = U32(&def[55]);
+    columnsAt = 63 + static_cast<std::uint64_t>(realIndexes) * 12;
+    entrySize = 25;
+  } else {
+    need(0, 43);
+    table->rowCount_ = U32(&def[12]);
+    table->varColumnCount_ = U16(&def[23]);
+    columnCount = U16(&def[25]);
+    const std::uint32_t realIndexes = U32(&def[31]);
+    table->usageMap_ = U32(&def[35]);
+    columnsAt = 43 + static_cast<std::uint64_t>(realIndexes) * 8;
+    entrySize = 18;
+  }
+  need(columnsAt, static_cast<std::uint64_t>(columnCount) * entrySize);
+
+  table->columns_.resize(columnCount);
+  table->layout_.resize(columnCount);
+  for (std::uint32_t i = 0; i < columnCount; ++i) {
+    const std::uint8_t* e = &def[columnsAt + static_cast<std::uint64_t>(i) * entrySize];
+    ColumnInfo& info = table->columns_[i];
+    ColumnLayout& layout = table->layout_[i];
+    std::uint8_t flags;
+    bool compressed = false;
+    info.typeCode = e[0];
+    if (jet4) {
+      layout.number = U16(e + 5);
+      layout.varIndex = U16(e + 7);
+      info.precision = e[11];
+      info.scale = e[12];
+      flags = e[15];
+      compressed = (e[16] & 0x01) != 0;
+      layout.fixedOffset = U16(e + 21);
+      layout.length = U16(e + 23);
+    } else {
+      layout.number = U16(e + 1);
+      layout.varIndex = U16(e + 3);
+      info.precision = e[9];
+      info.scale = e[10];
+      flags = e[13];
+      layout.fixedOffset = U16(e + 14);
+      layout.length = U16(e + 16);
+    }
+    const auto type = static_cast<ColumnType>(info.typeCode);
+    if (type != ColumnType::Numeric) info.precision = info.scale = 0;
+    info.number = layout.number;
+    info.length = layout.length;
+    info.variableLength = (flags & 0x01) == 0;
+    info.autoNumber = (flags & 0x44) != 0;
+    info.compressedUnicode = compressed && (type == ColumnType::Text || type == ColumnType::Memo);
+    switch (type) {
+      case ColumnType::Boolean: case ColumnType::Byte: case ColumnType::Integer:
+      case ColumnType::Long: case ColumnType::Currency: case ColumnType::Single:
+      case ColumnType::Double: case ColumnType::DateTime: case ColumnType::Binary:
+      case ColumnType::Text: case ColumnType::Ole: case ColumnType::Memo:
+      case ColumnType::Guid: case ColumnType::Numeric: case ColumnType::BigInt:
+        info.supported = true;
+        break;
+      default:
+        info.supported = false;
+    }
+    layout.type = info.typeCode;
+    layout.fixed = !info.variableLength;
+    layout.supported = info.supported;
+    layout.scale = info.scale;
+  }
+
+  std::uint64_t at = columnsAt + static_cast<std::uint64_t>(columnCount) * entrySize;
+  for (std::uint32_t i = 0; i < columnCount; ++i) {
+    std::uint32_t length;
+    if (jet4) {
+      need(at, 2);
+      length = U16(&def[at]);
+      at += 2;
+    } else {
+      need(at, 1);
+      length = def[at];
+      at += 1;
+    }
+    need(at, length);
+    if (jet4) {
+      // Names are plain UTF-16LE, never in the compressed form.
+      std::string& out = table->columns_[i].name;
+      out.resize(length * 2 + 4);
+      Utf16Writer writer(out.data());
+      for (std::uint32_t k = 0; k + 1 < length; k += 2) writer.Put(static_cast<char16_t>(U16(&def[at + k])));
+      out.resize(static_cast<std::size_t>(writer.Finish() - out.data()));
+    } else {
+      DecodeText(&def[at], length, table->columns_[i].name);
+    }
+    at += length;
+  }
+  return table;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+
+int Table::FindColumn(std::string_view name) const {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (utf8::EqualsIgnoreCase(columns_[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+
+RowCursor::RowCursor() = default;
+RowCursor::~RowCursor() = default;
+RowCursor::RowCursor(RowCursor&&) noexcept = default;
+RowCursor& RowCursor::operator=(RowCursor&&) noexcept = default;
+RowCursor::RowCursor(std::unique_ptr<detail::CursorState> state) : state_(std::move(state)) {}
+
+bool RowCursor::Next() { return state_ && state_->Next(); }
+
+const Value& RowCursor::Get(std::size_t i) const {
+  if (!state_ || i >= state_->values.size()) {
+    throw std::out_of_range("RowCursor::Get: column " + std::to_string(i) + " was not selected");
+  }
+  return state_->values[i];
+}
+
+std::size_t RowCursor::Size() const { return state_ ? state_->values.size() : 0; }
+
+// ---------------------------------------------------------------------------
+
+Database::Database() = default;
+Database::~Database() = default;
+
+std::unique_ptr<Database> Database::Open(const std::string& path) {
+  using detail::U16;
+  using detail::U32;
+  auto file = std::make_shared<detail::FileState>();
+  file->name = std::filesystem::path(path).filename().string();
+  if (file->name.empty()) file->name = path;
+
+  file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file->fd < 0) file->Fail(std::string("cannot open the file: ") + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(file->fd, &st) != 0) file->Fail(std::string("cannot read the file: ") + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) file->Fail("is a folder, not an Access database");
+  if (!S_ISREG(st.st_mode)) file->Fail("not an Access database (not a regular file)");
+  file->fileSize = static_cast<std::uint64_t>(st.st_size);
+  if (file->fileSize == 0) file->Fail("not an Access database (the file is empty)");
+
+  std::uint8_t header[2048] = {};
+  const std::size_t headerSize = static_cast<std::size_t>(std::min<std::uint64_t>(file->fileSize, sizeof header));
+  std::size_t got = 0;
+  while (got < headerSize) {
+    const ssize_t n = ::pread(file->fd, header + got, headerSize - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) file->Fail(std::string("cannot read the file: ") + (n < 0 ? std::strerror(errno) : "unexpected end"));
+    got += static_cast<std::size_t>(n);
+  }
+  static const char kJetMagic[] = "Standard Jet DB";
+  static const char kAceMagic[] = "Standard ACE DB";
+  if (headerSize < 0x100 || U32(header) != 0x00000100 ||
+      (std::memcmp(header + 4, kJetMagic, 16) != 0 && std::memcmp(header + 4, kAceMagic, 16) != 0)) {
+    file->Fail("not an Access database");
+  }
+
+  const std::uint8_t versionByte = header[0x14];
+  std::uint32_t maskLength = 128;
+  switch (versionByte) {
+    case 0: file->version = JetVersion::Jet3; file->jet4 = false; file->pageSize = 2048; maskLength = 126; break;
+    case 1: file->version = JetVersion::Jet4; break;
+    case 2: file->version = JetVersion::Ace12; break;
+    case 3: case 4: file->version = JetVersion::Ace14; break;
+    case 5: file->version = JetVersion::Ace16; break;
+    case 6: file->version = JetVersion::Ace17; break;
+    default:
+      file->Fail("unknown Access file format (version byte " + std::to_string(versionByte) + ")");
+  }
+  detail::Rc4(detail::kHeaderMaskKey, 4, header + detail::kHeaderMaskStart, maskLength);
+  file->codePage = U16(header + detail::kCodePageOffset);
+  file->dbKey = U32(header + detail::kDatabaseKeyOffset);
+
+  if (versionByte >= 2) {
+    if (file->dbKey != 0) {
+      file->Fail("the database is encrypted with a password (Office encryption) and cannot be read");
+    }
+    file->Fail("Access 2007 and later (.accdb) databases are not supported yet");
+  }
+
+  if (file->jet4) {
+    // The Jet 4 password is additionally XORed with the whole days of the creation date.
+    double created;
+    std::memcpy(&created, header + detail::kCreationDateOffset, 8);
+    std::uint32_t mask = 0;
+    if (std::isfinite(created) && created > -2147483648.0 && created < 2147483648.0) {
+      mask = static_cast<std::uint32_t>(static_cast<std::int32_t>(created));
+    }
+    for (std::uint32_t i = 0; i < 40; ++i) {
+      const auto m = static_cast<std::uint8_t>(mask >> (8 * (i % 4)));
+      if ((header[detail::kPasswordOffset + i] ^ m) != 0) file->hasPassword = true;
+    }
+  } else {
+    for (std::uint32_t i = 0; i < 20; ++i) {
+      if (header[detail::kPasswordOffset + i] != 0) file->hasPassword = true;
+    }
+    file->textTable = detail::FindCodePage(file->codePage);
+    if (file->textTable == nullptr) {
+      file->Fail("text code page " + std::to_string(file->codePage) + " is not supported");
+    }
+  }
+
+  file->pageCount = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(file->fileSize / file->pageSize, 0xFFFFFFu));
+  if (file->pageCount <= detail::kCatalogPage) {
+    file->Fail("the file is truncated (" + std::to_string(file->fileSize) + " bytes)");
+  }
+
+  std::unique_ptr<Database> db(new Database());
+  db->file_ = file;
+
+  // The catalog: MSysObjects, whose definition is always on page 2.
+  auto catalog = file->ReadTable(detail::kCatalogPage, "MSysObjects");
+  const int idColumn = catalog->FindColumn("Id");
+  const int nameColumn = catalog->FindColumn("Name");
+  const int typeColumn = catalog->FindColumn("Type");
+  const int flagsColumn = catalog->FindColumn("Flags");
+  if (idColumn < 0 || nameColumn < 0 || typeColumn < 0 || flagsColumn < 0) {
+    file->Damaged(detail::kCatalogPage, "table definition of MSysObjects");
+  }
+  RowCursor rows = db->Scan(catalog, {idColumn, nameColumn, typeColumn, flagsColumn});
+  constexpr std::int64_t kLocalTable = 1;
+  constexpr std::uint32_t kSystemFlags = 0x80000002u;
+  while (rows.Next()) {
+    const Value& id = rows.Get(0);
+    const Value& name = rows.Get(1);
+    const Value& type = rows.Get(2);
+    const Value& flags = rows.Get(3);
+    if (type.kind != Value::Kind::Integer || type.integer != kLocalTable) continue;
+    if (id.kind != Value::Kind::Integer || name.kind != Value::Kind::Text) continue;
+    if (flags.kind == Value::Kind::Integer && (static_cast<std::uint32_t>(flags.integer) & kSystemFlags) != 0) continue;
+    if (name.bytes.size() >= 4 && utf8::EqualsIgnoreCase(name.bytes.substr(0, 4), "MSys")) continue;
+    db->tables_.push_back({name.bytes, static_cast<std::uint32_t>(id.integer) & 0xFFFFFFu});
+  }
+  return db;
+}
+
+JetVersion Database::Version() const { return file_->version; }
+int Database::CodePage() const { return file_->codePage; }
+bool Database::HasPassword() const { return file_->hasPassword; }
+bool Database::Encoded() const { return file_->dbKey != 0; }
+const std::string& Database::FileName() const { return file_->name; }
+
+std::vector<TableInfo> Database::UserTables() const { return tables_; }
+
+std::shared_ptr<const Table> Database::FindTable(std::string_view name) const {
+  for (const TableInfo& t : tables_) {
+    if (utf8::EqualsIgnoreCase(t.name, name)) return file_->ReadTable(t.definitionPage, t.name);
+  }
+  return nullptr;
+}
+
+RowCursor Database::Scan(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const {
+  if (!table || table->owner_ != file_.get()) {
+    throw std::invalid_argument("Database::Scan: the table does not belong to " + file_->name);
+  }
+  for (int i : columnIndexes) {
+    if (i < 0 || static_cast<std::size_t>(i) >= table->Columns().size()) {
+      throw std::out_of_range("Database::Scan: table " + table->Name() + " has no column " + std::to_string(i));
+    }
+  }
+  return RowCursor(std::make_unique<detail::CursorState>(file_, std::move(table), columnIndexes));
+}
+
+}  // namespace dravelo::access

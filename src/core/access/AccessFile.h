@@ -1,0 +1,149 @@
+#pragma once
+// Reader for Microsoft Access .mdb files (Jet 3 and Jet 4), written from the
+// public descriptions of the format. Read-only, no output of its own: every
+// problem is reported as an AccessError naming the file and what is wrong.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravelo::access {
+
+class AccessError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class JetVersion { Jet3, Jet4, Ace12, Ace14, Ace16, Ace17 };
+
+enum class ColumnType : std::uint8_t {
+  Boolean = 0x01, Byte = 0x02, Integer = 0x03, Long = 0x04, Currency = 0x05, Single = 0x06,
+  Double = 0x07, DateTime = 0x08, Binary = 0x09, Text = 0x0A, Ole = 0x0B, Memo = 0x0C,
+  Guid = 0x0F, Numeric = 0x10, Complex = 0x12, BigInt = 0x13, ExtDateTime = 0x14
+};
+
+struct ColumnInfo {
+  std::string name;            // UTF-8
+  std::uint8_t typeCode = 0;   // raw type byte; compare with ColumnType
+  int number = 0;              // column id (deleted columns leave gaps)
+  int length = 0;              // bytes, from the definition
+  int precision = 0, scale = 0;  // Numeric only
+  bool variableLength = false, autoNumber = false, compressedUnicode = false;
+  bool supported = false;      // the reader can decode this type
+};
+
+struct Decimal {
+  bool negative = false;
+  unsigned __int128 mantissa = 0;
+  int scale = 0;
+};  // value = ±mantissa / 10^scale
+
+struct Value {
+  enum class Kind : std::uint8_t {
+    Null, Boolean, Integer, Currency, Single, Double, DateTime, Numeric, Text, Binary, Guid,
+    Unsupported
+  };
+  Kind kind = Kind::Null;
+  bool boolean = false;
+  std::int64_t integer = 0;    // Byte (0..255), Integer, Long, BigInt; Currency: raw, scaled by 10,000
+  float single = 0;
+  double real = 0;             // Double; DateTime: the stored day number, bit for bit
+  Decimal numeric;
+  std::string bytes;           // Text/Memo: UTF-8; Binary/OLE: raw bytes; Guid: the 16 stored bytes
+};
+
+struct TableInfo {
+  std::string name;
+  std::uint32_t definitionPage = 0;
+};
+
+namespace detail {
+struct FileState;
+struct CursorState;
+// Where a column's data lives in a stored row (internal).
+struct ColumnLayout {
+  std::uint8_t type = 0;
+  std::uint16_t number = 0;       // null-mask bit
+  std::uint16_t varIndex = 0;     // entry in the variable-length offset table
+  std::uint16_t fixedOffset = 0;  // offset in the fixed-length area
+  std::uint16_t length = 0;
+  bool fixed = false;
+  bool supported = false;
+  int scale = 0;
+};
+}  // namespace detail
+
+// An opened table definition.
+class Table {
+ public:
+  const std::string& Name() const { return name_; }
+  const std::vector<ColumnInfo>& Columns() const { return columns_; }
+  std::uint32_t StoredRowCount() const { return rowCount_; }
+  std::uint32_t DefinitionPage() const { return definitionPage_; }
+  int FindColumn(std::string_view name) const;  // letter case ignored; -1 when missing
+
+ private:
+  friend struct detail::FileState;
+  friend struct detail::CursorState;
+  friend class Database;
+  std::string name_;
+  std::vector<ColumnInfo> columns_;
+  std::vector<detail::ColumnLayout> layout_;
+  std::uint32_t rowCount_ = 0;
+  std::uint32_t definitionPage_ = 0;
+  std::uint32_t usageMap_ = 0;    // row pointer (page << 8 | row) of the owned-pages map
+  int varColumnCount_ = 0;
+  const detail::FileState* owner_ = nullptr;
+};
+
+// A table scan in stored order, decoding only the selected columns. Move-only.
+// Values returned by Get stay valid until the next call of Next.
+class RowCursor {
+ public:
+  RowCursor();
+  ~RowCursor();
+  RowCursor(RowCursor&&) noexcept;
+  RowCursor& operator=(RowCursor&&) noexcept;
+  RowCursor(const RowCursor&) = delete;
+  RowCursor& operator=(const RowCursor&) = delete;
+
+  bool Next();                                   // false at the end; throws AccessError on damage
+  const Value& Get(std::size_t i) const;         // i-th selected column of the current row
+  std::size_t Size() const;                      // number of selected columns
+
+ private:
+  friend class Database;
+  explicit RowCursor(std::unique_ptr<detail::CursorState> state);
+  std::unique_ptr<detail::CursorState> state_;
+};
+
+class Database {
+ public:
+  // Throws AccessError naming the file and what is wrong.
+  static std::unique_ptr<Database> Open(const std::string& path);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  JetVersion Version() const;
+  int CodePage() const;         // header code page (used for Jet 3 text)
+  bool HasPassword() const;     // a database password is set (never needed for reading)
+  bool Encoded() const;         // pages are RC4-encoded (decoded transparently)
+  const std::string& FileName() const;  // as used in error messages
+
+  std::vector<TableInfo> UserTables() const;  // catalog order, system and linked tables left out
+  std::shared_ptr<const Table> FindTable(std::string_view name) const;  // case ignored; nullptr when missing
+  // Scans `table` (from this database) decoding the columns at `columnIndexes`
+  // (indexes into table->Columns()). Throws AccessError on damage.
+  RowCursor Scan(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const;
+
+ private:
+  Database();
+  std::shared_ptr<detail::FileState> file_;
+  std::vector<TableInfo> tables_;
+};
+
+}  // namespace dravelo::access

@@ -1,0 +1,59 @@
+#pragma once
+// Internal: the state behind a RowCursor.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "access/FileState.h"
+
+namespace dravelo::access::detail {
+
+// A page read into memory, remembered by number so that repeated reads of the
+// same long-value or overflow page cost nothing.
+struct PageBuffer {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t number = 0;
+  bool valid = false;
+};
+
+struct CursorState {
+  CursorState(std::shared_ptr<const FileState> file, std::shared_ptr<const Table> table,
+              const std::vector<int>& columnIndexes);
+
+  bool Next();
+
+  std::shared_ptr<const FileState> file;
+  std::shared_ptr<const Table> table;
+  std::vector<ColumnLayout> columns;  // selected columns
+  std::vector<Value> values;
+
+ private:
+  void CollectPages();
+  void DecodeRow(const std::uint8_t* row, std::uint32_t length, std::uint32_t page);
+  void DecodeFixed(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, Value& v);
+  void DecodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size,
+                       std::uint32_t page, Value& v);
+  const std::uint8_t* Load(PageBuffer& buffer, std::uint32_t page, const std::string& context);
+  // Start and end of row `row` in a loaded page; returns the slot flags.
+  std::uint16_t RowExtent(const std::uint8_t* p, std::uint32_t page, std::uint32_t row,
+                          const std::string& context, std::uint32_t& start, std::uint32_t& end) const;
+
+  std::string dataContext_;
+  std::string longValueContext_;
+  std::vector<std::uint32_t> pages_;
+  std::size_t nextPage_ = 0;
+  std::vector<std::uint8_t> page_;
+  std::uint32_t pageNumber_ = 0;
+  std::uint32_t slotCount_ = 0;
+  std::uint32_t slot_ = 0;
+  bool collected_ = false;
+  bool finished_ = false;
+  PageBuffer overflow_;
+  PageBuffer longValue_;
+  std::string chain_;
+  std::unordered_set<std::uint32_t> visited_;
+};
+
+}  // namespace dravelo::access::detail

@@ -1,0 +1,393 @@
+#include <algorithm>
+#include <cstring>
+
+#include "access/Cursor.h"
+
+namespace dravelo::access::detail {
+
+namespace {
+
+// Bytes a fixed-length value of this type takes in a row (0: not fixed-size).
+std::uint32_t FixedSize(const ColumnLayout& c) {
+  switch (static_cast<ColumnType>(c.type)) {
+    case ColumnType::Byte: return 1;
+    case ColumnType::Integer: return 2;
+    case ColumnType::Long: case ColumnType::Single: return 4;
+    case ColumnType::Currency: case ColumnType::Double: case ColumnType::DateTime:
+    case ColumnType::BigInt: return 8;
+    case ColumnType::Guid: return 16;
+    case ColumnType::Numeric: return 17;
+    default: return 0;
+  }
+}
+
+constexpr std::uint32_t kLongValueHeader = 12;
+constexpr std::uint32_t kLongValueInline = 0x80000000u;
+constexpr std::uint32_t kLongValueSinglePage = 0x40000000u;
+constexpr std::uint32_t kLongValueLengthMask = 0x3FFFFFFFu;
+constexpr int kMaxOverflowHops = 8;
+
+}  // namespace
+
+CursorState::CursorState(std::shared_ptr<const FileState> f, std::shared_ptr<const Table> t,
+                         const std::vector<int>& columnIndexes)
+    : file(std::move(f)), table(std::move(t)) {
+  dataContext_ = "data of " + table->Name();
+  longValueContext_ = "long value in " + table->Name();
+  columns.reserve(columnIndexes.size());
+  for (int i : columnIndexes) columns.push_back(table->layout_[static_cast<std::size_t>(i)]);
+  values.resize(columns.size());
+  page_.resize(file->pageSize);
+  overflow_.bytes.resize(file->pageSize);
+  longValue_.bytes.resize(file->pageSize);
+  CollectPages();
+}
+
+const std::uint8_t* CursorState::Load(PageBuffer& buffer, std::uint32_t page, const std::string& context) {
+  if (!buffer.valid || buffer.number != page) {
+    buffer.valid = false;
+    file->ReadPage(page, buffer.bytes.data(), context);
+    buffer.number = page;
+    buffer.valid = true;
+  }
+  return buffer.bytes.data();
+}
+
+std::uint16_t CursorState::RowExtent(const std::uint8_t* p, std::uint32_t page, std::uint32_t row,
+                                     const std::string& context, std::uint32_t& start,
+                                     std::uint32_t& end) const {
+  const std::uint32_t pageSize = file->pageSize;
+  const std::uint32_t rowTable = file->RowTableOffset();
+  const std::uint32_t count = U16(p + file->RowCountOffset());
+  const std::uint32_t tableEnd = rowTable + 2 * count;
+  if (row >= count || tableEnd > pageSize) file->Damaged(page, context);
+  const std::uint16_t slot = U16(p + rowTable + 2 * row);
+  start = slot & kSlotOffsetMask;
+  end = row == 0 ? pageSize : (U16(p + rowTable + 2 * (row - 1)) & kSlotOffsetMask);
+  if (start < tableEnd || start > end || end > pageSize) file->Damaged(page, context);
+  return static_cast<std::uint16_t>(slot & (kSlotDeleted | kSlotPointer));
+}
+
+// The table's pages from its usage map, in map order. Two kinds of map exist:
+// an inline bitmap with a start page, and a list of bitmap pages.
+void CursorState::CollectPages() {
+  const std::string context = "page usage map of " + table->Name();
+  const std::uint32_t mapPage = table->usageMap_ >> 8;
+  const std::uint32_t mapRow = table->usageMap_ & 0xFF;
+  const std::uint8_t* p = Load(overflow_, mapPage, context);
+  if (p[0] != kDataPage) file->Damaged(mapPage, context);
+  std::uint32_t start, end;
+  RowExtent(p, mapPage, mapRow, context, start, end);
+  if (end == start) file->Damaged(mapPage, context);
+  const std::uint32_t pageCount = file->pageCount;
+  auto addBits = [&](const std::uint8_t* bits, std::uint32_t size, std::uint64_t first, std::uint32_t at) {
+    for (std::uint32_t i = 0; i < size; ++i) {
+      std::uint8_t b = bits[i];
+      while (b != 0) {
+        const int bit = __builtin_ctz(b);
+        b = static_cast<std::uint8_t>(b & (b - 1));
+        const std::uint64_t page = first + static_cast<std::uint64_t>(i) * 8 + static_cast<std::uint64_t>(bit);
+        if (page >= pageCount) file->Damaged(at, context);
+        pages_.push_back(static_cast<std::uint32_t>(page));
+      }
+    }
+  };
+  if (p[start] == 0) {
+    if (end - start < 5) file->Damaged(mapPage, context);
+    addBits(p + start + 5, end - start - 5, U32(p + start + 1), mapPage);
+  } else if (p[start] == 1) {
+    // Copy the list: loading the bitmap pages reuses the buffer.
+    const std::vector<std::uint8_t> list(p + start + 1, p + end);
+    const std::uint64_t pagesPerMap = static_cast<std::uint64_t>(file->pageSize - 4) * 8;
+    for (std::size_t i = 0; i + 4 <= list.size(); i += 4) {
+      const std::uint32_t bitmapPage = U32(&list[i]);
+      if (bitmapPage == 0) continue;
+      const std::uint8_t* m = Load(overflow_, bitmapPage, context);
+      if (m[0] != kUsageMapPage) file->Damaged(bitmapPage, context);
+      addBits(m + 4, file->pageSize - 4, (i / 4) * pagesPerMap, bitmapPage);
+    }
+  } else {
+    file->Damaged(mapPage, context);
+  }
+}
+
+bool CursorState::Next() {
+  if (finished_) return false;
+  const std::uint32_t rowTable = file->RowTableOffset();
+  const std::uint32_t pageSize = file->pageSize;
+  for (;;) {
+    while (slot_ < slotCount_) {
+      const std::uint32_t r = slot_++;
+      const std::uint8_t* p = page_.data();
+      const std::uint16_t raw = U16(p + rowTable + 2 * r);
+      if (raw & kSlotDeleted) continue;
+      const std::uint32_t start = raw & kSlotOffsetMask;
+      const std::uint32_t end = r == 0 ? pageSize : (U16(p + rowTable + 2 * (r - 1)) & kSlotOffsetMask);
+      if (start < rowTable + 2 * slotCount_ || start > end || end > pageSize) {
+        file->Damaged(pageNumber_, dataContext_);
+      }
+      if ((raw & kSlotPointer) == 0) {
+        DecodeRow(p + start, end - start, pageNumber_);
+        return true;
+      }
+      // The row grew and moved to another page; its slot here keeps its place in the scan.
+      const std::uint8_t* at = p + start;
+      std::uint32_t length = end - start;
+      std::uint32_t where = pageNumber_;
+      for (int hop = 0;; ++hop) {
+        if (length < 4 || hop >= kMaxOverflowHops) file->Damaged(where, dataContext_);
+        const std::uint32_t target = U24(at + 1);
+        const std::uint32_t targetRow = at[0];
+        const std::uint8_t* q = target == pageNumber_ ? page_.data() : Load(overflow_, target, dataContext_);
+        if (q[0] != kDataPage || U32(q + 4) != table->definitionPage_) file->Damaged(target, dataContext_);
+        std::uint32_t s, e;
+        const std::uint16_t flags = RowExtent(q, target, targetRow, dataContext_, s, e);
+        at = q + s;
+        length = e - s;
+        where = target;
+        if ((flags & kSlotPointer) == 0) break;
+      }
+      DecodeRow(at, length, where);
+      return true;
+    }
+    if (nextPage_ >= pages_.size()) {
+      finished_ = true;
+      for (Value& v : values) {
+        if (v.kind != Value::Kind::Unsupported) v.kind = Value::Kind::Null;
+      }
+      return false;
+    }
+    pageNumber_ = pages_[nextPage_++];
+    file->ReadPage(pageNumber_, page_.data(), dataContext_);
+    slot_ = 0;
+    slotCount_ = 0;
+    // Pages of the map that are not this table's data pages hold no rows of it.
+    if (page_[0] != kDataPage || U32(page_.data() + 4) != table->definitionPage_) continue;
+    const std::uint32_t count = U16(page_.data() + file->RowCountOffset());
+    if (rowTable + 2 * count > pageSize) file->Damaged(pageNumber_, dataContext_);
+    slotCount_ = count;
+  }
+}
+
+// Row layout (Jet 4; Jet 3 uses one-byte counts and offsets plus a jump table):
+//   column count | fixed-length data | variable-length data |
+//   end offset | variable offsets (last first) | variable count | null mask
+void CursorState::DecodeRow(const std::uint8_t* row, std::uint32_t length, std::uint32_t page) {
+  const bool jet4 = file->jet4;
+  const std::uint32_t countSize = jet4 ? 2 : 1;
+  if (length < countSize) file->Damaged(page, dataContext_);
+  const std::uint32_t columnCount = jet4 ? U16(row) : row[0];
+  const std::uint32_t nullSize = (columnCount + 7) / 8;
+  if (countSize + nullSize > length) file->Damaged(page, dataContext_);
+  const std::uint8_t* nullMask = row + length - nullSize;
+  const std::uint32_t fixedStart = countSize;
+
+  std::uint32_t varCount = 0;
+  std::uint32_t dataEnd = length - nullSize;
+  std::uint32_t varTableEnd = dataEnd;  // just past the variable offsets
+  std::uint32_t jumpCount = 0;
+  if (table->varColumnCount_ > 0) {
+    if (jet4) {
+      if (dataEnd < fixedStart + 2) file->Damaged(page, dataContext_);
+      varCount = U16(row + dataEnd - 2);
+      varTableEnd = dataEnd - 2;
+      const std::uint64_t tableSize = 2 * (static_cast<std::uint64_t>(varCount) + 1);
+      if (varTableEnd < fixedStart + tableSize) file->Damaged(page, dataContext_);
+      dataEnd = varTableEnd - static_cast<std::uint32_t>(tableSize);
+    } else {
+      // Trailer: offsets (last first), jump table, variable count.
+      if (dataEnd < fixedStart + 1) file->Damaged(page, dataContext_);
+      varCount = row[dataEnd - 1];
+      jumpCount = (length - 1) / 256;
+      const std::uint64_t tableSize = static_cast<std::uint64_t>(varCount) + 1;
+      if (static_cast<std::uint64_t>(fixedStart) + jumpCount + tableSize > dataEnd - 1) {
+        file->Damaged(page, dataContext_);
+      }
+      varTableEnd = dataEnd - 1 - jumpCount;
+      dataEnd = varTableEnd - static_cast<std::uint32_t>(tableSize);
+    }
+  }
+  // Offset of the i-th variable-length value (i == varCount gives the end of the data).
+  auto varOffset = [&](std::uint32_t i) -> std::uint32_t {
+    if (jet4) return U16(row + varTableEnd - 2 * (i + 1));
+    std::uint32_t offset = row[varTableEnd - 1 - i];
+    // Jump table: variable index where each further 256-byte segment begins.
+    const std::uint8_t* jumps = row + varTableEnd;
+    for (std::uint32_t j = 0; j < jumpCount; ++j) {
+      if (jumps[j] <= i) offset += 256;
+    }
+    return offset;
+  };
+  auto present = [&](std::uint32_t number) {
+    return number < columnCount && ((nullMask[number >> 3] >> (number & 7)) & 1) != 0;
+  };
+
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const ColumnLayout& c = columns[k];
+    Value& v = values[k];
+    if (!c.supported) {
+      v.kind = Value::Kind::Unsupported;
+      continue;
+    }
+    const auto type = static_cast<ColumnType>(c.type);
+    if (type == ColumnType::Boolean) {
+      v.kind = Value::Kind::Boolean;
+      v.boolean = present(c.number);
+      continue;
+    }
+    if (!present(c.number)) {
+      v.kind = Value::Kind::Null;
+      v.bytes.clear();
+      continue;
+    }
+    if (c.fixed) {
+      const std::uint32_t size = FixedSize(c) != 0 ? FixedSize(c) : c.length;
+      const std::uint64_t at = static_cast<std::uint64_t>(fixedStart) + c.fixedOffset;
+      if (at + size > dataEnd) file->Damaged(page, dataContext_);
+      DecodeFixed(c, row + at, size, v);
+      continue;
+    }
+    if (c.varIndex >= varCount) {
+      v.kind = Value::Kind::Null;
+      v.bytes.clear();
+      continue;
+    }
+    const std::uint32_t s = varOffset(c.varIndex);
+    const std::uint32_t e = varOffset(c.varIndex + 1u);
+    if (s < fixedStart || s > e || e > dataEnd) file->Damaged(page, dataContext_);
+    switch (type) {
+      case ColumnType::Memo:
+      case ColumnType::Ole:
+        DecodeLongValue(c, row + s, e - s, page, v);
+        break;
+      case ColumnType::Text:
+      case ColumnType::Binary:
+        DecodeFixed(c, row + s, e - s, v);
+        break;
+      default:
+        if (e - s < FixedSize(c)) file->Damaged(page, dataContext_);
+        DecodeFixed(c, row + s, FixedSize(c), v);
+    }
+  }
+}
+
+void CursorState::DecodeFixed(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, Value& v) {
+  switch (static_cast<ColumnType>(c.type)) {
+    case ColumnType::Byte:
+      v.kind = Value::Kind::Integer;
+      v.integer = p[0];
+      break;
+    case ColumnType::Integer:
+      v.kind = Value::Kind::Integer;
+      v.integer = static_cast<std::int16_t>(U16(p));
+      break;
+    case ColumnType::Long:
+      v.kind = Value::Kind::Integer;
+      v.integer = static_cast<std::int32_t>(U32(p));
+      break;
+    case ColumnType::BigInt:
+      v.kind = Value::Kind::Integer;
+      v.integer = static_cast<std::int64_t>(U64(p));
+      break;
+    case ColumnType::Currency:
+      v.kind = Value::Kind::Currency;
+      v.integer = static_cast<std::int64_t>(U64(p));
+      break;
+    case ColumnType::Single:
+      v.kind = Value::Kind::Single;
+      std::memcpy(&v.single, p, 4);
+      break;
+    case ColumnType::Double:
+      v.kind = Value::Kind::Double;
+      std::memcpy(&v.real, p, 8);
+      break;
+    case ColumnType::DateTime:
+      v.kind = Value::Kind::DateTime;
+      std::memcpy(&v.real, p, 8);
+      break;
+    case ColumnType::Guid:
+      v.kind = Value::Kind::Guid;
+      v.bytes.assign(reinterpret_cast<const char*>(p), 16);
+      break;
+    case ColumnType::Numeric: {
+      // Sign byte, then four 32-bit little-endian words, most significant first.
+      v.kind = Value::Kind::Numeric;
+      v.numeric.negative = (p[0] & 0x80) != 0;
+      unsigned __int128 m = 0;
+      for (int w = 0; w < 4; ++w) m = (m << 32) | U32(p + 1 + 4 * w);
+      v.numeric.mantissa = m;
+      v.numeric.scale = c.scale;
+      break;
+    }
+    case ColumnType::Text:
+      v.kind = Value::Kind::Text;
+      file->DecodeText(p, size, v.bytes);
+      break;
+    case ColumnType::Binary:
+      v.kind = Value::Kind::Binary;
+      v.bytes.assign(reinterpret_cast<const char*>(p), size);
+      break;
+    default:
+      v.kind = Value::Kind::Unsupported;
+  }
+}
+
+// Memo and OLE values: a 12-byte header (length and kind, row pointer) followed
+// by the data itself, or the data in one long-value row, or in a chain of rows.
+void CursorState::DecodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size,
+                                  std::uint32_t page, Value& v) {
+  if (size < kLongValueHeader) file->Damaged(page, longValueContext_);
+  const std::uint32_t word = U32(p);
+  const std::uint32_t length = word & kLongValueLengthMask;
+  const std::uint32_t kind = word & ~kLongValueLengthMask;
+  if (length > file->fileSize) {
+    file->Fail("damaged page " + std::to_string(page) + " (" + longValueContext_ +
+               "): a value of " + std::to_string(length) + " bytes is larger than the file");
+  }
+  const std::uint8_t* data = nullptr;
+  if (kind == kLongValueInline) {
+    if (length > size - kLongValueHeader) file->Damaged(page, longValueContext_);
+    data = p + kLongValueHeader;
+  } else if (kind == kLongValueSinglePage) {
+    const std::uint32_t pointer = U32(p + 4);
+    const std::uint32_t lvPage = pointer >> 8;
+    const std::uint8_t* q = Load(longValue_, lvPage, longValueContext_);
+    if (q[0] != kDataPage) file->Damaged(lvPage, longValueContext_);
+    std::uint32_t s, e;
+    RowExtent(q, lvPage, pointer & 0xFF, longValueContext_, s, e);
+    if (e - s < length) file->Damaged(lvPage, longValueContext_);
+    data = q + s;
+  } else if (kind == 0) {
+    chain_.clear();
+    visited_.clear();
+    std::uint32_t pointer = U32(p + 4);
+    std::uint32_t remaining = length;
+    std::uint32_t from = page;
+    while (remaining > 0) {
+      const std::uint32_t lvPage = pointer >> 8;
+      if (pointer == 0 || !visited_.insert(pointer).second) file->Damaged(from, longValueContext_);
+      const std::uint8_t* q = Load(longValue_, lvPage, longValueContext_);
+      if (q[0] != kDataPage) file->Damaged(lvPage, longValueContext_);
+      std::uint32_t s, e;
+      RowExtent(q, lvPage, pointer & 0xFF, longValueContext_, s, e);
+      if (e - s <= 4) file->Damaged(lvPage, longValueContext_);
+      const std::uint32_t take = std::min(e - s - 4, remaining);
+      chain_.append(reinterpret_cast<const char*>(q + s + 4), take);
+      remaining -= take;
+      pointer = U32(q + s);
+      from = lvPage;
+    }
+    data = reinterpret_cast<const std::uint8_t*>(chain_.data());
+  } else {
+    file->Damaged(page, longValueContext_);
+  }
+  if (static_cast<ColumnType>(c.type) == ColumnType::Memo) {
+    v.kind = Value::Kind::Text;
+    file->DecodeText(data, length, v.bytes);
+  } else {
+    v.kind = Value::Kind::Binary;
+    v.bytes.assign(reinterpret_cast<const char*>(data), length);
+  }
+}
+
+}  // namespace dravelo::access::detail

@@ -1,0 +1,271 @@
+// Reads every real Access file and compares tables, columns, rows and values
+// with the reference readings made by an independent reader.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "MiniJson.h"
+#include "ValueText.h"
+#include "access/AccessFile.h"
+
+namespace fs = std::filesystem;
+using dravelo::access::AccessError;
+using dravelo::access::ColumnInfo;
+using dravelo::access::Database;
+using dravelo::access::Value;
+using dravelo::testjson::Json;
+
+namespace {
+
+const fs::path kFiles = DRAVELO_REAL_ACCESS_DIR;
+
+std::vector<std::string> FilesWithExtension(const std::string& ext) {
+  std::vector<std::string> names;
+  if (fs::is_directory(kFiles)) {
+    for (const auto& entry : fs::directory_iterator(kFiles)) {
+      if (entry.path().extension() == ext) names.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Json LoadReference(const std::string& file) {
+  std::ifstream in(kFiles / (file + ".ref.json"), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return dravelo::testjson::Parse(ss.str());
+}
+
+std::string SafeName(const testing::TestParamInfo<std::string>& info) {
+  std::string s = info.param;
+  for (char& c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return s;
+}
+
+// Compares one cell; returns an empty string when equal, else a description.
+std::string CompareCell(const ColumnInfo& column, const std::string& typeName, const Json& expected,
+                        const Value& actual) {
+  using dravelo::accesstest::DescribeValue;
+  auto mismatch = [&] { return "expected " + dravelo::accesstest::JsonText(expected) + ", got " + DescribeValue(actual); };
+  if (expected.type == Json::Type::Object && expected.Has("unsupported")) {
+    return (!column.supported && actual.kind == Value::Kind::Unsupported) ? "" : mismatch();
+  }
+  if (expected.IsNull()) return actual.kind == Value::Kind::Null ? "" : mismatch();
+  if (typeName == "BOOLEAN") {
+    return actual.kind == Value::Kind::Boolean && actual.boolean == expected.boolean ? "" : mismatch();
+  }
+  if (typeName == "BYTE" || typeName == "INT" || typeName == "LONG" || typeName == "BIG_INT") {
+    return actual.kind == Value::Kind::Integer && actual.integer == expected.Int() ? "" : mismatch();
+  }
+  if (typeName == "MONEY") {
+    return actual.kind == Value::Kind::Currency &&
+                   dravelo::accesstest::CurrencyText(actual.integer) == expected.text
+               ? ""
+               : mismatch();
+  }
+  if (typeName == "NUMERIC") {
+    return actual.kind == Value::Kind::Numeric &&
+                   dravelo::accesstest::DecimalText(actual.numeric) == expected.text
+               ? ""
+               : mismatch();
+  }
+  if (typeName == "FLOAT") {
+    const float f = std::strtof(expected.text.c_str(), nullptr);
+    return actual.kind == Value::Kind::Single && std::memcmp(&f, &actual.single, 4) == 0 ? "" : mismatch();
+  }
+  if (typeName == "DOUBLE") {
+    const double d = std::strtod(expected.text.c_str(), nullptr);
+    return actual.kind == Value::Kind::Double && std::memcmp(&d, &actual.real, 8) == 0 ? "" : mismatch();
+  }
+  if (typeName == "SHORT_DATE_TIME") {
+    const double d = std::strtod(expected["days"].text.c_str(), nullptr);
+    return actual.kind == Value::Kind::DateTime && std::memcmp(&d, &actual.real, 8) == 0 ? "" : mismatch();
+  }
+  if (typeName == "TEXT" || typeName == "MEMO") {
+    return actual.kind == Value::Kind::Text && actual.bytes == expected.text ? "" : mismatch();
+  }
+  if (typeName == "GUID") {
+    return actual.kind == Value::Kind::Guid && dravelo::accesstest::GuidText(actual.bytes) == expected.text
+               ? ""
+               : mismatch();
+  }
+  if (typeName == "BINARY" || typeName == "OLE") {
+    return actual.kind == Value::Kind::Binary && dravelo::accesstest::Hex(actual.bytes) == expected.text
+               ? ""
+               : mismatch();
+  }
+  return "no comparison for type " + typeName;
+}
+
+class ReferenceReading : public testing::TestWithParam<std::string> {};
+
+TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
+  const std::string file = GetParam();
+  const Json ref = LoadReference(file);
+  ASSERT_TRUE(ref["opened"].boolean) << "the reference cannot read " << file;
+  auto db = Database::Open((kFiles / file).string());
+
+  EXPECT_EQ(db->Version() == dravelo::access::JetVersion::Jet3, ref["jetFormat"].text == "VERSION_3");
+  EXPECT_FALSE(db->Encoded());
+  EXPECT_EQ(db->HasPassword(), !ref["password"].IsNull());
+  if (ref.Has("codePage")) {
+    EXPECT_EQ(db->CodePage(), ref["codePage"].Int());
+  }
+
+  const auto tables = db->UserTables();
+  const Json& refTables = ref["tables"];
+  ASSERT_EQ(tables.size(), refTables.items.size());
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    const Json& rt = refTables.items[t];
+    SCOPED_TRACE(file + " table " + rt["name"].text);
+    EXPECT_EQ(tables[t].name, rt["name"].text);
+    EXPECT_EQ(tables[t].definitionPage, static_cast<std::uint32_t>(rt["catalogId"].Int()));
+
+    auto table = db->FindTable(rt["name"].text);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->StoredRowCount(), static_cast<std::uint32_t>(rt["rowCount"].Int()));
+    const auto& columns = table->Columns();
+    const Json& rc = rt["columns"];
+    ASSERT_EQ(columns.size(), rc.items.size());
+    std::vector<int> all;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const Json& e = rc.items[c];
+      const ColumnInfo& a = columns[c];
+      SCOPED_TRACE("column " + e["name"].text);
+      EXPECT_EQ(a.name, e["name"].text);
+      EXPECT_EQ(a.typeCode, e["typeCode"].Int());
+      EXPECT_EQ(a.number, e["number"].Int());
+      EXPECT_EQ(a.length, e["length"].Int());
+      EXPECT_EQ(a.variableLength, e["variableLength"].boolean);
+      EXPECT_EQ(a.autoNumber, e.Has("autoNumber") && e["autoNumber"].boolean);
+      EXPECT_EQ(a.compressedUnicode, e.Has("compressedUnicode") && e["compressedUnicode"].boolean);
+      if (e.Has("precision")) {
+        EXPECT_EQ(a.precision, e["precision"].Int());
+      }
+      if (e.Has("scale")) {
+        EXPECT_EQ(a.scale, e["scale"].Int());
+      }
+      EXPECT_EQ(table->FindColumn(a.name), static_cast<int>(c));
+      all.push_back(static_cast<int>(c));
+    }
+
+    auto rows = db->Scan(table, all);
+    std::size_t r = 0;
+    const Json& refRows = rt["rows"];
+    while (rows.Next()) {
+      ASSERT_LT(r, refRows.items.size()) << "more rows than the reference";
+      const Json& row = refRows.items[r];
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        const std::string diff = CompareCell(columns[c], rc.items[c]["type"].text, row.items[c], rows.Get(c));
+        EXPECT_EQ(diff, "") << "row " << r << " column " << columns[c].name;
+      }
+      ++r;
+    }
+    EXPECT_EQ(r, refRows.items.size());
+    EXPECT_EQ(r, static_cast<std::size_t>(rt["rowsRead"].Int()));
+  }
+}
+
+std::vector<std::string> OpenedMdbFiles() {
+  std::vector<std::string> out;
+  for (const auto& f : FilesWithExtension(".mdb")) {
+    if (LoadReference(f)["opened"].boolean) out.push_back(f);
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, ReferenceReading, testing::ValuesIn(OpenedMdbFiles()), SafeName);
+
+TEST(ReferenceFiles, AreThere) {
+  // Without the files every parameterised case above would silently vanish.
+  ASSERT_TRUE(fs::is_directory(kFiles)) << kFiles;
+  EXPECT_FALSE(OpenedMdbFiles().empty());
+  EXPECT_FALSE(FilesWithExtension(".accdb").empty());
+}
+
+// Only some columns decoded: the values must be those of a full reading.
+TEST(ReferenceReadingSubset, SelectedColumnsOnly) {
+  auto db = Database::Open((kFiles / "jet4-test.mdb").string());
+  auto table = db->FindTable("TABLE1");
+  ASSERT_NE(table, nullptr);
+  auto rows = db->Scan(table, {table->FindColumn("h"), table->FindColumn("a"), table->FindColumn("H")});
+  ASSERT_TRUE(rows.Next());
+  EXPECT_EQ(rows.Size(), 3u);
+  EXPECT_EQ(rows.Get(0).kind, Value::Kind::Currency);
+  EXPECT_EQ(rows.Get(0).integer, 35000);
+  EXPECT_EQ(rows.Get(1).bytes, "abcdefg");
+  EXPECT_EQ(rows.Get(2).integer, 35000);
+  ASSERT_TRUE(rows.Next());
+  EXPECT_EQ(rows.Get(1).bytes, "a");
+  EXPECT_FALSE(rows.Next());
+  EXPECT_FALSE(rows.Next());
+  EXPECT_THROW(rows.Get(3), std::out_of_range);
+  EXPECT_EQ(db->FindTable("no such table"), nullptr);
+  EXPECT_EQ(table->FindColumn("nope"), -1);
+}
+
+// The two RC4-encoded files, which the reference cannot read.
+struct EncodedCase {
+  const char* file;
+  dravelo::access::JetVersion version;
+};
+
+class EncodedFiles : public testing::TestWithParam<EncodedCase> {};
+
+TEST_P(EncodedFiles, ReadTransparently) {
+  auto db = Database::Open((kFiles / GetParam().file).string());
+  EXPECT_TRUE(db->Encoded());
+  EXPECT_EQ(db->Version(), GetParam().version);
+  const auto tables = db->UserTables();
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].name, "Table1");
+  auto table = db->FindTable("table1");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->Columns().size(), 3u);
+  EXPECT_EQ(table->Columns()[0].name, "ID");
+  EXPECT_EQ(table->Columns()[1].name, "col1");
+  EXPECT_EQ(table->Columns()[2].name, "col2");
+  auto rows = db->Scan(table, {0, 1, 2});
+  const std::vector<std::tuple<int, std::string, int>> expected = {{1, "hello", 0}, {2, "world", 42}};
+  for (const auto& [id, text, number] : expected) {
+    ASSERT_TRUE(rows.Next());
+    EXPECT_EQ(rows.Get(0).kind, Value::Kind::Integer);
+    EXPECT_EQ(rows.Get(0).integer, id);
+    EXPECT_EQ(rows.Get(1).kind, Value::Kind::Text);
+    EXPECT_EQ(rows.Get(1).bytes, text);
+    EXPECT_EQ(rows.Get(2).kind, Value::Kind::Integer);
+    EXPECT_EQ(rows.Get(2).integer, number);
+  }
+  EXPECT_FALSE(rows.Next());
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, EncodedFiles,
+                         testing::Values(EncodedCase{"jet3-encoded.mdb", dravelo::access::JetVersion::Jet3},
+                                         EncodedCase{"jet4-encoded.mdb", dravelo::access::JetVersion::Jet4}),
+                         [](const auto& info) { return SafeName({info.param.file, info.index}); });
+
+// .accdb files are refused with a clear message, never read wrongly.
+class AccdbFiles : public testing::TestWithParam<std::string> {};
+
+TEST_P(AccdbFiles, AreRefusedClearly) {
+  const std::string file = GetParam();
+  const bool encrypted = LoadReference(file)["encoded"].boolean;
+  try {
+    Database::Open((kFiles / file).string());
+    FAIL() << file << " opened";
+  } catch (const AccessError& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find(encrypted ? "encrypted" : "not supported yet"), std::string::npos) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, AccdbFiles, testing::ValuesIn(FilesWithExtension(".accdb")), SafeName);
+
+}  // namespace
