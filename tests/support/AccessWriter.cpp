@@ -1,0 +1,810 @@
+#include "AccessWriter.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+namespace dravelo::testsupport {
+
+Cell Cell::Null() { return {}; }
+Cell Cell::Bool(bool v) { Cell c; c.kind = Kind::Bool; c.b = v; return c; }
+Cell Cell::Int(std::int64_t v) { Cell c; c.kind = Kind::Int; c.i = v; return c; }
+Cell Cell::Currency(std::int64_t scaled10000) { Cell c; c.kind = Kind::Currency; c.i = scaled10000; return c; }
+Cell Cell::Single(float v) { Cell c; c.kind = Kind::Single; c.f = v; return c; }
+Cell Cell::Double(double v) { Cell c; c.kind = Kind::Double; c.d = v; return c; }
+Cell Cell::Date(double dayNumber) { Cell c; c.kind = Kind::Date; c.d = dayNumber; return c; }
+Cell Cell::Text(std::string utf8) { Cell c; c.kind = Kind::Text; c.s = std::move(utf8); return c; }
+
+namespace {
+
+// Column type codes as stored in table definitions.
+enum TypeCode : std::uint8_t {
+  kBool = 0x01, kByte = 0x02, kInt = 0x03, kLong = 0x04, kMoney = 0x05, kFloat = 0x06,
+  kDouble = 0x07, kDate = 0x08, kText = 0x0A, kOle = 0x0B, kMemo = 0x0C
+};
+
+constexpr std::uint32_t kMaxRowsPerPage = 255;  // row numbers in page pointers are one byte
+constexpr std::uint32_t kMaxMemoBytes = 0xFFFFFF;
+
+struct Layout {
+  bool jet4;
+  std::uint32_t pageSize;
+  std::uint32_t dataHeader;    // bytes before the row offset table
+  std::uint32_t rowCountPos;   // offset of the row count in a data page
+  std::uint32_t mapBytes;      // bitmap bytes of an inline usage map
+  std::uint32_t inlineMemoMax; // longest memo (bytes) kept inside the row
+};
+
+Layout LayoutFor(JetFormat f) {
+  if (f == JetFormat::Jet4) return {true, 4096, 14, 12, 64, 1024};
+  // Jet 3 variable offsets are one byte wide; keeping inline memos short keeps
+  // every column below one 256-byte jump.
+  return {false, 2048, 10, 8, 128, 200};
+}
+
+void Put16(std::uint8_t* p, std::uint32_t v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; }
+void Put32(std::uint8_t* p, std::uint32_t v) { for (int k = 0; k < 4; ++k) p[k] = (v >> (8 * k)) & 0xFF; }
+void Put64(std::uint8_t* p, std::uint64_t v) { for (int k = 0; k < 8; ++k) p[k] = (v >> (8 * k)) & 0xFF; }
+std::uint32_t Get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+void PutDouble(std::uint8_t* p, double d) { std::uint64_t v; std::memcpy(&v, &d, 8); Put64(p, v); }
+void PutFloat(std::uint8_t* p, float f) { std::uint32_t v; std::memcpy(&v, &f, 4); Put32(p, v); }
+
+[[noreturn]] void Fail(const std::string& msg) { throw std::runtime_error("AccessWriter: " + msg); }
+
+// Strict UTF-8 decoding; a fixture with broken UTF-8 is a bug in the test.
+std::u32string DecodeUtf8(const std::string& s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    char32_t cp;
+    int n;
+    if (c < 0x80) { cp = c; n = 1; }
+    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 2; }
+    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
+    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; n = 4; }
+    else Fail("invalid UTF-8 text");
+    if (i + n > s.size()) Fail("invalid UTF-8 text");
+    for (int k = 1; k < n; ++k) {
+      unsigned char cc = s[i + k];
+      if ((cc & 0xC0) != 0x80) Fail("invalid UTF-8 text");
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) Fail("invalid UTF-8 text");
+    out.push_back(cp);
+    i += n;
+  }
+  return out;
+}
+
+std::u16string ToUtf16(const std::u32string& s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (char32_t cp : s) {
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+void AppendUtf16(std::vector<std::uint8_t>& out, const std::u16string& u) {
+  for (char16_t c : u) { out.push_back(c & 0xFF); out.push_back(c >> 8); }
+}
+
+// Jet 4 compressed Unicode: FF FE, then runs of one-byte characters
+// (high byte zero) and two-byte characters, switched by a 0x00 byte.
+// A character whose low byte is zero cannot be told from the switch, so
+// such texts stay uncompressed.
+bool TryCompress(const std::u16string& u, std::vector<std::uint8_t>& out) {
+  out.assign({0xFF, 0xFE});
+  bool compressed = true;
+  for (char16_t c : u) {
+    if ((c & 0xFF) == 0) return false;
+    bool one = (c >> 8) == 0;
+    if (one != compressed) { out.push_back(0); compressed = one; }
+    out.push_back(c & 0xFF);
+    if (!one) out.push_back(c >> 8);
+  }
+  return out.size() < u.size() * 2;
+}
+
+// RC4, used by the format to mask the header page.
+void Rc4(const std::uint8_t* key, std::size_t keyLen, std::uint8_t* data, std::size_t len) {
+  std::uint8_t s[256];
+  for (int i = 0; i < 256; ++i) s[i] = static_cast<std::uint8_t>(i);
+  for (int i = 0, j = 0; i < 256; ++i) {
+    j = (j + s[i] + key[i % keyLen]) & 0xFF;
+    std::swap(s[i], s[j]);
+  }
+  for (std::size_t n = 0, i = 0, j = 0; n < len; ++n) {
+    i = (i + 1) & 0xFF;
+    j = (j + s[i]) & 0xFF;
+    std::swap(s[i], s[j]);
+    data[n] ^= s[(s[i] + s[j]) & 0xFF];
+  }
+}
+
+// Unicode -> byte table of a Windows code page, built once through iconv.
+std::unordered_map<char32_t, std::uint8_t> CodePageTable(int codePage) {
+  std::string name = "CP" + std::to_string(codePage);
+  iconv_t cd = iconv_open("UTF-32LE", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) Fail("unsupported code page " + std::to_string(codePage));
+  std::unordered_map<char32_t, std::uint8_t> table;
+  for (int b = 1; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    char outBuf[8];
+    char* inP = &in;
+    char* outP = outBuf;
+    std::size_t inLeft = 1, outLeft = sizeof outBuf;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inP, &inLeft, &outP, &outLeft) != static_cast<std::size_t>(-1) && outLeft == 4) {
+      char32_t cp = static_cast<std::uint8_t>(outBuf[0]) | (static_cast<std::uint8_t>(outBuf[1]) << 8) |
+                    (static_cast<std::uint8_t>(outBuf[2]) << 16) | (static_cast<char32_t>(static_cast<std::uint8_t>(outBuf[3])) << 24);
+      table.emplace(cp, static_cast<std::uint8_t>(b));
+    }
+  }
+  iconv_close(cd);
+  table[0] = 0;
+  return table;
+}
+
+struct Column {
+  std::string name;
+  std::uint8_t type;
+  std::uint16_t colNum;
+  bool fixed;
+  std::uint16_t fixedOffset = 0;  // within the fixed area
+  std::uint16_t fixedLen = 0;     // bytes of fixed data (0 for Yes/No)
+  std::uint16_t varIndex = 0;     // variable columns: position in the offset table
+  std::uint16_t tdefLen = 0;      // length recorded in the definition
+  int maxChars = 0;               // Text
+};
+
+struct Table {
+  std::string name;
+  std::string folded;  // for duplicate checks (ASCII letters folded)
+  bool system = false;
+  std::vector<Column> cols;
+  std::uint16_t numVar = 0;
+  std::uint16_t fixedSize = 0;
+  std::uint32_t tdefPage = 0;
+  std::uint32_t rowCount = 0;
+  std::vector<std::uint32_t> dataPages;
+  std::int64_t curData = -1;
+  std::int64_t curLval = -1;
+};
+
+// A run of pages in memory, numbered from `first`.
+struct PageStore {
+  std::uint32_t pageSize;
+  std::uint32_t first;
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t count() const { return static_cast<std::uint32_t>(bytes.size() / pageSize); }
+  std::uint32_t end() const { return first + count(); }
+  std::uint8_t* page(std::uint32_t n) { return bytes.data() + std::size_t(n - first) * pageSize; }
+  const std::uint8_t* page(std::uint32_t n) const { return bytes.data() + std::size_t(n - first) * pageSize; }
+  std::uint32_t append() {
+    std::uint32_t n = end();
+    bytes.resize(bytes.size() + pageSize, 0);
+    return n;
+  }
+};
+
+std::string Fold(const std::string& s) {
+  std::string r = s;
+  for (char& c : r) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+}  // namespace
+
+struct AccessWriter::Impl {
+  WriterOptions opt;
+  Layout lay;
+  std::unordered_map<char32_t, std::uint8_t> cp;  // Jet 3 text
+  PageStore store;
+  std::vector<Table> tables;
+  std::unordered_map<std::string, std::size_t> byName;
+  mutable std::vector<std::uint8_t> row;   // scratch
+  mutable std::vector<std::uint8_t> text;  // scratch
+  mutable std::vector<std::vector<std::uint8_t>> varData;  // scratch, one per variable column
+
+  explicit Impl(WriterOptions o) : opt(std::move(o)), lay(LayoutFor(opt.format)), store{lay.pageSize, 0, {}} {
+    if (!lay.jet4 || !opt.password.empty()) cp = CodePageTable(opt.codePage);
+    if (opt.codePage <= 0 || opt.codePage > 0xFFFF) Fail("bad code page");
+    if (!opt.password.empty()) {
+      std::vector<std::uint8_t> pw = EncodePassword();
+      if (pw.size() > (lay.jet4 ? 40u : 20u)) Fail("password too long (at most 20 characters)");
+    }
+    for (int k = 0; k < 3; ++k) store.append();  // header, global map, catalog definition
+  }
+
+  // ---- text ----
+  void EncodeText(const std::string& utf8, bool memo, std::size_t maxChars, const std::string& where) const {
+    text.clear();
+    std::u32string u = DecodeUtf8(utf8);
+    if (lay.jet4) {
+      std::u16string w = ToUtf16(u);
+      if (!memo && w.size() > maxChars)
+        Fail(where + ": text of " + std::to_string(w.size()) + " characters is longer than the column");
+      bool mayCompress = opt.compressUnicode && (!memo || w.size() <= 1024);
+      if (!w.empty() && mayCompress && TryCompress(w, text)) return;
+      text.clear();
+      if (!w.empty() && w[0] == 0xFEFF) {
+        // Would read as the compression mark: start compressed, switch at once.
+        for (char16_t c : w)
+          if ((c & 0xFF) == 0) Fail(where + ": text starting with U+FEFF cannot hold characters U+xx00");
+        text.assign({0xFF, 0xFE, 0x00});
+      }
+      AppendUtf16(text, w);
+    } else {
+      for (char32_t c : u) {
+        auto it = cp.find(c);
+        if (it == cp.end()) {
+          char buf[16];
+          std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+          Fail(where + ": character " + buf + " is not in code page " + std::to_string(opt.codePage));
+        }
+        text.push_back(it->second);
+      }
+      if (!memo && text.size() > maxChars)
+        Fail(where + ": text of " + std::to_string(text.size()) + " characters is longer than the column");
+    }
+  }
+
+  std::vector<std::uint8_t> EncodePassword() const {
+    std::vector<std::uint8_t> out;
+    std::u32string u = DecodeUtf8(opt.password);
+    if (lay.jet4) {
+      AppendUtf16(out, ToUtf16(u));
+    } else {
+      for (char32_t c : u) {
+        auto it = cp.find(c);
+        if (it == cp.end()) Fail("password character not in the code page");
+        out.push_back(it->second);
+      }
+    }
+    return out;
+  }
+
+  // ---- pages ----
+  std::uint32_t NewDataPage(PageStore& ps, std::uint32_t owner, bool lval) const {
+    std::uint32_t n = ps.append();
+    std::uint8_t* p = ps.page(n);
+    p[0] = 0x01;
+    p[1] = 0x01;
+    Put16(p + 2, lay.pageSize - lay.dataHeader);
+    if (lval) std::memcpy(p + 4, "LVAL", 4);
+    else Put32(p + 4, owner);
+    return n;
+  }
+
+  static std::uint32_t FreeSpace(const std::uint8_t* p) { return Get16(p + 2); }
+
+  bool Fits(const std::uint8_t* p, std::size_t len) const {
+    return Get16(p + lay.rowCountPos) < kMaxRowsPerPage && FreeSpace(p) >= len + 2;
+  }
+
+  // Stores a record from the end of the page down; returns its row number.
+  std::uint32_t PlaceRecord(std::uint8_t* p, const std::uint8_t* data, std::size_t len) const {
+    std::uint32_t n = Get16(p + lay.rowCountPos);
+    std::uint32_t lowest = n == 0 ? lay.pageSize : Get16(p + lay.rowCountPos + 2 + (n - 1) * 2);
+    std::uint32_t start = lowest - static_cast<std::uint32_t>(len);
+    if (len) std::memcpy(p + start, data, len);
+    Put16(p + lay.rowCountPos + 2 + n * 2, start);
+    Put16(p + lay.rowCountPos, n + 1);
+    Put16(p + 2, FreeSpace(p) - static_cast<std::uint32_t>(len) - 2);
+    return n;
+  }
+
+  std::uint32_t MaxRecord() const { return lay.pageSize - lay.dataHeader - 2; }
+
+  // Puts a long value on long-value pages; returns the 12-byte memo header.
+  void StoreLongValue(Table& t, PageStore& ps, const std::vector<std::uint8_t>& data, std::uint8_t* hdr) const {
+    Put32(hdr, static_cast<std::uint32_t>(data.size()));
+    if (data.size() <= MaxRecord()) {
+      if (t.curLval < 0 || !Fits(ps.page(static_cast<std::uint32_t>(t.curLval)), data.size()))
+        t.curLval = NewDataPage(ps, 0, true);
+      std::uint32_t pg = static_cast<std::uint32_t>(t.curLval);
+      std::uint32_t r = PlaceRecord(ps.page(pg), data.data(), data.size());
+      hdr[3] = 0x40;
+      Put32(hdr + 4, (pg << 8) | r);
+    } else {
+      // A chain: each piece on a page of its own, led by the next piece's pointer.
+      std::size_t chunk = MaxRecord() - 4;
+      std::size_t pieces = (data.size() + chunk - 1) / chunk;
+      std::uint32_t firstPg = ps.end();
+      for (std::size_t k = 0; k < pieces; ++k) NewDataPage(ps, 0, true);
+      std::vector<std::uint8_t> rec;
+      for (std::size_t k = 0; k < pieces; ++k) {
+        std::size_t off = k * chunk, len = std::min(chunk, data.size() - off);
+        rec.assign(4, 0);
+        if (k + 1 < pieces) Put32(rec.data(), (firstPg + static_cast<std::uint32_t>(k) + 1) << 8);
+        rec.insert(rec.end(), data.begin() + off, data.begin() + off + len);
+        PlaceRecord(ps.page(firstPg + static_cast<std::uint32_t>(k)), rec.data(), rec.size());
+      }
+      hdr[3] = 0x00;
+      Put32(hdr + 4, firstPg << 8);
+      t.curLval = firstPg + pieces - 1;
+    }
+  }
+
+  // ---- definitions ----
+  Table MakeTable(const std::string& name, const std::vector<ColumnDef>& defs, bool system,
+                  const std::vector<std::uint8_t>& extraTypes = {}) const {
+    if (name.empty()) Fail("empty table name");
+    if (defs.empty() && extraTypes.empty()) Fail("table " + name + " has no columns");
+    Table t;
+    t.name = name;
+    t.folded = Fold(name);
+    t.system = system;
+    std::unordered_map<std::string, int> seen;
+    for (std::size_t k = 0; k < defs.size(); ++k) {
+      const ColumnDef& d = defs[k];
+      if (d.name.empty()) Fail("table " + name + ": empty column name");
+      if (!seen.emplace(Fold(d.name), 1).second) Fail("table " + name + ": duplicate column " + d.name);
+      Column c;
+      c.name = d.name;
+      c.colNum = static_cast<std::uint16_t>(k);
+      std::uint8_t type = k < extraTypes.size() && extraTypes[k] ? extraTypes[k] : 0;
+      if (!type) {
+        switch (d.type) {
+          case ColType::Boolean: type = kBool; break;
+          case ColType::Byte: type = kByte; break;
+          case ColType::Integer: type = kInt; break;
+          case ColType::Long: type = kLong; break;
+          case ColType::Currency: type = kMoney; break;
+          case ColType::Single: type = kFloat; break;
+          case ColType::Double: type = kDouble; break;
+          case ColType::DateTime: type = kDate; break;
+          case ColType::Text: type = kText; break;
+          case ColType::Memo: type = kMemo; break;
+        }
+      }
+      c.type = type;
+      switch (type) {
+        case kBool: c.fixed = true; c.fixedLen = 0; c.tdefLen = 1; break;
+        case kByte: c.fixed = true; c.fixedLen = 1; break;
+        case kInt: c.fixed = true; c.fixedLen = 2; break;
+        case kLong: case kFloat: c.fixed = true; c.fixedLen = 4; break;
+        case kMoney: case kDouble: case kDate: c.fixed = true; c.fixedLen = 8; break;
+        case kText:
+          if (d.textLength < 1 || d.textLength > 255) Fail("table " + name + ": text length of " + d.name + " must be 1..255");
+          c.fixed = false;
+          c.maxChars = d.textLength;
+          c.tdefLen = static_cast<std::uint16_t>(lay.jet4 ? 2 * d.textLength : d.textLength);
+          break;
+        default: c.fixed = false; c.tdefLen = 0; break;  // memo, OLE
+      }
+      if (c.fixed) {
+        c.fixedOffset = c.fixedLen ? t.fixedSize : 0;
+        t.fixedSize = static_cast<std::uint16_t>(t.fixedSize + c.fixedLen);
+        if (c.fixedLen) c.tdefLen = c.fixedLen;
+      } else {
+        c.varIndex = t.numVar++;
+      }
+      t.cols.push_back(std::move(c));
+    }
+    if (BuildTdef(t, 0, 0).size() > lay.pageSize) Fail("table " + name + ": definition does not fit one page");
+    return t;
+  }
+
+  std::vector<std::uint8_t> EncodeName(const std::string& s) const {
+    EncodeText(s, true, 0, "name");
+    std::vector<std::uint8_t> out;
+    if (lay.jet4) {
+      // Names are never compressed.
+      out.clear();
+      AppendUtf16(out, ToUtf16(DecodeUtf8(s)));
+    } else {
+      out = text;
+    }
+    return out;
+  }
+
+  std::vector<std::uint8_t> BuildTdef(const Table& t, std::uint32_t usedMap, std::uint32_t freeMap) const {
+    std::vector<std::uint8_t> b;
+    const bool j4 = lay.jet4;
+    std::size_t colStart = j4 ? 0x3F : 0x2B;
+    std::size_t colSize = j4 ? 25 : 18;
+    b.assign(colStart + t.cols.size() * colSize, 0);
+    b[0] = 0x02;
+    b[1] = 0x01;
+    if (!j4) { b[2] = 'V'; b[3] = 'C'; }
+    std::uint16_t ncols = static_cast<std::uint16_t>(t.cols.size());
+    if (j4) {
+      Put32(&b[0x10], t.rowCount);
+      b[0x18] = 0x01;
+      b[0x28] = t.system ? 0x53 : 0x4E;
+      Put16(&b[0x29], ncols);
+      Put16(&b[0x2B], t.numVar);
+      Put16(&b[0x2D], ncols);
+      Put32(&b[0x37], usedMap);
+      Put32(&b[0x3B], freeMap);
+    } else {
+      Put32(&b[0x0C], t.rowCount);
+      b[0x14] = t.system ? 0x53 : 0x4E;
+      Put16(&b[0x15], ncols);
+      Put16(&b[0x17], t.numVar);
+      Put16(&b[0x19], ncols);
+      Put32(&b[0x23], usedMap);
+      Put32(&b[0x27], freeMap);
+    }
+    for (std::size_t k = 0; k < t.cols.size(); ++k) {
+      const Column& c = t.cols[k];
+      std::uint8_t* e = &b[colStart + k * colSize];
+      std::uint16_t varIdx = c.fixed ? 0 : c.varIndex;
+      std::uint8_t flags = c.fixed ? 0x03 : 0x02;
+      e[0] = c.type;
+      if (j4) {
+        Put16(e + 5, c.colNum);
+        Put16(e + 7, varIdx);
+        Put16(e + 9, c.colNum);
+        if (c.type == kText || c.type == kMemo) Put16(e + 11, 0x409);  // General sort order
+        e[15] = flags;
+        if ((c.type == kText || c.type == kMemo) && opt.compressUnicode) e[16] = 0x01;
+        Put16(e + 21, c.fixedOffset);
+        Put16(e + 23, c.tdefLen);
+      } else {
+        Put16(e + 1, c.colNum);
+        Put16(e + 3, varIdx);
+        Put16(e + 5, c.colNum);
+        Put16(e + 7, 0x0001);
+        Put16(e + 9, 0x409);
+        Put16(e + 11, static_cast<std::uint32_t>(opt.codePage));
+        e[13] = flags;
+        Put16(e + 14, c.fixedOffset);
+        Put16(e + 16, c.tdefLen);
+      }
+    }
+    for (const Column& c : t.cols) {
+      std::vector<std::uint8_t> n = EncodeName(c.name);
+      if (j4) { b.push_back(n.size() & 0xFF); b.push_back(n.size() >> 8); }
+      else {
+        if (n.size() > 255) Fail("column name too long: " + c.name);
+        b.push_back(static_cast<std::uint8_t>(n.size()));
+      }
+      b.insert(b.end(), n.begin(), n.end());
+    }
+    // End of the (empty) list of column usage maps.
+    b.push_back(0xFF);
+    b.push_back(0xFF);
+    Put32(&b[8], static_cast<std::uint32_t>(b.size()));
+    if (j4 && b.size() + 8 <= lay.pageSize) Put16(&b[2], static_cast<std::uint32_t>(lay.pageSize - 8 - b.size()));
+    return b;
+  }
+
+  // ---- rows ----
+  // Encodes a row into `row`. Memos longer than the inline limit (or all
+  // memos, with memosOut) go to long-value pages of `lval`; without `lval`
+  // they get a blank 12-byte header, which is enough to size the row.
+  void EncodeRow(Table& t, const std::vector<Cell>& cells, bool memosOut, PageStore* lval) const {
+    const bool j4 = lay.jet4;
+    const std::size_t ncols = t.cols.size();
+    const std::size_t maskBytes = (ncols + 7) / 8;
+    std::vector<std::uint8_t> mask(maskBytes, 0);
+    std::vector<std::uint8_t> fixed(t.fixedSize, 0);
+    varData.resize(t.numVar);
+    for (auto& v : varData) v.clear();
+    for (std::size_t k = 0; k < ncols; ++k) {
+      const Column& c = t.cols[k];
+      const Cell& v = cells[k];
+      auto setBit = [&] { mask[c.colNum / 8] |= static_cast<std::uint8_t>(1u << (c.colNum % 8)); };
+      auto bad = [&](const char* why) { Fail(t.name + "." + c.name + ": " + why); };
+      std::uint8_t* f = fixed.data() + c.fixedOffset;
+      using K = Cell::Kind;
+      if (c.type == kBool) {
+        if (v.kind != K::Bool) bad("Yes/No needs a Bool value (it is never null)");
+        if (v.b) setBit();
+        continue;
+      }
+      if (v.kind == K::Null) continue;
+      setBit();
+      auto asInt = [&](std::int64_t lo, std::int64_t hi) {
+        if (v.kind != K::Int) bad("needs an Int value");
+        if (v.i < lo || v.i > hi) bad("value out of range");
+        return v.i;
+      };
+      switch (c.type) {
+        case kByte: f[0] = static_cast<std::uint8_t>(asInt(0, 255)); break;
+        case kInt: Put16(f, static_cast<std::uint16_t>(asInt(-32768, 32767))); break;
+        case kLong: Put32(f, static_cast<std::uint32_t>(asInt(INT32_MIN, INT32_MAX))); break;
+        case kMoney: {
+          std::int64_t x = 0;
+          if (v.kind == K::Currency) x = v.i;
+          else if (v.kind == K::Int) {
+            if (v.i > INT64_MAX / 10000 || v.i < INT64_MIN / 10000) bad("value out of range");
+            x = v.i * 10000;
+          } else bad("needs a Currency value");
+          Put64(f, static_cast<std::uint64_t>(x));
+          break;
+        }
+        case kFloat:
+          if (v.kind == K::Single) PutFloat(f, v.f);
+          else if (v.kind == K::Int) PutFloat(f, static_cast<float>(v.i));
+          else bad("needs a Single value");
+          break;
+        case kDouble:
+          if (v.kind == K::Double) PutDouble(f, v.d);
+          else if (v.kind == K::Single) PutDouble(f, v.f);
+          else if (v.kind == K::Int) PutDouble(f, static_cast<double>(v.i));
+          else bad("needs a Double value");
+          break;
+        case kDate:
+          if (v.kind != K::Date && v.kind != K::Double) bad("needs a Date value");
+          if (!std::isfinite(v.d)) bad("date is not finite");
+          PutDouble(f, v.d);
+          break;
+        case kText:
+          if (v.kind != K::Text) bad("needs a Text value");
+          EncodeText(v.s, false, static_cast<std::size_t>(c.maxChars), t.name + "." + c.name);
+          varData[c.varIndex] = text;
+          break;
+        case kMemo: {
+          if (v.kind != K::Text) bad("needs a Text value");
+          EncodeText(v.s, true, 0, t.name + "." + c.name);
+          if (text.size() > kMaxMemoBytes) bad("memo too long");
+          std::vector<std::uint8_t>& out = varData[c.varIndex];
+          out.assign(12, 0);
+          if (text.empty() || (!memosOut && text.size() <= lay.inlineMemoMax)) {
+            Put32(out.data(), static_cast<std::uint32_t>(text.size()));
+            out[3] = 0x80;
+            out.insert(out.end(), text.begin(), text.end());
+          } else if (lval) {
+            StoreLongValue(t, *lval, text, out.data());
+          }
+          break;
+        }
+        default:
+          bad("unsupported column type");
+      }
+    }
+
+    row.clear();
+    if (j4) { row.push_back(ncols & 0xFF); row.push_back(ncols >> 8); }
+    else row.push_back(static_cast<std::uint8_t>(ncols));
+    row.insert(row.end(), fixed.begin(), fixed.end());
+    if (t.numVar == 0) {
+      row.insert(row.end(), mask.begin(), mask.end());
+      return;
+    }
+    std::vector<std::uint32_t> offsets(t.numVar + 1);  // the last one: end of the data
+    for (std::uint16_t k = 0; k < t.numVar; ++k) {
+      offsets[k] = static_cast<std::uint32_t>(row.size());
+      row.insert(row.end(), varData[k].begin(), varData[k].end());
+    }
+    offsets[t.numVar] = static_cast<std::uint32_t>(row.size());
+    if (j4) {
+      // end of data, offsets last to first, their count, null mask
+      for (std::size_t k = t.numVar + 1; k-- > 0;) { row.push_back(offsets[k] & 0xFF); row.push_back(offsets[k] >> 8); }
+      row.push_back(t.numVar & 0xFF);
+      row.push_back(t.numVar >> 8);
+    } else {
+      // One-byte offsets; a jump table names the first entry past each
+      // 256-byte boundary. Its size follows from the row length, so iterate.
+      std::size_t dataEnd = row.size();
+      std::size_t jumps = 0;
+      for (;;) {
+        std::size_t len = dataEnd + (t.numVar + 1) + jumps + 1 + maskBytes;
+        std::size_t need = (len - 1) / 256;
+        if (need == jumps) break;
+        jumps = need;
+      }
+      for (std::size_t k = t.numVar + 1; k-- > 0;) row.push_back(offsets[k] & 0xFF);
+      std::vector<std::uint8_t> jt;
+      for (std::size_t j = 1; j <= jumps; ++j) {
+        std::uint8_t entry = 0xFF;  // a boundary inside the trailer only: filler
+        for (std::size_t k = 0; k <= t.numVar; ++k)
+          if (offsets[k] >= 256 * j) { entry = static_cast<std::uint8_t>(k); break; }
+        jt.push_back(entry);
+      }
+      for (std::size_t j = jumps; j-- > 0;) row.push_back(jt[j]);
+      row.push_back(static_cast<std::uint8_t>(t.numVar));
+    }
+    row.insert(row.end(), mask.begin(), mask.end());
+  }
+
+  void Insert(Table& t, PageStore& ps, const std::vector<Cell>& cells) const {
+    if (cells.size() != t.cols.size())
+      Fail("table " + t.name + ": row has " + std::to_string(cells.size()) + " values for " +
+           std::to_string(t.cols.size()) + " columns");
+    if (!lay.jet4 && t.cols.size() > 255) Fail("table " + t.name + ": too many columns");
+    // Size the row first, so that a row that cannot be stored leaves no trace.
+    bool memosOut = false;
+    EncodeRow(t, cells, false, nullptr);
+    if (row.size() > MaxRecord()) {
+      memosOut = true;
+      EncodeRow(t, cells, true, nullptr);
+      if (row.size() > MaxRecord()) Fail("table " + t.name + ": row too long for a page");
+    }
+    EncodeRow(t, cells, memosOut, &ps);
+    if (t.curData < 0 || !Fits(ps.page(static_cast<std::uint32_t>(t.curData)), row.size())) {
+      t.curData = NewDataPage(ps, t.tdefPage, false);
+      t.dataPages.push_back(static_cast<std::uint32_t>(t.curData));
+    }
+    PlaceRecord(ps.page(static_cast<std::uint32_t>(t.curData)), row.data(), row.size());
+    ++t.rowCount;
+  }
+
+  // ---- usage maps ----
+  std::vector<std::uint8_t> UsageMap(const std::vector<std::uint32_t>& pages, PageStore& extra) const {
+    std::vector<std::uint8_t> m(1 + lay.mapBytes + 4, 0);
+    std::uint32_t bits = lay.mapBytes * 8;
+    std::uint32_t lo = pages.empty() ? 0 : *std::min_element(pages.begin(), pages.end());
+    std::uint32_t hi = pages.empty() ? 0 : *std::max_element(pages.begin(), pages.end());
+    if (hi - lo < bits) {
+      m.resize(5 + lay.mapBytes);
+      m[0] = 0x00;
+      Put32(&m[1], lo);
+      for (std::uint32_t p : pages) m[5 + (p - lo) / 8] |= static_cast<std::uint8_t>(1u << ((p - lo) % 8));
+      return m;
+    }
+    // A list of map pages, each covering the next (page size - 4) * 8 pages.
+    std::uint32_t per = (lay.pageSize - 4) * 8;
+    std::uint32_t slots = (lay.mapBytes + 4) / 4;
+    if (hi / per >= slots) Fail("file too large for a usage map");
+    m.assign(1 + 4 * slots, 0);
+    m[0] = 0x01;
+    std::vector<std::uint32_t> mapPage(slots, 0);
+    for (std::uint32_t p : pages) {
+      std::uint32_t s = p / per;
+      if (!mapPage[s]) {
+        mapPage[s] = extra.append();
+        std::uint8_t* mp = extra.page(mapPage[s]);
+        mp[0] = 0x05;
+        mp[1] = 0x01;
+        Put32(&m[1 + 4 * s], mapPage[s]);
+      }
+      std::uint32_t bit = p - s * per;
+      extra.page(mapPage[s])[4 + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+    }
+    return m;
+  }
+
+  // Stores a record on the map pages (data pages owned by no table).
+  std::uint32_t PlaceMapRecord(PageStore& extra, std::int64_t& cur, const std::vector<std::uint8_t>& rec) const {
+    if (cur < 0 || !Fits(extra.page(static_cast<std::uint32_t>(cur)), rec.size())) cur = NewDataPage(extra, 0, false);
+    std::uint32_t r = PlaceRecord(extra.page(static_cast<std::uint32_t>(cur)), rec.data(), rec.size());
+    return (static_cast<std::uint32_t>(cur) << 8) | r;
+  }
+
+  std::vector<std::uint8_t> HeaderPage() const {
+    std::vector<std::uint8_t> p(lay.pageSize, 0);
+    p[1] = 0x01;
+    std::memcpy(&p[4], "Standard Jet DB", 15);
+    p[0x14] = lay.jet4 ? 0x01 : 0x00;
+    Put16(&p[0x3C], static_cast<std::uint32_t>(opt.codePage));
+    // 0x3E: database key, zero = pages are not encoded.
+    std::vector<std::uint8_t> pw = opt.password.empty() ? std::vector<std::uint8_t>{} : EncodePassword();
+    if (lay.jet4) {
+      Put32(&p[0x6E], 0x409);
+      PutDouble(&p[0x72], opt.creationDate);
+      // The password field is masked with the whole days of the creation date.
+      std::uint32_t mask = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(opt.creationDate)));
+      std::uint8_t mb[4];
+      Put32(mb, mask);
+      for (std::size_t k = 0; k < 40; ++k) p[0x42 + k] = (k < pw.size() ? pw[k] : 0) ^ mb[k % 4];
+    } else {
+      Put16(&p[0x3A], 0x409);
+      for (std::size_t k = 0; k < pw.size(); ++k) p[0x42 + k] = pw[k];
+    }
+    static const std::uint8_t kKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
+    Rc4(kKey, 4, &p[0x18], lay.jet4 ? 128 : 126);
+    return p;
+  }
+
+  void Save(const std::string& path) const {
+    // The catalog, then the usage maps, go after the pages written so far.
+    PageStore extra{lay.pageSize, store.end(), {}};
+    static const std::vector<std::uint8_t> kCatTypes = {kLong, kLong, kText, kInt, kDate, kDate, kLong, kOle, kMemo, kMemo, kText};
+    std::vector<ColumnDef> catCols = {
+        {"Id", ColType::Long}, {"ParentId", ColType::Long}, {"Name", ColType::Text, 128},
+        {"Type", ColType::Integer}, {"DateCreate", ColType::DateTime}, {"DateUpdate", ColType::DateTime},
+        {"Flags", ColType::Long}, {"LvProp", ColType::Memo}, {"Connect", ColType::Memo},
+        {"Database", ColType::Memo}, {"ForeignName", ColType::Text, 128}};
+    Table cat = MakeTable("MSysObjects", catCols, true, kCatTypes);
+    cat.tdefPage = 2;
+    auto catRow = [&](std::uint32_t id, const std::string& name, std::int64_t flags) {
+      std::vector<Cell> r = {Cell::Int(id), Cell::Int(0x0F000000), Cell::Text(name), Cell::Int(1),
+                             Cell::Date(opt.creationDate), Cell::Date(opt.creationDate),
+                             Cell::Int(flags), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null()};
+      Insert(cat, extra, r);
+    };
+    catRow(2, "MSysObjects", static_cast<std::int32_t>(0x80000002u));
+    for (const Table& t : tables) catRow(t.tdefPage, t.name, 0);
+
+    std::int64_t curMap = -1;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> maps;  // per table: used, free
+    std::vector<const Table*> all = {&cat};
+    for (const Table& t : tables) all.push_back(&t);
+    for (const Table* t : all) {
+      std::vector<std::uint8_t> used = UsageMap(t->dataPages, extra);
+      std::vector<std::uint8_t> none(5 + lay.mapBytes, 0);
+      std::uint32_t u = PlaceMapRecord(extra, curMap, used);
+      std::uint32_t f = PlaceMapRecord(extra, curMap, none);
+      maps.emplace_back(u, f);
+    }
+
+    std::vector<std::uint8_t> header = HeaderPage();
+    std::vector<std::uint8_t> emptyPage(lay.pageSize, 0);
+    emptyPage[0] = 0x01;
+    emptyPage[1] = 0x01;
+    Put16(&emptyPage[2], lay.pageSize - lay.dataHeader);
+    std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> tdefs;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      std::vector<std::uint8_t> d = BuildTdef(*all[k], maps[k].first, maps[k].second);
+      d.resize(lay.pageSize, 0);
+      tdefs[all[k]->tdefPage] = std::move(d);
+    }
+
+    std::FILE* fp = std::fopen(path.c_str(), "wb");
+    if (!fp) Fail("cannot create " + path + ": " + std::strerror(errno));
+    bool ok = true;
+    auto put = [&](const std::uint8_t* data, std::size_t n) {
+      if (ok && std::fwrite(data, 1, n, fp) != n) ok = false;
+    };
+    for (std::uint32_t n = 0; n < store.end(); ++n) {
+      if (n == 0) put(header.data(), header.size());
+      else if (n == 1) put(emptyPage.data(), emptyPage.size());
+      else if (auto it = tdefs.find(n); it != tdefs.end()) put(it->second.data(), it->second.size());
+      else put(store.page(n), lay.pageSize);
+    }
+    put(extra.bytes.data(), extra.bytes.size());
+    int err = ok ? 0 : errno;
+    if (std::fclose(fp) != 0 && ok) { ok = false; err = errno; }
+    if (!ok) {
+      std::remove(path.c_str());
+      Fail("cannot write " + path + ": " + std::strerror(err));
+    }
+  }
+};
+
+AccessWriter::AccessWriter(WriterOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+AccessWriter::~AccessWriter() = default;
+AccessWriter::AccessWriter(AccessWriter&&) noexcept = default;
+AccessWriter& AccessWriter::operator=(AccessWriter&&) noexcept = default;
+
+void AccessWriter::AddTable(const std::string& name, std::vector<ColumnDef> columns) {
+  Impl& m = *impl_;
+  if (Fold(name).rfind("msys", 0) == 0) Fail("table name " + name + " is reserved for system tables");
+  Table t = m.MakeTable(name, columns, false);
+  if (m.byName.count(t.folded)) Fail("duplicate table " + name);
+  t.tdefPage = m.store.append();
+  m.byName.emplace(t.folded, m.tables.size());
+  m.tables.push_back(std::move(t));
+}
+
+void AccessWriter::AddRow(const std::string& table, const std::vector<Cell>& row) {
+  Impl& m = *impl_;
+  auto it = m.byName.find(Fold(table));
+  if (it == m.byName.end()) Fail("no table " + table);
+  m.Insert(m.tables[it->second], m.store, row);
+}
+
+void AccessWriter::Save(const std::string& path) const { impl_->Save(path); }
+
+std::uint32_t AccessWriter::PageCount() const { return impl_->store.end(); }
+
+void WriteAccessFile(const std::string& path, const std::vector<TableData>& tables, WriterOptions options) {
+  AccessWriter w(std::move(options));
+  for (const TableData& t : tables) w.AddTable(t.name, t.columns);
+  for (const TableData& t : tables)
+    for (const auto& r : t.rows) w.AddRow(t.name, r);
+  w.Save(path);
+}
+
+}  // namespace dravelo::testsupport

@@ -1,0 +1,112 @@
+// Writer of small and large Access (.mdb) files for tests, benchmarks and the
+// sample database. Jet 4 (Access 2000-2003, 4 KB pages) and Jet 3 (Access 97,
+// 2 KB pages).
+//
+// What it writes: the database header page (with an optional database
+// password), the system catalog MSysObjects, one table definition page per
+// table, data pages in insertion order (tables may interleave), long-value
+// pages for long memos, and the usage maps that readers follow to find a
+// table's data pages (inline map for tables within 512 (Jet 4) / 1024 (Jet 3)
+// pages, otherwise a map of map pages).
+//
+// What it leaves out: indexes (no primary keys, no relationships), the global
+// page usage map (page 1 is an empty data page), the free-space maps (always
+// empty), the per-column long-value maps, table and column properties
+// (LvProp), queries and other catalog objects, AutoNumber, OLE, Binary,
+// GUID and Decimal columns, deleted or overflowed rows, and encryption.
+//
+// Limits: a table definition must fit one page (about 100 columns with short
+// names in Jet 4); Text columns hold 1 to 255 characters (UTF-16 code units in
+// Jet 4, bytes of the code page in Jet 3); a memo holds up to 16 MB of encoded
+// text; at most 255 rows per data page.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dravelo::testsupport {
+
+enum class JetFormat { Jet3, Jet4 };
+enum class ColType { Boolean, Byte, Integer, Long, Currency, Single, Double, DateTime, Text, Memo };
+
+struct ColumnDef {
+  std::string name;
+  ColType type;
+  int textLength = 255;  // characters, Text only
+};
+
+// One value; use the factories. A column accepts its own kind, and also:
+// Int for Byte/Integer/Long/Currency(whole units)/Single/Double, Single for
+// Double, Double for Date. Yes/No takes Bool only (never null).
+struct Cell {
+  enum class Kind { Null, Bool, Int, Currency, Single, Double, Date, Text } kind = Kind::Null;
+  bool b = false;
+  std::int64_t i = 0;  // Int; Currency: scaled by 10,000
+  float f = 0;
+  double d = 0;  // Double; Date: Access day number
+  std::string s;  // UTF-8
+
+  static Cell Null();
+  static Cell Bool(bool v);
+  static Cell Int(std::int64_t v);
+  static Cell Currency(std::int64_t scaled10000);
+  static Cell Single(float v);
+  static Cell Double(double v);
+  static Cell Date(double dayNumber);
+  static Cell Text(std::string utf8);
+};
+
+struct WriterOptions {
+  JetFormat format = JetFormat::Jet4;
+  int codePage = 1250;    // Jet 3 text; also stored in the Jet 4 header
+  std::string password;   // empty: none
+  // Jet 4 only: store Text values (and memos up to 1,024 characters) in the
+  // compressed Unicode form where that is shorter, as Access 2000+ does.
+  bool compressUnicode = false;
+  // Day number stored as the database creation date (Jet 4 header).
+  double creationDate = 46195.5;  // 2026-06-22 12:00
+};
+
+class AccessWriter {
+ public:
+  explicit AccessWriter(WriterOptions options = {});
+  ~AccessWriter();
+  AccessWriter(AccessWriter&&) noexcept;
+  AccessWriter& operator=(AccessWriter&&) noexcept;
+  AccessWriter(const AccessWriter&) = delete;
+  AccessWriter& operator=(const AccessWriter&) = delete;
+
+  // Throws std::runtime_error on a bad definition (duplicate or empty names,
+  // bad text length, too many columns for one definition page).
+  void AddTable(const std::string& name, std::vector<ColumnDef> columns);
+  // Rows of different tables may interleave; stored order = insertion order.
+  // Throws std::runtime_error when a value does not fit its column (wrong
+  // kind, out of range, text too long or not representable in the code page).
+  void AddRow(const std::string& table, const std::vector<Cell>& row);
+  // Throws std::runtime_error on failure. May be called more than once.
+  void Save(const std::string& path) const;
+
+  // Number of pages written so far (without the catalog and usage maps that
+  // Save adds).
+  std::uint32_t PageCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Convenience for small fixtures.
+struct TableData {
+  std::string name;
+  std::vector<ColumnDef> columns;
+  std::vector<std::vector<Cell>> rows;
+};
+void WriteAccessFile(const std::string& path, const std::vector<TableData>& tables,
+                     WriterOptions options = {});
+
+// Sample database generator: writes ukazka.mdb (realistic Czech data, source schema).
+void WriteSampleDatabase(const std::string& path);
+
+}  // namespace dravelo::testsupport
