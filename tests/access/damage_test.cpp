@@ -1,1 +1,248 @@
+// Damaged and foreign files: each gives one AccessError naming the file and the fault.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+
+#include "access/AccessFile.h"
+
+namespace fs = std::filesystem;
+using dravelo::access::AccessError;
+using dravelo::access::Database;
+
+namespace {
+
+const fs::path kFiles = DRAVELO_REAL_ACCESS_DIR;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "dravelo-access-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  fs::path Write(const std::string& name, const std::string& bytes) const {
+    const fs::path p = path_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Opens the file and reads every value of every user table.
+void ReadEverything(const fs::path& path) {
+  auto db = Database::Open(path.string());
+  for (const auto& info : db->UserTables()) {
+    auto table = db->FindTable(info.name);
+    std::vector<int> all(table->Columns().size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    auto rows = db->Scan(table, all);
+    while (rows.Next()) {
+    }
+  }
+}
+
+std::uint32_t PageSizeOf(const std::string& bytes) { return bytes[0x14] == 0 ? 2048 : 4096; }
+
+// Page number of the first data page (type 1) that belongs to the table whose
+// definition is on `definitionPage`.
+std::uint32_t FirstDataPage(const std::string& bytes, std::uint32_t definitionPage) {
+  const std::uint32_t size = PageSizeOf(bytes);
+  for (std::uint32_t p = 1; (p + 1) * size <= bytes.size(); ++p) {
+    std::uint32_t owner;
+    std::memcpy(&owner, bytes.data() + p * size + 4, 4);
+    if (bytes[p * size] == 1 && owner == definitionPage) return p;
+  }
+  throw std::runtime_error("no data page");
+}
+
+std::uint32_t DefinitionPage(const fs::path& path, const std::string& table) {
+  for (const auto& t : Database::Open(path.string())->UserTables())
+    if (t.name == table) return t.definitionPage;
+  throw std::runtime_error("no table " + table);
+}
+
+struct DamageCase {
+  const char* name;
+  const char* source;  // real file the damage starts from ("" for none)
+  std::function<std::string(const std::string& bytes, const fs::path& source)> damage;
+  const char* message;  // expected part of the message, after "<file>: "
+};
+
+void ZeroPage(std::string& bytes, std::uint32_t page) {
+  const std::uint32_t size = PageSizeOf(bytes);
+  std::memset(bytes.data() + static_cast<std::size_t>(page) * size, 0, size);
+}
+
+const DamageCase kCases[] = {
+    {"EmptyFile", "", [](const std::string&, const fs::path&) { return std::string(); },
+     "not an Access database (the file is empty)"},
+    {"TextFile", "", [](const std::string&, const fs::path&) { return std::string("ID;Name\n1;Mereni\n"); },
+     "not an Access database"},
+    {"RandomBytes", "",
+     [](const std::string&, const fs::path&) {
+       std::mt19937 rng(4);
+       std::string s(65536, '\0');
+       for (char& c : s) c = static_cast<char>(rng());
+       return s;
+     },
+     "not an Access database"},
+    {"ZeroedHeaderPage", "jet4-test.mdb",
+     [](std::string b, const fs::path&) {
+       ZeroPage(b, 0);
+       return b;
+     },
+     "not an Access database"},
+    {"UnknownVersion", "jet4-test.mdb",
+     [](std::string b, const fs::path&) {
+       b[0x14] = 0x17;
+       return b;
+     },
+     "unknown Access file format (version byte 23)"},
+    {"TruncatedToHeader", "jet4-test.mdb", [](const std::string& b, const fs::path&) { return b.substr(0, 6000); },
+     "the file is truncated (6000 bytes)"},
+    {"TruncatedHalfway", "jet4-ole-memo.mdb",
+     [](const std::string& b, const fs::path&) { return b.substr(0, b.size() / 2); },
+     "lies beyond the end of the file; the file is damaged or truncated"},
+    {"TruncatedEncoded", "jet3-encoded.mdb",
+     [](const std::string& b, const fs::path&) { return b.substr(0, 5 * 2048 + 100); },
+     "lies beyond the end of the file; the file is damaged or truncated"},
+    {"ZeroedCatalogDefinition", "jet3-test.mdb",
+     [](std::string b, const fs::path&) {
+       ZeroPage(b, 2);
+       return b;
+     },
+     "damaged page 2 (table definition of MSysObjects)"},
+    {"ZeroedTableDefinition", "jet4-deleted-rows.mdb",
+     [](std::string b, const fs::path& src) {
+       ZeroPage(b, DefinitionPage(src, "Table"));
+       return b;
+     },
+     "damaged page 23 (table definition of Table)"},
+    {"TableDefinitionChainLoop", "jet4-deleted-rows.mdb",
+     [](std::string b, const fs::path& src) {
+       const std::uint32_t page = DefinitionPage(src, "Table");
+       std::memcpy(b.data() + page * 4096 + 4, &page, 4);  // next definition page: itself
+       return b;
+     },
+     "damaged page 23 (table definition of Table)"},
+    {"ZeroedDataPage", "jet4-deleted-rows.mdb",
+     [](std::string b, const fs::path& src) {
+       ZeroPage(b, FirstDataPage(b, DefinitionPage(src, "Table")));
+       return b;
+     },
+     "(data of Table)"},
+    {"OverflowPointerLoop", "jet4-overflow.mdb",
+     [](std::string b, const fs::path& src) {
+       // Point a moved row's slot at itself.
+       const std::uint32_t page = FirstDataPage(b, DefinitionPage(src, "Table1"));
+       const std::size_t base = static_cast<std::size_t>(page) * 4096;
+       std::uint16_t count;
+       std::memcpy(&count, b.data() + base + 12, 2);
+       for (std::uint16_t r = 0; r < count; ++r) {
+         std::uint16_t slot;
+         std::memcpy(&slot, b.data() + base + 14 + 2 * r, 2);
+         if ((slot & 0xC000) == 0x4000) {
+           const std::uint32_t pointer = (page << 8) | r;
+           std::memcpy(b.data() + base + (slot & 0x1FFF), &pointer, 4);
+           return b;
+         }
+       }
+       throw std::runtime_error("no overflow slot");
+     },
+     "(data of Table1)"},
+    {"MemoLongerThanFile", "jet4-numeric.mdb",
+     [](std::string b, const fs::path&) {
+       // The inline memo "some data": 11 bytes, compressed Unicode.
+       const std::string header("\x0b\x00\x00\x80\x00\x00\x00\x00\x00\x00\x00\x00\xff\xfe", 14);
+       const std::size_t at = b.find(header);
+       if (at == std::string::npos) throw std::runtime_error("memo not found");
+       b[at] = '\xff';
+       b[at + 1] = '\xff';
+       b[at + 2] = '\xff';
+       b[at + 3] = '\xbf';
+       return b;
+     },
+     "is larger than the file"},
+};
+
+class DamagedFiles : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedFiles, GiveOneClearError) {
+  const DamageCase& c = GetParam();
+  TempDir dir;
+  std::string original;
+  fs::path source;
+  if (*c.source != '\0') {
+    source = kFiles / c.source;
+    original = ReadBytes(source);
+    ASSERT_FALSE(original.empty()) << source;
+  }
+  const std::string name = std::string(c.name) + ".mdb";
+  const fs::path path = dir.Write(name, c.damage(original, source));
+  try {
+    ReadEverything(path);
+    FAIL() << "no error for " << c.name;
+  } catch (const AccessError& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind(name + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Access, DamagedFiles, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ForeignPaths, FolderAndMissingFile) {
+  TempDir dir;
+  const std::string folderName = dir.Path().filename().string();
+  try {
+    Database::Open(dir.Path().string());
+    FAIL();
+  } catch (const AccessError& e) {
+    EXPECT_EQ(std::string(e.what()), folderName + ": is a folder, not an Access database");
+  }
+  try {
+    Database::Open((dir.Path() / "ukazka.mdb").string());
+    FAIL();
+  } catch (const AccessError& e) {
+    EXPECT_EQ(std::string(e.what()), "ukazka.mdb: cannot open the file: No such file or directory");
+  }
+}
+
+// A damaged table does not spoil the rest: the catalog and other tables stay readable.
+TEST(DamagedTable, OtherTablesStillRead) {
+  TempDir dir;
+  const fs::path source = kFiles / "jet4-test.mdb";
+  std::string bytes = ReadBytes(source);
+  ZeroPage(bytes, DefinitionPage(source, "Table2"));
+  auto db = Database::Open(dir.Write("part.mdb", bytes).string());
+  EXPECT_THROW(db->FindTable("Table2"), AccessError);
+  auto table = db->FindTable("Table1");
+  ASSERT_NE(table, nullptr);
+  auto rows = db->Scan(table, {0});
+  int n = 0;
+  while (rows.Next()) ++n;
+  EXPECT_EQ(n, 2);
+}
+
+}  // namespace

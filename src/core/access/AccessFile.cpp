@@ -108,11 +108,13 @@ void FileState::Damaged(std::uint32_t page, std::string_view context) const {
   Fail("damaged page " + std::to_string(page) + " (" + std::string(context) + ")");
 }
 
+void FileState::BeyondEnd(std::uint32_t page, std::string_view context) const {
+  Fail("page " + std::to_string(page) + " (" + std::string(context) +
+       ") lies beyond the end of the file; the file is damaged or truncated");
+}
+
 void FileState::ReadPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context) const {
-  if (page >= pageCount) {
-    Fail("page " + std::to_string(page) + " (" + std::string(context) +
-         ") lies beyond the end of the file; the file is damaged or truncated");
-  }
+  if (page >= pageCount) BeyondEnd(page, context);
   const off_t offset = static_cast<off_t>(page) * pageSize;
   std::size_t done = 0;
   while (done < pageSize) {
@@ -121,10 +123,7 @@ void FileState::ReadPage(std::uint32_t page, std::uint8_t* buffer, std::string_v
       if (errno == EINTR) continue;
       Fail("cannot read page " + std::to_string(page) + ": " + std::strerror(errno));
     }
-    if (n == 0) {
-      Fail("page " + std::to_string(page) + " (" + std::string(context) +
-           ") lies beyond the end of the file; the file is damaged or truncated");
-    }
+    if (n == 0) BeyondEnd(page, context);  // the file shrank while open
     done += static_cast<std::size_t>(n);
   }
   if (dbKey != 0 && page != 0) {

@@ -63,6 +63,7 @@ struct FileState {
 
   [[noreturn]] void Fail(const std::string& what) const;
   [[noreturn]] void Damaged(std::uint32_t page, std::string_view context) const;
+  [[noreturn]] void BeyondEnd(std::uint32_t page, std::string_view context) const;
 
   // Reads (and decodes) page `page` into `buffer` (pageSize bytes).
   void ReadPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context) const;

@@ -80,21 +80,21 @@ void CursorState::CollectPages() {
   RowExtent(p, mapPage, mapRow, context, start, end);
   if (end == start) file->Damaged(mapPage, context);
   const std::uint32_t pageCount = file->pageCount;
-  auto addBits = [&](const std::uint8_t* bits, std::uint32_t size, std::uint64_t first, std::uint32_t at) {
+  auto addBits = [&](const std::uint8_t* bits, std::uint32_t size, std::uint64_t first) {
     for (std::uint32_t i = 0; i < size; ++i) {
       std::uint8_t b = bits[i];
       while (b != 0) {
         const int bit = __builtin_ctz(b);
         b = static_cast<std::uint8_t>(b & (b - 1));
         const std::uint64_t page = first + static_cast<std::uint64_t>(i) * 8 + static_cast<std::uint64_t>(bit);
-        if (page >= pageCount) file->Damaged(at, context);
+        if (page >= pageCount) file->BeyondEnd(static_cast<std::uint32_t>(std::min<std::uint64_t>(page, 0xFFFFFFFFu)), dataContext_);
         pages_.push_back(static_cast<std::uint32_t>(page));
       }
     }
   };
   if (p[start] == 0) {
     if (end - start < 5) file->Damaged(mapPage, context);
-    addBits(p + start + 5, end - start - 5, U32(p + start + 1), mapPage);
+    addBits(p + start + 5, end - start - 5, U32(p + start + 1));
   } else if (p[start] == 1) {
     // Copy the list: loading the bitmap pages reuses the buffer.
     const std::vector<std::uint8_t> list(p + start + 1, p + end);
@@ -104,7 +104,7 @@ void CursorState::CollectPages() {
       if (bitmapPage == 0) continue;
       const std::uint8_t* m = Load(overflow_, bitmapPage, context);
       if (m[0] != kUsageMapPage) file->Damaged(bitmapPage, context);
-      addBits(m + 4, file->pageSize - 4, (i / 4) * pagesPerMap, bitmapPage);
+      addBits(m + 4, file->pageSize - 4, (i / 4) * pagesPerMap);
     }
   } else {
     file->Damaged(mapPage, context);
@@ -161,8 +161,10 @@ bool CursorState::Next() {
     file->ReadPage(pageNumber_, page_.data(), dataContext_);
     slot_ = 0;
     slotCount_ = 0;
-    // Pages of the map that are not this table's data pages hold no rows of it.
-    if (page_[0] != kDataPage || U32(page_.data() + 4) != table->definitionPage_) continue;
+    // Every page the map gives the table is one of its data pages.
+    if (page_[0] != kDataPage || U32(page_.data() + 4) != table->definitionPage_) {
+      file->Damaged(pageNumber_, dataContext_);
+    }
     const std::uint32_t count = U16(page_.data() + file->RowCountOffset());
     if (rowTable + 2 * count > pageSize) file->Damaged(pageNumber_, dataContext_);
     slotCount_ = count;
