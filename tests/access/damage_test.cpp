@@ -185,6 +185,8 @@ const DamageCase kCases[] = {
      "is larger than the file"},
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
 class DamagedFiles : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedFiles, GiveOneClearError) {

@@ -216,6 +216,8 @@ struct EncodedCase {
   dravelo::access::JetVersion version;
 };
 
+void PrintTo(const EncodedCase& c, std::ostream* os) { *os << c.file; }
+
 class EncodedFiles : public testing::TestWithParam<EncodedCase> {};
 
 TEST_P(EncodedFiles, ReadTransparently) {

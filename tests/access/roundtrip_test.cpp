@@ -1,0 +1,236 @@
+// Files written by the project's fixture writer read back value for value.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "AccessWriter.h"
+#include "ValueText.h"
+#include "access/AccessFile.h"
+#include "common/Utf8.h"
+
+namespace fs = std::filesystem;
+namespace ts = dravelo::testsupport;
+using dravelo::access::ColumnType;
+using dravelo::access::Database;
+using dravelo::access::Value;
+using ts::Cell;
+using ts::ColType;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "dravelo-roundtrip-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+ColumnType TypeOf(ColType t) {
+  switch (t) {
+    case ColType::Boolean: return ColumnType::Boolean;
+    case ColType::Byte: return ColumnType::Byte;
+    case ColType::Integer: return ColumnType::Integer;
+    case ColType::Long: return ColumnType::Long;
+    case ColType::Currency: return ColumnType::Currency;
+    case ColType::Single: return ColumnType::Single;
+    case ColType::Double: return ColumnType::Double;
+    case ColType::DateTime: return ColumnType::DateTime;
+    case ColType::Text: return ColumnType::Text;
+    case ColType::Memo: return ColumnType::Memo;
+  }
+  return ColumnType::Text;
+}
+
+// Empty when the value read is the one written.
+std::string Compare(ColType type, const Cell& cell, const Value& v) {
+  using dravelo::accesstest::DescribeValue;
+  const std::string got = DescribeValue(v);
+  auto same = [&](bool ok) { return ok ? std::string() : "got " + got; };
+  if (type == ColType::Boolean) return same(v.kind == Value::Kind::Boolean && v.boolean == cell.b);
+  if (cell.kind == Cell::Kind::Null) return same(v.kind == Value::Kind::Null);
+  switch (type) {
+    case ColType::Byte:
+    case ColType::Integer:
+    case ColType::Long:
+      return same(v.kind == Value::Kind::Integer && v.integer == cell.i);
+    case ColType::Currency: {
+      const std::int64_t scaled = cell.kind == Cell::Kind::Currency ? cell.i : cell.i * 10000;
+      return same(v.kind == Value::Kind::Currency && v.integer == scaled);
+    }
+    case ColType::Single: {
+      const float f = cell.kind == Cell::Kind::Int ? static_cast<float>(cell.i) : cell.f;
+      return same(v.kind == Value::Kind::Single && std::memcmp(&f, &v.single, 4) == 0);
+    }
+    case ColType::Double: {
+      const double d = cell.kind == Cell::Kind::Int      ? static_cast<double>(cell.i)
+                       : cell.kind == Cell::Kind::Single ? static_cast<double>(cell.f)
+                                                         : cell.d;
+      return same(v.kind == Value::Kind::Double && std::memcmp(&d, &v.real, 8) == 0);
+    }
+    case ColType::DateTime:
+      return same(v.kind == Value::Kind::DateTime && std::memcmp(&cell.d, &v.real, 8) == 0);
+    case ColType::Text:
+    case ColType::Memo:
+      return same(v.kind == Value::Kind::Text && v.bytes == cell.s);
+    default:
+      return "unexpected type";
+  }
+}
+
+struct RoundTripCase {
+  const char* name;
+  ts::WriterOptions options;
+  std::vector<ts::TableData> tables;
+};
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::vector<ts::ColumnDef> EveryType() {
+  return {{"Ano", ColType::Boolean},     {"Bajt", ColType::Byte},       {"Cele", ColType::Integer},
+          {"Dlouhe", ColType::Long},     {"Mena", ColType::Currency},   {"Jednoduche", ColType::Single},
+          {"Dvojite", ColType::Double},  {"Datum", ColType::DateTime},  {"Kratky", ColType::Text, 10},
+          {"Text", ColType::Text, 255},  {"Poznamka", ColType::Memo}};
+}
+
+// Values every format can hold; `text` gives the non-ASCII characters to use.
+std::vector<std::vector<Cell>> EveryTypeRows(const std::string& text) {
+  const auto i64 = std::numeric_limits<std::int64_t>::max();
+  return {
+      {Cell::Bool(true), Cell::Int(255), Cell::Int(-32768), Cell::Int(2147483647), Cell::Currency(i64),
+       Cell::Single(0.1f), Cell::Double(0.1 + 0.2), Cell::Date(-657434.25), Cell::Text("abc"), Cell::Text(text),
+       Cell::Text("krátká poznámka")},
+      {Cell::Bool(false), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(),
+       Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null()},
+      {Cell::Bool(true), Cell::Int(0), Cell::Int(32767), Cell::Int(-2147483647 - 1),
+       Cell::Currency(-std::numeric_limits<std::int64_t>::max() - 1), Cell::Single(-3.4e38f), Cell::Double(-1e-300),
+       Cell::Date(2958465.99999), Cell::Text(""), Cell::Text(text + text), Cell::Text(Repeat(text + " 0123456789 ", 600))},
+      {Cell::Bool(false), Cell::Int(7), Cell::Int(12), Cell::Int(-5), Cell::Int(3), Cell::Int(16777216),
+       Cell::Single(2.5f), Cell::Date(0), Cell::Text(dravelo::utf8::Left(text, 2)), Cell::Text(" mezery "),
+       Cell::Text(Repeat("x", 5000))},
+  };
+}
+
+std::vector<RoundTripCase> Cases() {
+  std::vector<RoundTripCase> cases;
+  const std::string czech = "Příliš žluťoučký kůň úpěl ďábelské ódy";
+  const std::string world = "Ωμέγα Щука 東京 😀 a😀a";
+  auto add = [&](const char* name, ts::WriterOptions options, const std::string& text) {
+    cases.push_back({name, options, {{"Vsechno", EveryType(), EveryTypeRows(text)}}});
+  };
+  ts::WriterOptions jet4;
+  add("Jet4", jet4, czech + " " + world);
+  ts::WriterOptions compressed;
+  compressed.compressUnicode = true;
+  add("Jet4Compressed", compressed, czech + " " + world);
+  ts::WriterOptions jet3;
+  jet3.format = ts::JetFormat::Jet3;
+  add("Jet3Cp1250", jet3, czech + " „Ťť“ €");
+  jet3.codePage = 1252;
+  add("Jet3Cp1252", jet3, "£ Ÿ œ é ñ ß € ƒ");
+
+  // Interleaved tables over many pages; the big one needs a map of map pages.
+  for (ts::JetFormat format : {ts::JetFormat::Jet4, ts::JetFormat::Jet3}) {
+    RoundTripCase c{format == ts::JetFormat::Jet4 ? "ManyPagesJet4" : "ManyPagesJet3", {}, {}};
+    c.options.format = format;
+    c.options.codePage = 1250;
+    ts::TableData big{"Velka", {{"ID", ColType::Long}, {"Text", ColType::Text, 200}}, {}};
+    ts::TableData small{"mala", {{"ID", ColType::Long}, {"Memo", ColType::Memo}}, {}};
+    const int bigRows = format == ts::JetFormat::Jet4 ? 9000 : 16000;
+    for (int i = 0; i < bigRows; ++i) {
+      big.rows.push_back({Cell::Int(i), Cell::Text(dravelo::utf8::Left(Repeat("řádek " + std::to_string(i) + " ", 12), 150))});
+      if (i % 500 == 0) small.rows.push_back({Cell::Int(i), Cell::Text(Repeat("dlouhý ", i / 10))});
+    }
+    c.tables = {big, small};
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+class FixtureRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(FixtureRoundTrip, ReadsBackWhatWasWritten) {
+  const RoundTripCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.File("fixture.mdb");
+  ts::WriteAccessFile(path, c.tables, c.options);
+
+  auto db = Database::Open(path);
+  EXPECT_EQ(db->Version(), c.options.format == ts::JetFormat::Jet4 ? dravelo::access::JetVersion::Jet4
+                                                                  : dravelo::access::JetVersion::Jet3);
+  EXPECT_FALSE(db->HasPassword());
+  EXPECT_FALSE(db->Encoded());
+  if (c.options.format == ts::JetFormat::Jet3) {
+    EXPECT_EQ(db->CodePage(), c.options.codePage);
+  }
+  const auto tables = db->UserTables();
+  ASSERT_EQ(tables.size(), c.tables.size());
+  for (std::size_t t = 0; t < c.tables.size(); ++t) {
+    const ts::TableData& written = c.tables[t];
+    SCOPED_TRACE(written.name);
+    EXPECT_EQ(tables[t].name, written.name);
+    auto table = db->FindTable(written.name);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->StoredRowCount(), written.rows.size());
+    const auto& columns = table->Columns();
+    ASSERT_EQ(columns.size(), written.columns.size());
+    std::vector<int> all;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      EXPECT_EQ(columns[i].name, written.columns[i].name);
+      EXPECT_EQ(columns[i].typeCode, static_cast<std::uint8_t>(TypeOf(written.columns[i].type)));
+      EXPECT_TRUE(columns[i].supported);
+      all.push_back(static_cast<int>(i));
+    }
+    auto rows = db->Scan(table, all);
+    std::size_t r = 0;
+    while (rows.Next()) {
+      ASSERT_LT(r, written.rows.size());
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(Compare(written.columns[i].type, written.rows[r][i], rows.Get(i)), "")
+            << "row " << r << " column " << columns[i].name;
+      }
+      ++r;
+    }
+    EXPECT_EQ(r, written.rows.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, FixtureRoundTrip, testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FixturePassword, IsReportedAndNeverNeeded) {
+  TempDir dir;
+  for (ts::JetFormat format : {ts::JetFormat::Jet4, ts::JetFormat::Jet3}) {
+    ts::WriterOptions options;
+    options.format = format;
+    options.password = "tajne";
+    const std::string path = dir.File(format == ts::JetFormat::Jet4 ? "p4.mdb" : "p3.mdb");
+    ts::WriteAccessFile(path, {{"T", {{"A", ColType::Long}}, {{Cell::Int(42)}}}}, options);
+    auto db = Database::Open(path);
+    EXPECT_TRUE(db->HasPassword());
+    auto rows = db->Scan(db->FindTable("t"), {0});
+    ASSERT_TRUE(rows.Next());
+    EXPECT_EQ(rows.Get(0).integer, 42);
+  }
+}
+
+}  // namespace
