@@ -1,5 +1,6 @@
 // Damaged and foreign files: each gives one AccessError naming the file and the fault.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -228,6 +229,15 @@ TEST(ForeignPaths, FolderAndMissingFile) {
     FAIL();
   } catch (const AccessError& e) {
     EXPECT_EQ(std::string(e.what()), "ukazka.mdb: cannot open the file: No such file or directory");
+  }
+  // A named pipe must not block the open.
+  const fs::path fifo = dir.Path() / "pipe.mdb";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  try {
+    Database::Open(fifo.string());
+    FAIL();
+  } catch (const AccessError& e) {
+    EXPECT_EQ(std::string(e.what()), "pipe.mdb: not an Access database (not a regular file)");
   }
 }
 

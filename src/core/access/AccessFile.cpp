@@ -357,7 +357,8 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
   file->name = std::filesystem::path(path).filename().string();
   if (file->name.empty()) file->name = path;
 
-  file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; reads of regular files ignore it.
+  file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (file->fd < 0) file->Fail(std::string("cannot open the file: ") + std::strerror(errno));
   struct stat st {};
   if (::fstat(file->fd, &st) != 0) file->Fail(std::string("cannot read the file: ") + std::strerror(errno));
