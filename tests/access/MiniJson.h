@@ -1,8 +1,6 @@
 #pragma once
 // A small JSON reader for the reference readings: enough for objects, arrays,
 // strings (with \u escapes and surrogate pairs), numbers kept as text, and literals.
-#include <map>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,17 +14,18 @@ struct Json {
   bool boolean = false;
   std::string text;  // Number: its digits as written; String: UTF-8
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;  // in document order
+  std::vector<std::string> keys;  // object members in document order
+  std::vector<Json> values;
 
   bool IsNull() const { return type == Type::Null; }
   bool Has(std::string_view key) const {
-    for (const auto& m : members)
-      if (m.first == key) return true;
+    for (const auto& k : keys)
+      if (k == key) return true;
     return false;
   }
   const Json& operator[](std::string_view key) const {
-    for (const auto& m : members)
-      if (m.first == key) return m.second;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key) return values[i];
     throw std::runtime_error("JSON: no key " + std::string(key));
   }
   long long Int() const { return std::stoll(text); }
@@ -71,9 +70,9 @@ class Parser {
       if (Take('}')) return v;
       do {
         Space();
-        std::string key = String();
+        v.keys.push_back(String());
         Expect(':');
-        v.members.emplace_back(std::move(key), Value());
+        v.values.push_back(Value());
       } while (Take(','));
       Expect('}');
     } else if (c == '[') {

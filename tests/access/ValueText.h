@@ -86,7 +86,7 @@ inline std::string JsonText(const testjson::Json& j) {
     case T::Array: return "[...]";
     case T::Object: {
       std::string s = "{";
-      for (const auto& m : j.members) s += m.first + ": " + JsonText(m.second) + " ";
+      for (std::size_t i = 0; i < j.keys.size(); ++i) s += j.keys[i] + ": " + JsonText(j.values[i]) + " ";
       return s + "}";
     }
   }

@@ -48,7 +48,6 @@ struct CursorState {
   std::uint32_t pageNumber_ = 0;
   std::uint32_t slotCount_ = 0;
   std::uint32_t slot_ = 0;
-  bool collected_ = false;
   bool finished_ = false;
   PageBuffer overflow_;
   PageBuffer longValue_;
