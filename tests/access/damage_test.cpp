@@ -171,6 +171,23 @@ const DamageCase kCases[] = {
        throw std::runtime_error("no overflow slot");
      },
      "(data of Table1)"},
+    {"LongValueChainLoop", "jet4-ole-memo.mdb",
+     [](std::string b, const fs::path&) {
+       // Every long-value row continues with itself.
+       for (std::size_t base = 4096; base + 4096 <= b.size(); base += 4096) {
+         if (b[base] != 1 || b.compare(base + 4, 4, "LVAL") != 0) continue;
+         std::uint16_t count;
+         std::memcpy(&count, b.data() + base + 12, 2);
+         for (std::uint16_t r = 0; r < count; ++r) {
+           std::uint16_t slot;
+           std::memcpy(&slot, b.data() + base + 14 + 2 * r, 2);
+           const std::uint32_t self = static_cast<std::uint32_t>(base / 4096) << 8 | r;
+           if ((slot & 0x1FFF) + 4 <= 4096) std::memcpy(b.data() + base + (slot & 0x1FFF), &self, 4);
+         }
+       }
+       return b;
+     },
+     "(long value in MSP_PROJECTS)"},
     {"MemoLongerThanFile", "jet4-numeric.mdb",
      [](std::string b, const fs::path&) {
        // The inline memo "some data": 11 bytes, compressed Unicode.

@@ -367,7 +367,8 @@ void CursorState::DecodeLongValue(const ColumnLayout& c, const std::uint8_t* p, 
     std::uint32_t from = page;
     while (remaining > 0) {
       const std::uint32_t lvPage = pointer >> 8;
-      if (pointer == 0 || !visited_.insert(pointer).second) file->Damaged(from, longValueContext_);
+      // A chain enters each page once: its pieces fill whole pages but the last.
+      if (pointer == 0 || !visited_.insert(lvPage).second) file->Damaged(from, longValueContext_);
       const std::uint8_t* q = Load(longValue_, lvPage, longValueContext_);
       if (q[0] != kDataPage) file->Damaged(lvPage, longValueContext_);
       std::uint32_t s, e;
