@@ -1,0 +1,300 @@
+#include "source/AdoData.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "common/Utf8.h"
+#include "source/NumberText.h"
+#include "source/SourceQueries.h"
+
+namespace dravelo::source {
+
+using access::Value;
+using Kind = access::Value::Kind;
+
+// ---------------------------------------------------------------------------
+// Connection string
+
+namespace {
+
+std::string Trim(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool IsKnownKey(const std::string& key) {
+  static const char* const kKeys[] = {"Provider", "Data Source", "Persist Security Info", "User ID", "Password",
+                                      "Mode", "Extended Properties", "Locale Identifier", "Initial Catalog"};
+  for (const char* k : kKeys)
+    if (utf8::EqualsIgnoreCase(key, k)) return true;
+  return key.size() > 9 && utf8::EqualsIgnoreCase(key.substr(0, 9), "Jet OLEDB");
+}
+
+// The Data Source of a connection string. A value may be quoted; an unquoted path may itself
+// hold ";", so a piece that does not start with a known key continues the previous value.
+std::string DataSourceOf(const std::string& s) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    std::size_t end = s.find(';', pos);
+    if (end == std::string::npos) end = s.size();
+    std::string piece = s.substr(pos, end - pos);
+    const std::size_t eq = piece.find('=');
+    const std::string key = eq == std::string::npos ? std::string() : Trim(piece.substr(0, eq));
+    if (eq != std::string::npos && IsKnownKey(key)) {
+      std::string value = piece.substr(eq + 1);
+      const std::string trimmed = Trim(value);
+      if (!trimmed.empty() && (trimmed[0] == '"' || trimmed[0] == '\'')) {
+        // Quoted: runs to the matching quote, ";" included.
+        const char quote = trimmed[0];
+        const std::size_t open = s.find(quote, pos + eq + 1);
+        const std::size_t close = s.find(quote, open + 1);
+        if (close != std::string::npos) {
+          value = s.substr(open + 1, close - open - 1);
+          end = s.find(';', close);
+          if (end == std::string::npos) end = s.size();
+          pairs.emplace_back(key, value);
+          pos = end + 1;
+          continue;
+        }
+      }
+      pairs.emplace_back(key, value);
+    } else if (!pairs.empty()) {
+      pairs.back().second += ";" + piece;
+    }
+    pos = end + 1;
+  }
+  for (const auto& [key, value] : pairs)
+    if (utf8::EqualsIgnoreCase(key, "Data Source")) return Trim(value);
+  return {};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TADOConnection
+
+TADOConnection::TADOConnection() = default;
+
+TADOConnection::~TADOConnection() {
+  for (TADODataSet* dataSet : dataSets_) {
+    dataSet->Close();
+    dataSet->connection_ = nullptr;
+  }
+}
+
+void TADOConnection::SetConnectionString(const std::string& s) {
+  if (Connected()) throw EDatabaseError("Operation is not allowed when the object is open.");
+  connectionString_ = s;
+}
+
+std::string TADOConnection::SourcePath() const { return DataSourceOf(connectionString_); }
+
+bool TADOConnection::Connected() const { return state_ != nullptr; }
+
+void TADOConnection::Open() {
+  if (Connected()) return;
+  auto state = std::make_unique<detail::SourceState>(SourcePath());
+  state->Connect();
+  state_ = std::move(state);
+}
+
+void TADOConnection::Close() {
+  for (TADODataSet* dataSet : dataSets_) dataSet->Close();
+  state_.reset();
+}
+
+// ---------------------------------------------------------------------------
+// TADODataSet
+
+struct TADODataSet::Result {
+  detail::ResultTable table;
+  std::vector<Value> current;  // decoded current row; empty at Eof
+};
+
+TADODataSet::TADODataSet(std::string componentName, TADOConnection& connection)
+    : name_(std::move(componentName)), connection_(&connection) {
+  connection.dataSets_.push_back(this);
+}
+
+TADODataSet::~TADODataSet() {
+  if (connection_) {
+    auto& list = connection_->dataSets_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
+}
+
+void TADODataSet::SetQuery(Query query, const std::string& parameter) {
+  if (active_) throw EDatabaseError(name_ + ": Cannot perform this operation on an open dataset");
+  query_ = query;
+  parameter_ = parameter;
+  querySet_ = true;
+}
+
+void TADODataSet::Open() {
+  if (active_) return;
+  if (!querySet_) throw EDatabaseError(name_ + ": No query has been set");
+  if (!connection_ || !connection_->Connected())
+    throw EDatabaseError(name_ + ": Cannot perform this operation on a closed database");
+  auto result = std::make_unique<Result>();
+  result->table = detail::RunQuery(*connection_->state_, query_, parameter_);
+  std::vector<TField> fields;
+  for (std::size_t i = 0; i < result->table.names.size(); ++i)
+    fields.push_back(TField(this, static_cast<int>(i), result->table.names[i], result->table.types[i]));
+  result_ = std::move(result);
+  fields_ = std::move(fields);
+  active_ = true;
+  row_ = 0;
+  LoadCurrent();
+}
+
+void TADODataSet::Close() {
+  active_ = false;
+  result_.reset();
+  fields_.clear();
+  row_ = 0;
+}
+
+void TADODataSet::CheckActive() const {
+  if (!active_) throw EDatabaseError(name_ + ": Cannot perform this operation on a closed dataset");
+}
+
+void TADODataSet::LoadCurrent() {
+  const std::size_t rows = result_->table.rows.RowCount();
+  if (static_cast<std::size_t>(row_) < rows)
+    result_->table.rows.ReadRow(static_cast<std::size_t>(row_), fields_.size(), result_->current);
+  else
+    result_->current.clear();
+}
+
+int TADODataSet::RecordCount() const {
+  CheckActive();
+  return static_cast<int>(result_->table.rows.RowCount());
+}
+
+bool TADODataSet::Eof() const {
+  return !active_ || static_cast<std::size_t>(row_) >= result_->table.rows.RowCount();
+}
+
+void TADODataSet::First() {
+  CheckActive();
+  row_ = 0;
+  LoadCurrent();
+}
+
+void TADODataSet::Next() {
+  CheckActive();
+  if (Eof()) return;
+  ++row_;
+  LoadCurrent();
+}
+
+int TADODataSet::RecNo() const {
+  CheckActive();
+  return row_;
+}
+
+bool TADODataSet::HasField(std::string_view name) const { return active_ && result_->table.Find(name) >= 0; }
+
+const TField& TADODataSet::FieldByName(std::string_view name) const {
+  const int column = active_ ? result_->table.Find(name) : -1;
+  if (column < 0) throw EDatabaseError(name_ + ": Field '" + std::string(name) + "' not found");
+  return fields_[static_cast<std::size_t>(column)];
+}
+
+int TADODataSet::FieldCount() const { return active_ ? static_cast<int>(fields_.size()) : 0; }
+
+void TADODataSet::CheckCell(int row, int column) const {
+  CheckActive();
+  if (column < 0 || column >= FieldCount())
+    throw EDatabaseError(name_ + ": Field index out of range");
+  if (row < 0 || static_cast<std::size_t>(row) >= result_->table.rows.RowCount())
+    throw EDatabaseError(name_ + ": Record index out of range");
+}
+
+const std::string& TADODataSet::FieldNameAt(int column) const { return FieldAt(column).FieldName(); }
+
+FieldType TADODataSet::FieldTypeAt(int column) const { return FieldAt(column).DataType(); }
+
+const TField& TADODataSet::FieldAt(int column) const {
+  CheckActive();
+  if (column < 0 || column >= FieldCount()) throw EDatabaseError(name_ + ": Field index out of range");
+  return fields_[static_cast<std::size_t>(column)];
+}
+
+bool TADODataSet::IsNullAt(int row, int column) const {
+  CheckCell(row, column);
+  return result_->table.rows.IsNull(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
+}
+
+std::string TADODataSet::TextAt(int row, int column) const {
+  CheckCell(row, column);
+  return detail::TextForm(result_->table.rows.Get(static_cast<std::size_t>(row), static_cast<std::size_t>(column)));
+}
+
+// ---------------------------------------------------------------------------
+// TField
+
+namespace {
+
+std::int32_t RoundToInt32(long double value, const std::string& field) {
+  // Ties to even, as the engine rounds a number to an integer.
+  const long double rounded = std::nearbyint(value);
+  if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) {
+    throw EDatabaseError("Cannot access field '" + field + "' as type Integer: the value is out of range");
+  }
+  return static_cast<std::int32_t>(rounded);
+}
+
+}  // namespace
+
+bool TField::IsNull() const {
+  return owner_->Eof() || owner_->result_->current[static_cast<std::size_t>(column_)].kind == Kind::Null;
+}
+
+std::string TField::AsString() const {
+  if (IsNull()) return {};
+  return detail::TextForm(owner_->result_->current[static_cast<std::size_t>(column_)]);
+}
+
+std::int32_t TField::AsInteger() const {
+  switch (type_) {
+    case FieldType::Byte: case FieldType::SmallInt: case FieldType::Integer: case FieldType::LargeInt:
+    case FieldType::Currency: case FieldType::Single: case FieldType::Double: case FieldType::Decimal:
+      break;
+    default:
+      throw EDatabaseError("Cannot access field '" + name_ + "' as type Integer");
+  }
+  if (IsNull()) return 0;
+  const Value& v = owner_->result_->current[static_cast<std::size_t>(column_)];
+  switch (v.kind) {
+    case Kind::Boolean: return v.boolean ? -1 : 0;
+    case Kind::Integer: return RoundToInt32(static_cast<long double>(v.integer), name_);
+    case Kind::Currency: return RoundToInt32(static_cast<long double>(v.integer) / 10000.0L, name_);
+    case Kind::Single: return RoundToInt32(v.single, name_);
+    case Kind::Double: return RoundToInt32(v.real, name_);
+    case Kind::Numeric: {
+      long double m = static_cast<long double>(v.numeric.mantissa);
+      for (int i = 0; i < v.numeric.scale; ++i) m /= 10;
+      return RoundToInt32(v.numeric.negative ? -m : m, name_);
+    }
+    default: throw EDatabaseError("Cannot access field '" + name_ + "' as type Integer");
+  }
+}
+
+bool TField::AsBoolean() const {
+  if (type_ != FieldType::Boolean) throw EDatabaseError("Cannot access field '" + name_ + "' as type Boolean");
+  if (IsNull()) return false;
+  return owner_->result_->current[static_cast<std::size_t>(column_)].boolean;
+}
+
+double TField::AsDateTime() const {
+  if (type_ != FieldType::DateTime) throw EDatabaseError("Cannot access field '" + name_ + "' as type DateTime");
+  if (IsNull()) return 0;
+  return owner_->result_->current[static_cast<std::size_t>(column_)].real;
+}
+
+}  // namespace dravelo::source

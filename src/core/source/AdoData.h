@@ -1,0 +1,164 @@
+#pragma once
+// The connection to an Access source file and the data sets that run Dravelo's six source
+// queries over it. They behave like the data-access components the tool was first built on:
+// one connection per source file, data sets that fetch their whole result on opening, columns
+// found by name with letter case ignored, and that layer's error texts.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravelo::source {
+
+class EDatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class Query {
+  CustomerList,      // SELECT * FROM Zakaznik
+  Appliances,        // every column of Spotrebic, rows of one customer (parameter: customer Id)
+  ActiveAppliances,  // as Appliances, only rows whose DatumVyrazeni holds no value
+  ColumnProbe,       // SELECT Top 1 * FROM Spotrebic
+  Measurements,      // the measurement query (parameter: appliance Id)
+  CustomerRow        // every column of the Zakaznik row with the customer Id
+};
+
+// The declared type of a result column; it decides which value forms a column offers.
+enum class FieldType {
+  Text, Memo, Boolean, Byte, SmallInt, Integer, LargeInt, Currency, Single, Double, Decimal,
+  DateTime, Guid, Binary, Unsupported
+};
+
+class TADODataSet;
+namespace detail {
+struct SourceState;
+}
+
+class TADOConnection {
+ public:
+  TADOConnection();
+  ~TADOConnection();
+  TADOConnection(const TADOConnection&) = delete;
+  TADOConnection& operator=(const TADOConnection&) = delete;
+
+  // "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<path>;Persist Security Info=False".
+  // Only Data Source matters. Only while disconnected.
+  void SetConnectionString(const std::string& s);
+  const std::string& ConnectionString() const { return connectionString_; }
+  void SetLoginPrompt(bool on) { loginPrompt_ = on; }  // kept; no prompt is ever shown
+  bool LoginPrompt() const { return loginPrompt_; }
+
+  // Opens the file. Throws EDatabaseError when the file is missing or unreadable, is no
+  // Access database we can read, or has a database password. A failed connect leaves the
+  // connection disconnected. Does nothing when already connected.
+  void Open();
+  bool Connected() const;
+  // Closes every data set bound to this connection, then disconnects.
+  void Close();
+  // The Data Source of the connection string.
+  std::string SourcePath() const;
+
+ private:
+  friend class TADODataSet;
+  std::string connectionString_;
+  bool loginPrompt_ = true;
+  std::unique_ptr<detail::SourceState> state_;
+  std::vector<TADODataSet*> dataSets_;
+};
+
+// A column of the current row of an open data set. With no current row (empty result, or
+// moved past the last row) every column reads as null.
+class TField {
+ public:
+  const std::string& FieldName() const { return name_; }
+  FieldType DataType() const { return type_; }
+  bool IsNull() const;
+  std::string AsString() const;      // text form, UTF-8; empty when null
+  std::int32_t AsInteger() const;    // 0 when null; number columns only
+  bool AsBoolean() const;            // false when null; Yes/No columns only
+  double AsDateTime() const;         // Access day number, 0 when null; Date/Time columns only
+
+ private:
+  friend class TADODataSet;
+  TField(const TADODataSet* owner, int column, std::string name, FieldType type)
+      : owner_(owner), column_(column), name_(std::move(name)), type_(type) {}
+  const TADODataSet* owner_;
+  int column_;
+  std::string name_;
+  FieldType type_;
+};
+
+class TADODataSet {
+ public:
+  TADODataSet(std::string componentName, TADOConnection& connection);
+  ~TADODataSet();
+  TADODataSet(const TADODataSet&) = delete;
+  TADODataSet& operator=(const TADODataSet&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+  bool Active() const { return active_; }
+  // Runs the query and fetches its whole result; stands at the first row. On any error the
+  // data set stays closed. Does nothing when already open.
+  void Open();
+  void Close();
+
+  // Only while closed. `parameter`: the customer Id (Appliances, ActiveAppliances,
+  // CustomerRow) or the appliance Id (Measurements) as decimal text; checked when opening.
+  void SetQuery(Query query, const std::string& parameter = {});
+  Query CurrentQuery() const { return query_; }
+  const std::string& Parameter() const { return parameter_; }
+
+  int RecordCount() const;  // exact; open data sets only
+  bool Eof() const;         // true when no current row is left (also when closed)
+  void First();
+  void Next();              // past the last row sets Eof; at Eof does nothing
+  int RecNo() const;        // 0-based current row; RecordCount() when at Eof
+
+  bool HasField(std::string_view name) const;  // letter case ignored; false when closed
+  // "<component>: Field 'X' not found" when the result has no such column.
+  const TField& FieldByName(std::string_view name) const;
+
+  // The whole result by position, for the grid.
+  int FieldCount() const;
+  const std::string& FieldNameAt(int column) const;
+  FieldType FieldTypeAt(int column) const;
+  const TField& FieldAt(int column) const;       // column of the current row
+  bool IsNullAt(int row, int column) const;      // any row, no moving
+  std::string TextAt(int row, int column) const; // text form of any row, no moving
+
+ private:
+  friend class TField;
+  friend class TADOConnection;
+  struct Result;
+  void CheckActive() const;
+  void LoadCurrent();
+  void CheckCell(int row, int column) const;
+
+  std::string name_;
+  TADOConnection* connection_;
+  Query query_ = Query::CustomerList;
+  bool querySet_ = false;
+  std::string parameter_;
+  bool active_ = false;
+  std::unique_ptr<Result> result_;
+  std::vector<TField> fields_;
+  int row_ = 0;
+};
+
+// Closes a data set when leaving a scope, on every way out.
+class TDataSetCloser {
+ public:
+  explicit TDataSetCloser(TADODataSet& dataSet) : dataSet_(dataSet) {}
+  ~TDataSetCloser() { dataSet_.Close(); }
+  TDataSetCloser(const TDataSetCloser&) = delete;
+  TDataSetCloser& operator=(const TDataSetCloser&) = delete;
+
+ private:
+  TADODataSet& dataSet_;
+};
+
+}  // namespace dravelo::source

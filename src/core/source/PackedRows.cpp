@@ -1,0 +1,174 @@
+#include "source/PackedRows.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace dravelo::source::detail {
+
+namespace {
+
+using Kind = access::Value::Kind;
+
+enum Tag : unsigned char {
+  kNull, kFalse, kTrue, kInteger, kCurrency, kSingle, kDouble, kDateTime, kNumeric, kText, kBinary,
+  kGuid, kUnsupported
+};
+
+void PutVarint(std::string& out, std::uint64_t v) {
+  while (v >= 0x80) {
+    out += static_cast<char>((v & 0x7F) | 0x80);
+    v >>= 7;
+  }
+  out += static_cast<char>(v);
+}
+
+std::uint64_t GetVarint(const unsigned char*& p) {
+  std::uint64_t v = 0;
+  int shift = 0;
+  while (true) {
+    const unsigned char b = *p++;
+    v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) return v;
+    shift += 7;
+  }
+}
+
+std::uint64_t ZigZag(std::int64_t v) {
+  return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+}
+std::int64_t UnZigZag(std::uint64_t v) {
+  return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
+}
+
+template <typename T>
+void PutRaw(std::string& out, const T& v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+template <typename T>
+T GetRaw(const unsigned char*& p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  p += sizeof v;
+  return v;
+}
+
+void Skip(const unsigned char*& p) {
+  switch (*p++) {
+    case kNull: case kFalse: case kTrue: return;
+    case kInteger: case kCurrency: GetVarint(p); return;
+    case kSingle: p += sizeof(float); return;
+    case kDouble: case kDateTime: p += sizeof(double); return;
+    case kNumeric: p += 2 + sizeof(unsigned __int128); return;
+    default: {
+      const std::uint64_t n = GetVarint(p);
+      p += n;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void PackedRows::BeginRow() { rowStart_.push_back(data_.size()); }
+
+void PackedRows::Append(const access::Value& v) {
+  switch (v.kind) {
+    case Kind::Null: data_ += static_cast<char>(kNull); break;
+    case Kind::Boolean: data_ += static_cast<char>(v.boolean ? kTrue : kFalse); break;
+    case Kind::Integer:
+    case Kind::Currency:
+      data_ += static_cast<char>(v.kind == Kind::Integer ? kInteger : kCurrency);
+      PutVarint(data_, ZigZag(v.integer));
+      break;
+    case Kind::Single:
+      data_ += static_cast<char>(kSingle);
+      PutRaw(data_, v.single);
+      break;
+    case Kind::Double:
+    case Kind::DateTime:
+      data_ += static_cast<char>(v.kind == Kind::Double ? kDouble : kDateTime);
+      PutRaw(data_, v.real);
+      break;
+    case Kind::Numeric:
+      data_ += static_cast<char>(kNumeric);
+      data_ += static_cast<char>(v.numeric.negative ? 1 : 0);
+      data_ += static_cast<char>(static_cast<signed char>(v.numeric.scale));
+      PutRaw(data_, v.numeric.mantissa);
+      break;
+    case Kind::Text:
+    case Kind::Binary:
+    case Kind::Guid:
+    case Kind::Unsupported:
+      data_ += static_cast<char>(v.kind == Kind::Text     ? kText
+                                 : v.kind == Kind::Binary ? kBinary
+                                 : v.kind == Kind::Guid   ? kGuid
+                                                          : kUnsupported);
+      PutVarint(data_, v.bytes.size());
+      data_ += v.bytes;
+      break;
+  }
+}
+
+const unsigned char* PackedRows::Seek(std::size_t row, std::size_t column) const {
+  if (row >= rowStart_.size()) throw std::out_of_range("PackedRows: row out of range");
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(data_.data()) + rowStart_[row];
+  for (std::size_t i = 0; i < column; ++i) Skip(p);
+  return p;
+}
+
+namespace {
+
+access::Value Decode(const unsigned char*& p) {
+  access::Value v;
+  switch (*p++) {
+    case kNull: break;
+    case kFalse: case kTrue:
+      v.kind = Kind::Boolean;
+      v.boolean = p[-1] == kTrue;
+      break;
+    case kInteger: case kCurrency:
+      v.kind = p[-1] == kInteger ? Kind::Integer : Kind::Currency;
+      v.integer = UnZigZag(GetVarint(p));
+      break;
+    case kSingle:
+      v.kind = Kind::Single;
+      v.single = GetRaw<float>(p);
+      break;
+    case kDouble: case kDateTime:
+      v.kind = p[-1] == kDouble ? Kind::Double : Kind::DateTime;
+      v.real = GetRaw<double>(p);
+      break;
+    case kNumeric:
+      v.kind = Kind::Numeric;
+      v.numeric.negative = *p++ != 0;
+      v.numeric.scale = static_cast<signed char>(*p++);
+      v.numeric.mantissa = GetRaw<unsigned __int128>(p);
+      break;
+    default: {
+      const unsigned char tag = p[-1];
+      v.kind = tag == kText ? Kind::Text : tag == kBinary ? Kind::Binary : tag == kGuid ? Kind::Guid : Kind::Unsupported;
+      const std::uint64_t n = GetVarint(p);
+      v.bytes.assign(reinterpret_cast<const char*>(p), n);
+      p += n;
+      break;
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
+access::Value PackedRows::Get(std::size_t row, std::size_t column) const {
+  const unsigned char* p = Seek(row, column);
+  return Decode(p);
+}
+
+bool PackedRows::IsNull(std::size_t row, std::size_t column) const { return *Seek(row, column) == kNull; }
+
+void PackedRows::ReadRow(std::size_t row, std::size_t count, std::vector<access::Value>& out) const {
+  out.resize(count);
+  const unsigned char* p = Seek(row, 0);
+  for (std::size_t i = 0; i < count; ++i) out[i] = Decode(p);
+}
+
+}  // namespace dravelo::source::detail

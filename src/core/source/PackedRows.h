@@ -1,0 +1,36 @@
+#pragma once
+// Internal: rows of values kept in one byte buffer, a tag byte and a short payload per value,
+// so that a materialised result or the measurement index costs a few bytes per value instead
+// of a full access::Value.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "access/AccessFile.h"
+
+namespace dravelo::source::detail {
+
+class PackedRows {
+ public:
+  // Starts a new row; the values that follow belong to it.
+  void BeginRow();
+  void Append(const access::Value& value);
+
+  std::size_t RowCount() const { return rowStart_.size(); }
+  // Decodes one value; `column` must be below the number of values of the row.
+  access::Value Get(std::size_t row, std::size_t column) const;
+  bool IsNull(std::size_t row, std::size_t column) const;
+  // Decodes `count` values of a row into `out`.
+  void ReadRow(std::size_t row, std::size_t count, std::vector<access::Value>& out) const;
+
+  std::size_t ByteSize() const { return data_.size() + rowStart_.size() * sizeof(std::uint64_t); }
+
+ private:
+  const unsigned char* Seek(std::size_t row, std::size_t column) const;
+
+  std::string data_;
+  std::vector<std::uint64_t> rowStart_;
+};
+
+}  // namespace dravelo::source::detail

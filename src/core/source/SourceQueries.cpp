@@ -1,0 +1,643 @@
+#include "source/SourceQueries.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+
+#include "common/AccessDate.h"
+#include "common/ConvertError.h"
+#include "common/Utf8.h"
+#include "source/Arithmetic.h"
+#include "source/NumberText.h"
+
+namespace dravelo::source::detail {
+
+using access::ColumnInfo;
+using access::ColumnType;
+using access::Value;
+using Kind = access::Value::Kind;
+
+const char* const kCriteriaTypeMismatch = "Data type mismatch in criteria expression.";
+const char* const kExpressionTypeMismatch = "Type mismatch in expression.";
+const char* const kJoinTypeMismatch = "Type mismatch in JOIN expression.";
+const char* const kOverflow = "Overflow";
+
+std::string MissingTableMessage(const std::string& table) {
+  return "The Microsoft Jet database engine cannot find the input table or query '" + table +
+         "'.  Make sure it exists and that its name is spelled correctly.";
+}
+
+std::string MissingColumnMessage(const std::string& column, const std::string& table) {
+  return "The Microsoft Jet database engine cannot find the field '" + column + "' in the table '" + table + "'.";
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+FieldType FieldTypeOf(const ColumnInfo& column) {
+  if (!column.supported) return FieldType::Unsupported;
+  switch (static_cast<ColumnType>(column.typeCode)) {
+    case ColumnType::Boolean: return FieldType::Boolean;
+    case ColumnType::Byte: return FieldType::Byte;
+    case ColumnType::Integer: return FieldType::SmallInt;
+    case ColumnType::Long: return FieldType::Integer;
+    case ColumnType::BigInt: return FieldType::LargeInt;
+    case ColumnType::Currency: return FieldType::Currency;
+    case ColumnType::Single: return FieldType::Single;
+    case ColumnType::Double: return FieldType::Double;
+    case ColumnType::DateTime:
+    case ColumnType::ExtDateTime: return FieldType::DateTime;
+    case ColumnType::Text: return FieldType::Text;
+    case ColumnType::Memo: return FieldType::Memo;
+    case ColumnType::Numeric: return FieldType::Decimal;
+    case ColumnType::Guid: return FieldType::Guid;
+    case ColumnType::Binary:
+    case ColumnType::Ole: return FieldType::Binary;
+    default: return FieldType::Unsupported;
+  }
+}
+
+namespace {
+
+std::string GuidText(const std::string& b) {
+  if (b.size() != 16) return "(GUID)";
+  const auto u = [&](int i) { return static_cast<unsigned>(static_cast<unsigned char>(b[i])); };
+  char text[40];
+  std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", u(3), u(2),
+                u(1), u(0), u(5), u(4), u(7), u(6), u(8), u(9), u(10), u(11), u(12), u(13), u(14), u(15));
+  return text;
+}
+
+}  // namespace
+
+std::string TextForm(const Value& v) {
+  switch (v.kind) {
+    case Kind::Null: return {};
+    case Kind::Boolean: return v.boolean ? "True" : "False";
+    case Kind::Integer: return std::to_string(v.integer);
+    case Kind::Currency: return FormatCurrency(v.integer);
+    case Kind::Single: return FormatSingle(v.single);
+    case Kind::Double: return FormatDouble(v.real);
+    case Kind::DateTime:
+      try {
+        return FormatAccessDateTimeCzech(v.real);
+      } catch (const EConvertError&) {
+        return FormatDouble(v.real);  // outside the calendar Access knows: the plain day number
+      }
+    case Kind::Numeric: return FormatDecimal(v.numeric.negative, v.numeric.mantissa, v.numeric.scale);
+    case Kind::Text: return v.bytes;
+    case Kind::Binary: return "(Binary)";
+    case Kind::Guid: return GuidText(v.bytes);
+    case Kind::Unsupported: return "(Unsupported)";
+  }
+  return {};
+}
+
+std::optional<std::int64_t> WholeValue(const Value& v) {
+  switch (v.kind) {
+    case Kind::Boolean: return v.boolean ? -1 : 0;
+    case Kind::Integer: return v.integer;
+    case Kind::Currency:
+      if (v.integer % 10000 != 0) return std::nullopt;
+      return v.integer / 10000;
+    case Kind::Single:
+    case Kind::Double:
+    case Kind::DateTime: {
+      const double d = v.kind == Kind::Single ? static_cast<double>(v.single) : v.real;
+      if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+        return std::nullopt;
+      return static_cast<std::int64_t>(d);
+    }
+    case Kind::Numeric: {
+      unsigned __int128 divisor = 1;
+      for (int i = 0; i < v.numeric.scale; ++i) divisor *= 10;
+      if (v.numeric.scale < 0 || v.numeric.mantissa % divisor != 0) return std::nullopt;
+      const unsigned __int128 whole = v.numeric.mantissa / divisor;
+      if (whole > static_cast<unsigned __int128>(INT64_MAX)) return std::nullopt;
+      const auto w = static_cast<std::int64_t>(whole);
+      return v.numeric.negative ? -w : w;
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::int64_t ParseIdParameter(const std::string& text) {
+  std::int64_t value = 0;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  const bool shapeOk = !text.empty() &&
+                       std::all_of(begin + (text[0] == '-' ? 1 : 0), end, [](char c) { return c >= '0' && c <= '9'; }) &&
+                       text != "-";
+  const auto result = std::from_chars(begin, end, value);
+  if (!shapeOk || result.ec != std::errc() || result.ptr != end) {
+    throw EDatabaseError("'" + text + "' is not a valid integer value");
+  }
+  return value;
+}
+
+int ResultTable::Find(std::string_view name) const {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (utf8::EqualsIgnoreCase(names[i], name)) return static_cast<int>(i);
+  return -1;
+}
+
+namespace {
+
+enum class Category { Number, Text, Guid, Other };
+
+Category CategoryOf(const ColumnInfo& c) {
+  switch (static_cast<ColumnType>(c.typeCode)) {
+    case ColumnType::Boolean: case ColumnType::Byte: case ColumnType::Integer: case ColumnType::Long:
+    case ColumnType::Currency: case ColumnType::Single: case ColumnType::Double: case ColumnType::DateTime:
+    case ColumnType::Numeric: case ColumnType::BigInt: case ColumnType::ExtDateTime:
+      return Category::Number;
+    case ColumnType::Text: case ColumnType::Memo: return Category::Text;
+    case ColumnType::Guid: return Category::Guid;
+    default: return Category::Other;
+  }
+}
+
+std::string Folded(const std::string& text) {
+  std::u32string cps = utf8::Decode(text);
+  for (char32_t& c : cps) c = utf8::FoldCase(c);
+  return utf8::Encode(cps);
+}
+
+// The value as a key of an equality join; nullopt for null (which joins nothing).
+std::optional<std::string> JoinKey(const Value& v) {
+  if (v.kind == Kind::Null || v.kind == Kind::Unsupported) return std::nullopt;
+  if (v.kind == Kind::Text) return "t" + Folded(v.bytes);
+  if (v.kind == Kind::Guid) return "g" + v.bytes;
+  if (v.kind == Kind::Binary) return "b" + v.bytes;
+  if (auto whole = WholeValue(v)) return "i" + std::to_string(*whole);
+  double d = 0;
+  switch (v.kind) {
+    case Kind::Currency: d = static_cast<double>(v.integer) / 10000.0; break;
+    case Kind::Single: d = v.single; break;
+    case Kind::Numeric: {
+      const std::string text = Uint128ToString(v.numeric.mantissa) + "e" + std::to_string(-v.numeric.scale);
+      std::from_chars(text.data(), text.data() + text.size(), d);
+      if (v.numeric.negative) d = -d;
+      break;
+    }
+    default: d = v.real; break;
+  }
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "d%.17g", d);
+  return std::string(buffer);
+}
+
+// Ascending order of the engine: null first, then by value.
+int CompareForOrder(const Value& a, const Value& b) {
+  const bool an = a.kind == Kind::Null, bn = b.kind == Kind::Null;
+  if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+  if (a.kind == Kind::Text && b.kind == Kind::Text) {
+    const std::u32string x = utf8::Decode(Folded(a.bytes)), y = utf8::Decode(Folded(b.bytes));
+    return x < y ? -1 : (y < x ? 1 : 0);
+  }
+  auto number = [](const Value& v, long double& out) {
+    switch (v.kind) {
+      case Kind::Boolean: out = v.boolean ? -1 : 0; return true;
+      case Kind::Integer: out = v.integer; return true;
+      case Kind::Currency: out = static_cast<long double>(v.integer) / 10000; return true;
+      case Kind::Single: out = v.single; return true;
+      case Kind::Double: case Kind::DateTime: out = v.real; return true;
+      case Kind::Numeric: {
+        long double m = static_cast<long double>(v.numeric.mantissa);
+        for (int i = 0; i < v.numeric.scale; ++i) m /= 10;
+        out = v.numeric.negative ? -m : m;
+        return true;
+      }
+      default: return false;
+    }
+  };
+  long double x, y;
+  if (number(a, x) && number(b, y)) return x < y ? -1 : (y < x ? 1 : 0);
+  if (a.bytes != b.bytes) return a.bytes < b.bytes ? -1 : 1;
+  return 0;
+}
+
+[[noreturn]] void RethrowReaderError(const access::AccessError& e) { throw EDatabaseError(e.what()); }
+
+std::shared_ptr<const access::Table> RequireTable(const access::Database& db, const std::string& name) {
+  auto table = db.FindTable(name);
+  if (!table) throw EDatabaseError(MissingTableMessage(name));
+  return table;
+}
+
+int RequireColumn(const access::Table& table, const std::string& column, const std::string& tableName) {
+  const int index = table.FindColumn(column);
+  if (index < 0) throw EDatabaseError(MissingColumnMessage(column, tableName));
+  return index;
+}
+
+// SELECT * FROM `tableName` [WHERE ...]: every column, rows in stored order.
+ResultTable ScanWholeTable(const access::Database& db, const std::string& tableName,
+                           const std::function<void(const access::Table&)>& prepare,
+                           const std::function<bool(const access::RowCursor&)>& keep, std::size_t limit) {
+  auto table = RequireTable(db, tableName);
+  prepare(*table);
+  ResultTable result;
+  std::vector<int> all;
+  for (std::size_t i = 0; i < table->Columns().size(); ++i) {
+    all.push_back(static_cast<int>(i));
+    result.names.push_back(table->Columns()[i].name);
+    result.types.push_back(FieldTypeOf(table->Columns()[i]));
+  }
+  if (limit == 0) return result;
+  access::RowCursor cursor = db.Scan(table, all);
+  while (cursor.Next()) {
+    if (!keep(cursor)) continue;
+    result.rows.BeginRow();
+    for (std::size_t i = 0; i < all.size(); ++i) result.rows.Append(cursor.Get(i));
+    if (result.rows.RowCount() >= limit) break;
+  }
+  return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The measurement index
+
+namespace {
+
+enum MereniColumn {
+  mId, mSpotrebicId, mProhlidka, mPznKProhlidce, mIz1, mIz2, mIz3, mIz4, mIz5, mOdporOchrVodice,
+  mProudOchrVodicem, mDotykProud, mRozdilProud, mDotykRozdilProud, mNahrad1, mNahrad2, mDatumRevize,
+  mTerminPristiRev, mZkouskaChodu, mPznZkouskaChodu, mCelkoveHodnoceni, mRevTechnikId, mMerPristrojId,
+  mCount
+};
+
+const char* const kMereniNames[mCount] = {
+    "Id", "Spotrebic_id", "Prohlidka", "PznKProhlidce", "IzOdporTrI", "IzOdporTrIIDrz",
+    "IzOdporTrIISvitDrz", "IzOdporTrIINedrz", "IzOdporTrIII", "OdporOchrVodice", "ProudOchrVodicem",
+    "DotykProud", "RozdilProud", "DotykRozdilProud", "NahradUnikProudTrI", "NahradUnikProudTrII",
+    "DatumRevize", "TerminPristiRev", "ZkouskaChodu", "PznZkouskaChodu", "CelkoveHodnoceni",
+    "RevTechnik_id", "MerPristroj_id"};
+
+const char* const kResultNames[] = {
+    "Id", "Spotrebic_id", "Prohlidka", "PznKProhlidce", "IzOdpor", "OdporOchrVodice", "DotykProud",
+    "RozdilProud", "NahradUnikProud", "Datum", "DatumPristi", "ZkouskaChodu", "PznZkouskaChodu",
+    "RevTechnik", "MerPristroj", "CelkoveHodnoceni"};
+constexpr int kResultCount = 16;
+constexpr int kDatumResult = 9;
+
+enum class KalListIn { Mereni, RevTechnik, MerPristroj };
+
+}  // namespace
+
+// Mereni rows grouped by appliance, and the two joined tables by Id, each with only the values
+// the measurement query needs. Built in one scan of each table; valid for one state of the file.
+struct MeasurementIndex {
+  struct Joined {
+    PackedRows rows;  // first text, second text, KalList when it lives here
+    std::unordered_map<std::string, std::vector<std::uint32_t>> byId;
+  };
+
+  KalListIn kalList = KalListIn::Mereni;
+  std::size_t mereniValues = mCount;       // values per packed Mereni row (+1 with KalList)
+  PackedRows mereni;                       // in stored order
+  std::vector<std::pair<std::int64_t, std::uint32_t>> byAppliance;  // sorted by Id, then row
+  Joined technicians, instruments;
+  std::size_t joinedValues[2] = {2, 2};
+  SumPlan izOdpor, dotykProud, rozdilProud, nahradUnikProud;
+  std::vector<FieldType> resultTypes;
+
+  static std::unique_ptr<MeasurementIndex> Build(const access::Database& db);
+  ResultTable Query(std::int64_t applianceId) const;
+};
+
+std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database& db) {
+  auto index = std::make_unique<MeasurementIndex>();
+  auto mereni = RequireTable(db, "Mereni");
+  auto technicians = RequireTable(db, "RevTechnik");
+  auto instruments = RequireTable(db, "MerPristroj");
+
+  std::vector<int> mCols;
+  for (int i = 0; i < mCount; ++i) mCols.push_back(RequireColumn(*mereni, kMereniNames[i], "Mereni"));
+  std::vector<int> tCols = {RequireColumn(*technicians, "Osoba", "RevTechnik"),
+                            RequireColumn(*technicians, "Osvedceni", "RevTechnik")};
+  std::vector<int> pCols = {RequireColumn(*instruments, "TypPristroje", "MerPristroj"),
+                            RequireColumn(*instruments, "SerioveCislo", "MerPristroj")};
+
+  // KalList stands without a table name: exactly one of the three tables must have it.
+  const int kalM = mereni->FindColumn("KalList");
+  const int kalT = technicians->FindColumn("KalList");
+  const int kalP = instruments->FindColumn("KalList");
+  const int kalCount = (kalM >= 0) + (kalT >= 0) + (kalP >= 0);
+  if (kalCount == 0) {
+    throw EDatabaseError(
+        "The Microsoft Jet database engine cannot find the field 'KalList' in any of the tables 'Mereni', "
+        "'RevTechnik' and 'MerPristroj'.");
+  }
+  if (kalCount > 1) {
+    throw EDatabaseError(
+        "The specified field 'KalList' could refer to more than one table listed in the FROM clause of your SQL "
+        "statement.");
+  }
+  if (kalM >= 0) {
+    index->kalList = KalListIn::Mereni;
+    mCols.push_back(kalM);
+    index->mereniValues = mCount + 1;
+  } else if (kalT >= 0) {
+    index->kalList = KalListIn::RevTechnik;
+    tCols.push_back(kalT);
+    index->joinedValues[0] = 3;
+  } else {
+    index->kalList = KalListIn::MerPristroj;
+    pCols.push_back(kalP);
+    index->joinedValues[1] = 3;
+  }
+
+  const int tId = RequireColumn(*technicians, "Id", "RevTechnik");
+  const int pId = RequireColumn(*instruments, "Id", "MerPristroj");
+
+  const auto& mc = mereni->Columns();
+  auto column = [&](int which) { return mc[static_cast<std::size_t>(mCols[static_cast<std::size_t>(which)])]; };
+  index->izOdpor = PlanSum({column(mIz1), column(mIz2), column(mIz3), column(mIz4), column(mIz5)});
+  index->dotykProud = PlanSum({column(mProudOchrVodicem), column(mDotykProud)});
+  index->rozdilProud = PlanSum({column(mRozdilProud), column(mDotykRozdilProud)});
+  index->nahradUnikProud = PlanSum({column(mNahrad1), column(mNahrad2)});
+
+  if (CategoryOf(column(mSpotrebicId)) != Category::Number) throw EDatabaseError(kCriteriaTypeMismatch);
+  auto joinable = [](const ColumnInfo& a, const ColumnInfo& b) {
+    const Category ca = CategoryOf(a), cb = CategoryOf(b);
+    return ca == cb && ca != Category::Other;
+  };
+  if (!joinable(column(mRevTechnikId), technicians->Columns()[static_cast<std::size_t>(tId)]) ||
+      !joinable(column(mMerPristrojId), instruments->Columns()[static_cast<std::size_t>(pId)])) {
+    throw EDatabaseError(kJoinTypeMismatch);
+  }
+
+  index->resultTypes = {FieldTypeOf(column(mId)),
+                        FieldTypeOf(column(mSpotrebicId)),
+                        FieldTypeOf(column(mProhlidka)),
+                        FieldTypeOf(column(mPznKProhlidce)),
+                        SumFieldType(index->izOdpor.result),
+                        FieldTypeOf(column(mOdporOchrVodice)),
+                        SumFieldType(index->dotykProud.result),
+                        SumFieldType(index->rozdilProud.result),
+                        SumFieldType(index->nahradUnikProud.result),
+                        FieldTypeOf(column(mDatumRevize)),
+                        FieldTypeOf(column(mTerminPristiRev)),
+                        FieldTypeOf(column(mZkouskaChodu)),
+                        FieldTypeOf(column(mPznZkouskaChodu)),
+                        FieldType::Memo,
+                        FieldType::Memo,
+                        FieldTypeOf(column(mCelkoveHodnoceni))};
+
+  // One scan of Mereni: only rows whose Spotrebic_id is a whole number can equal an Id.
+  {
+    access::RowCursor cursor = db.Scan(mereni, mCols);
+    std::uint32_t row = 0;
+    while (cursor.Next()) {
+      const auto key = WholeValue(cursor.Get(mSpotrebicId));
+      if (!key) continue;
+      index->mereni.BeginRow();
+      for (std::size_t i = 0; i < mCols.size(); ++i) index->mereni.Append(cursor.Get(i));
+      index->byAppliance.emplace_back(*key, row++);
+    }
+    std::sort(index->byAppliance.begin(), index->byAppliance.end());
+    index->byAppliance.shrink_to_fit();
+  }
+
+  auto scanJoined = [&](const std::shared_ptr<const access::Table>& table, std::vector<int> cols, int idColumn,
+                        Joined& out) {
+    const std::size_t values = cols.size();
+    cols.push_back(idColumn);
+    access::RowCursor cursor = db.Scan(table, cols);
+    std::uint32_t row = 0;
+    while (cursor.Next()) {
+      const auto key = JoinKey(cursor.Get(values));
+      if (!key) continue;
+      out.rows.BeginRow();
+      for (std::size_t i = 0; i < values; ++i) out.rows.Append(cursor.Get(i));
+      out.byId[*key].push_back(row++);
+    }
+  };
+  scanJoined(technicians, tCols, tId, index->technicians);
+  scanJoined(instruments, pCols, pId, index->instruments);
+  return index;
+}
+
+ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
+  ResultTable result;
+  for (int i = 0; i < kResultCount; ++i) result.names.push_back(kResultNames[i]);
+  result.types = resultTypes;
+
+  const auto range = std::equal_range(
+      byAppliance.begin(), byAppliance.end(), std::make_pair(applianceId, std::uint32_t{0}),
+      [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  struct OutRow {
+    std::vector<Value> values;
+  };
+  std::vector<OutRow> rows;
+  std::vector<Value> m, t, p;
+  static const std::vector<std::uint32_t> kNoMatch;
+  const Value null;
+
+  auto matches = [](const Joined& joined, const Value& reference) -> const std::vector<std::uint32_t>* {
+    const auto key = JoinKey(reference);
+    if (!key) return nullptr;
+    const auto found = joined.byId.find(*key);
+    return found == joined.byId.end() ? nullptr : &found->second;
+  };
+
+  for (auto it = range.first; it != range.second; ++it) {
+    mereni.ReadRow(it->second, mereniValues, m);
+    auto sum = [&](const SumPlan& plan, std::initializer_list<int> cols) {
+      std::vector<const Value*> operands;
+      for (int c : cols) operands.push_back(&m[static_cast<std::size_t>(c)]);
+      return EvaluateSum(plan, operands);
+    };
+    const Value izOdporValue = sum(izOdpor, {mIz1, mIz2, mIz3, mIz4, mIz5});
+    const Value dotykValue = sum(dotykProud, {mProudOchrVodicem, mDotykProud});
+    const Value rozdilValue = sum(rozdilProud, {mRozdilProud, mDotykRozdilProud});
+    const Value nahradValue = sum(nahradUnikProud, {mNahrad1, mNahrad2});
+
+    // Left joins: a missing or unknown reference keeps the row with the joined columns null.
+    const auto* techRows = matches(technicians, m[mRevTechnikId]);
+    const auto* instRows = matches(instruments, m[mMerPristrojId]);
+    const std::size_t techCount = techRows ? techRows->size() : 1;
+    const std::size_t instCount = instRows ? instRows->size() : 1;
+    for (std::size_t ti = 0; ti < techCount; ++ti) {
+      if (techRows) technicians.rows.ReadRow((*techRows)[ti], joinedValues[0], t);
+      else t.assign(joinedValues[0], null);
+      for (std::size_t pi = 0; pi < instCount; ++pi) {
+        if (instRows) instruments.rows.ReadRow((*instRows)[pi], joinedValues[1], p);
+        else p.assign(joinedValues[1], null);
+        const Value& kal = kalList == KalListIn::Mereni       ? m[mCount]
+                           : kalList == KalListIn::RevTechnik ? t[2]
+                                                              : p[2];
+        Value revTechnik, merPristroj;
+        revTechnik.kind = merPristroj.kind = Kind::Text;
+        revTechnik.bytes = TextForm(t[0]) + ", " + TextForm(t[1]);
+        merPristroj.bytes = TextForm(p[0]) + ", " + TextForm(p[1]) + ", " + TextForm(kal);
+        OutRow out;
+        out.values = {m[mId],          m[mSpotrebicId],     m[mProhlidka],        m[mPznKProhlidce],
+                      izOdporValue,    m[mOdporOchrVodice], dotykValue,           rozdilValue,
+                      nahradValue,     m[mDatumRevize],     m[mTerminPristiRev],  m[mZkouskaChodu],
+                      m[mPznZkouskaChodu], std::move(revTechnik), std::move(merPristroj),
+                      m[mCelkoveHodnoceni]};
+        rows.push_back(std::move(out));
+      }
+    }
+  }
+
+  // ORDER BY m.DatumRevize: nulls first; rows of equal date keep their stored order.
+  std::stable_sort(rows.begin(), rows.end(), [](const OutRow& a, const OutRow& b) {
+    return CompareForOrder(a.values[kDatumResult], b.values[kDatumResult]) < 0;
+  });
+  for (const OutRow& row : rows) {
+    result.rows.BeginRow();
+    for (const Value& v : row.values) result.rows.Append(v);
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// The connected source
+
+namespace {
+
+bool StatFile(const std::string& path, FileStamp& stamp, int& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = errno;
+    return false;
+  }
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.mtimeSeconds = st.st_mtim.tv_sec;
+  stamp.mtimeNanoseconds = st.st_mtim.tv_nsec;
+  return true;
+}
+
+std::string CannotOpenMessage(const std::string& path) {
+  return "The Microsoft Jet database engine cannot open the file '" + path +
+         "'.  It is already opened exclusively by another user, or you need permission to view its data.";
+}
+
+// Opens the file as the engine would, with the engine's reasons for refusing it.
+std::unique_ptr<access::Database> OpenChecked(const std::string& path, FileStamp& stamp) {
+  int error = 0;
+  if (path.empty() || !StatFile(path, stamp, error)) {
+    if (path.empty() || error == ENOENT || error == ENOTDIR) throw EDatabaseError("Could not find file '" + path + "'.");
+    throw EDatabaseError(CannotOpenMessage(path));
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EDatabaseError(CannotOpenMessage(path));
+  ::close(fd);
+  std::unique_ptr<access::Database> db;
+  try {
+    db = access::Database::Open(path);
+  } catch (const access::AccessError& e) {
+    throw EDatabaseError("Unrecognized database format '" + path + "'. (" + e.what() + ")");
+  }
+  // The file format would let us read past the password; the password is respected instead.
+  if (db->HasPassword()) throw EDatabaseError("Not a valid password.");
+  return db;
+}
+
+}  // namespace
+
+SourceState::SourceState(std::string p) : path(std::move(p)) {}
+SourceState::~SourceState() = default;
+
+void SourceState::Connect() {
+  FileStamp fresh;
+  db = OpenChecked(path, fresh);
+  stamp = fresh;
+  index.reset();
+}
+
+const access::Database& SourceState::Current() {
+  FileStamp now;
+  int error = 0;
+  if (!StatFile(path, now, error)) {
+    db.reset();
+    index.reset();
+    if (error == ENOENT || error == ENOTDIR) throw EDatabaseError("Could not find file '" + path + "'.");
+    throw EDatabaseError(CannotOpenMessage(path));
+  }
+  if (!db || !(now == stamp)) {
+    db.reset();
+    index.reset();
+    Connect();
+  }
+  return *db;
+}
+
+// ---------------------------------------------------------------------------
+// The six queries
+
+ResultTable RunQuery(SourceState& source, Query query, const std::string& parameter) {
+  // The Id is checked before anything is read.
+  std::int64_t id = 0;
+  if (query == Query::Appliances || query == Query::ActiveAppliances || query == Query::CustomerRow ||
+      query == Query::Measurements) {
+    id = ParseIdParameter(parameter);
+  }
+  try {
+    const access::Database& db = source.Current();
+    const auto none = [](const access::Table&) {};
+    const auto every = [](const access::RowCursor&) { return true; };
+    const std::size_t all = static_cast<std::size_t>(-1);
+    switch (query) {
+      case Query::CustomerList:
+        return ScanWholeTable(db, "Zakaznik", none, every, all);
+      case Query::ColumnProbe:
+        return ScanWholeTable(db, "Spotrebic", none, every, 1);
+      case Query::Appliances:
+      case Query::ActiveAppliances: {
+        int customerColumn = -1, removedColumn = -1;
+        const bool active = query == Query::ActiveAppliances;
+        return ScanWholeTable(
+            db, "Spotrebic",
+            [&](const access::Table& table) {
+              customerColumn = RequireColumn(table, "Zakaznik_id", "Spotrebic");
+              if (active) removedColumn = RequireColumn(table, "DatumVyrazeni", "Spotrebic");
+              if (CategoryOf(table.Columns()[static_cast<std::size_t>(customerColumn)]) != Category::Number)
+                throw EDatabaseError(kCriteriaTypeMismatch);
+            },
+            [&](const access::RowCursor& row) {
+              if (WholeValue(row.Get(static_cast<std::size_t>(customerColumn))) != id) return false;
+              return !active || row.Get(static_cast<std::size_t>(removedColumn)).kind == Kind::Null;
+            },
+            all);
+      }
+      case Query::CustomerRow: {
+        int idColumn = -1;
+        return ScanWholeTable(
+            db, "Zakaznik",
+            [&](const access::Table& table) {
+              idColumn = RequireColumn(table, "Id", "Zakaznik");
+              if (CategoryOf(table.Columns()[static_cast<std::size_t>(idColumn)]) != Category::Number)
+                throw EDatabaseError(kCriteriaTypeMismatch);
+            },
+            [&](const access::RowCursor& row) { return WholeValue(row.Get(static_cast<std::size_t>(idColumn))) == id; },
+            all);
+      }
+      case Query::Measurements:
+        if (!source.index) source.index = MeasurementIndex::Build(db);
+        return source.index->Query(id);
+    }
+  } catch (const access::AccessError& e) {
+    RethrowReaderError(e);
+  }
+  throw EDatabaseError("Unknown query");
+}
+
+}  // namespace dravelo::source::detail

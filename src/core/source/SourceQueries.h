@@ -1,0 +1,77 @@
+#pragma once
+// Internal: the opened source file and the six queries carried out over table reads.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "access/AccessFile.h"
+#include "source/AdoData.h"
+#include "source/PackedRows.h"
+
+namespace dravelo::source::detail {
+
+// A materialised query result.
+struct ResultTable {
+  std::vector<std::string> names;
+  std::vector<FieldType> types;
+  PackedRows rows;
+  int Find(std::string_view name) const;  // letter case ignored; -1 when missing
+};
+
+// What identifies one state of the file on disk.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t mtimeSeconds = 0;
+  long mtimeNanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+struct MeasurementIndex;
+
+// The connected source: the reader over the file as it was when last looked at, and the
+// measurement index built from that same state.
+struct SourceState {
+  explicit SourceState(std::string path);
+  ~SourceState();
+
+  // Opens the file (first connect). Throws EDatabaseError with the engine's reason.
+  void Connect();
+  // The reader for the file as it is now: reopened, and the index dropped, when the file has
+  // changed since it was opened.
+  const access::Database& Current();
+
+  std::string path;
+  std::unique_ptr<access::Database> db;
+  FileStamp stamp;
+  std::unique_ptr<MeasurementIndex> index;
+};
+
+// Runs a query; `parameter` as the data set holds it. Throws EDatabaseError.
+ResultTable RunQuery(SourceState& source, Query query, const std::string& parameter);
+
+// A customer or appliance Id given as text: optional "-", then decimal digits.
+std::int64_t ParseIdParameter(const std::string& text);
+
+FieldType FieldTypeOf(const access::ColumnInfo& column);
+
+// The text form of a value (empty for null).
+std::string TextForm(const access::Value& value);
+
+// The value as a whole number when it is one (for comparisons with an integer Id).
+std::optional<std::int64_t> WholeValue(const access::Value& value);
+
+// Messages in the style of the database engine.
+std::string MissingTableMessage(const std::string& table);
+std::string MissingColumnMessage(const std::string& column, const std::string& table);
+extern const char* const kCriteriaTypeMismatch;
+extern const char* const kExpressionTypeMismatch;
+extern const char* const kJoinTypeMismatch;
+extern const char* const kOverflow;
+
+}  // namespace dravelo::source::detail
