@@ -1,0 +1,202 @@
+// Connecting: the connection string, every reason to refuse a file, no partial state after a
+// refusal, closing, and the real Access files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "SourceFixture.h"
+#include "source/AdoData.h"
+
+namespace dravelo::source {
+namespace {
+
+using namespace dravelo::sourcetest;
+
+std::string ConnectionStringFor(const std::string& path) {
+  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path + ";Persist Security Info=False";
+}
+
+// Connects and returns the error text, or "" when it connected.
+std::string ConnectError(TADOConnection& connection, const std::string& path) {
+  connection.SetConnectionString(ConnectionStringFor(path));
+  connection.SetLoginPrompt(false);
+  try {
+    connection.Open();
+  } catch (const EDatabaseError& e) {
+    EXPECT_FALSE(connection.Connected());
+    return e.what();
+  }
+  EXPECT_TRUE(connection.Connected());
+  return "";
+}
+
+TEST(Connection, DataSourceIsTakenFromTheConnectionString) {
+  const struct {
+    std::string connectionString;
+    std::string path;
+  } cases[] = {
+      {ConnectionStringFor("/data/zakaznici.mdb"), "/data/zakaznici.mdb"},
+      {ConnectionStringFor("/data/a;b.mdb"), "/data/a;b.mdb"},
+      {ConnectionStringFor("/data/ř š/Databáze.mdb"), "/data/ř š/Databáze.mdb"},
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/x/q;r.mdb\";Persist Security Info=False", "/x/q;r.mdb"},
+      {"data source = /y.mdb", "/y.mdb"},
+      {"Provider=Microsoft.Jet.OLEDB.4.0", ""},
+  };
+  for (const auto& c : cases) {
+    TADOConnection connection;
+    connection.SetConnectionString(c.connectionString);
+    EXPECT_EQ(connection.SourcePath(), c.path) << c.connectionString;
+    EXPECT_EQ(connection.ConnectionString(), c.connectionString);
+  }
+}
+
+TEST(Connection, ConnectsToAWriterFileAndDisconnects) {
+  TempFolder folder;
+  const std::string path = folder.File("a;b c.mdb");
+  SourceTables::Standard().Write(path);
+  TADOConnection connection;
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_EQ(ConnectError(connection, path), "");
+  connection.Open();  // already connected: nothing happens
+  EXPECT_TRUE(connection.Connected());
+  EXPECT_THROW(connection.SetConnectionString(ConnectionStringFor("/other.mdb")), EDatabaseError);
+  connection.Close();
+  EXPECT_FALSE(connection.Connected());
+}
+
+TEST(Connection, RefusesWhatTheEngineRefuses) {
+  TempFolder folder;
+  const std::string missing = folder.File("chybi.mdb");
+  const std::string text = folder.File("text.mdb");
+  std::ofstream(text) << "Standard Jet DB? no, just some text that is long enough to be looked at\n";
+  const std::string empty = folder.File("empty.mdb");
+  std::ofstream{empty};
+  const std::string protectedJet4 = folder.File("heslo4.mdb");
+  testsupport::WriterOptions jet4Password;
+  jet4Password.password = "tajne";
+  SourceTables::Standard().Write(protectedJet4, jet4Password);
+  const std::string protectedJet3 = folder.File("heslo3.mdb");
+  testsupport::WriterOptions jet3Password;
+  jet3Password.format = testsupport::JetFormat::Jet3;
+  jet3Password.password = "tajne";
+  SourceTables::Standard().Write(protectedJet3, jet3Password);
+
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {missing, "Could not find file '" + missing + "'."},
+      {folder.File("no-such-folder/x.mdb"), "Could not find file '" + folder.File("no-such-folder/x.mdb") + "'."},
+      {"", "Could not find file ''."},
+      {text, "Unrecognized database format '" + text + "'."},
+      {empty, "Unrecognized database format '" + empty + "'."},
+      {folder.File(""), "Unrecognized database format '" + folder.File("") + "'."},
+      {protectedJet4, "Not a valid password."},
+      {protectedJet3, "Not a valid password."},
+  };
+  for (const auto& c : cases) {
+    TADOConnection connection;
+    const std::string error = ConnectError(connection, c.path);
+    // The engine's sentence first; the reader's own detail may follow it.
+    EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
+  }
+}
+
+TEST(Connection, UnreadableFileIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempFolder folder;
+  const std::string path = folder.File("zamceno.mdb");
+  SourceTables::Standard().Write(path);
+  ::chmod(path.c_str(), 0);
+  TADOConnection connection;
+  EXPECT_EQ(ConnectError(connection, path),
+            "The Microsoft Jet database engine cannot open the file '" + path +
+                "'.  It is already opened exclusively by another user, or you need permission to view its data.");
+}
+
+TEST(Connection, FailedConnectLeavesNothingBehind) {
+  TempFolder folder;
+  const std::string good = folder.File("dobry.mdb");
+  SourceTables::Standard().Write(good);
+  TADOConnection connection;
+  TADODataSet dataSet("ADODataSet_Funkce", connection);
+  EXPECT_NE(ConnectError(connection, folder.File("chybi.mdb")), "");
+  dataSet.SetQuery(Query::CustomerList);
+  EXPECT_THROW(dataSet.Open(), EDatabaseError);
+  EXPECT_FALSE(dataSet.Active());
+  // The same connection connects to a good file afterwards.
+  EXPECT_EQ(ConnectError(connection, good), "");
+  dataSet.Open();
+  EXPECT_TRUE(dataSet.Active());
+}
+
+TEST(Connection, CloseClosesEveryBoundDataSetFirst) {
+  TempFolder folder;
+  const std::string path = folder.File("s.mdb");
+  auto tables = SourceTables::Standard();
+  tables.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text("A")}});
+  tables.Write(path);
+  TADOConnection connection;
+  ASSERT_EQ(ConnectError(connection, path), "");
+  TADODataSet grid("ADODataSet1", connection), work("ADODataSet_Funkce", connection);
+  grid.SetQuery(Query::Appliances, "1");
+  work.SetQuery(Query::CustomerList);
+  grid.Open();
+  work.Open();
+  connection.Close();
+  EXPECT_FALSE(grid.Active());
+  EXPECT_FALSE(work.Active());
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_EQ(grid.FieldCount(), 0);
+  EXPECT_THROW(work.FieldByName("Id"), EDatabaseError);
+}
+
+TEST(Connection, DataSetsMayOutliveTheirConnection) {
+  auto connection = std::make_unique<TADOConnection>();
+  TADODataSet dataSet("ADODataSet1", *connection);
+  connection.reset();
+  dataSet.SetQuery(Query::CustomerList);
+  EXPECT_THROW(dataSet.Open(), EDatabaseError);
+}
+
+// The real Access-made files: password-protected and .accdb files are refused like the engine
+// refuses them; the others connect, and the customer list query names the missing Zakaznik.
+TEST(Connection, RealAccessFiles) {
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(DRAVELO_REAL_ACCESS_DIR)) {
+    const std::string path = entry.path().string();
+    const std::string name = entry.path().filename().string();
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".mdb" && ext != ".accdb") continue;
+    ++seen;
+    SCOPED_TRACE(name);
+    TADOConnection connection;
+    TADODataSet dataSet("ADODataSet_Funkce", connection);
+    const std::string error = ConnectError(connection, path);
+    if (name.find("-password") != std::string::npos && name.find("no-password") == std::string::npos) {
+      EXPECT_EQ(error, "Not a valid password.");
+    } else if (ext == ".accdb") {
+      EXPECT_EQ(error.rfind("Unrecognized database format '" + path + "'.", 0), 0u) << error;
+    } else {
+      ASSERT_EQ(error, "");
+      dataSet.SetQuery(Query::CustomerList);
+      try {
+        dataSet.Open();
+        ADD_FAILURE() << "customer list query ran";
+      } catch (const EDatabaseError& e) {
+        EXPECT_STREQ(e.what(),
+                     "The Microsoft Jet database engine cannot find the input table or query 'Zakaznik'.  Make sure "
+                     "it exists and that its name is spelled correctly.");
+      }
+      EXPECT_FALSE(dataSet.Active());
+      EXPECT_TRUE(connection.Connected());
+    }
+  }
+  EXPECT_GT(seen, 20);
+}
+
+}  // namespace
+}  // namespace dravelo::source

@@ -1,0 +1,378 @@
+// The measurement query: rows of one appliance, left joins, the four "+" sums, the two "&"
+// texts, KalList wherever it lives, the order by date, and the index that follows the file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "SourceTest.h"
+
+namespace dravelo::source {
+namespace {
+
+using namespace dravelo::sourcetest;
+
+// The usual tables with technicians 1 and 2 and instruments 1 and 2.
+SourceTables MeasurementTables() {
+  auto tables = SourceTables::Standard();
+  tables.AddRow("RevTechnik", {{"Id", Cell::Int(1)}, {"Osoba", Cell::Text("Jan Novák")}, {"Osvedceni", Cell::Text("123/2020")}});
+  tables.AddRow("RevTechnik", {{"Id", Cell::Int(2)}, {"Osoba", Cell::Text("Petr")}});
+  tables.AddRow("MerPristroj", {{"Id", Cell::Int(1)},
+                                {"TypPristroje", Cell::Text("Revex")},
+                                {"SerioveCislo", Cell::Text("A-1")},
+                                {"KalList", Cell::Text("K-7")}});
+  tables.AddRow("MerPristroj", {{"Id", Cell::Int(2)}, {"SerioveCislo", Cell::Text("S")}});
+  return tables;
+}
+
+std::vector<std::string> Texts(TADODataSet& dataSet, const std::string& column) {
+  std::vector<std::string> texts;
+  for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) texts.push_back(dataSet.FieldByName(column).AsString());
+  return texts;
+}
+
+using MeasurementTest = SourceTest;
+
+TEST_F(MeasurementTest, RowsOfOneApplianceWithTheQueryColumns) {
+  auto tables = MeasurementTables();
+  for (int id = 1; id <= 6; ++id)
+    tables.AddRow("Mereni", {{"Id", Cell::Int(id)}, {"Spotrebic_id", Cell::Int(id % 2 ? 7 : 8)}, {"DatumRevize", Cell::Date(45000)}});
+  tables.AddRow("Mereni", {{"Id", Cell::Int(9)}});  // no appliance
+  Connect(tables);
+  work.SetQuery(Query::Measurements, "7");
+  work.Open();
+  const std::vector<std::string> names = {
+      "Id",          "Spotrebic_id", "Prohlidka",    "PznKProhlidce",   "IzOdpor",    "OdporOchrVodice",
+      "DotykProud",  "RozdilProud",  "NahradUnikProud", "Datum",        "DatumPristi", "ZkouskaChodu",
+      "PznZkouskaChodu", "RevTechnik", "MerPristroj", "CelkoveHodnoceni"};
+  ASSERT_EQ(work.FieldCount(), 16);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(work.FieldNameAt(i), names[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(work.RecordCount(), 3);
+  EXPECT_EQ(Texts(work, "Id"), (std::vector<std::string>{"1", "3", "5"}));
+  EXPECT_EQ(Texts(work, "spotrebic_id"), (std::vector<std::string>{"7", "7", "7"}));
+
+  EXPECT_EQ(OpenError(work, Query::Measurements, "8"), "");
+  EXPECT_EQ(Texts(work, "Id"), (std::vector<std::string>{"2", "4", "6"}));
+  EXPECT_EQ(OpenError(work, Query::Measurements, "100"), "");
+  EXPECT_EQ(work.RecordCount(), 0);
+  EXPECT_TRUE(work.Eof());
+  EXPECT_TRUE(work.HasField("MerPristroj"));
+}
+
+struct SumCase {
+  ColType firstType;
+  Cell first;
+  ColType secondType;
+  Cell second;
+  std::string text;  // "" with null = the sum is null
+  bool null;
+  FieldType type;
+};
+
+// DotykProud = ProudOchrVodicem + DotykProud, typed as the engine types "+".
+TEST_F(MeasurementTest, SumsFollowTheEnginesArithmetic) {
+  const SumCase cases[] = {
+      {ColType::Double, Cell::Double(0.1), ColType::Double, Cell::Double(0.2), "0,3", false, FieldType::Double},
+      {ColType::Double, Cell::Null(), ColType::Double, Cell::Double(5), "", true, FieldType::Double},
+      {ColType::Double, Cell::Double(5), ColType::Double, Cell::Null(), "", true, FieldType::Double},
+      {ColType::Currency, Cell::Currency(1000), ColType::Currency, Cell::Currency(2000), "0,3", false, FieldType::Currency},
+      {ColType::Currency, Cell::Currency(12345), ColType::Currency, Cell::Currency(1), "1,2346", false, FieldType::Currency},
+      {ColType::Currency, Cell::Currency(15000), ColType::Long, Cell::Int(2), "3,5", false, FieldType::Currency},
+      {ColType::Currency, Cell::Currency(15000), ColType::Double, Cell::Double(0.25), "1,75", false, FieldType::Double},
+      {ColType::Single, Cell::Single(0.1f), ColType::Single, Cell::Single(0.2f), "0,3", false, FieldType::Single},
+      {ColType::Single, Cell::Single(0.1f), ColType::Integer, Cell::Int(1), "1,1", false, FieldType::Single},
+      {ColType::Single, Cell::Single(0.1f), ColType::Long, Cell::Int(1), "1,10000000149012", false, FieldType::Double},
+      {ColType::Single, Cell::Single(0.5f), ColType::Currency, Cell::Currency(10000), "1,5", false, FieldType::Currency},
+      {ColType::Long, Cell::Int(2147483647), ColType::Long, Cell::Int(1), "2147483648", false, FieldType::LargeInt},
+      {ColType::Byte, Cell::Int(200), ColType::Byte, Cell::Int(100), "300", false, FieldType::LargeInt},
+      {ColType::Boolean, Cell::Bool(true), ColType::Long, Cell::Int(5), "4", false, FieldType::LargeInt},
+      {ColType::Text, Cell::Text("12"), ColType::Text, Cell::Text("3"), "123", false, FieldType::Memo},
+      {ColType::Text, Cell::Text(""), ColType::Text, Cell::Text(""), "", false, FieldType::Memo},
+      {ColType::Text, Cell::Null(), ColType::Text, Cell::Text("a"), "", true, FieldType::Memo},
+      {ColType::Text, Cell::Text("1,5"), ColType::Long, Cell::Int(2), "3,5", false, FieldType::Double},
+      {ColType::DateTime, Cell::Date(45000), ColType::Long, Cell::Int(1), "16.3.2023", false, FieldType::DateTime},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + (c.null ? " (null)" : ""));
+    TempFolder fileFolder;
+    auto tables = MeasurementTables();
+    tables.SetColumn("Mereni", "ProudOchrVodicem", c.firstType);
+    tables.SetColumn("Mereni", "DotykProud", c.secondType);
+    tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(1)}, {"ProudOchrVodicem", c.first}, {"DotykProud", c.second}});
+    tables.Write(fileFolder.File("s.mdb"));
+    TADOConnection c2;
+    c2.SetConnectionString("Data Source=" + fileFolder.File("s.mdb"));
+    c2.Open();
+    TADODataSet dataSet("ADODataSet_Funkce", c2);
+    dataSet.SetQuery(Query::Measurements, "1");
+    dataSet.Open();
+    const TField& sum = dataSet.FieldByName("DotykProud");
+    EXPECT_EQ(sum.AsString(), c.text);
+    EXPECT_EQ(sum.IsNull(), c.null);
+    EXPECT_EQ(sum.DataType(), c.type);
+  }
+}
+
+TEST_F(MeasurementTest, TextThatIsNoNumberCannotBeAdded) {
+  auto tables = MeasurementTables();
+  tables.SetColumn("Mereni", "RozdilProud", ColType::Text);
+  tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(1)}, {"RozdilProud", Cell::Text("abc")}, {"DotykRozdilProud", Cell::Double(1)}});
+  tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(2)}, {"RozdilProud", Cell::Text(" 2,5 ")}, {"DotykRozdilProud", Cell::Double(1)}});
+  Connect(tables);
+  EXPECT_EQ(OpenError(work, Query::Measurements, "1"), "Data type mismatch in criteria expression.");
+  EXPECT_EQ(OpenError(work, Query::Measurements, "2"), "");
+  EXPECT_EQ(work.FieldByName("RozdilProud").AsString(), "3,5");
+}
+
+TEST_F(MeasurementTest, EachSumIsNullWhenAnyOperandIs) {
+  const char* const insulation[] = {"IzOdporTrI", "IzOdporTrIIDrz", "IzOdporTrIISvitDrz", "IzOdporTrIINedrz", "IzOdporTrIII"};
+  auto tables = MeasurementTables();
+  // Row 0 has every operand; row i (1..5) misses insulation reading i.
+  for (int missing = 0; missing <= 5; ++missing) {
+    NamedRow row = {{"Id", Cell::Int(missing)}, {"Spotrebic_id", Cell::Int(1)}, {"DatumRevize", Cell::Date(40000 + missing)}};
+    for (int i = 0; i < 5; ++i)
+      if (i + 1 != missing) row[insulation[i]] = Cell::Int((i + 1) * 100);
+    row["RozdilProud"] = Cell::Double(1.25);
+    row["DotykRozdilProud"] = Cell::Double(missing == 1 ? 0 : 2);
+    row["NahradUnikProudTrI"] = missing == 2 ? Cell::Null() : Cell::Double(0.5);
+    row["NahradUnikProudTrII"] = Cell::Double(0.25);
+    row["DotykProud"] = Cell::Double(7);  // stored, but the column is the sum, and ProudOchrVodicem is null
+    tables.AddRow("Mereni", row);
+  }
+  Connect(tables);
+  work.SetQuery(Query::Measurements, "1");
+  work.Open();
+  EXPECT_EQ(Texts(work, "IzOdpor"), (std::vector<std::string>{"1500", "", "", "", "", ""}));
+  EXPECT_EQ(Texts(work, "RozdilProud"), (std::vector<std::string>{"3,25", "1,25", "3,25", "3,25", "3,25", "3,25"}));
+  EXPECT_EQ(Texts(work, "NahradUnikProud"), (std::vector<std::string>{"0,75", "0,75", "", "0,75", "0,75", "0,75"}));
+  EXPECT_EQ(Texts(work, "DotykProud"), (std::vector<std::string>(6, "")));
+  work.First();
+  work.Next();
+  EXPECT_TRUE(work.FieldByName("IzOdpor").IsNull());
+  EXPECT_EQ(work.FieldByName("IzOdpor").AsInteger(), 0);
+  work.First();
+  EXPECT_EQ(work.FieldByName("IzOdpor").AsInteger(), 1500);
+}
+
+TEST_F(MeasurementTest, JoinedTextsReadMissingPartsAsEmptyText) {
+  const struct {
+    Cell technician, instrument;
+    std::string revTechnik, merPristroj;
+  } cases[] = {
+      {Cell::Int(1), Cell::Int(1), "Jan Novák, 123/2020", "Revex, A-1, K-7"},
+      {Cell::Int(2), Cell::Int(2), "Petr, ", ", S, "},
+      {Cell::Null(), Cell::Null(), ", ", ", , "},
+      {Cell::Int(99), Cell::Int(99), ", ", ", , "},
+  };
+  auto tables = MeasurementTables();
+  int id = 0;
+  for (const auto& c : cases)
+    tables.AddRow("Mereni", {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(1)}, {"RevTechnik_id", c.technician}, {"MerPristroj_id", c.instrument}});
+  Connect(tables);
+  work.SetQuery(Query::Measurements, "1");
+  work.Open();
+  ASSERT_EQ(work.RecordCount(), static_cast<int>(std::size(cases)));
+  for (const auto& c : cases) {
+    EXPECT_EQ(work.FieldByName("RevTechnik").AsString(), c.revTechnik);
+    EXPECT_EQ(work.FieldByName("MerPristroj").AsString(), c.merPristroj);
+    EXPECT_FALSE(work.FieldByName("RevTechnik").IsNull());
+    EXPECT_FALSE(work.FieldByName("MerPristroj").IsNull());
+    work.Next();
+  }
+}
+
+TEST_F(MeasurementTest, KalListIsTakenFromWhicheverTableHasIt) {
+  const struct {
+    const char* table;
+    std::string withInstrument, withoutInstrument;
+  } cases[] = {
+      {"Mereni", "Revex, A-1, KM", ", , KM"},
+      {"RevTechnik", "Revex, A-1, KT", ", , KT"},
+      {"MerPristroj", "Revex, A-1, KP", ", , "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    TempFolder fileFolder;
+    auto tables = SourceTables::Standard();
+    tables.RemoveColumn("MerPristroj", "KalList");
+    tables.SetColumn(c.table, "KalList", ColType::Text);
+    tables.AddRow("RevTechnik", std::string(c.table) == "RevTechnik" ? NamedRow{{"Id", Cell::Int(1)}, {"KalList", Cell::Text("KT")}}
+                                                                     : NamedRow{{"Id", Cell::Int(1)}});
+    tables.AddRow("MerPristroj", std::string(c.table) == "MerPristroj"
+                                     ? NamedRow{{"Id", Cell::Int(1)}, {"TypPristroje", Cell::Text("Revex")}, {"SerioveCislo", Cell::Text("A-1")}, {"KalList", Cell::Text("KP")}}
+                                     : NamedRow{{"Id", Cell::Int(1)}, {"TypPristroje", Cell::Text("Revex")}, {"SerioveCislo", Cell::Text("A-1")}});
+    for (int instrument = 1; instrument >= 0; --instrument) {
+      NamedRow row = {{"Spotrebic_id", Cell::Int(1)}, {"RevTechnik_id", Cell::Int(1)}, {"MerPristroj_id", instrument ? Cell::Int(1) : Cell::Null()}};
+      if (std::string(c.table) == "Mereni") row["KalList"] = Cell::Text("KM");
+      tables.AddRow("Mereni", row);
+    }
+    tables.Write(fileFolder.File("s.mdb"));
+    TADOConnection c2;
+    c2.SetConnectionString("Data Source=" + fileFolder.File("s.mdb"));
+    c2.Open();
+    TADODataSet dataSet("ADODataSet_Funkce", c2);
+    dataSet.SetQuery(Query::Measurements, "1");
+    dataSet.Open();
+    EXPECT_EQ(Texts(dataSet, "MerPristroj"), (std::vector<std::string>{c.withInstrument, c.withoutInstrument}));
+  }
+}
+
+TEST_F(MeasurementTest, KalListMustBeInExactlyOneTable) {
+  const struct {
+    std::vector<std::string> tablesWithKalList;
+    std::string message;
+  } cases[] = {
+      {{}, "The Microsoft Jet database engine cannot find the field 'KalList' in any of the tables 'Mereni', 'RevTechnik' and 'MerPristroj'."},
+      {{"Mereni", "MerPristroj"}, "The specified field 'KalList' could refer to more than one table listed in the FROM clause of your SQL statement."},
+      {{"RevTechnik", "MerPristroj"}, "The specified field 'KalList' could refer to more than one table listed in the FROM clause of your SQL statement."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempFolder fileFolder;
+    auto tables = SourceTables::Standard();
+    tables.RemoveColumn("MerPristroj", "KalList");
+    for (const auto& t : c.tablesWithKalList) tables.SetColumn(t, "KalList", ColType::Text);
+    tables.Write(fileFolder.File("s.mdb"));
+    TADOConnection c2;
+    c2.SetConnectionString("Data Source=" + fileFolder.File("s.mdb"));
+    c2.Open();
+    TADODataSet dataSet("ADODataSet_Funkce", c2);
+    EXPECT_EQ(OpenError(dataSet, Query::Measurements, "1"), c.message);
+  }
+}
+
+TEST_F(MeasurementTest, AscendingDateWithNullsFirstAndStoredOrderForTies) {
+  auto tables = MeasurementTables();
+  const Cell dates[] = {Cell::Date(45000), Cell::Null(), Cell::Date(44000), Cell::Null(), Cell::Date(44000), Cell::Date(43000.5), Cell::Date(-5)};
+  int id = 0;
+  for (const Cell& date : dates) tables.AddRow("Mereni", {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(3)}, {"DatumRevize", date}});
+  Connect(tables);
+  work.SetQuery(Query::Measurements, "3");
+  work.Open();
+  EXPECT_EQ(Texts(work, "Id"), (std::vector<std::string>{"2", "4", "7", "6", "3", "5", "1"}));
+  work.First();
+  EXPECT_TRUE(work.FieldByName("Datum").IsNull());
+  EXPECT_EQ(work.FieldByName("Datum").AsDateTime(), 0);
+  work.Next();
+  work.Next();
+  EXPECT_EQ(work.FieldByName("Datum").AsDateTime(), -5);
+}
+
+TEST_F(MeasurementTest, StoredValuesReadInTheirForms) {
+  auto tables = MeasurementTables();
+  tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(1)},
+                           {"Prohlidka", Cell::Bool(true)},
+                           {"PznKProhlidce", Cell::Text("Kryt prasklý")},
+                           {"OdporOchrVodice", Cell::Double(0.12)},
+                           {"DatumRevize", Cell::Date(45000.25)},
+                           {"TerminPristiRev", Cell::Null()},
+                           {"ZkouskaChodu", Cell::Bool(false)},
+                           {"CelkoveHodnoceni", Cell::Bool(true)}});
+  Connect(tables);
+  work.SetQuery(Query::Measurements, "1");
+  work.Open();
+  EXPECT_TRUE(work.FieldByName("Prohlidka").AsBoolean());
+  EXPECT_FALSE(work.FieldByName("Prohlidka").IsNull());
+  EXPECT_EQ(work.FieldByName("PznKProhlidce").AsString(), "Kryt prasklý");
+  EXPECT_TRUE(work.FieldByName("PznZkouskaChodu").IsNull());
+  EXPECT_EQ(work.FieldByName("OdporOchrVodice").AsString(), "0,12");
+  EXPECT_EQ(work.FieldByName("Datum").AsDateTime(), 45000.25);
+  EXPECT_EQ(work.FieldByName("Datum").AsString(), "15.3.2023 6:00:00");
+  EXPECT_TRUE(work.FieldByName("DatumPristi").IsNull());
+  EXPECT_EQ(work.FieldByName("DatumPristi").AsDateTime(), 0);
+  EXPECT_FALSE(work.FieldByName("ZkouskaChodu").AsBoolean());
+  EXPECT_TRUE(work.FieldByName("CelkoveHodnoceni").AsBoolean());
+}
+
+TEST_F(MeasurementTest, YesNoStoredAsNumberCannotBeReadAsYesNo) {
+  auto tables = MeasurementTables();
+  tables.SetColumn("Mereni", "Prohlidka", ColType::Long);
+  tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(1)}, {"Prohlidka", Cell::Int(1)}});
+  Connect(tables);
+  work.SetQuery(Query::Measurements, "1");
+  work.Open();
+  EXPECT_THROW(
+      {
+        try {
+          work.FieldByName("Prohlidka").AsBoolean();
+        } catch (const EDatabaseError& e) {
+          EXPECT_STREQ(e.what(), "Cannot access field 'Prohlidka' as type Boolean");
+          throw;
+        }
+      },
+      EDatabaseError);
+}
+
+TEST_F(MeasurementTest, MissingTablesAndColumnsAreNamed) {
+  const struct {
+    std::string removeTable, columnTable, column;
+    std::string message;
+  } cases[] = {
+      {"Mereni", "", "", MissingTable("Mereni")},
+      {"RevTechnik", "", "", MissingTable("RevTechnik")},
+      {"MerPristroj", "", "", MissingTable("MerPristroj")},
+      {"", "Mereni", "IzOdporTrIII", MissingColumn("IzOdporTrIII", "Mereni")},
+      {"", "Mereni", "Spotrebic_id", MissingColumn("Spotrebic_id", "Mereni")},
+      {"", "Mereni", "MerPristroj_id", MissingColumn("MerPristroj_id", "Mereni")},
+      {"", "RevTechnik", "Osvedceni", MissingColumn("Osvedceni", "RevTechnik")},
+      {"", "MerPristroj", "Id", MissingColumn("Id", "MerPristroj")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempFolder fileFolder;
+    auto tables = SourceTables::Standard();
+    if (!c.removeTable.empty()) tables.RemoveTable(c.removeTable);
+    if (!c.column.empty()) tables.RemoveColumn(c.columnTable, c.column);
+    tables.Write(fileFolder.File("s.mdb"));
+    TADOConnection c2;
+    c2.SetConnectionString("Data Source=" + fileFolder.File("s.mdb"));
+    c2.Open();
+    TADODataSet dataSet("ADODataSet_Funkce", c2);
+    EXPECT_EQ(OpenError(dataSet, Query::Measurements, "1"), c.message);
+  }
+}
+
+// The index is built on the first measurement query; a changed file must drop it.
+TEST_F(MeasurementTest, ResultsFollowTheFileWhenItChanges) {
+  auto before = MeasurementTables();
+  before.AddRow("Mereni", {{"Id", Cell::Int(1)}, {"Spotrebic_id", Cell::Int(5)}, {"PznKProhlidce", Cell::Text("staré")}});
+  Connect(before);
+  work.SetQuery(Query::Measurements, "5");
+  work.Open();
+  EXPECT_EQ(Texts(work, "PznKProhlidce"), (std::vector<std::string>{"staré"}));
+  work.Close();
+
+  auto after = MeasurementTables();
+  after.AddRow("Mereni", {{"Id", Cell::Int(1)}, {"Spotrebic_id", Cell::Int(5)}, {"PznKProhlidce", Cell::Text("nové")}});
+  after.AddRow("Mereni", {{"Id", Cell::Int(2)}, {"Spotrebic_id", Cell::Int(5)}, {"PznKProhlidce", Cell::Text("další")}});
+  after.AddRow("RevTechnik", {{"Id", Cell::Int(3)}, {"Osoba", Cell::Text("Nový technik")}});
+  after.AddRow("Mereni", {{"Id", Cell::Int(3)}, {"Spotrebic_id", Cell::Int(6)}, {"RevTechnik_id", Cell::Int(3)}});
+  after.Write(path);
+  BumpModificationTime(path);
+  work.Open();
+  EXPECT_EQ(Texts(work, "PznKProhlidce"), (std::vector<std::string>{"nové", "další"}));
+  EXPECT_EQ(OpenError(work, Query::Measurements, "6"), "");
+  EXPECT_EQ(Texts(work, "RevTechnik"), (std::vector<std::string>{"Nový technik, "}));
+
+  // The other queries follow it too.
+  after.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text("Nová firma")}});
+  after.Write(path);
+  BumpModificationTime(path, 20);
+  EXPECT_EQ(OpenError(work, Query::CustomerList), "");
+  EXPECT_EQ(Texts(work, "Firma"), (std::vector<std::string>{"Nová firma"}));
+
+  // A password set since connecting, or a file that is gone, fails the query.
+  testsupport::WriterOptions withPassword;
+  withPassword.password = "heslo";
+  after.Write(path, withPassword);
+  BumpModificationTime(path, 30);
+  EXPECT_EQ(OpenError(work, Query::Measurements, "5"), "Not a valid password.");
+  std::remove(path.c_str());
+  EXPECT_EQ(OpenError(work, Query::Measurements, "5"), "Could not find file '" + path + "'.");
+  after.Write(path);
+  EXPECT_EQ(OpenError(work, Query::Measurements, "5"), "");
+  EXPECT_EQ(work.RecordCount(), 2);
+}
+
+}  // namespace
+}  // namespace dravelo::source
