@@ -1,0 +1,354 @@
+#include "Hlavni_f.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <string_view>
+
+#include "Aplikace.h"
+#include "DialogSeam.h"
+#include "common/Dialogy.h"
+#include "common/Utf8.h"
+#include "export/ExportRun.h"
+
+namespace dravelo::ui {
+
+THlavni* Hlavni = nullptr;
+
+namespace {
+
+const QString kPocetZaznamu = QStringLiteral("Pocet záznamů: ");
+const QString kSoubor = QStringLiteral("Soubor: ");
+
+// The customer list draws its items at a fixed height of 16 pixels.
+class TPevnaVyska : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), 16};
+  }
+};
+
+// The customer Id of a list line: the part before its first "=".
+QString IdZakaznika(const QString& line) { return line.section(QLatin1Char('='), 0, 0); }
+// The company name of a list line: everything after its first "=".
+QString FirmaZakaznika(const QString& line) {
+  const qsizetype eq = line.indexOf(QLatin1Char('='));
+  return eq < 0 ? QString() : line.mid(eq + 1);
+}
+
+const QFont& PismoHlavnihoOkna() {
+  static const QFont font = PismoOkna();  // registers the font file once
+  return font;
+}
+
+}  // namespace
+
+// The window's side of an export run.
+class THlavni::TOknoExportu : public exporter::TExportWindow {
+ public:
+  explicit TOknoExportu(THlavni& okno) : FOkno(okno) {}
+  void SetStatusText(const std::string& text) override {
+    FOkno.NastavitText(FOkno.La_Stav, QString::fromStdString(text));
+  }
+  void SetProgressVisible(bool visible) override { FOkno.ProgressBar1->setVisible(visible); }
+  void SetProgressMax(int max) override { FOkno.ProgressBar1->setMaximum(max); }
+  void SetProgressPosition(int position) override { FOkno.ProgressBar1->setValue(position); }
+  int ProgressPosition() const override { return FOkno.ProgressBar1->value(); }
+  void SetSaveEnabled(bool enabled) override { FOkno.Tl_UlozitZakaznika->setEnabled(enabled); }
+  void ProcessMessages() override { QCoreApplication::processEvents(); }
+  void Informace(const std::string& text) override { FOkno.FDialogy.Informace(QString::fromStdString(text)); }
+
+ private:
+  THlavni& FOkno;
+};
+
+THlavni::THlavni(TDialogy& dialogy, QWidget* parent)
+    : QWidget(parent),
+      ADODataSet1("ADODataSet1", ADOConnection1),
+      ADODataSet_Funkce("ADODataSet_Funkce", ADOConnection1),
+      FDialogy(dialogy) {
+  Hlavni = this;
+  setObjectName(QStringLiteral("Hlavni"));
+  setWindowTitle(QStringLiteral("Dravelo MS Access do SQLite"));
+  setFont(PismoHlavnihoOkna());
+
+  DataSource1 = new TDataSource(ADODataSet1, this);
+  DataSource1->setObjectName(QStringLiteral("DataSource1"));
+
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFixedHeight(97);
+
+  Tl_Otevrit = new QPushButton(QStringLiteral("Otevřít"), Panel1);
+  Tl_Otevrit->setObjectName(QStringLiteral("Tl_Otevrit"));
+  Tl_Otevrit->setGeometry(16, 24, 75, 25);
+
+  La_Cesta = new QLabel(Panel1);
+  La_Cesta->setObjectName(QStringLiteral("La_Cesta"));
+  La_Cesta->move(16, 55);
+
+  La_PocetZaznamu = new QLabel(Panel1);
+  La_PocetZaznamu->setObjectName(QStringLiteral("La_PocetZaznamu"));
+  La_PocetZaznamu->setGeometry(16, 74, 177, 13);  // fixed size: a long text is clipped
+
+  La_Zakaznici = new QLabel(QStringLiteral("Výběr zákazníka"), Panel1);
+  La_Zakaznici->setObjectName(QStringLiteral("La_Zakaznici"));
+  La_Zakaznici->move(144, 11);
+  La_Zakaznici->adjustSize();
+
+  CBox_Zakaznici = new QComboBox(Panel1);
+  CBox_Zakaznici->setObjectName(QStringLiteral("CBox_Zakaznici"));
+  CBox_Zakaznici->setGeometry(144, 26, 201, 22);
+  CBox_Zakaznici->setEditable(false);
+  CBox_Zakaznici->setMaxVisibleItems(8);
+  CBox_Zakaznici->setItemDelegate(new TPevnaVyska(CBox_Zakaznici));
+
+  Tl_UlozitZakaznika = new QPushButton(QStringLiteral("Uložit zákazníka do *sqlite"), Panel1);
+  Tl_UlozitZakaznika->setObjectName(QStringLiteral("Tl_UlozitZakaznika"));
+  Tl_UlozitZakaznika->setGeometry(416, 24, 137, 25);
+  Tl_UlozitZakaznika->setEnabled(false);
+
+  La_Stav = new QLabel(Panel1);
+  La_Stav->setObjectName(QStringLiteral("La_Stav"));
+  La_Stav->move(600, 11);
+
+  ProgressBar1 = new QProgressBar(Panel1);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setGeometry(600, 26, 150, 17);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setVisible(false);
+
+  DBGrid1 = new QTableView(this);
+  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+  DBGrid1->setModel(DataSource1);
+  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+  DBGrid1->verticalHeader()->setDefaultSectionSize(18);
+  DBGrid1->verticalHeader()->setMinimumWidth(12);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(Panel1);
+  layout->addWidget(DBGrid1, 1);
+
+  setTabOrder(Tl_Otevrit, CBox_Zakaznici);
+  setTabOrder(CBox_Zakaznici, Tl_UlozitZakaznika);
+  setTabOrder(Tl_UlozitZakaznika, ProgressBar1);
+  setTabOrder(ProgressBar1, DBGrid1);
+
+  // Client area 804 x 578, no smaller, centred on the screen.
+  const QSize size(804, 578);
+  setMinimumSize(size);
+  resize(size);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry()));
+  }
+
+  connect(Tl_Otevrit, &QPushButton::clicked, this, [this] { SpustitObsluhu([this] { Tl_OtevritClick(); }); });
+  // The user's choice only; changes made by the program raise nothing.
+  connect(CBox_Zakaznici, &QComboBox::activated, this,
+          [this](int) { SpustitObsluhu([this] { CBox_ZakazniciSelect(); }); });
+  connect(Tl_UlozitZakaznika, &QPushButton::clicked, this,
+          [this] { SpustitObsluhu([this] { Tl_UlozitZakaznikaClick(); }); });
+  connect(DataSource1, &TDataSource::DataChange, this,
+          [this] { SpustitObsluhu([this] { DataSource1DataChange(); }); });
+  connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { DataSource1->NastavitAktualniRadek(current.isValid() ? current.row() : -1); });
+
+  FormCreate();
+}
+
+THlavni::~THlavni() {
+  // The grid and its model go before the data sets they read.
+  delete DBGrid1;
+  delete DataSource1;
+  if (Hlavni == this) Hlavni = nullptr;
+}
+
+void THlavni::NastavitText(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->adjustSize();
+}
+
+void THlavni::FormCreate() {
+  QCoreApplication::setApplicationName(QStringLiteral("Dravelo"));
+  SlozkaProgramu = QCoreApplication::applicationDirPath();
+  if (!SlozkaProgramu.endsWith(QLatin1Char('/'))) SlozkaProgramu += QLatin1Char('/');
+  const std::string_view verze(exporter::VERZE);
+  setWindowTitle(windowTitle() + QStringLiteral(" [verze ") +
+                 QString::fromUtf8(verze.data(), static_cast<qsizetype>(verze.size())) + QStringLiteral("]"));
+  NastavitText(La_Cesta, kSoubor);
+  La_PocetZaznamu->setText(kPocetZaznamu + QLatin1Char('0'));
+  Tl_UlozitZakaznika->setEnabled(false);
+  NastavitText(La_Stav, QString());
+  ProgressBar1->setVisible(false);
+}
+
+void THlavni::FormClose() {
+  if (ADODataSet_Funkce.Active()) ADODataSet_Funkce.Close();
+  if (ADODataSet1.Active()) DataSource1->ZavritDataSet();
+  if (ADOConnection1.Connected()) ADOConnection1.Close();
+}
+
+void THlavni::closeEvent(QCloseEvent* event) {
+  if (FUkoncit) {  // ending after a failed connection: no FormClose on that way out
+    event->accept();
+    return;
+  }
+  if (FExportBezi) {  // held until the run ends
+    FZavritPoExportu = true;
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void THlavni::ZavritOdlozene() {
+  if (!FZavritPoExportu || FExportBezi) return;
+  // Wait until the error box (or any other modal box) is closed.
+  if (QApplication::activeModalWidget() != nullptr) {
+    QTimer::singleShot(100, this, &THlavni::ZavritOdlozene);
+    return;
+  }
+  FZavritPoExportu = false;
+  close();
+}
+
+void THlavni::Tl_OtevritClick() {
+  if (FExportBezi) return;
+  const std::optional<QString> path = FDialogy.GetOpenFileName(
+      this, {QStringLiteral("Vyberte soubor databáze MDB"), SlozkaProgramu, QStringLiteral("Databaze MDB (*.mdb)")});
+  if (!path) return;
+  OtevritDatabazi(*path);
+  NastavitText(La_Cesta, kSoubor + *path);
+  La_PocetZaznamu->setText(kPocetZaznamu + QLatin1Char('0'));
+}
+
+void THlavni::OtevritDatabazi(const QString& path) {
+  if (ADODataSet_Funkce.Active()) ADODataSet_Funkce.Close();
+  if (ADODataSet1.Active()) DataSource1->ZavritDataSet();
+  if (ADOConnection1.Connected()) ADOConnection1.Close();
+  Tl_UlozitZakaznika->setEnabled(false);
+  ADOConnection1.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path.toStdString() +
+                                     ";Persist Security Info=False");
+  ADOConnection1.SetLoginPrompt(false);
+  try {
+    ADOConnection1.Open();
+  } catch (const std::exception&) {
+    FDialogy.Varovani(QString(), QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena."));
+    FUkoncit = true;
+    QCoreApplication::exit(0);  // the loop ends once this command has returned
+    return;
+  }
+  QCoreApplication::processEvents();
+
+  CBox_Zakaznici->clear();
+  // Nothing is chosen afterwards, also when a row fails; the data set is closed on every way out.
+  struct TKonec {
+    THlavni& okno;
+    ~TKonec() {
+      if (okno.ADODataSet_Funkce.Active()) okno.ADODataSet_Funkce.Close();
+      okno.CBox_Zakaznici->setCurrentIndex(-1);
+    }
+  } konec{*this};
+  ADODataSet_Funkce.SetQuery(source::Query::CustomerList);
+  ADODataSet_Funkce.Open();
+  ADODataSet_Funkce.First();
+  while (!ADODataSet_Funkce.Eof()) {
+    const std::string line = ADODataSet_Funkce.FieldByName("Id").AsString() + "=" +
+                             ADODataSet_Funkce.FieldByName("Firma").AsString();
+    CBox_Zakaznici->addItem(QString::fromStdString(line));
+    ADODataSet_Funkce.Next();
+  }
+}
+
+void THlavni::CBox_ZakazniciSelect() {
+  if (FExportBezi) return;
+  const int index = CBox_Zakaznici->currentIndex();
+  Tl_UlozitZakaznika->setEnabled(index >= 0);
+  if (index < 0) return;
+  const QString id = IdZakaznika(CBox_Zakaznici->itemText(index));
+  if (ADODataSet1.Active()) DataSource1->ZavritDataSet();
+  ADODataSet1.SetQuery(source::Query::Appliances, id.toStdString());
+  DataSource1->OtevritDataSet();
+  if (DataSource1->rowCount() > 0) DBGrid1->setCurrentIndex(DataSource1->index(0, 0));
+}
+
+void THlavni::DataSource1DataChange() {
+  if (!ADODataSet1.Active()) return;
+  La_PocetZaznamu->setText(kPocetZaznamu + QString::number(ADODataSet1.RecordCount()));
+}
+
+void THlavni::Tl_UlozitZakaznikaClick() {
+  if (FExportBezi) return;
+  const int index = CBox_Zakaznici->currentIndex();
+  if (index < 0) {
+    FDialogy.Informace(QStringLiteral("Není vybraný zákazník!"));
+    return;
+  }
+  const QString id = IdZakaznika(CBox_Zakaznici->itemText(index));
+  QString firma;
+  for (int i = 0; i < CBox_Zakaznici->count(); ++i) {
+    const QString line = CBox_Zakaznici->itemText(i);
+    if (utf8::EqualsIgnoreCase(IdZakaznika(line).toStdString(), id.toStdString())) {
+      firma = FirmaZakaznika(line);
+      break;
+    }
+  }
+  std::string navrh = BezDiakritiky(firma.toStdString());
+  navrh = OdstranitZnak(navrh, U'.');
+  navrh = OdstranitZnak(navrh, U' ');
+  navrh = NahraditNepovolene(navrh);
+
+  const std::optional<QString> target = FDialogy.GetSaveFileName(
+      this, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"), QString::fromStdString(navrh)});
+  if (!target) return;
+  const QFileInfo info(*target);
+  if (info.exists() && !info.isDir()) {
+    if (!FDialogy.Dotaz(QStringLiteral("Pozor"), QStringLiteral("Soubor existuje. Chcete tento soubor smazat?")))
+      return;
+    QFile::remove(*target);  // a failed deletion is not reported; the run then meets the old file
+  }
+  ExportovatZakaznika(*target, id);
+}
+
+void THlavni::ExportovatZakaznika(const QString& targetPath, const QString& customerId) {
+  if (FExportBezi) return;
+  // Nothing disturbs a running export: no other source, no other customer, no closing.
+  // On every way out the two controls come back; the save button follows the run.
+  FExportBezi = true;
+  Tl_Otevrit->setEnabled(false);
+  CBox_Zakaznici->setEnabled(false);
+  struct TKonec {
+    THlavni& okno;
+    ~TKonec() {
+      okno.CilovaDatabaze.reset();
+      okno.FExportBezi = false;
+      okno.Tl_Otevrit->setEnabled(true);
+      okno.CBox_Zakaznici->setEnabled(true);
+      if (okno.FZavritPoExportu) QTimer::singleShot(0, &okno, &THlavni::ZavritOdlozene);
+    }
+  } konec{*this};
+  TOknoExportu okno(*this);
+  exporter::ExportovatZakaznika(okno, ADODataSet_Funkce, CilovaDatabaze, targetPath.toStdString(),
+                                customerId.toStdString());
+}
+
+}  // namespace dravelo::ui

@@ -1,0 +1,89 @@
+#pragma once
+// THlavni, the one window of the program: open a source database, choose a customer,
+// look at the customer's appliances, save the customer into a SQLite file.
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "DataSource.h"
+#include "source/AdoData.h"
+#include "sqlite/SQLiteWrap.h"
+
+class QCloseEvent;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+
+namespace dravelo::ui {
+
+class TDialogy;
+
+class THlavni : public QWidget {
+  Q_OBJECT
+ public:
+  // Builds the window and every component, then runs FormCreate.
+  explicit THlavni(TDialogy& dialogy, QWidget* parent = nullptr);
+  ~THlavni() override;
+
+  // Components without a view. The connection comes first: the data sets bind to it.
+  source::TADOConnection ADOConnection1;
+  source::TADODataSet ADODataSet1;
+  TDataSource* DataSource1;
+  source::TADODataSet ADODataSet_Funkce;
+
+  // Controls.
+  QWidget* Panel1;
+  QPushButton* Tl_Otevrit;
+  QLabel* La_Cesta;
+  QTableView* DBGrid1;
+  QLabel* La_Zakaznici;
+  QComboBox* CBox_Zakaznici;
+  QPushButton* Tl_UlozitZakaznika;
+  QLabel* La_PocetZaznamu;
+  QProgressBar* ProgressBar1;
+  QLabel* La_Stav;
+
+  // The program's folder with a trailing "/"; where the open dialog starts.
+  QString SlozkaProgramu;
+  // The target database of the export run in progress; null outside a run.
+  std::unique_ptr<TSQLiteDatabase> CilovaDatabaze;
+
+  // Handlers. Errors leave them; the window routes them to the application's error box.
+  void FormCreate();
+  void FormClose();
+  void Tl_OtevritClick();
+  void CBox_ZakazniciSelect();
+  void Tl_UlozitZakaznikaClick();
+  void DataSource1DataChange();
+
+  void OtevritDatabazi(const QString& path);
+  void ExportovatZakaznika(const QString& targetPath, const QString& customerId);
+
+  // True while an export run is in progress.
+  bool ExportBezi() const { return FExportBezi; }
+  // True once a failed connection has told the application to end.
+  bool UkonceniPozadovano() const { return FUkoncit; }
+  // True while a close request waits for the running export to end.
+  bool ZavreniOdlozeno() const { return FZavritPoExportu; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class TOknoExportu;
+
+  void NastavitText(QLabel* label, const QString& text);  // for labels that fit their text
+  void ZavritOdlozene();
+
+  TDialogy& FDialogy;
+  bool FExportBezi = false;
+  bool FZavritPoExportu = false;
+  bool FUkoncit = false;
+};
+
+// The program-wide reference to the main window; set while it exists.
+extern THlavni* Hlavni;
+
+}  // namespace dravelo::ui

@@ -1,0 +1,222 @@
+// The application-level error box and the Qt side of the dialog seam: the real message
+// boxes and file dialogs, answered from a timer while they are open.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <stdexcept>
+
+#include "Aplikace.h"
+#include "DialogSeam.h"
+#include "ScriptedDialogs.h"
+
+namespace dravelo::uitest {
+namespace {
+
+ui::TAplikace* App() { return qobject_cast<ui::TAplikace*>(QCoreApplication::instance()); }
+
+TEST(ErrorText, FullStopAppendedWhenTheLastCharacterSortsAfterIt) {
+  struct Case {
+    const char* message;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Table 'Zakaznik' not found", "Table 'Zakaznik' not found."},  // ' is 0x27: before the full stop
+      {"ADODataSet_Funkce: Field 'Id' not found", "ADODataSet_Funkce: Field 'Id' not found."},
+      {"Field 'Id'", "Field 'Id'"},
+      {"no such table: x", "no such table: x."},
+      {"ends with a full stop.", "ends with a full stop."},
+      {"ends with a slash /", "ends with a slash /."},  // 0x2F
+      {"ends with a hyphen -", "ends with a hyphen -"},  // 0x2D
+      {"(in brackets)", "(in brackets)"},
+      {"chybí", "chybí."},
+      {"emoji 😀", "emoji 😀."},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ui::TextChyby(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown)) << c.message;
+  }
+}
+
+// A widget whose event handler fails, like a command whose error nobody catches.
+class TFailingWidget : public QWidget {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw std::runtime_error("Soubor je poškozen");
+    return QWidget::event(e);
+  }
+};
+
+TEST(ErrorBox, AnErrorEscapingAnEventHandlerIsShownAndTheProgramGoesOn) {
+  TScriptedDialogs dialogy;
+  App()->SetDialogy(&dialogy);
+  TFailingWidget widget;
+  QEvent event(QEvent::User);
+  EXPECT_FALSE(QCoreApplication::sendEvent(&widget, &event));
+  // Also for a posted event, delivered by the loop.
+  QCoreApplication::postEvent(&widget, new QEvent(QEvent::User));
+  QCoreApplication::processEvents();
+  App()->SetDialogy(nullptr);
+  ASSERT_EQ(dialogy.shown.size(), 2u);
+  for (const TShownBox& box : dialogy.shown) {
+    EXPECT_EQ(box.kind, "ErrorBox");
+    EXPECT_EQ(box.text, QStringLiteral("Soubor je poškozen."));
+  }
+}
+
+// Runs `inspect` on the modal box or dialog once it is up.
+void WhenModal(std::function<void(QWidget*)> inspect) {
+  QTimer::singleShot(0, [inspect] {
+    for (int i = 0; i < 200; ++i) {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        inspect(modal);
+        return;
+      }
+      QTest::qWait(10);
+    }
+    ADD_FAILURE() << "no modal window appeared";
+  });
+}
+
+struct BoxSeen {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  Qt::TextFormat format = Qt::AutoText;
+};
+
+// Looks at the message box and presses `press`.
+void Answer(BoxSeen& seen, QMessageBox::StandardButton press) {
+  WhenModal([&seen, press](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->textFormat()};
+    box->button(press)->click();
+  });
+}
+
+TEST(QtDialogs, MessageBoxesHaveTheirTitleIconAndButtons) {
+  QCoreApplication::setApplicationName("Dravelo");
+  ui::TQtDialogy dialogy;
+  BoxSeen seen;
+
+  Answer(seen, QMessageBox::Ok);
+  dialogy.Informace("Konverze je dokončena.");
+  EXPECT_EQ(seen.title, "Dravelo");
+  EXPECT_EQ(seen.text, QStringLiteral("Konverze je dokončena."));
+  EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+
+  Answer(seen, QMessageBox::Ok);
+  dialogy.Varovani("", "Selhalo");
+  EXPECT_EQ(seen.title, "Dravelo");
+  EXPECT_EQ(seen.icon, QMessageBox::Warning);
+  EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+
+  for (const auto press : {QMessageBox::Yes, QMessageBox::No}) {
+    Answer(seen, press);
+    EXPECT_EQ(dialogy.Dotaz("Pozor", "Smazat?"), press == QMessageBox::Yes);
+    EXPECT_EQ(seen.title, "Pozor");
+    EXPECT_EQ(seen.icon, QMessageBox::Question);
+    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+  }
+
+  // Error texts come from files: shown as plain text, never as markup.
+  Answer(seen, QMessageBox::Ok);
+  dialogy.ErrorBox("<b>Field</b> not found.");
+  EXPECT_EQ(seen.title, "Dravelo");
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+  EXPECT_EQ(seen.format, Qt::PlainText);
+}
+
+TEST(QtDialogs, OpenDialogStartsInTheFolderAndAcceptsOnlyExistingMdbFiles) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("ukazka.mdb");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ui::TQtDialogy dialogy;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vyberte soubor databáze MDB"));
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"Databaze MDB (*.mdb)"});
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText("ukazka.mdb");
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
+  });
+  const auto chosen = dialogy.GetOpenFileName(nullptr, {QStringLiteral("Vyberte soubor databáze MDB"),
+                                                        dir.path() + "/", QStringLiteral("Databaze MDB (*.mdb)")});
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, file);
+
+  WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  EXPECT_FALSE(dialogy.GetOpenFileName(nullptr, {"t", dir.path(), "Databaze MDB (*.mdb)"}).has_value());
+}
+
+TEST(QtDialogs, SaveDialogAddsTheSuffixAndDoesNotAskAboutReplacing) {
+  QTemporaryDir dir;
+  {
+    QFile f(dir.filePath("existuje.sqlite"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ui::TQtDialogy dialogy;
+  struct Case {
+    QString typed;
+    QString result;
+  };
+  for (const Case& c : {Case{"", "ElektroNovaksro.sqlite"}, Case{"jiny", "jiny.sqlite"},
+                        Case{"existuje.sqlite", "existuje.sqlite"}}) {
+    SCOPED_TRACE(c.typed.toStdString());
+    WhenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+      EXPECT_EQ(dialog->nameFilters(), QStringList{"Database SQLite (*.sqlite)"});
+      EXPECT_EQ(dialog->defaultSuffix(), "sqlite");
+      EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+      EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      if (c.typed.isEmpty()) {
+        EXPECT_EQ(name->text(), "ElektroNovaksro");
+      } else {
+        name->setText(dir.filePath(c.typed));
+      }
+      static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
+    });
+    const auto chosen = dialogy.GetSaveFileName(
+        nullptr, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"), "ElektroNovaksro"});
+    ASSERT_TRUE(chosen.has_value());
+    // No start folder: the dialog picks one; a typed full path is taken as it stands.
+    EXPECT_EQ(QFileInfo(*chosen).fileName(), c.result);
+    if (!c.typed.isEmpty()) {
+      EXPECT_EQ(*chosen, dir.filePath(c.result));
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // no question of the dialog's own
+  }
+}
+
+TEST(WindowFont, MissingTahomaFallsBackQuietly) {
+  const QFont font = ui::PismoOkna("/nonexistent/tahoma.ttf");
+  EXPECT_EQ(font.pointSize(), 8);
+  EXPECT_EQ(font.family(), QApplication::font().family());
+}
+
+}  // namespace
+}  // namespace dravelo::uitest

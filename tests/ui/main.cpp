@@ -1,0 +1,24 @@
+// The window tests share one application object, as the program does.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include "Aplikace.h"
+#include "common/NumberFormat.h"
+#include "sqlite/SQLiteWrap.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+  dravelo::SetDecimalSeparator(",");
+  dravelo::SQLiteInitialize();
+  int result = 0;
+  {
+    dravelo::ui::TAplikace application(argc, argv);
+    // Tests close windows outside the event loop; that must not end a later loop.
+    application.setQuitOnLastWindowClosed(false);
+    result = RUN_ALL_TESTS();
+  }
+  dravelo::SQLiteShutdown();
+  return result;
+}
