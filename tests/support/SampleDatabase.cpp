@@ -1,11 +1,160 @@
+// The sample database ukazka.mdb: a small, realistic record of appliance
+// inspections for six Czech customers. Deterministic: the same file every build.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "AccessWriter.h"
 
 namespace dravelo::testsupport {
 
+namespace {
+
+// Small fixed pseudo-random sequence, so that the data looks varied but never changes.
+struct Lcg {
+  std::uint32_t s;
+  std::uint32_t Next() { s = s * 1103515245u + 12345u; return (s >> 8) & 0xFFFFFF; }
+  int Range(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint32_t>(hi - lo + 1)); }
+};
+
+Cell T(const std::string& s) { return s.empty() ? Cell::Null() : Cell::Text(s); }
+
+// Day number of a date (proleptic Gregorian), days since 1899-12-30.
+double Day(int y, int m, int d) {
+  auto days = [](int y, int m, int d) {
+    y -= m <= 2;
+    int era = (y >= 0 ? y : y - 399) / 400;
+    int yoe = y - era * 400;
+    int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe;
+  };
+  return days(y, m, d) - days(1899, 12, 30);
+}
+
+}  // namespace
+
 void WriteSampleDatabase(const std::string& path) {
   AccessWriter w;
-  w.AddTable("Zakaznik", {{"Id", ColType::Long}, {"Firma", ColType::Text, 100}});
-  w.AddRow("Zakaznik", {Cell::Int(1), Cell::Text("Elektro Novák s.r.o.")});
+  w.AddTable("Zakaznik", {{"Id", ColType::Long}, {"Firma", ColType::Text, 100}, {"Ulice", ColType::Text, 80},
+                          {"Mesto", ColType::Text, 50}, {"PSC", ColType::Text, 10}, {"IC", ColType::Text, 12},
+                          {"Osoba", ColType::Text, 60}, {"Tel", ColType::Text, 30}, {"Email", ColType::Text, 60},
+                          {"Poznamka1", ColType::Text, 255}, {"Poznamka2", ColType::Memo}});
+  w.AddTable("RevTechnik", {{"Id", ColType::Long}, {"Osoba", ColType::Text, 60}, {"Osvedceni", ColType::Text, 50}});
+  w.AddTable("MerPristroj", {{"Id", ColType::Long}, {"TypPristroje", ColType::Text, 60},
+                             {"SerioveCislo", ColType::Text, 30}, {"KalList", ColType::Text, 50}});
+  w.AddTable("Spotrebic", {{"Id", ColType::Long}, {"Zakaznik_id", ColType::Long}, {"Nazev", ColType::Text, 100},
+                           {"Typ", ColType::Text, 50}, {"Vyrobce", ColType::Text, 50}, {"KodRFID", ColType::Text, 30},
+                           {"CarovyKod", ColType::Text, 30}, {"InventarniCislo", ColType::Text, 30},
+                           {"VyrobniCislo", ColType::Text, 30}, {"Budova", ColType::Text, 50},
+                           {"Mistnost", ColType::Text, 50}, {"HmotnaOdpoved", ColType::Text, 60},
+                           {"RokVyroby", ColType::Integer}, {"JmenNapeti", ColType::Integer},
+                           {"JmenProud", ColType::Double}, {"JmenPrikon", ColType::Long},
+                           {"DelkaSitPrivodu", ColType::Double}, {"SkupPouz", ColType::Text, 10},
+                           {"TridaOchrany", ColType::Text, 10}, {"TypNepripevSpotreb", ColType::Integer},
+                           {"Sestava", ColType::Integer}, {"Poznamka", ColType::Memo},
+                           {"DatumVyrazeni", ColType::DateTime}});
+  w.AddTable("Mereni", {{"Id", ColType::Long}, {"Spotrebic_id", ColType::Long}, {"DatumRevize", ColType::DateTime},
+                        {"TerminPristiRev", ColType::DateTime}, {"Prohlidka", ColType::Boolean},
+                        {"PznKProhlidce", ColType::Text, 255}, {"IzOdporTrI", ColType::Long},
+                        {"IzOdporTrIIDrz", ColType::Long}, {"IzOdporTrIISvitDrz", ColType::Long},
+                        {"IzOdporTrIINedrz", ColType::Long}, {"IzOdporTrIII", ColType::Long},
+                        {"OdporOchrVodice", ColType::Double}, {"ProudOchrVodicem", ColType::Double},
+                        {"DotykProud", ColType::Double}, {"RozdilProud", ColType::Double},
+                        {"DotykRozdilProud", ColType::Double}, {"NahradUnikProudTrI", ColType::Double},
+                        {"NahradUnikProudTrII", ColType::Double}, {"ZkouskaChodu", ColType::Boolean},
+                        {"PznZkouskaChodu", ColType::Text, 255}, {"CelkoveHodnoceni", ColType::Boolean},
+                        {"RevTechnik_id", ColType::Long}, {"MerPristroj_id", ColType::Long}});
+
+  struct Customer { const char* firma; const char* ulice; const char* mesto; const char* psc; const char* ic;
+                    const char* osoba; const char* tel; const char* email; const char* pozn1; const char* pozn2; };
+  const std::vector<Customer> customers = {
+      {"Elektro Novák s.r.o.", "Husova 12", "Brno", "602 00", "25512345", "Ing. Petr Novák", "+420 543 210 987",
+       "novak@elektro-novak.cz", "Revize každý rok v březnu", ""},
+      {"Strojírny Šťastný a syn, a.s.", "Průmyslová 1548/7", "Ostrava", "702 00", "45193410", "Jiří Šťastný",
+       "596 123 456", "info@strojirny-stastny.cz", "", "Dílna ve 2. patře, klíče na vrátnici."},
+      {"Pekárna „U Zlatého klasu“ / Dvůr: Kdy? Teď!", "Náměstí Míru 3", "Třebíč", "674 01", "12345678",
+       "Marie Dvořáková", "568 840 111", "", "Provoz od 4:00", ""},
+      {"Základní škola Žďár nad Sázavou", "Komenského 6", "Žďár nad Sázavou", "591 01", "70841292",
+       "Mgr. Věra Kučerová", "566 625 100", "reditelna@zs-zdar.cz", "Revize o prázdninách", ""},
+      {"Truhlářství Řehoř", "Lesní 221", "Hlinsko", "539 01", "87654321", "Karel Řehoř", "603 987 654", "", "", ""},
+      {"Hotel Černá hora, spol. s r.o.", "Horní 88", "Janské Lázně", "542 25", "26012977", "Lucie Horáková",
+       "499 875 111", "recepce@hotelcernahora.cz", "Kuchyně a prádelna", "Pokoje 101–135"},
+  };
+  for (std::size_t k = 0; k < customers.size(); ++k) {
+    const Customer& c = customers[k];
+    w.AddRow("Zakaznik", {Cell::Int(static_cast<int>(k) + 1), T(c.firma), T(c.ulice), T(c.mesto), T(c.psc), T(c.ic),
+                          T(c.osoba), T(c.tel), T(c.email), T(c.pozn1), T(c.pozn2)});
+  }
+
+  w.AddRow("RevTechnik", {Cell::Int(1), T("Ing. Tomáš Procházka"), T("č. 1234/2019")});
+  w.AddRow("RevTechnik", {Cell::Int(2), T("Pavel Bláha"), T("IBZ E2/A 0815")});
+  w.AddRow("RevTechnik", {Cell::Int(3), T("Jana Malá"), T("č. 557/2021")});
+  w.AddRow("MerPristroj", {Cell::Int(1), T("METREL MI 3309 BT DeltaGT"), T("19350871"), T("KL 2024/118")});
+  w.AddRow("MerPristroj", {Cell::Int(2), T("REVEX 2051"), T("RX-0442"), Cell::Null()});
+  w.AddRow("MerPristroj", {Cell::Int(3), T("ILLKO REVEXprofi II"), T("P2-10931"), Cell::Null()});
+
+  struct Kind { const char* nazev; const char* typ; const char* vyrobce; int napeti; double proud; int prikon;
+                const char* trida; int nepripev; };
+  const std::vector<Kind> kinds = {
+      {"Vrtačka příklepová", "PSB 500 RE", "Bosch", 230, 2.2, 500, "II", 2},
+      {"Úhlová bruska", "GWS 750-125", "Bosch", 230, 3.3, 750, "II", 2},
+      {"Prodlužovací kabel 25 m", "PK-25", "Emos", 230, 16, 3680, "I", 3},
+      {"Rychlovarná konvice", "WK 2000", "Sencor", 230, 8.7, 2000, "I", 1},
+      {"Mikrovlnná trouba", "MWE 2100", "ETA", 230, 5.0, 1150, "I", 1},
+      {"Počítač stolní", "OptiPlex 7090", "Dell", 230, 1.3, 260, "I", 1},
+      {"Monitor", "P2422H", "Dell", 230, 0.3, 45, "I", 1},
+      {"Kopírka", "bizhub C250i", "Konica Minolta", 230, 7.0, 1500, "I", 1},
+      {"Svářečka invertorová", "MMA 160", "Güde", 230, 15.5, 3600, "I", 2},
+      {"Lednice", "RB 33", "Samsung", 230, 0.6, 120, "I", 1},
+      {"Pájecí stanice", "WE 1010", "Weller", 230, 0.4, 95, "II", 1},
+      {"Kávovar", "EA 8105", "Krups", 230, 6.3, 1450, "I", 1},
+  };
+  const char* budovy[] = {"Hlavní budova", "Dílna", "Sklad", "Administrativa"};
+  const char* mistnosti[] = {"kancelář 101", "dílna 2", "kuchyňka", "sklad A", "sborovna", "recepce"};
+  const char* skupiny[] = {"A", "B", "C", "D", "E"};
+  const char* pozn[] = {"", "", "", "Poškozená izolace přívodu opravena.", "Štítek nečitelný",
+                        "Zapůjčeno na stavbu \"Lesní\"; vráceno.\r\nDruhý řádek poznámky."};
+
+  Lcg rnd{20260622};
+  const int kAppliances = 80;
+  // 60 appliances with four inspections, 20 with three: 300 measurements.
+  int measurementId = 1;
+  for (int a = 1; a <= kAppliances; ++a) {
+    int customer = (a - 1) % 6 + 1;
+    const Kind& k = kinds[static_cast<std::size_t>(rnd.Range(0, static_cast<int>(kinds.size()) - 1))];
+    int rok = rnd.Range(2005, 2024);
+    bool removed = a % 17 == 0;  // five appliances out of service
+    std::string inv = "INV-" + std::to_string(1000 + a);
+    w.AddRow("Spotrebic",
+             {Cell::Int(a), Cell::Int(customer), T(k.nazev), T(k.typ), T(k.vyrobce),
+              a % 4 == 0 ? Cell::Null() : T("E2801160600002" + std::to_string(40000 + a * 37)),
+              a % 3 == 0 ? Cell::Null() : T("859" + std::to_string(100000000 + a * 7919)), T(inv),
+              T("SN" + std::to_string(rnd.Range(100000, 999999))), T(budovy[a % 4]), T(mistnosti[a % 6]),
+              a % 5 == 0 ? Cell::Null() : T(customers[static_cast<std::size_t>(customer - 1)].osoba),
+              Cell::Int(rok), Cell::Int(k.napeti), Cell::Double(k.proud), Cell::Int(k.prikon),
+              k.nepripev == 3 ? Cell::Double(25) : Cell::Double(rnd.Range(15, 50) / 10.0), T(skupiny[a % 5]),
+              T(k.trida), Cell::Int(k.nepripev), Cell::Int(a % 7 == 0 ? 1 : 0), T(pozn[a % 6]),
+              removed ? Cell::Date(Day(2024, 1 + a % 12, 1 + a % 27)) : Cell::Null()});
+    int count = a <= 60 ? 4 : 3;
+    for (int m = 0; m < count; ++m, ++measurementId) {
+      double date = Day(2021 + m, 1 + (a * 5) % 12, 1 + (a * 3) % 28) + rnd.Range(28, 64) / 96.0;
+      bool ok = rnd.Range(0, 19) != 0;
+      bool classI = std::string(k.trida) == "I";
+      w.AddRow("Mereni",
+               {Cell::Int(measurementId), Cell::Int(a), Cell::Date(date), Cell::Date(std::floor(date) + 365),
+                Cell::Bool(true), ok ? Cell::Null() : T("Prasklý kryt zásuvky"),
+                classI ? Cell::Int(rnd.Range(50, 999)) : Cell::Null(),
+                classI ? Cell::Null() : Cell::Int(rnd.Range(100, 999)), Cell::Null(), Cell::Null(), Cell::Null(),
+                classI ? Cell::Double(rnd.Range(5, 290) / 1000.0) : Cell::Null(),
+                classI ? Cell::Double(rnd.Range(1, 90) / 100.0) : Cell::Null(),
+                classI ? Cell::Null() : Cell::Double(rnd.Range(1, 40) / 100.0), Cell::Null(), Cell::Null(),
+                Cell::Null(), Cell::Null(), Cell::Bool(true), ok ? Cell::Null() : T("Chod bez závad"),
+                Cell::Bool(ok), m == 0 && a % 9 == 0 ? Cell::Null() : Cell::Int(rnd.Range(1, 3)),
+                m == 0 && a % 11 == 0 ? Cell::Null() : Cell::Int(rnd.Range(1, 3))});
+    }
+  }
   w.Save(path);
 }
 
