@@ -1,0 +1,240 @@
+#include "export/ExportRun.h"
+
+#include <string_view>
+#include <vector>
+
+#include "common/Dialogy.h"
+#include "common/Utf8.h"
+#include "export/SqlLiterals.h"
+#include "export/TargetSchema.h"
+
+namespace dravelo::exporter {
+
+namespace {
+
+using source::Query;
+using source::TADODataSet;
+using source::TDataSetCloser;
+
+const char* const kStatusSpotrebice = "Export spotřebičů";
+const char* const kStatusMereni = "Export měření";
+const char* const kHotovo = "Konverze je dokončena.";
+
+// Appliance columns written with SqlText / SqlCislo / SqlDesetinne, in statement order;
+// the two counters that are written plus one are marked separately.
+enum class Form { Text, Cislo, Desetinne, PlusJedna };
+struct SpotrebicSloupec {
+  const char* name;
+  Form form;
+};
+const SpotrebicSloupec kSpotrebicSloupce[] = {
+    {"Nazev", Form::Text},           {"Typ", Form::Text},
+    {"Vyrobce", Form::Text},         {"KodRFID", Form::Text},
+    {"CarovyKod", Form::Text},       {"InventarniCislo", Form::Text},
+    {"VyrobniCislo", Form::Text},    {"Budova", Form::Text},
+    {"Mistnost", Form::Text},        {"HmotnaOdpoved", Form::Text},
+    {"RokVyroby", Form::Cislo},      {"JmenNapeti", Form::Cislo},
+    {"JmenProud", Form::Desetinne},  {"JmenPrikon", Form::Cislo},
+    {"DelkaSitPrivodu", Form::Desetinne}, {"SkupPouz", Form::Text},
+    {"TridaOchrany", Form::Text},    {"TypNepripevSpotreb", Form::PlusJedna},
+    {"Sestava", Form::PlusJedna},    {"Poznamka", Form::Text},
+};
+
+// Settings rows after "Verze": key and source column; no column means the country constant.
+struct Nastaveni {
+  const char* key;
+  const char* column;
+};
+const Nastaveni kNastaveni[] = {
+    {"Nazev", "Firma"}, {"UliceCislo", "Ulice"}, {"Mesto", "Mesto"},   {"PSC", "PSC"},
+    {"Stat", nullptr},  {"ICO", "IC"},           {"Osoba", "Osoba"},   {"Tel", "Tel"},
+    {"Email", "Email"}, {"Poznamka1", "Poznamka1"}, {"Poznamka2", "Poznamka2"},
+};
+const char* const kStat = "Česká republika";
+
+std::string SpotrebicInsert(const TADODataSet& ds) {
+  std::string sql = "INSERT INTO spotrebice VALUES(NULL, ";
+  bool first = true;
+  for (const SpotrebicSloupec& c : kSpotrebicSloupce) {
+    if (!first) sql += ", ";
+    first = false;
+    const source::TField& f = ds.FieldByName(c.name);
+    switch (c.form) {
+      case Form::Text: sql += SqlText(f.AsString(), f.IsNull()); break;
+      case Form::Cislo: sql += SqlCislo(f.AsString(), f.IsNull()); break;
+      case Form::Desetinne: sql += SqlDesetinne(f.AsString(), f.IsNull()); break;
+      case Form::PlusJedna: {
+        // 64-bit, so that the largest 32-bit value plus one is still written correctly.
+        const std::int64_t value = static_cast<std::int64_t>(f.AsInteger()) + 1;
+        sql += SqlCislo(std::to_string(value), f.IsNull());
+        break;
+      }
+    }
+  }
+  sql += ");";
+  return sql;
+}
+
+std::string MereniInsert(const TADODataSet& ds, std::int32_t noveId) {
+  const auto text = [&](std::string_view name) {
+    const source::TField& f = ds.FieldByName(name);
+    return SqlText(f.AsString(), f.IsNull());
+  };
+  const auto logicka = [&](std::string_view name) {
+    const source::TField& f = ds.FieldByName(name);
+    return SqlLogicka(f.AsBoolean(), f.IsNull());
+  };
+  const auto datum = [&](std::string_view name) {
+    const source::TField& f = ds.FieldByName(name);
+    return SqlDatum(f.AsDateTime(), f.IsNull());
+  };
+  const auto nenulove = [&](std::string_view name) {
+    return SqlNenulove(ds.FieldByName(name).AsString());
+  };
+
+  std::string sql =
+      "INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka, PznKProhlidce, IzOdpor, "
+      "OdporOchrVodice, DotykProud, RozdilProud, NahradUnikProud, Datum, DatumPristi, ZkouskaChodu, "
+      "PznZkouskaChodu, RevTechnik, MerPristroj, MerPristroj2, CelkoveHodnoceni)  VALUES(";
+  sql += std::to_string(noveId);
+  sql += ", 0";
+  sql += ", " + logicka("Prohlidka");
+  sql += ", " + text("PznKProhlidce");
+  {
+    const source::TField& f = ds.FieldByName("IzOdpor");
+    sql += ", " + SqlCislo(f.AsString(), f.IsNull());
+  }
+  sql += ", " + nenulove("OdporOchrVodice");
+  sql += ", " + nenulove("DotykProud");
+  sql += ", " + nenulove("RozdilProud");
+  sql += ", " + nenulove("NahradUnikProud");
+  sql += ", " + datum("Datum");
+  sql += ", " + datum("DatumPristi");
+  sql += ", " + logicka("ZkouskaChodu");
+  sql += ", " + text("PznZkouskaChodu");
+  sql += ", " + text("RevTechnik");
+  sql += ", " + text("MerPristroj");
+  sql += ", NULL";
+  sql += ", " + logicka("CelkoveHodnoceni");
+  sql += ");";
+  return sql;
+}
+
+}  // namespace
+
+void UlozitNastaveni(TSQLiteDatabase& CilovaDatabaze, const std::string& key, const std::string& value) {
+  const std::string shortened = utf8::Length(value) > 50 ? utf8::Left(value, 50) : value;
+  CilovaDatabaze.Execute("INSERT INTO nastaveni(Klic, Hodnota) VALUES(" + SqlText(key, false) + ", " +
+                         SqlText(shortened, false) + ");");
+}
+
+ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet_Funkce,
+                                  std::unique_ptr<TSQLiteDatabase>& CilovaDatabaze,
+                                  const std::string& targetPath, const std::string& customerId) {
+  TADODataSet& ds = ADODataSet_Funkce;
+  ExportSummary summary;
+
+  // Start
+  window.SetSaveEnabled(false);
+  window.SetStatusText("");
+  window.SetProgressVisible(true);
+  if (ds.Active()) ds.Close();
+
+  ds.SetQuery(Query::ColumnProbe);
+  ds.Open();
+  const bool maDatumVyrazeni = ds.HasField("DatumVyrazeni");
+  ds.Close();
+
+  CilovaDatabaze = std::make_unique<TSQLiteDatabase>(targetPath);
+  bool inTransaction = false;
+  try {
+    for (const char* create : kCreateTableStatements) CilovaDatabaze->Execute(create);
+    // The rows go into one transaction: no disk sync per row, and a COMMIT on every way out
+    // keeps every row written before a failure, as row-by-row commits would.
+    CilovaDatabaze->Execute("BEGIN");
+    inTransaction = true;
+
+    // Appliance phase
+    std::vector<TExportovanySpotrebic> spotrebice;
+    ds.SetQuery(maDatumVyrazeni ? Query::ActiveAppliances : Query::Appliances, customerId);
+    ds.Open();
+    {
+      TDataSetCloser closer(ds);
+      window.SetStatusText(kStatusSpotrebice);
+      window.SetProgressMax(ds.RecordCount());
+      window.SetProgressPosition(0);
+      ds.First();
+      while (!ds.Eof()) {
+        CilovaDatabaze->Execute(SpotrebicInsert(ds));
+        spotrebice.push_back({static_cast<std::int32_t>(spotrebice.size() + 1),
+                              ds.FieldByName("Id").AsInteger()});
+        ds.Next();
+        window.SetProgressPosition(window.ProgressPosition() + 1);
+        window.ProcessMessages();
+      }
+    }
+    summary.appliances = static_cast<int>(spotrebice.size());
+
+    // Measurement phase
+    window.SetStatusText(kStatusMereni);
+    window.SetProgressMax(spotrebice.empty() ? 0 : static_cast<int>(spotrebice.size()) - 1);
+    window.SetProgressPosition(0);
+    for (std::size_t i = 0; i < spotrebice.size(); ++i) {
+      const TExportovanySpotrebic& s = spotrebice[i];
+      ds.SetQuery(Query::Measurements, std::to_string(s.PuvodniId));
+      ds.Open();
+      {
+        TDataSetCloser closer(ds);
+        ds.First();
+        while (!ds.Eof()) {
+          CilovaDatabaze->Execute(MereniInsert(ds, s.NoveId));
+          ++summary.measurements;
+          ds.Next();
+        }
+      }
+      window.SetProgressPosition(static_cast<int>(i));
+      window.ProcessMessages();
+    }
+    spotrebice.clear();
+    spotrebice.shrink_to_fit();
+
+    // Settings phase: the customer row is read where the data set stands after opening.
+    UlozitNastaveni(*CilovaDatabaze, "Verze", VERZE);
+    ds.SetQuery(Query::CustomerRow, customerId);
+    ds.Open();
+    for (const Nastaveni& n : kNastaveni) {
+      UlozitNastaveni(*CilovaDatabaze, n.key, n.column ? ds.FieldByName(n.column).AsString() : kStat);
+    }
+    ds.Close();
+
+    inTransaction = false;
+    CilovaDatabaze->Execute("COMMIT");
+  } catch (...) {
+    if (inTransaction) {
+      try {
+        CilovaDatabaze->Execute("COMMIT");
+      } catch (...) {
+        // The original failure is the one to report.
+      }
+    }
+    CilovaDatabaze.reset();
+    throw;
+  }
+
+  // End
+  CilovaDatabaze.reset();
+  window.Informace(kHotovo);
+  window.SetSaveEnabled(true);
+  window.SetStatusText("");
+  window.SetProgressVisible(false);
+  return summary;
+}
+
+std::string NavrzenyNazevSouboru(const std::string& firma) {
+  std::string name = BezDiakritiky(firma);
+  name = OdstranitZnak(name, U'.');
+  name = OdstranitZnak(name, U' ');
+  return NahraditNepovolene(name);
+}
+
+}  // namespace dravelo::exporter

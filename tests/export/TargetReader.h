@@ -1,0 +1,59 @@
+#pragma once
+// Reads back what an export wrote, through the sqlite3 C library directly, and a window that
+// records every call the export run makes.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "export/ExportRun.h"
+
+namespace dravelo::exporttest {
+
+// Each value as "type:text": "integer:1", "real:0.5", "text:abc", "null".
+using Row = std::vector<std::string>;
+std::vector<Row> ReadRows(const std::string& file, const std::string& sql);
+
+// Every column of a table with its storage class, in Id order.
+std::vector<Row> ReadTable(const std::string& file, const std::string& table);
+
+// Whether this process holds a descriptor open on `path`.
+bool IsOpenByThisProcess(const std::filesystem::path& path);
+
+// A fresh folder, removed afterwards.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Keeps the window's state and a log of the calls: "save:0", "status:Export měření",
+// "visible:1", "max:3", "pos:2", "pump", "info:Konverze je dokončena.".
+class RecordingWindow : public exporter::TExportWindow {
+ public:
+  void SetStatusText(const std::string& text) override;
+  void SetProgressVisible(bool visible) override;
+  void SetProgressMax(int maximum) override;
+  void SetProgressPosition(int position) override;
+  int ProgressPosition() const override { return position; }
+  void SetSaveEnabled(bool enabled) override;
+  void ProcessMessages() override;
+  void Informace(const std::string& text) override;
+
+  std::vector<std::string> log;
+  std::string status = "(unset)";
+  bool visible = false;
+  bool saveEnabled = true;
+  int maximum = -1;
+  int position = -1;
+  std::function<void()> onInformace;  // runs inside Informace
+};
+
+}  // namespace dravelo::exporttest

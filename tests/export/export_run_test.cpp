@@ -1,0 +1,605 @@
+// The customer export run end to end: a source written by the fixture writer, a real SQLite
+// target, read back through the sqlite3 library.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SourceFixture.h"
+#include "TargetReader.h"
+#include "common/NumberFormat.h"
+#include "export/ExportRun.h"
+#include "source/AdoData.h"
+#include "sqlite/SQLiteWrap.h"
+
+namespace dravelo::exporttest {
+namespace {
+
+namespace fs = std::filesystem;
+using exporter::ExportovatZakaznika;
+using exporter::ExportSummary;
+
+const char* const kStatusSpotrebice = "Export spotřebičů";
+const char* const kStatusMereni = "Export měření";
+
+class ExportRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetDecimalSeparator(","); }
+  void TearDown() override { SetDecimalSeparator(""); }
+
+  void Connect(const SourceBuilder& source) {
+    const std::string path = folder.File("zdroj.mdb");
+    source.Write(path);
+    connection.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path +
+                                   ";Persist Security Info=False");
+    connection.SetLoginPrompt(false);
+    connection.Open();
+  }
+
+  ExportSummary Export(const std::string& customerId) {
+    return ExportovatZakaznika(window, dataSet, cilovaDatabaze, target, customerId);
+  }
+
+  // Runs an export that must fail and returns the error's message.
+  std::string ExportFailing(const std::string& customerId) {
+    try {
+      Export(customerId);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    ADD_FAILURE() << "the export did not fail";
+    return {};
+  }
+
+  std::vector<Row> Table(const std::string& name) { return ReadTable(target, name); }
+  std::size_t Count(const std::string& name) { return Table(name).size(); }
+
+  // What every way out of a run must leave: target closed and released, no journal left.
+  void ExpectTargetReleased() {
+    EXPECT_EQ(cilovaDatabaze, nullptr);
+    EXPECT_FALSE(IsOpenByThisProcess(target));
+    EXPECT_FALSE(fs::exists(target + "-journal"));
+  }
+
+  TempFolder folder;
+  std::string target = folder.File("cil.sqlite");
+  source::TADOConnection connection;
+  source::TADODataSet dataSet{"ADODataSet_Funkce", connection};
+  RecordingWindow window;
+  std::unique_ptr<TSQLiteDatabase> cilovaDatabaze;
+};
+
+// A technician and an instrument for the joined texts.
+void AddTechnikAndPristroj(SourceBuilder& s) {
+  s.Add("RevTechnik", {{"Id", Cell::Int(4)}, {"Osoba", Cell::Text("Petr Dvořák")}, {"Osvedceni", Cell::Text("123/2020")}});
+  s.Add("MerPristroj", {{"Id", Cell::Int(6)},
+                        {"TypPristroje", Cell::Text("Revex 2051")},
+                        {"SerioveCislo", Cell::Text("RX-9")},
+                        {"KalList", Cell::Text("KL-2024")}});
+}
+
+TEST_F(ExportRunTest, WritesEveryColumnWithItsStorageClass) {
+  SourceBuilder s;
+  AddTechnikAndPristroj(s);
+  const auto c = s.AddCustomer("Elektro Novák s.r.o.");
+  const auto a = s.AddAppliance(c, {{"Nazev", Cell::Text("Vrtačka")},
+                                    {"Typ", Cell::Text("PSB 500")},
+                                    {"Vyrobce", Cell::Text("Bosch")},
+                                    {"KodRFID", Cell::Text("E200-1")},
+                                    {"CarovyKod", Cell::Text("8590001")},
+                                    {"InventarniCislo", Cell::Text("INV-7")},
+                                    {"VyrobniCislo", Cell::Text("SN123")},
+                                    {"Budova", Cell::Text("A")},
+                                    {"Mistnost", Cell::Text("101")},
+                                    {"HmotnaOdpoved", Cell::Text("Jan Novák")},
+                                    {"RokVyroby", Cell::Int(2019)},
+                                    {"JmenNapeti", Cell::Int(230)},
+                                    {"JmenProud", Cell::Double(2.5)},
+                                    {"JmenPrikon", Cell::Int(500)},
+                                    {"DelkaSitPrivodu", Cell::Single(1.5f)},
+                                    {"SkupPouz", Cell::Text("A")},
+                                    {"TridaOchrany", Cell::Text("II")},
+                                    {"TypNepripevSpotreb", Cell::Int(2)},
+                                    {"Sestava", Cell::Int(0)},
+                                    {"Poznamka", Cell::Text("Nářadí v dílně")}});
+  s.AddMeasurement(a, {{"Prohlidka", Cell::Bool(true)},
+                       {"PznKProhlidce", Cell::Text("bez závad")},
+                       {"IzOdporTrI", Cell::Int(100)},
+                       {"IzOdporTrIIDrz", Cell::Int(50)},
+                       {"OdporOchrVodice", Cell::Double(0.12)},
+                       {"ProudOchrVodicem", Cell::Double(0.1)},
+                       {"DotykProud", Cell::Double(0.2)},
+                       {"RozdilProud", Cell::Double(0.25)},
+                       {"NahradUnikProudTrI", Cell::Double(0.5)},
+                       {"NahradUnikProudTrII", Cell::Double(0.25)},
+                       {"DatumRevize", Cell::Date(Day(2024, 3, 5) + 14.5 / 24)},
+                       {"TerminPristiRev", Cell::Date(Day(2026, 3, 5))},
+                       {"ZkouskaChodu", Cell::Bool(false)},
+                       {"PznZkouskaChodu", Cell::Text("chod v pořádku")},
+                       {"CelkoveHodnoceni", Cell::Bool(true)},
+                       {"RevTechnik_id", Cell::Int(4)},
+                       {"MerPristroj_id", Cell::Int(6)}});
+  // Without technician or instrument, dates, notes: the joined texts are the separators alone.
+  s.AddMeasurement(a, {{"DatumRevize", Cell::Date(Day(2025, 1, 2))}});
+  Connect(s);
+
+  const ExportSummary summary = Export(std::to_string(c));
+  EXPECT_EQ(summary.appliances, 1);
+  EXPECT_EQ(summary.measurements, 2);
+
+  EXPECT_EQ(Table("spotrebice"),
+            (std::vector<Row>{{"integer:1", "text:Vrtačka", "text:PSB 500", "text:Bosch", "text:E200-1",
+                               "text:8590001", "text:INV-7", "text:SN123", "text:A", "text:101",
+                               "text:Jan Novák", "integer:2019", "integer:230", "real:2.5", "integer:500",
+                               "real:1.5", "text:A", "text:II", "integer:3", "integer:1",
+                               "text:Nářadí v dílně"}}));
+  EXPECT_EQ(Table("mereni"),
+            (std::vector<Row>{
+                {"integer:1", "integer:1", "integer:0", "integer:1", "text:bez závad", "integer:150",
+                 "real:0.12", "real:0.3", "real:0.25", "real:0.75", "text:2024-03-05", "text:2026-03-05",
+                 "integer:0", "text:chod v pořádku", "text:Petr Dvořák, 123/2020", "text:Revex 2051, RX-9, KL-2024",
+                 "null", "integer:1"},
+                {"integer:2", "integer:1", "integer:0", "integer:0", "null", "integer:0", "null", "null",
+                 "null", "null", "text:2025-01-02", "null", "integer:0", "null", "text:, ", "text:, , ",
+                 "null", "integer:0"}}));
+  EXPECT_EQ(Count("nastaveni"), 12u);
+  ExpectTargetReleased();
+  EXPECT_FALSE(dataSet.Active());
+  EXPECT_TRUE(window.saveEnabled);
+  EXPECT_FALSE(window.visible);
+  EXPECT_EQ(window.status, "");
+}
+
+TEST_F(ExportRunTest, NumbersAppliancesByPositionAndKeepsMeasurementOrder) {
+  SourceBuilder s;
+  const auto c1 = s.AddCustomer("Jedna");
+  const auto c2 = s.AddCustomer("Dva");
+  s.AddAppliance(c1, {{"Id", Cell::Int(50)}, {"Nazev", Cell::Text("A")}});
+  s.AddAppliance(c2, {{"Id", Cell::Int(7)}, {"Nazev", Cell::Text("X")}});
+  s.AddAppliance(c1, {{"Id", Cell::Int(20)}, {"Nazev", Cell::Text("B")}});
+  s.AddAppliance(c1, {{"Id", Cell::Int(3)}, {"Nazev", Cell::Text("C bez měření")}});
+  s.AddAppliance(c1, {{"Id", Cell::Int(9)}, {"Nazev", Cell::Text("D")}});
+  const auto m = [&](std::int64_t appliance, const char* label, Cell date) {
+    s.AddMeasurement(appliance, {{"PznKProhlidce", Cell::Text(label)}, {"DatumRevize", date}});
+  };
+  m(9, "D1", Cell::Date(Day(2024, 1, 1)));
+  m(50, "A3", Cell::Date(Day(2023, 5, 1)));
+  m(50, "A1", Cell::Null());
+  m(20, "B1", Cell::Date(Day(2022, 1, 1)));
+  m(50, "A2", Cell::Date(Day(2021, 1, 1)));
+  m(7, "X1", Cell::Date(Day(2020, 1, 1)));
+  Connect(s);
+
+  const ExportSummary summary = Export(std::to_string(c1));
+  EXPECT_EQ(summary.appliances, 4);
+  EXPECT_EQ(summary.measurements, 5);
+  EXPECT_EQ(ReadRows(target, "SELECT Id, Nazev FROM spotrebice ORDER BY Id"),
+            (std::vector<Row>{{"integer:1", "text:A"},
+                              {"integer:2", "text:B"},
+                              {"integer:3", "text:C bez měření"},
+                              {"integer:4", "text:D"}}));
+  EXPECT_EQ(ReadRows(target, "SELECT Id, Spotrebic_id, PznKProhlidce FROM mereni ORDER BY Id"),
+            (std::vector<Row>{{"integer:1", "integer:1", "text:A1"},
+                              {"integer:2", "integer:1", "text:A2"},
+                              {"integer:3", "integer:1", "text:A3"},
+                              {"integer:4", "integer:2", "text:B1"},
+                              {"integer:5", "integer:4", "text:D1"}}));
+}
+
+struct ActiveCase {
+  const char* name;
+  std::string column;  // empty: the source has no such column
+  ColType type;
+  Cell removed;        // the value that marks appliance B removed from service
+  std::vector<std::string> exported;
+};
+
+class ActiveApplianceTest : public ExportRunTest, public ::testing::WithParamInterface<ActiveCase> {};
+
+TEST_P(ActiveApplianceTest, ExportsOnlyAppliancesInServiceWhenTheColumnExists) {
+  const ActiveCase& k = GetParam();
+  SourceBuilder s(false);
+  if (!k.column.empty()) s.SetColumn("Spotrebic", {k.column, k.type, 50}, Cell::Null());
+  const auto c = s.AddCustomer("Firma");
+  const auto a = s.AddAppliance(c, {{"Nazev", Cell::Text("A")}});
+  Values removed{{"Nazev", Cell::Text("B")}};
+  if (!k.column.empty()) removed[k.column] = k.removed;
+  const auto b = s.AddAppliance(c, removed);
+  const auto d = s.AddAppliance(c, {{"Nazev", Cell::Text("C")}});
+  for (auto id : {a, b, d}) s.AddMeasurement(id, {{"PznKProhlidce", Cell::Text("m" + std::to_string(id))}});
+  Connect(s);
+
+  Export(std::to_string(c));
+  std::vector<std::string> names;
+  for (const Row& r : ReadRows(target, "SELECT Nazev FROM spotrebice ORDER BY Id")) names.push_back(r[0]);
+  EXPECT_EQ(names, k.exported);
+  // Measurements follow their appliances, renumbered; none of a removed appliance.
+  std::vector<Row> expected;
+  for (std::size_t i = 0; i < k.exported.size(); ++i) {
+    const std::string label = k.exported[i] == "text:A" ? "m1" : k.exported[i] == "text:B" ? "m2" : "m3";
+    expected.push_back({"integer:" + std::to_string(i + 1), "text:" + label});
+  }
+  EXPECT_EQ(ReadRows(target, "SELECT Spotrebic_id, PznKProhlidce FROM mereni ORDER BY Id"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, ActiveApplianceTest,
+    ::testing::Values(
+        ActiveCase{"Exact", "DatumVyrazeni", ColType::DateTime, Cell::Date(46000), {"text:A", "text:C"}},
+        ActiveCase{"Capitals", "DATUMVYRAZENI", ColType::DateTime, Cell::Date(46000), {"text:A", "text:C"}},
+        ActiveCase{"Lower", "datumvyrazeni", ColType::DateTime, Cell::Date(46000), {"text:A", "text:C"}},
+        ActiveCase{"TextColumn", "DatumVyrazeni", ColType::Text, Cell::Text(""), {"text:A", "text:C"}},
+        ActiveCase{"NoColumn", "", ColType::DateTime, Cell::Null(), {"text:A", "text:B", "text:C"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ZeroCase {
+  const char* name;
+  Values values;
+  Row expected;  // OdporOchrVodice, DotykProud, RozdilProud, NahradUnikProud
+};
+
+class NullWhenZeroTest : public ExportRunTest, public ::testing::WithParamInterface<ZeroCase> {};
+
+TEST_P(NullWhenZeroTest, WritesTheFourMeasuredValues) {
+  SourceBuilder s;
+  s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Currency}, Cell::Currency(0));
+  const auto c = s.AddCustomer("Firma");
+  s.AddMeasurement(s.AddAppliance(c), GetParam().values);
+  Connect(s);
+  Export(std::to_string(c));
+  EXPECT_EQ(ReadRows(target, "SELECT OdporOchrVodice, DotykProud, RozdilProud, NahradUnikProud FROM mereni"),
+            std::vector<Row>{GetParam().expected});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, NullWhenZeroTest,
+    ::testing::Values(
+        ZeroCase{"AllZero", {}, {"null", "null", "null", "null"}},
+        ZeroCase{"SumsToZero",
+                 {{"RozdilProud", Cell::Double(-0.25)}, {"DotykRozdilProud", Cell::Double(0.25)},
+                  {"ProudOchrVodicem", Cell::Double(-0.0)}},
+                 {"null", "null", "null", "null"}},
+        ZeroCase{"NonZero",
+                 {{"OdporOchrVodice", Cell::Currency(12500)}, {"ProudOchrVodicem", Cell::Double(0.1)},
+                  {"DotykProud", Cell::Double(0.2)}, {"DotykRozdilProud", Cell::Double(-3.5)},
+                  {"NahradUnikProudTrII", Cell::Double(1e-20)}},
+                 {"real:1.25", "real:0.3", "real:-3.5", "real:1.0e-20"}},
+        ZeroCase{"OperandMissing",
+                 {{"ProudOchrVodicem", Cell::Null()}, {"DotykProud", Cell::Double(5)},
+                  {"RozdilProud", Cell::Double(1)}, {"DotykRozdilProud", Cell::Null()},
+                  {"NahradUnikProudTrI", Cell::Null()}, {"OdporOchrVodice", Cell::Null()}},
+                 {"null", "null", "null", "null"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExportRunTest, WritesTheTwoCountersPlusOneAndKeepsNull) {
+  struct Case {
+    Cell typ, sestava;
+    const char* typWritten;
+    const char* sestavaWritten;
+  };
+  const std::vector<Case> cases = {
+      {Cell::Int(0), Cell::Int(2), "integer:1", "integer:3"},
+      {Cell::Null(), Cell::Int(0), "null", "integer:1"},
+      {Cell::Int(-1), Cell::Null(), "integer:0", "null"},
+      {Cell::Int(2147483647), Cell::Int(-2147483647 - 1), "integer:2147483648", "integer:-2147483647"},
+  };
+  SourceBuilder s;
+  s.SetColumn("Spotrebic", {"TypNepripevSpotreb", ColType::Long}, Cell::Null());
+  s.SetColumn("Spotrebic", {"Sestava", ColType::Long}, Cell::Null());
+  const auto c = s.AddCustomer("Firma");
+  for (const Case& k : cases) s.AddAppliance(c, {{"TypNepripevSpotreb", k.typ}, {"Sestava", k.sestava}});
+  Connect(s);
+  Export(std::to_string(c));
+  const auto rows = ReadRows(target, "SELECT TypNepripevSpotreb, Sestava FROM spotrebice ORDER BY Id");
+  ASSERT_EQ(rows.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(rows[i], (Row{cases[i].typWritten, cases[i].sestavaWritten})) << "case " << i;
+  }
+}
+
+std::vector<Row> SettingsRows(const std::vector<std::string>& values) {
+  const char* keys[] = {"Verze", "Nazev", "UliceCislo", "Mesto", "PSC", "Stat",
+                        "ICO", "Osoba", "Tel", "Email", "Poznamka1", "Poznamka2"};
+  std::vector<Row> rows;
+  for (std::size_t i = 0; i < 12; ++i)
+    rows.push_back({"integer:" + std::to_string(i + 1), std::string("text:") + keys[i], "text:" + values[i]});
+  return rows;
+}
+
+TEST_F(ExportRunTest, WritesTheTwelveSettingsRows) {
+  std::string firma;
+  for (int i = 0; i < 10; ++i) firma += "Ř";
+  for (int i = 0; i < 50; ++i) firma += "a";  // 60 characters
+  SourceBuilder s;
+  s.AddCustomer("Jiná", {{"Mesto", Cell::Text("Brno")}});
+  const auto c = s.AddCustomer(firma, {{"Ulice", Cell::Text("Dlouhá 5")},
+                                       {"Mesto", Cell::Text("Praha")},
+                                       {"PSC", Cell::Text("110 00")},
+                                       {"IC", Cell::Text("12345678")},
+                                       {"Osoba", Cell::Text("Jan Novák")},
+                                       {"Email", Cell::Text("jan@example.cz")},
+                                       {"Poznamka1", Cell::Text("první")},
+                                       {"Poznamka2", Cell::Text("druhá")}});
+  Connect(s);
+  Export(std::to_string(c));
+  const std::string cut = firma.substr(0, 10 * 2 + 40);
+  EXPECT_EQ(Table("nastaveni"),
+            SettingsRows({exporter::VERZE, cut, "Dlouhá 5", "Praha", "110 00", "Česká republika", "12345678",
+                          "Jan Novák", "", "jan@example.cz", "první", "druhá"}));
+  EXPECT_GT(ReadRows(target, "SELECT length(CAST(Hodnota AS BLOB)) FROM nastaveni WHERE Klic = 'Nazev'")[0][0],
+            "integer:50");
+}
+
+TEST_F(ExportRunTest, CustomerWithoutRowGetsEmptySettings) {
+  SourceBuilder s;
+  s.AddCustomer("Firma", {{"Mesto", Cell::Text("Brno")}});
+  Connect(s);
+  Export("99");
+  EXPECT_EQ(Count("spotrebice"), 0u);
+  EXPECT_EQ(Table("nastaveni"),
+            SettingsRows({exporter::VERZE, "", "", "", "", "Česká republika", "", "", "", "", "", ""}));
+}
+
+TEST_F(ExportRunTest, UlozitNastaveniCutsTheValueAndKeepsTheKey) {
+  TSQLiteDatabase db(target);
+  db.Execute("CREATE TABLE nastaveni (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+             "Klic VARCHAR(20) NOT NULL UNIQUE, Hodnota VARCHAR(50) NULL)");
+  const std::string longKey(60, 'K');
+  std::string value;
+  for (int i = 0; i < 51; ++i) value += "ž";
+  exporter::UlozitNastaveni(db, longKey, value);
+  exporter::UlozitNastaveni(db, "Prazdny", "");
+  exporter::UlozitNastaveni(db, "Citace", "it's '); DROP TABLE nastaveni; --");
+  std::string fifty;
+  for (int i = 0; i < 50; ++i) fifty += "ž";
+  EXPECT_EQ(ReadRows(target, "SELECT Klic, Hodnota FROM nastaveni ORDER BY Id"),
+            (std::vector<Row>{{"text:" + longKey, "text:" + fifty},
+                              {"text:Prazdny", "text:"},
+                              {"text:Citace", "text:it's '); DROP TABLE nastaveni; --"}}));
+}
+
+TEST_F(ExportRunTest, HostileTextsAreStoredExactlyAsText) {
+  const std::vector<std::string> hostile = {
+      "O'Neil", "'); DROP TABLE spotrebice; --", "''", "NULL", "\"dvojité\" uvozovky", "zpětné \\ lomítko",
+      "%s %d %n", "Příliš žluťoučký kůň", "emoji 😀 mimo BMP", "řádek\r\nnový\ttab", "'||(SELECT 1)||'",
+      "1, 2); INSERT INTO nastaveni VALUES(99, 'x', 'y'); --", "x'"};
+  const char* textColumns[] = {"Nazev", "Typ", "Vyrobce", "KodRFID", "CarovyKod", "InventarniCislo",
+                               "VyrobniCislo", "Budova", "Mistnost", "HmotnaOdpoved", "Poznamka"};
+  SourceBuilder s;
+  // Number columns of the wrong type: text without blanks or commas comes through unchanged.
+  for (const char* column : {"RokVyroby", "JmenNapeti", "JmenProud", "JmenPrikon", "DelkaSitPrivodu"})
+    s.SetColumn("Spotrebic", {column, ColType::Text}, Cell::Null());
+  s.SetColumn("Spotrebic", {"SkupPouz", ColType::Text, 255}, Cell::Null());
+  s.SetColumn("Spotrebic", {"TridaOchrany", ColType::Text, 255}, Cell::Null());
+  s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Text}, Cell::Null());
+  const auto c = s.AddCustomer("a'); DROP TABLE nastaveni; --", {{"Tel", Cell::Text("'")}});
+  const std::vector<std::string> numberFragments = {
+      "1);DROP/**/TABLE/**/spotrebice;--", "230'||'0", "')+('x", "0x1F;DELETE/**/FROM/**/mereni",
+      "1e999999'"};
+  for (const std::string& h : hostile) {
+    Values v;
+    for (const char* column : textColumns) v[column] = Cell::Text(h);
+    v["SkupPouz"] = Cell::Text(h);
+    v["TridaOchrany"] = Cell::Text(h);
+    v["RokVyroby"] = Cell::Text(numberFragments[0]);
+    v["JmenNapeti"] = Cell::Text(numberFragments[1]);
+    v["JmenProud"] = Cell::Text(numberFragments[2]);
+    v["JmenPrikon"] = Cell::Text(numberFragments[3]);
+    v["DelkaSitPrivodu"] = Cell::Text(numberFragments[4]);
+    const auto a = s.AddAppliance(c, v);
+    s.AddMeasurement(a, {{"PznKProhlidce", Cell::Text(h)}, {"PznZkouskaChodu", Cell::Text(h)}});
+  }
+  s.Add("RevTechnik", {{"Id", Cell::Int(1)}, {"Osoba", Cell::Text("x', 'y")}, {"Osvedceni", Cell::Text("');--")}});
+  Connect(s);
+  Export(std::to_string(c));
+
+  EXPECT_EQ(ReadRows(target, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                             "('spotrebice', 'mereni', 'nastaveni')"),
+            std::vector<Row>{{"integer:3"}});
+  const auto appliances = Table("spotrebice");
+  const auto measurements = Table("mereni");
+  ASSERT_EQ(appliances.size(), hostile.size());
+  ASSERT_EQ(measurements.size(), hostile.size());
+  for (std::size_t i = 0; i < hostile.size(); ++i) {
+    const std::string text = "text:" + hostile[i];
+    Row expected = {"integer:" + std::to_string(i + 1)};
+    for (int k = 0; k < 10; ++k) expected.push_back(text);
+    for (const std::string& f : numberFragments) expected.push_back("text:" + f);
+    expected.insert(expected.end(), {text, text, "null", "null", text});
+    EXPECT_EQ(appliances[i], expected) << hostile[i];
+    EXPECT_EQ(measurements[i][4], text);
+    EXPECT_EQ(measurements[i][13], text);
+  }
+  EXPECT_EQ(ReadRows(target, "SELECT Hodnota FROM nastaveni WHERE Klic IN ('Nazev', 'Tel') ORDER BY Id"),
+            (std::vector<Row>{{"text:a'); DROP TABLE nastaveni; --"}, {"text:'"}}));
+  EXPECT_EQ(Count("nastaveni"), 12u);
+}
+
+struct ProgressCase {
+  const char* name;
+  std::vector<int> measurementsPerAppliance;
+  std::vector<std::string> log;
+};
+
+class ProgressTest : public ExportRunTest, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(ProgressTest, ReportsPhasesAndPositionsExactly) {
+  SourceBuilder s;
+  const auto c = s.AddCustomer("Firma");
+  for (int n : GetParam().measurementsPerAppliance) {
+    const auto a = s.AddAppliance(c);
+    for (int i = 0; i < n; ++i) s.AddMeasurement(a);
+  }
+  Connect(s);
+  // At the completion box the target is already closed and the status still names the last phase.
+  std::string statusAtInfo;
+  bool closedAtInfo = false;
+  window.onInformace = [&] {
+    statusAtInfo = window.status;
+    closedAtInfo = cilovaDatabaze == nullptr && !IsOpenByThisProcess(target);
+  };
+  Export(std::to_string(c));
+  EXPECT_EQ(window.log, GetParam().log);
+  EXPECT_EQ(statusAtInfo, kStatusMereni);
+  EXPECT_TRUE(closedAtInfo);
+}
+
+const std::string kS = std::string("status:") + kStatusSpotrebice;
+const std::string kM = std::string("status:") + kStatusMereni;
+const std::string kInfo = "info:Konverze je dokončena.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Appliances, ProgressTest,
+    ::testing::Values(
+        ProgressCase{"None", {}, {"save:0", "status:", "visible:1", kS, "max:0", "pos:0", kM, "max:0", "pos:0",
+                                  kInfo, "save:1", "status:", "visible:0"}},
+        ProgressCase{"One",
+                     {2},
+                     {"save:0", "status:", "visible:1", kS, "max:1", "pos:0", "pos:1", "pump", kM, "max:0",
+                      "pos:0", "pos:0", "pump", kInfo, "save:1", "status:", "visible:0"}},
+        ProgressCase{"Three",
+                     {2, 0, 1},
+                     {"save:0", "status:", "visible:1", kS, "max:3", "pos:0", "pos:1", "pump", "pos:2", "pump",
+                      "pos:3", "pump", kM, "max:2", "pos:0", "pos:0", "pump", "pos:1", "pump", "pos:2", "pump",
+                      kInfo, "save:1", "status:", "visible:0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Failures inside the run: what the error says, what the file holds, and the window's state.
+struct FailureCase {
+  const char* name;
+  std::function<void(SourceBuilder&)> spoil;
+  std::string message;       // the whole message, or its start when startsWith
+  bool startsWith;
+  std::size_t spotrebice, mereni, nastaveni;
+  const char* status;
+  bool dataSetOpen;          // only a failed read of the customer row leaves it open
+};
+
+class ExportFailureTest : public ExportRunTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ExportFailureTest, KeepsWhatWasWrittenAndReleasesTheTarget) {
+  const FailureCase& k = GetParam();
+  SourceBuilder s;
+  const auto c = s.AddCustomer("Firma");
+  const auto a = s.AddAppliance(c);
+  const auto b = s.AddAppliance(c);
+  s.AddMeasurement(a, {{"DatumRevize", Cell::Date(Day(2020, 1, 1))}});
+  s.AddMeasurement(a, {{"DatumRevize", Cell::Date(Day(2021, 1, 1))}});
+  s.AddMeasurement(b, {{"DatumRevize", Cell::Date(Day(2022, 1, 1))}});
+  k.spoil(s);
+  Connect(s);
+
+  const std::string message = ExportFailing(std::to_string(c));
+  if (k.startsWith) {
+    EXPECT_EQ(message.substr(0, k.message.size()), k.message) << message;
+  } else {
+    EXPECT_EQ(message, k.message);
+  }
+  ExpectTargetReleased();
+  EXPECT_EQ(dataSet.Active(), k.dataSetOpen);
+  EXPECT_EQ(Count("spotrebice"), k.spotrebice);
+  EXPECT_EQ(Count("mereni"), k.mereni);
+  EXPECT_EQ(Count("nastaveni"), k.nastaveni);
+  EXPECT_FALSE(window.saveEnabled);
+  EXPECT_TRUE(window.visible);
+  EXPECT_EQ(window.status, k.status);
+  EXPECT_EQ(std::count(window.log.begin(), window.log.end(), kInfo), 0);
+
+  // The next save can replace the file.
+  dataSet.Close();
+  ASSERT_TRUE(fs::remove(target));
+  SourceBuilder fine;
+  const auto customer = fine.AddCustomer("Firma");
+  fine.AddMeasurement(fine.AddAppliance(customer));
+  connection.Close();
+  Connect(fine);
+  Export(std::to_string(customer));
+  EXPECT_EQ(Count("spotrebice"), 1u);
+  EXPECT_EQ(Count("nastaveni"), 12u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportFailureTest,
+    ::testing::Values(
+        FailureCase{"MissingKodRFID", [](SourceBuilder& s) { s.DropColumn("Spotrebic", "KodRFID"); },
+                    "ADODataSet_Funkce: Field 'KodRFID' not found", false, 0, 0, 0, kStatusSpotrebice, false},
+        FailureCase{"ProhlidkaAsNumber",
+                    [](SourceBuilder& s) { s.SetColumn("Mereni", {"Prohlidka", ColType::Integer}, Cell::Int(1)); },
+                    "Cannot access field 'Prohlidka' as type Boolean", false, 2, 0, 0, kStatusMereni, false},
+        FailureCase{"CounterAsText",
+                    [](SourceBuilder& s) { s.SetColumn("Spotrebic", {"Sestava", ColType::Text}, Cell::Text("1")); },
+                    "Cannot access field 'Sestava' as type Integer", false, 0, 0, 0, kStatusSpotrebice, false},
+        FailureCase{"MeasuredValueNotANumber",
+                    [](SourceBuilder& s) {
+                      s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Text}, Cell::Text("0,5"));
+                      s.Add("Mereni", {{"Spotrebic_id", Cell::Int(2)},
+                                       {"DatumRevize", Cell::Date(Day(2023, 1, 1))},
+                                       {"OdporOchrVodice", Cell::Text("abc")}});
+                    },
+                    "'abc'", true, 2, 3, 0, kStatusMereni, false},
+        FailureCase{"InsertFailsMidMeasurements",
+                    [](SourceBuilder& s) {
+                      // A NUL character ends the statement text inside a literal: SQLite refuses it.
+                      s.Add("Mereni", {{"Spotrebic_id", Cell::Int(2)},
+                                       {"DatumRevize", Cell::Date(Day(2023, 1, 1))},
+                                       {"PznZkouskaChodu", Cell::Text(std::string("a\0b", 3))}});
+                    },
+                    "Error executing SQL.\r\n", true, 2, 3, 0, kStatusMereni, false},
+        FailureCase{"CustomerRowLacksTel", [](SourceBuilder& s) { s.DropColumn("Zakaznik", "Tel"); },
+                    "ADODataSet_Funkce: Field 'Tel' not found", false, 2, 3, 8, kStatusMereni, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExportRunTest, MissingTargetFolderCreatesNoFile) {
+  SourceBuilder s;
+  const auto c = s.AddCustomer("Firma");
+  s.AddAppliance(c);
+  Connect(s);
+  target = folder.File("chybi/cil.sqlite");
+  const std::string message = ExportFailing(std::to_string(c));
+  EXPECT_EQ(message.rfind("Failed to open database \"" + target + "\" : ", 0), 0u) << message;
+  EXPECT_FALSE(fs::exists(folder.Path() / "chybi"));
+  EXPECT_EQ(cilovaDatabaze, nullptr);
+  EXPECT_FALSE(dataSet.Active());
+  EXPECT_EQ(window.log, (std::vector<std::string>{"save:0", "status:", "visible:1"}));
+}
+
+TEST_F(ExportRunTest, SourceWithoutApplianceTableFailsBeforeAnyFile) {
+  SourceBuilder s;
+  s.AddCustomer("Firma");
+  s.DropTable("Spotrebic");
+  Connect(s);
+  const std::string message = ExportFailing("1");
+  EXPECT_NE(message.find("Spotrebic"), std::string::npos) << message;
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(dataSet.Active());
+}
+
+TEST_F(ExportRunTest, TargetThatHoldsTheTablesIsLeftAsItWas) {
+  SourceBuilder s;
+  const auto c = s.AddCustomer("Firma");
+  s.AddMeasurement(s.AddAppliance(c));
+  Connect(s);
+  Export(std::to_string(c));
+  const auto before = Table("nastaveni");
+
+  window = RecordingWindow();
+  const std::string message = ExportFailing(std::to_string(c));
+  EXPECT_EQ(message.rfind("Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n\"CREATE "
+                          "TABLE spotrebice (",
+                          0),
+            0u)
+      << message;
+  EXPECT_NE(message.find("table spotrebice already exists"), std::string::npos);
+  ExpectTargetReleased();
+  EXPECT_EQ(Count("spotrebice"), 1u);
+  EXPECT_EQ(Count("mereni"), 1u);
+  EXPECT_EQ(Table("nastaveni"), before);
+  EXPECT_FALSE(window.saveEnabled);
+  EXPECT_EQ(window.status, "");
+}
+
+}  // namespace
+}  // namespace dravelo::exporttest
