@@ -1,0 +1,309 @@
+// Writes velka.mdb, the large source database of the benchmarks: 30 customers, one of them
+// with 20,000 appliances and about ten inspections each, the others with 150 to 450
+// appliances; about 220,000 measurements, 30 technicians and 40 instruments.
+//
+// The rows are written in the order in which a file that has grown over the years would hold
+// them: appliances when they were first inspected, measurements on their inspection day, so
+// that the measurements of one appliance lie far apart and the rows of different customers
+// interleave. Deterministic: the same file on every build.
+//
+// Usage: make_velka_db OUTPUT.mdb BIG_CUSTOMER_ID
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "AccessWriter.h"
+
+using namespace dravelo::testsupport;
+
+namespace {
+
+constexpr int kCustomers = 30;
+constexpr int kBigAppliances = 20000;
+constexpr int kTechnicians = 30;
+constexpr int kInstruments = 40;
+
+// Fixed-seed generator (xorshift64*), so the file is the same on every machine.
+struct Rng {
+  std::uint64_t s;
+  std::uint64_t Next() {
+    s ^= s >> 12;
+    s ^= s << 25;
+    s ^= s >> 27;
+    return s * 2685821657736338717ull;
+  }
+  int Range(int lo, int hi) {  // inclusive
+    return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1));
+  }
+  bool Chance(int percent) { return Range(0, 99) < percent; }
+};
+
+// Access day number (days since 1899-12-30) of a Gregorian date.
+double Day(int y, int m, int d) {
+  auto days = [](int y, int m, int d) {
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  };
+  return days(y, m, d) - days(1899, 12, 30);
+}
+
+Cell T(const std::string& s) { return s.empty() ? Cell::Null() : Cell::Text(s); }
+
+const char* const kFirmy[] = {
+    "Elektro Novák s.r.o.", "Strojírny Šťastný a syn, a.s.", "Pekárna U Zlatého klasu",
+    "Základní škola Žďár nad Sázavou", "Truhlářství Řehoř", "Hotel Černá hora, spol. s r.o.",
+    "Nemocnice Třebíč, p.o.", "Městský úřad Hlinsko", "Autoservis Dvořák", "Kavárna Na Růžku",
+    "Tiskárna Horák & Bureš", "Gymnázium Jihlava", "Pila Kuchař", "Sportovní hala Pardubice",
+    "Zámečnictví Jelínek", "Domov pro seniory Lipová", "Obchodní dům Koruna", "Kadeřnictví Věra",
+    "Stavební firma Beneš a.s.", "Knihovna Kutná Hora", "Úřad práce Havlíčkův Brod",
+    "Pekařství Svoboda", "Veterina Polička", "Restaurace U Kapra", "Mateřská škola Sluníčko",
+    "Čistírna oděvů Bílá", "Lékárna U Anděla", "Železářství Vlček", "Kino Svratka",
+    "Průmyslový park Chrudim, a.s."};
+const char* const kMesta[] = {"Brno", "Ostrava", "Třebíč", "Žďár nad Sázavou", "Hlinsko",
+                              "Janské Lázně", "Jihlava", "Pardubice", "Chrudim", "Kutná Hora"};
+const char* const kJmena[] = {"Petr", "Jana", "Jiří", "Marie", "Tomáš", "Eva", "Pavel", "Lucie",
+                              "Martin", "Věra", "Karel", "Hana", "Ondřej", "Zdeňka", "Luboš"};
+const char* const kPrijmeni[] = {"Novák", "Dvořák", "Procházka", "Černý", "Kučera", "Veselý",
+                                 "Horák", "Němec", "Pokorný", "Marek", "Růžička", "Šťastný",
+                                 "Bláha", "Řehoř", "Malý"};
+
+struct Kind {
+  const char* nazev;
+  const char* typ;
+  const char* vyrobce;
+  int napeti;
+  double proud;
+  int prikon;
+  const char* trida;
+  int nepripev;
+};
+const Kind kKinds[] = {
+    {"Vrtačka příklepová", "PSB 500 RE", "Bosch", 230, 2.2, 500, "II", 2},
+    {"Úhlová bruska", "GWS 750-125", "Bosch", 230, 3.3, 750, "II", 2},
+    {"Prodlužovací kabel 25 m", "PK-25", "Emos", 230, 16, 3680, "I", 3},
+    {"Rychlovarná konvice", "WK 2000", "Sencor", 230, 8.7, 2000, "I", 1},
+    {"Mikrovlnná trouba", "MWE 2100", "ETA", 230, 5.0, 1150, "I", 1},
+    {"Počítač stolní", "OptiPlex 7090", "Dell", 230, 1.3, 260, "I", 1},
+    {"Monitor", "P2422H", "Dell", 230, 0.3, 45, "I", 1},
+    {"Kopírka", "bizhub C250i", "Konica Minolta", 230, 7.0, 1500, "I", 1},
+    {"Svářečka invertorová", "MMA 160", "Güde", 230, 15.5, 3600, "I", 2},
+    {"Lednice", "RB 33", "Samsung", 230, 0.6, 120, "I", 1},
+    {"Pájecí stanice", "WE 1010", "Weller", 230, 0.4, 95, "II", 1},
+    {"Kávovar", "EA 8105", "Krups", 230, 6.3, 1450, "I", 1},
+    {"Kompresor", "Airmaster 50", "Scheppach", 400, 4.1, 2200, "I", 2},
+    {"Tiskárna laserová", "LaserJet M404", "HP", 230, 3.0, 550, "I", 1},
+    {"Vysavač průmyslový", "NT 30/1", "Kärcher", 230, 6.1, 1380, "II", 2},
+    {"Ohřívač vody", "OKCE 80", "Družstevní závody Dražice", 230, 9.1, 2000, "I", 1}};
+const char* const kBudovy[] = {"Hlavní budova", "Dílna", "Sklad", "Administrativa", "Hala B",
+                               "Přístavba"};
+const char* const kMistnosti[] = {"kancelář 101", "dílna 2", "kuchyňka", "sklad A", "sborovna",
+                                  "recepce", "chodba 1. NP", "serverovna", "učebna 12"};
+const char* const kSkupiny[] = {"A", "B", "C", "D", "E"};
+const char* const kPoznamky[] = {"Poškozená izolace přívodu opravena.", "Štítek nečitelný",
+                                 "Zapůjčeno na stavbu \"Lesní\"; vráceno.",
+                                 "Vyměněna vidlice přívodu."};
+const char* const kZavady[] = {"Prasklý kryt zásuvky", "Poškozený přívod", "Chybí štítek",
+                               "Uvolněná svorka ochranného vodiče"};
+
+struct Appliance {
+  int customer = 0;
+  int kind = 0;
+  std::vector<double> inspections;  // day numbers with the time of day
+  double removed = 0;               // DatumVyrazeni; 0: in service
+  int id = 0;                       // assigned in writing order
+};
+
+// One row to write, in the file's order of growth.
+struct Event {
+  double when;
+  int appliance;
+  int inspection;  // -1: the appliance row itself
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s OUTPUT.mdb BIG_CUSTOMER_ID\n", argv[0]);
+    return 2;
+  }
+  const std::string path = argv[1];
+  const int big = std::atoi(argv[2]);
+  if (big < 1 || big > kCustomers) {
+    std::fprintf(stderr, "BIG_CUSTOMER_ID must lie between 1 and %d\n", kCustomers);
+    return 2;
+  }
+
+  try {
+    Rng rnd{0x5EEDDA7A2026ull};
+    const double firstDay = Day(2013, 1, 7);
+    const double lastDay = Day(2026, 6, 1);
+
+    // Each customer is inspected once a year around its own month; the big one's round
+    // takes several weeks.
+    std::vector<Appliance> apps;
+    for (int c = 1; c <= kCustomers; ++c) {
+      const int count = c == big ? kBigAppliances : rnd.Range(150, 450);
+      const int month = rnd.Range(1, 12);
+      for (int a = 0; a < count; ++a) {
+        Appliance app;
+        app.customer = c;
+        app.kind = rnd.Range(0, static_cast<int>(std::size(kKinds)) - 1);
+        double day;
+        int interval;  // days between inspections
+        if (c == big) {
+          // Registered during the first years, inspected yearly since.
+          day = Day(2013 + rnd.Range(0, 2), month, 1) + rnd.Range(0, 40);
+          interval = 365;
+        } else {
+          // Added over the whole period, inspected every three to five years.
+          day = Day(2013 + rnd.Range(0, 11), month, 1) + rnd.Range(0, 10);
+          interval = 365 * rnd.Range(3, 5);
+        }
+        const int wanted = c == big ? rnd.Range(9, 11) : 99;
+        for (int k = 0; k < wanted && day <= lastDay; ++k) {
+          app.inspections.push_back(day + rnd.Range(28, 64) / 96.0);  // 7:00 to 16:00
+          day += interval + rnd.Range(-10, 10);
+        }
+        if (rnd.Chance(5)) app.removed = std::floor(app.inspections.back()) + rnd.Range(30, 300);
+        apps.push_back(std::move(app));
+      }
+    }
+
+    std::vector<Event> events;
+    for (int a = 0; a < static_cast<int>(apps.size()); ++a) {
+      const auto& app = apps[static_cast<std::size_t>(a)];
+      // The appliance row is entered just before its first inspection.
+      events.push_back({app.inspections.front() - 0.001, a, -1});
+      for (int k = 0; k < static_cast<int>(app.inspections.size()); ++k)
+        events.push_back({app.inspections[static_cast<std::size_t>(k)], a, k});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& x, const Event& y) { return x.when < y.when; });
+
+    WriterOptions options;
+    options.compressUnicode = true;
+    AccessWriter w(options);
+    w.AddTable("Zakaznik", {{"Id", ColType::Long}, {"Firma", ColType::Text, 100},
+                            {"Ulice", ColType::Text, 80}, {"Mesto", ColType::Text, 50},
+                            {"PSC", ColType::Text, 10}, {"IC", ColType::Text, 12},
+                            {"Osoba", ColType::Text, 60}, {"Tel", ColType::Text, 30},
+                            {"Email", ColType::Text, 60}, {"Poznamka1", ColType::Text, 255},
+                            {"Poznamka2", ColType::Memo}});
+    w.AddTable("RevTechnik", {{"Id", ColType::Long}, {"Osoba", ColType::Text, 60},
+                              {"Osvedceni", ColType::Text, 50}});
+    w.AddTable("MerPristroj", {{"Id", ColType::Long}, {"TypPristroje", ColType::Text, 60},
+                               {"SerioveCislo", ColType::Text, 30}, {"KalList", ColType::Text, 50}});
+    w.AddTable("Spotrebic",
+               {{"Id", ColType::Long}, {"Zakaznik_id", ColType::Long}, {"Nazev", ColType::Text, 100},
+                {"Typ", ColType::Text, 50}, {"Vyrobce", ColType::Text, 50},
+                {"KodRFID", ColType::Text, 30}, {"CarovyKod", ColType::Text, 30},
+                {"InventarniCislo", ColType::Text, 30}, {"VyrobniCislo", ColType::Text, 30},
+                {"Budova", ColType::Text, 50}, {"Mistnost", ColType::Text, 50},
+                {"HmotnaOdpoved", ColType::Text, 60}, {"RokVyroby", ColType::Integer},
+                {"JmenNapeti", ColType::Integer}, {"JmenProud", ColType::Double},
+                {"JmenPrikon", ColType::Long}, {"DelkaSitPrivodu", ColType::Double},
+                {"SkupPouz", ColType::Text, 10}, {"TridaOchrany", ColType::Text, 10},
+                {"TypNepripevSpotreb", ColType::Integer}, {"Sestava", ColType::Integer},
+                {"Poznamka", ColType::Memo}, {"DatumVyrazeni", ColType::DateTime}});
+    w.AddTable("Mereni",
+               {{"Id", ColType::Long}, {"Spotrebic_id", ColType::Long},
+                {"DatumRevize", ColType::DateTime}, {"TerminPristiRev", ColType::DateTime},
+                {"Prohlidka", ColType::Boolean}, {"PznKProhlidce", ColType::Text, 255},
+                {"IzOdporTrI", ColType::Long}, {"IzOdporTrIIDrz", ColType::Long},
+                {"IzOdporTrIISvitDrz", ColType::Long}, {"IzOdporTrIINedrz", ColType::Long},
+                {"IzOdporTrIII", ColType::Long}, {"OdporOchrVodice", ColType::Double},
+                {"ProudOchrVodicem", ColType::Double}, {"DotykProud", ColType::Double},
+                {"RozdilProud", ColType::Double}, {"DotykRozdilProud", ColType::Double},
+                {"NahradUnikProudTrI", ColType::Double}, {"NahradUnikProudTrII", ColType::Double},
+                {"ZkouskaChodu", ColType::Boolean}, {"PznZkouskaChodu", ColType::Text, 255},
+                {"CelkoveHodnoceni", ColType::Boolean}, {"RevTechnik_id", ColType::Long},
+                {"MerPristroj_id", ColType::Long}});
+
+    std::vector<std::string> osoby;
+    for (int c = 1; c <= kCustomers; ++c) {
+      const std::string osoba = std::string(kJmena[rnd.Range(0, 14)]) + " " + kPrijmeni[rnd.Range(0, 14)];
+      osoby.push_back(osoba);
+      const std::string mesto = kMesta[rnd.Range(0, 9)];
+      w.AddRow("Zakaznik",
+               {Cell::Int(c), T(kFirmy[c - 1]), T("Nádražní " + std::to_string(rnd.Range(1, 2000))),
+                T(mesto), T(std::to_string(rnd.Range(500, 799)) + " 0" + std::to_string(rnd.Range(0, 9))),
+                T(std::to_string(rnd.Range(10000000, 99999999))), T(osoba),
+                T("+420 " + std::to_string(rnd.Range(200, 799)) + " " + std::to_string(rnd.Range(100, 999)) +
+                  " " + std::to_string(rnd.Range(100, 999))),
+                rnd.Chance(70) ? T("info@zakaznik" + std::to_string(c) + ".cz") : Cell::Null(),
+                rnd.Chance(50) ? T("Revize každý rok") : Cell::Null(),
+                rnd.Chance(30) ? T("Klíče na vrátnici, kontakt přes recepci.") : Cell::Null()});
+    }
+    for (int t = 1; t <= kTechnicians; ++t) {
+      w.AddRow("RevTechnik",
+               {Cell::Int(t), T(std::string(t % 3 == 0 ? "Ing. " : "") + kJmena[rnd.Range(0, 14)] + " " +
+                                kPrijmeni[rnd.Range(0, 14)]),
+                T("č. " + std::to_string(rnd.Range(100, 9999)) + "/" + std::to_string(rnd.Range(2005, 2024)))});
+    }
+    const char* const typy[] = {"METREL MI 3309 BT DeltaGT", "REVEX 2051", "ILLKO REVEXprofi II",
+                                "Fluke 6500-2", "Gossen SECUTEST PRO"};
+    for (int p = 1; p <= kInstruments; ++p) {
+      w.AddRow("MerPristroj", {Cell::Int(p), T(typy[p % 5]), T("SN-" + std::to_string(rnd.Range(100000, 999999))),
+                               p % 4 == 0 ? Cell::Null() : T("KL " + std::to_string(rnd.Range(2015, 2025)) + "/" +
+                                                              std::to_string(rnd.Range(1, 400)))});
+    }
+
+    int nextAppliance = 1;
+    int nextMeasurement = 1;
+    for (const Event& e : events) {
+      Appliance& app = apps[static_cast<std::size_t>(e.appliance)];
+      const Kind& k = kKinds[app.kind];
+      const bool classI = std::string(k.trida) == "I";
+      if (e.inspection < 0) {
+        app.id = nextAppliance++;
+        const int a = app.id;
+        w.AddRow("Spotrebic",
+                 {Cell::Int(a), Cell::Int(app.customer), T(k.nazev), T(k.typ), T(k.vyrobce),
+                  a % 4 == 0 ? Cell::Null() : T("E2801160600002" + std::to_string(40000 + a * 37)),
+                  a % 3 == 0 ? Cell::Null() : T("859" + std::to_string(100000000 + a * 7919)),
+                  T("INV-" + std::to_string(1000 + a)), T("SN" + std::to_string(rnd.Range(100000, 999999))),
+                  T(kBudovy[rnd.Range(0, 5)]), T(kMistnosti[rnd.Range(0, 8)]),
+                  a % 5 == 0 ? Cell::Null() : T(osoby[static_cast<std::size_t>(app.customer - 1)]),
+                  Cell::Int(rnd.Range(1995, 2024)), Cell::Int(k.napeti), Cell::Double(k.proud),
+                  Cell::Int(k.prikon), k.nepripev == 3 ? Cell::Double(25) : Cell::Double(rnd.Range(15, 50) / 10.0),
+                  T(kSkupiny[rnd.Range(0, 4)]), T(k.trida), Cell::Int(k.nepripev), Cell::Int(a % 7 == 0 ? 1 : 0),
+                  rnd.Chance(10) ? T(kPoznamky[rnd.Range(0, 3)]) : Cell::Null(),
+                  app.removed > 0 ? Cell::Date(app.removed) : Cell::Null()});
+        continue;
+      }
+      const double date = app.inspections[static_cast<std::size_t>(e.inspection)];
+      const bool ok = !rnd.Chance(5);
+      const bool first = e.inspection == 0;
+      w.AddRow("Mereni",
+               {Cell::Int(nextMeasurement++), Cell::Int(app.id), Cell::Date(date),
+                Cell::Date(std::floor(date) + (classI ? 365 : 730)), Cell::Bool(true),
+                ok ? (rnd.Chance(40) ? T("Bez závad, kryty a přívod v pořádku") : Cell::Null())
+                   : T(kZavady[rnd.Range(0, 3)]),
+                classI ? Cell::Int(rnd.Range(50, 999)) : Cell::Null(),
+                classI ? Cell::Null() : Cell::Int(rnd.Range(100, 999)), Cell::Null(), Cell::Null(), Cell::Null(),
+                classI ? Cell::Double(rnd.Range(5, 290) / 1000.0) : Cell::Null(),
+                classI ? Cell::Double(rnd.Range(1, 90) / 100.0) : Cell::Null(),
+                classI ? Cell::Null() : Cell::Double(rnd.Range(1, 40) / 100.0), Cell::Double(rnd.Range(1, 30) / 100.0),
+                Cell::Double(0), Cell::Null(), Cell::Null(), Cell::Bool(true),
+                ok ? Cell::Null() : T("Chod bez závad"), Cell::Bool(ok),
+                first && rnd.Chance(3) ? Cell::Null() : Cell::Int(rnd.Range(1, kTechnicians)),
+                first && rnd.Chance(3) ? Cell::Null() : Cell::Int(rnd.Range(1, kInstruments))});
+    }
+    w.Save(path);
+    std::printf("%s: %d customers, %d appliances, %d measurements, customer %d has %d appliances\n",
+                path.c_str(), kCustomers, nextAppliance - 1, nextMeasurement - 1, big, kBigAppliances);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_velka_db: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
