@@ -76,8 +76,15 @@ class TField {
   const std::string& FieldName() const { return name_; }
   FieldType DataType() const { return type_; }
   bool IsNull() const;
-  std::string AsString() const;      // text form, UTF-8; empty when null
-  std::int32_t AsInteger() const;    // 0 when null; number columns only
+  // Text form, UTF-8, empty when null: text as stored; whole numbers in decimal; Double with at
+  // most 15 significant digits; Single as the shortest text that reads back; Currency and
+  // Decimal exact; all with the process decimal separator and no grouping. Yes/No gives
+  // "True"/"False", a date "d.m.yyyy h:mm:ss" (the date alone at midnight), a GUID
+  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", binary and OLE data "(Binary)".
+  std::string AsString() const;
+  // 0 when null; number columns only (fractions rounded, ties to even); a value outside the
+  // 32-bit range is an error.
+  std::int32_t AsInteger() const;
   bool AsBoolean() const;            // false when null; Yes/No columns only
   double AsDateTime() const;         // Access day number, 0 when null; Date/Time columns only
 
@@ -122,7 +129,8 @@ class TADODataSet {
   // "<component>: Field 'X' not found" when the result has no such column.
   const TField& FieldByName(std::string_view name) const;
 
-  // The whole result by position, for the grid.
+  // The whole result by position, for the grid. FieldAt reads the current row; IsNullAt and
+  // TextAt read any row (0-based) without moving. Indexes out of range are errors.
   int FieldCount() const;
   const std::string& FieldNameAt(int column) const;
   FieldType FieldTypeAt(int column) const;
