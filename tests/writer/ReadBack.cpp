@@ -48,7 +48,6 @@ std::map<std::string, MdbTable> ReadWithLibmdb(const std::string& path, std::siz
   MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
   if (!mdb) throw std::runtime_error("libmdb cannot open " + path);
   std::unique_ptr<MdbHandle, void (*)(MdbHandle*)> guard(mdb, mdb_close);
-  mdb_set_bind_size(mdb, kBind);
   if (!mdb_read_catalog(mdb, MDB_TABLE)) throw std::runtime_error("libmdb cannot read the catalog of " + path);
   std::map<std::string, MdbTable> out;
   for (unsigned i = 0; i < mdb->num_catalog; ++i) {
@@ -60,7 +59,13 @@ std::map<std::string, MdbTable> ReadWithLibmdb(const std::string& path, std::siz
     mdb_read_columns(table);
     mdb_rewind_table(table);
     MdbTable& t = out[entry->object_name];
-    std::vector<std::vector<char>> bound(table->num_cols, std::vector<char>(kBind));
+    // libmdb clears the whole bind buffer for every row: keep it large only where memos need it.
+    bool memo = false;
+    for (unsigned c = 0; c < table->num_cols; ++c)
+      memo |= static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c))->col_type == MDB_MEMO;
+    const std::size_t bindSize = memo ? kBind : 4096;
+    mdb_set_bind_size(mdb, bindSize);
+    std::vector<std::vector<char>> bound(table->num_cols, std::vector<char>(bindSize));
     std::vector<int> lens(table->num_cols);
     for (unsigned c = 0; c < table->num_cols; ++c) {
       auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "AccessWriter.h"
 #include "ReadBack.h"
 
@@ -22,10 +24,16 @@ using namespace writertest;
 
 namespace {
 
+// A folder of this test run, removed at exit.
+struct TempFolder {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dravelo-writer-" + std::to_string(::getpid()));
+  TempFolder() { std::filesystem::create_directories(dir); }
+  ~TempFolder() { std::error_code ec; std::filesystem::remove_all(dir, ec); }
+};
+
 std::string TempPath(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("dravelo-writer-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
+  static TempFolder folder;
+  return (folder.dir / name).string();
 }
 
 bool HasNonBmp(const std::string& s) {
@@ -307,7 +315,16 @@ TEST_P(AllTypes, EveryValueReadsBackThroughBothReaders) {
       // more than 16 columns: a three-byte null mask
       {"Siroka", {}, {}},
       {"Prazdna", {{"Id", ColType::Long}, {"Text", ColType::Text, 50}}, {}},
+      // Long rows: in Jet 3 their one-byte offsets need a jump table, with a
+      // filler entry where only the row's trailer passes a 256-byte boundary.
+      {"Dlouhe", {{"A", ColType::Text, 255}, {"B", ColType::Text, 255}, {"C", ColType::Text, 255}}, {}},
   };
+  struct Lengths { int a, b, c; };
+  for (Lengths l : {Lengths{255, 252, 0}, Lengths{255, 255, 255}, Lengths{100, 0, 0}, Lengths{255, 0, 255},
+                    Lengths{0, 0, 0}, Lengths{255, -1, 253}, Lengths{-1, -1, -1}}) {
+    auto cell = [](int n, char ch) { return n < 0 ? Cell::Null() : Cell::Text(std::string(static_cast<std::size_t>(n), ch)); };
+    tables[4].rows.push_back({cell(l.a, 'a'), cell(l.b, 'b'), cell(l.c, 'c')});
+  }
   for (int k = 0; k < 10; ++k)
     tables[1].rows.push_back({Cell::Int(k), Cell::Double(k * 1.5), Cell::Bool(k % 2 == 0)});
   for (int c = 0; c < 20; ++c)
