@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,6 +197,7 @@ struct ActiveCase {
   Cell removed;        // the value that marks appliance B removed from service
   std::vector<std::string> exported;
 };
+void PrintTo(const ActiveCase& c, std::ostream* os) { *os << c.name; }
 
 class ActiveApplianceTest : public ExportRunTest, public ::testing::WithParamInterface<ActiveCase> {};
 
@@ -240,6 +242,7 @@ struct ZeroCase {
   Values values;
   Row expected;  // OdporOchrVodice, DotykProud, RozdilProud, NahradUnikProud
 };
+void PrintTo(const ZeroCase& c, std::ostream* os) { *os << c.name; }
 
 class NullWhenZeroTest : public ExportRunTest, public ::testing::WithParamInterface<ZeroCase> {};
 
@@ -423,6 +426,7 @@ struct ProgressCase {
   std::vector<int> measurementsPerAppliance;
   std::vector<std::string> log;
 };
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
 
 class ProgressTest : public ExportRunTest, public ::testing::WithParamInterface<ProgressCase> {};
 
@@ -477,6 +481,7 @@ struct FailureCase {
   const char* status;
   bool dataSetOpen;          // only a failed read of the customer row leaves it open
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class ExportFailureTest : public ExportRunTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -1,0 +1,22 @@
+#pragma once
+// --tables and --dump: the source file's user tables read straight through the Access reader,
+// values encoded as JSON the way the reference readings of real Access files are.
+#include <ostream>
+#include <string>
+
+#include "access/AccessFile.h"
+
+namespace dravelo::cli {
+
+// One line per user table, catalog order: "name<TAB>rows read".
+void ListTables(const access::Database& db, std::ostream& out);
+
+// Every row of `table` (letter case ignored) as one JSON object per line, columns in
+// definition order. Throws std::runtime_error when the table does not exist.
+void DumpTable(const access::Database& db, const std::string& table, std::ostream& out);
+
+// The JSON form of one value of a column of type `typeCode`.
+std::string JsonValue(const access::Value& value, std::uint8_t typeCode);
+std::string JsonString(std::string_view text);
+
+}  // namespace dravelo::cli

@@ -1,0 +1,342 @@
+// dravelo-export: converts customers of an inspection record keeper's Access database into
+// SQLite files from the command line, through the same export run as the window.
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ConsoleWindow.h"
+#include "TableDump.h"
+#include "access/AccessFile.h"
+#include "common/Utf8.h"
+#include "export/ExportRun.h"
+#include "source/AdoData.h"
+#include "sqlite/SQLiteWrap.h"
+
+namespace fs = std::filesystem;
+using namespace dravelo;
+
+namespace {
+
+const char* const kUsage =
+    "Použití:\n"
+    "  dravelo-export ZDROJ.mdb                   seznam zákazníků, řádek \"Id=Firma\" na zákazníka\n"
+    "  dravelo-export ZDROJ.mdb ID [CIL.sqlite]   export zákazníka ID (bez CIL: navržený název\n"
+    "                                             z názvu firmy + \".sqlite\" v aktuální složce)\n"
+    "  dravelo-export ZDROJ.mdb --all [SLOZKA]    export všech zákazníků do složky (výchozí: aktuální)\n"
+    "  dravelo-export ZDROJ.mdb --tables          tabulky databáze: \"název<TAB>počet řádků\"\n"
+    "  dravelo-export ZDROJ.mdb --dump TABULKA    řádky tabulky jako JSON, jeden řádek na záznam\n"
+    "Volby:\n"
+    "  --force     přepíše existující cílový soubor\n"
+    "  --quiet     nevypisuje průběh\n"
+    "  --help      tato nápověda\n"
+    "  --version   verze programu\n";
+
+// A failure with the text the user sees; exit status 1.
+struct Failure {
+  std::string message;
+};
+
+// Wrong usage; exit status 2.
+struct UsageError {
+  std::string message;
+};
+
+enum class Mode { List, Export, All, Tables, Dump };
+
+struct Options {
+  Mode mode = Mode::List;
+  std::string source;
+  std::string customerId;
+  std::string target;  // export: the file; --all: the folder
+  std::string table;
+  bool force = false;
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+};
+
+bool IsWholeNumber(const std::string& text) {
+  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  std::vector<std::string> positional;
+  bool all = false, tables = false, dump = false, optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    // A negative customer Id is an argument, not an option.
+    if (optionsEnded || a.size() < 2 || a[0] != '-' || IsWholeNumber(a)) {
+      positional.push_back(a);
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--force") {
+      o.force = true;
+    } else if (a == "--quiet" || a == "-q") {
+      o.quiet = true;
+    } else if (a == "--all") {
+      all = true;
+    } else if (a == "--tables") {
+      tables = true;
+    } else if (a == "--dump") {
+      if (i + 1 >= argc) throw UsageError{"Volba --dump potřebuje název tabulky."};
+      dump = true;
+      o.table = argv[++i];
+    } else {
+      throw UsageError{"Neznámá volba " + a + "."};
+    }
+  }
+  if (o.help || o.version) return o;
+  if (all + tables + dump > 1) throw UsageError{"Volby --all, --tables a --dump nelze kombinovat."};
+  if (positional.empty()) throw UsageError{"Chybí zdrojová databáze."};
+  o.source = positional[0];
+  const std::size_t extra = positional.size() - 1;
+  if (all) {
+    o.mode = Mode::All;
+    if (extra > 1) throw UsageError{"Za --all může stát jen cílová složka."};
+    o.target = extra == 1 ? positional[1] : ".";
+  } else if (tables || dump) {
+    o.mode = tables ? Mode::Tables : Mode::Dump;
+    if (extra > 0) throw UsageError{"Příliš mnoho argumentů."};
+  } else if (extra == 0) {
+    o.mode = Mode::List;
+  } else {
+    if (extra > 2) throw UsageError{"Příliš mnoho argumentů."};
+    o.mode = Mode::Export;
+    o.customerId = positional[1];
+    if (extra == 2) o.target = positional[2];
+  }
+  return o;
+}
+
+// The message as the window's error box shows it: a full stop is added when the last
+// character sorts after it.
+std::string AsShown(std::string message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+  return message;
+}
+
+// A customer Id given by the user: optional minus and digits.
+std::optional<long long> ParseId(const std::string& text) {
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (text.empty() || text[0] == '+' || result.ec != std::errc() || result.ptr != end) return std::nullopt;
+  return value;
+}
+
+struct Customer {
+  std::string id;     // the list line before its first "="
+  std::string firma;  // after it
+};
+
+// The source, opened the way the window opens it.
+class Source {
+ public:
+  explicit Source(const std::string& path) {
+    connection.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path +
+                                   ";Persist Security Info=False");
+    connection.SetLoginPrompt(false);
+    try {
+      connection.Open();
+    } catch (const std::exception& e) {
+      throw Failure{"Selhalo připojení k databázi. " + AsShown(e.what())};
+    }
+  }
+
+  // The customer list query, one entry per list line, in list order.
+  std::vector<Customer> Customers() {
+    std::vector<Customer> list;
+    if (ADODataSet_Funkce.Active()) ADODataSet_Funkce.Close();
+    ADODataSet_Funkce.SetQuery(source::Query::CustomerList);
+    ADODataSet_Funkce.Open();
+    source::TDataSetCloser closer(ADODataSet_Funkce);
+    while (!ADODataSet_Funkce.Eof()) {
+      const std::string line = ADODataSet_Funkce.FieldByName("Id").AsString() + "=" +
+                               ADODataSet_Funkce.FieldByName("Firma").AsString();
+      const std::size_t eq = line.find('=');
+      list.push_back({line.substr(0, eq), line.substr(eq + 1)});
+      ADODataSet_Funkce.Next();
+    }
+    return list;
+  }
+
+  source::TADOConnection connection;
+  source::TADODataSet ADODataSet_Funkce{"ADODataSet_Funkce", connection};
+};
+
+bool ShowProgress(const Options& o) { return !o.quiet && isatty(STDERR_FILENO) == 1; }
+
+// One export as the save command does it: an existing file only with --force, deleted first.
+void ExportOne(Source& src, const Options& o, const Customer& c, const std::string& target) {
+  std::error_code ec;
+  const auto status = fs::status(target, ec);
+  if (fs::exists(status) && !fs::is_directory(status)) {
+    if (!o.force) throw Failure{"Soubor " + target + " existuje. Přepsat ho lze volbou --force."};
+    fs::remove(target, ec);  // as in the window, a failed deletion is not reported here
+  }
+  cli::TConsoleWindow window(ShowProgress(o));
+  std::unique_ptr<TSQLiteDatabase> cilovaDatabaze;
+  const exporter::ExportSummary summary =
+      exporter::ExportovatZakaznika(window, src.ADODataSet_Funkce, cilovaDatabaze, target, c.id);
+  window.Clear();
+  std::cout << window.Completion() << " " << target << ": spotřebičů " << summary.appliances << ", měření "
+            << summary.measurements << std::endl;
+}
+
+std::string ProposedName(const Customer& c) {
+  const std::string name = exporter::NavrzenyNazevSouboru(c.firma);
+  return name.empty() ? c.id : name;
+}
+
+std::string CaselessKey(const std::string& name) {
+  std::u32string folded = utf8::Decode(name);
+  for (char32_t& ch : folded) ch = utf8::FoldCase(ch);
+  return utf8::Encode(folded);
+}
+
+// File names for --all: proposals shared by several customers get "-Id"; anything still
+// shared (a name that already ended in another's "-Id", or repeated Ids) gets a running number.
+std::vector<std::string> FileNamesForAll(const std::vector<Customer>& customers) {
+  std::vector<std::string> names;
+  std::map<std::string, int> uses;
+  for (const Customer& c : customers) {
+    names.push_back(ProposedName(c));
+    ++uses[CaselessKey(names.back())];
+  }
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (uses[CaselessKey(names[i])] > 1) names[i] += "-" + customers[i].id;
+  std::map<std::string, int> taken;
+  for (std::string& name : names) {
+    std::string candidate = name;
+    for (int n = 2; taken.count(CaselessKey(candidate)); ++n) candidate = name + "-" + std::to_string(n);
+    taken[CaselessKey(candidate)] = 1;
+    name = candidate;
+  }
+  return names;
+}
+
+int ExportCustomer(const Options& o) {
+  if (!IsWholeNumber(o.customerId)) {
+    throw UsageError{"Id zákazníka musí být celé číslo, ne '" + o.customerId + "'."};
+  }
+  Source src(o.source);
+  const auto wanted = ParseId(o.customerId);
+  std::optional<Customer> found;
+  for (const Customer& c : src.Customers()) {
+    const auto id = ParseId(c.id);
+    if (wanted && id && *id == *wanted) {
+      found = c;
+      break;
+    }
+  }
+  if (!found) throw Failure{"Zákazník s Id " + o.customerId + " v databázi není."};
+  const std::string target = o.target.empty() ? ProposedName(*found) + ".sqlite" : o.target;
+  ExportOne(src, o, *found, target);
+  return 0;
+}
+
+int ExportAll(const Options& o) {
+  Source src(o.source);
+  if (!fs::is_directory(o.target)) throw Failure{"Složka " + o.target + " neexistuje."};
+  const std::vector<Customer> customers = src.Customers();
+  const std::vector<std::string> names = FileNamesForAll(customers);
+  std::vector<std::string> failed;
+  for (std::size_t i = 0; i < customers.size(); ++i) {
+    const Customer& c = customers[i];
+    const std::string target = (fs::path(o.target) / (names[i] + ".sqlite")).string();
+    std::string error;
+    try {
+      ExportOne(src, o, c, target);
+    } catch (const Failure& f) {
+      error = f.message;
+    } catch (const std::exception& e) {
+      error = AsShown(e.what());
+    }
+    if (!error.empty()) {
+      // Reported as it happens; the others go on.
+      failed.push_back(c.id + "=" + c.firma + ": " + error);
+      std::cerr << failed.back() << std::endl;
+    }
+  }
+  if (failed.empty()) return 0;
+  std::cerr << "Nepodařilo se exportovat " << failed.size() << " z " << customers.size() << " zákazníků:\n";
+  for (const std::string& f : failed) std::cerr << "  " << f << "\n";
+  return 1;
+}
+
+std::unique_ptr<access::Database> OpenForReading(const Options& o) {
+  Source check(o.source);  // refuses what the window refuses, a database password included
+  try {
+    return access::Database::Open(o.source);
+  } catch (const std::exception& e) {
+    throw Failure{"Selhalo připojení k databázi. " + AsShown(e.what())};
+  }
+}
+
+int Run(const Options& o) {
+  switch (o.mode) {
+    case Mode::List: {
+      Source src(o.source);
+      for (const Customer& c : src.Customers()) std::cout << c.id << "=" << c.firma << "\n";
+      return 0;
+    }
+    case Mode::Export: return ExportCustomer(o);
+    case Mode::All: return ExportAll(o);
+    case Mode::Tables: cli::ListTables(*OpenForReading(o), std::cout); return 0;
+    case Mode::Dump: cli::DumpTable(*OpenForReading(o), o.table, std::cout); return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(true);
+  Options options;
+  try {
+    options = Parse(argc, argv);
+  } catch (const UsageError& e) {
+    std::cerr << e.message << "\n\n" << kUsage;
+    return 2;
+  }
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "dravelo-export " << exporter::VERZE << "\n";
+    return 0;
+  }
+  SQLiteInitialize();
+  int status = 1;
+  try {
+    status = Run(options);
+  } catch (const UsageError& e) {
+    std::cerr << e.message << "\n\n" << kUsage;
+    status = 2;
+  } catch (const Failure& f) {
+    std::cerr << f.message << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << AsShown(e.what()) << "\n";
+  }
+  std::cout.flush();
+  SQLiteShutdown();
+  return status;
+}

@@ -1,0 +1,369 @@
+// dravelo-export run as a separate process: exit codes, what it prints and the files it writes.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <locale.h>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SourceFixture.h"
+#include "TargetReader.h"
+
+namespace dravelo::exporttest {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<char*> Argv(const std::vector<std::string>& args, std::vector<std::string>& storage) {
+  storage = args;
+  storage.insert(storage.begin(), DRAVELO_EXPORT_BIN);
+  std::vector<char*> argv;
+  for (std::string& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Runs the tool in `cwd` with stdout and stderr into files (so stderr is no terminal).
+Result RunTool(const std::vector<std::string>& args, const fs::path& cwd, const std::string& locale = "C.UTF-8",
+               const std::string& localePath = {}) {
+  const fs::path out = cwd.parent_path() / "stdout.txt";
+  const fs::path err = cwd.parent_path() / "stderr.txt";
+  std::vector<std::string> storage;
+  std::vector<char*> argv = Argv(args, storage);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+    setenv("LC_ALL", locale.c_str(), 1);
+    if (!localePath.empty()) setenv("LOCPATH", localePath.c_str(), 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Result r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadFile(out);
+  r.err = ReadFile(err);
+  return r;
+}
+
+// Runs the tool on a pseudo-terminal; returns everything it wrote there.
+Result RunOnTerminal(const std::vector<std::string>& args, const fs::path& cwd) {
+  std::vector<std::string> storage;
+  std::vector<char*> argv = Argv(args, storage);
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  Result r;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the child has closed the terminal
+    r.out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::set<std::string> FilesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(work);
+    source = (temp.Path() / "zdroj.mdb").string();
+  }
+
+  // Three customers: two appliances (one with measurements) for the first.
+  SourceBuilder Standard() {
+    SourceBuilder s;
+    const auto c = s.AddCustomer("Elektro Novák s.r.o.", {{"Tel", Cell::Text("543 210")}});
+    const auto a = s.AddAppliance(c, {{"Nazev", Cell::Text("Vrtačka")}, {"JmenProud", Cell::Double(2.5)}});
+    s.AddAppliance(c, {{"Nazev", Cell::Text("Pila")}});
+    for (int i = 0; i < 3; ++i) s.AddMeasurement(a, {{"OdporOchrVodice", Cell::Double(0.25 * (i + 1))}});
+    s.AddCustomer("A=B");
+    s.AddCustomer("Servis: Kříž & syn");
+    return s;
+  }
+
+  Result Run(const std::vector<std::string>& args) { return RunTool(args, work); }
+
+  TempFolder temp;
+  fs::path work = temp.Path() / "prace";
+  std::string source;
+};
+
+TEST_F(CliTest, WrongUsageExitsWithTwoAndTheUsage) {
+  Standard().Write(source);
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--bogus", source},
+      {source, "--dump"},
+      {source, "--all", "--tables"},
+      {source, "1", "a.sqlite", "navic"},
+      {source, "--tables", "navic"},
+      {source, "abc"},
+      {source, "1.5"},
+      {source, "+1"},
+      {source, ""},
+  };
+  for (const auto& args : cases) {
+    const Result r = Run(args);
+    const std::string label = args.empty() ? "(none)" : args.back();
+    EXPECT_EQ(r.status, 2) << label;
+    EXPECT_NE(r.err.find("Použití:"), std::string::npos) << label;
+    EXPECT_EQ(r.out, "") << label;
+    EXPECT_TRUE(FilesIn(work).empty()) << label;
+  }
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  const Result help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("dravelo-export ZDROJ.mdb --all [SLOZKA]"), std::string::npos);
+  const Result version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "dravelo-export 2026-06-22\n");
+}
+
+TEST_F(CliTest, ListsCustomersInListOrder) {
+  Standard().Write(source);
+  const Result r = Run({source});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1=Elektro Novák s.r.o.\n2=A=B\n3=Servis: Kříž & syn\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CliTest, ExportsOneCustomerUnderTheProposedName) {
+  Standard().Write(source);
+  const Result r = Run({source, "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Konverze je dokončena. ElektroNovaksro.sqlite: spotřebičů 2, měření 3\n");
+  EXPECT_EQ(r.err, "");  // no progress when stderr is no terminal
+  const std::string file = (work / "ElektroNovaksro.sqlite").string();
+  EXPECT_EQ(ReadRows(file, "SELECT Nazev, JmenProud FROM spotrebice ORDER BY Id"),
+            (std::vector<Row>{{"text:Vrtačka", "real:2.5"}, {"text:Pila", "null"}}));
+  EXPECT_EQ(ReadRows(file, "SELECT Spotrebic_id, OdporOchrVodice FROM mereni ORDER BY Id"),
+            (std::vector<Row>{{"integer:1", "real:0.25"}, {"integer:1", "real:0.5"}, {"integer:1", "real:0.75"}}));
+  EXPECT_EQ(ReadRows(file, "SELECT Hodnota FROM nastaveni WHERE Klic IN ('Nazev', 'Tel') ORDER BY Id"),
+            (std::vector<Row>{{"text:Elektro Novák s.r.o."}, {"text:543 210"}}));
+}
+
+TEST_F(CliTest, ExportsUnderTheLocaleDecimalSeparator) {
+  // A Czech locale (decimal comma) compiled into the test's own folder.
+  const fs::path locales = temp.Path() / "locales";
+  fs::create_directories(locales);
+  const std::string compile = "localedef -i cs_CZ -f UTF-8 '" + (locales / "cs_CZ.UTF-8").string() + "' >/dev/null 2>&1";
+  if (std::system(compile.c_str()) != 0 || !fs::exists(locales / "cs_CZ.UTF-8"))
+    GTEST_SKIP() << "cannot compile a Czech locale here";
+  SourceBuilder s = Standard();
+  s.AddAppliance(1, {{"JmenProud", Cell::Double(1234.5)}, {"DelkaSitPrivodu", Cell::Single(0.1f)}});
+  s.Write(source);
+  const Result r = RunTool({source, "1", "cil.sqlite"}, work, "cs_CZ.UTF-8", locales.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadRows((work / "cil.sqlite").string(), "SELECT JmenProud, DelkaSitPrivodu FROM spotrebice ORDER BY Id"),
+            (std::vector<Row>{{"real:2.5", "null"}, {"null", "null"}, {"real:1234.5", "real:0.1"}}));
+}
+
+TEST_F(CliTest, RefusesAnUnknownCustomerBeforeTouchingAnyFile) {
+  Standard().Write(source);
+  for (const std::string id : {"99", "0", "-1", "99999999999999999999"}) {
+    const Result r = Run({source, id, "cil.sqlite"});
+    EXPECT_EQ(r.status, 1) << id;
+    EXPECT_EQ(r.err, "Zákazník s Id " + id + " v databázi není.\n");
+    EXPECT_TRUE(FilesIn(work).empty()) << id;
+  }
+  // Leading zeros still name the customer.
+  const Result r = Run({source, "003", "cil.sqlite"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadRows((work / "cil.sqlite").string(), "SELECT Hodnota FROM nastaveni WHERE Klic = 'Nazev'"),
+            std::vector<Row>{{"text:Servis: Kříž & syn"}});
+}
+
+TEST_F(CliTest, ReplacesAnExistingTargetOnlyWithForce) {
+  Standard().Write(source);
+  const fs::path target = work / "cil.sqlite";
+  { std::ofstream(target) << "moje data"; }
+  const Result refused = Run({source, "1", "cil.sqlite"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "Soubor cil.sqlite existuje. Přepsat ho lze volbou --force.\n");
+  EXPECT_EQ(ReadFile(target), "moje data");
+
+  const Result forced = Run({source, "1", "cil.sqlite", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(ReadRows(target.string(), "SELECT count(*) FROM spotrebice"), std::vector<Row>{{"integer:2"}});
+}
+
+TEST_F(CliTest, ReportsAFailedExportWithTheErrorBoxText) {
+  SourceBuilder s = Standard();
+  s.DropColumn("Spotrebic", "KodRFID");
+  s.Write(source);
+  const Result r = Run({source, "1", "cil.sqlite"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "ADODataSet_Funkce: Field 'KodRFID' not found.\n");
+  // The file keeps the schema, as after a failed save in the window.
+  EXPECT_EQ(ReadRows((work / "cil.sqlite").string(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"),
+            std::vector<Row>{{"integer:4"}});
+}
+
+TEST_F(CliTest, RefusesSourcesThatCannotBeConnected) {
+  SourceBuilder s = Standard();
+  testsupport::WriterOptions withPassword;
+  withPassword.password = "heslo";
+  s.Write(source, withPassword);
+  const std::string damaged = (temp.Path() / "poskozena.mdb").string();
+  { std::ofstream(damaged) << std::string(8192, 'x'); }
+  const std::string missing = (temp.Path() / "chybi.mdb").string();
+  for (const std::string& file : {source, damaged, missing}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {file}, {file, "1"}, {file, "--all"}, {file, "--tables"}, {file, "--dump", "Zakaznik"}}) {
+      const Result r = Run(args);
+      EXPECT_EQ(r.status, 1) << file << " " << args.back();
+      EXPECT_EQ(r.err.rfind("Selhalo připojení k databázi. ", 0), 0u) << r.err;
+      EXPECT_GT(r.err.size(), std::string("Selhalo připojení k databázi. \n").size()) << "no reason given";
+      EXPECT_EQ(r.out, "");
+      EXPECT_TRUE(FilesIn(work).empty());
+    }
+  }
+}
+
+TEST_F(CliTest, ExportsAllCustomersWithDistinctNames) {
+  SourceBuilder s;
+  s.AddCustomer("Elektro Novák s.r.o.");
+  s.AddCustomer("Servis: Kříž & syn");
+  s.AddCustomer("Elektro Novák s.r.o.");
+  s.AddCustomer("");
+  s.AddCustomer("ELEKTRO NOVÁK S.R.O.");  // differs in letter case only: still the same file on some disks
+  s.AddCustomer("A=B");
+  s.AddAppliance(2, {{"Nazev", Cell::Text("Pila")}});
+  s.Write(source);
+
+  const Result r = Run({source, "--all"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"ElektroNovaksro-1.sqlite", "Servis_Kriz&syn.sqlite",
+                                                  "ElektroNovaksro-3.sqlite", "4.sqlite",
+                                                  "ELEKTRONOVAKSRO-5.sqlite", "A_B.sqlite"}));
+  EXPECT_NE(r.out.find("Konverze je dokončena. ./Servis_Kriz&syn.sqlite: spotřebičů 1, měření 0\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadRows((work / "ElektroNovaksro-3.sqlite").string(), "SELECT Hodnota FROM nastaveni WHERE Id = 2"),
+            std::vector<Row>{{"text:Elektro Novák s.r.o."}});
+}
+
+TEST_F(CliTest, ExportAllGoesOnAfterAFailureAndListsIt) {
+  Standard().Write(source);
+  const fs::path out = temp.Path() / "vystup";
+  fs::create_directories(out);
+  { std::ofstream(out / "A_B.sqlite") << "cizí"; }
+  const Result r = RunTool({source, "--all", out.string()}, work);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"ElektroNovaksro.sqlite", "A_B.sqlite", "Servis_Kriz&syn.sqlite"}));
+  EXPECT_EQ(ReadFile(out / "A_B.sqlite"), "cizí");
+  const std::string failure = "2=A=B: Soubor " + (out / "A_B.sqlite").string() +
+                              " existuje. Přepsat ho lze volbou --force.\n";
+  EXPECT_EQ(r.err, failure + "Nepodařilo se exportovat 1 z 3 zákazníků:\n  " + failure);
+
+  const Result forced = RunTool({source, "--all", out.string(), "--force"}, work);
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(ReadRows((out / "A_B.sqlite").string(), "SELECT count(*) FROM nastaveni"), std::vector<Row>{{"integer:12"}});
+
+  const Result missing = RunTool({source, "--all", (temp.Path() / "nic").string()}, work);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_FALSE(fs::exists(temp.Path() / "nic"));
+}
+
+TEST_F(CliTest, ListsTablesWithRowCounts) {
+  Standard().Write(source);
+  const Result r = Run({source, "--tables"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Zakaznik\t3\nSpotrebic\t2\nMereni\t3\nRevTechnik\t0\nMerPristroj\t0\n");
+}
+
+TEST_F(CliTest, DumpsRowsAsJsonLines) {
+  testsupport::WriteAccessFile(
+      source,
+      {{"Hodnoty",
+        {{"B", ColType::Boolean},
+         {"Y", ColType::Byte},
+         {"I", ColType::Integer},
+         {"L", ColType::Long},
+         {"C", ColType::Currency},
+         {"S", ColType::Single},
+         {"D", ColType::Double},
+         {"T", ColType::DateTime},
+         {"X", ColType::Text, 50},
+         {"M", ColType::Memo}},
+        {{Cell::Bool(true), Cell::Int(255), Cell::Int(-2), Cell::Int(123456), Cell::Currency(125000),
+          Cell::Single(804983.4f), Cell::Double(0.1 + 0.2), Cell::Date(45356.5), Cell::Text("a\"b\\c\n\x01😀"),
+          Cell::Text("Příliš žluťoučký kůň")},
+         {Cell::Bool(false), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Currency(-1), Cell::Single(-0.00035134f),
+          Cell::Double(1e23), Cell::Date(-1.1), Cell::Null(), Cell::Null()},
+         {Cell::Bool(false), Cell::Int(0), Cell::Int(0), Cell::Int(0), Cell::Currency(0), Cell::Single(0),
+          Cell::Double(1e-7), Cell::Null(), Cell::Text(""), Cell::Null()}}},
+       {"Zakaznik", {{"Id", ColType::Long}}, {}}});
+  const Result r = Run({source, "--dump", "hodnoty"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"B\": true, \"Y\": 255, \"I\": -2, \"L\": 123456, \"C\": \"12.5\", \"S\": \"804983.4\", "
+            "\"D\": \"0.30000000000000004\", \"T\": {\"days\": \"45356.5\", \"iso\": \"2024-03-05T12:00:00\"}, "
+            "\"X\": \"a\\\"b\\\\c\\n\\u0001😀\", \"M\": \"Příliš žluťoučký kůň\"}\n"
+            "{\"B\": false, \"Y\": null, \"I\": null, \"L\": null, \"C\": \"-0.0001\", \"S\": \"-0.00035134\", "
+            "\"D\": \"100000000000000000000000\", \"T\": {\"days\": \"-1.1\", \"iso\": \"1899-12-29T02:24:00\"}, "
+            "\"X\": null, \"M\": null}\n"
+            "{\"B\": false, \"Y\": 0, \"I\": 0, \"L\": 0, \"C\": \"0\", \"S\": \"0\", \"D\": \"0.0000001\", "
+            "\"T\": null, \"X\": \"\", \"M\": null}\n");
+
+  const Result missing = Run({source, "--dump", "Nic"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "Tabulka 'Nic' v databázi není.\n");
+}
+
+TEST_F(CliTest, ShowsProgressOnlyOnATerminal) {
+  Standard().Write(source);
+  const Result shown = RunOnTerminal({source, "1", "a.sqlite"}, work);
+  EXPECT_EQ(shown.status, 0) << shown.out;
+  EXPECT_NE(shown.out.find("Export spotřebičů ["), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("Export měření [##############################] 100 %"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("Konverze je dokončena. a.sqlite: spotřebičů 2, měření 3"), std::string::npos);
+
+  const Result quiet = RunOnTerminal({source, "1", "b.sqlite", "--quiet"}, work);
+  EXPECT_EQ(quiet.status, 0) << quiet.out;
+  EXPECT_EQ(quiet.out.find("Export"), std::string::npos) << quiet.out;
+  EXPECT_NE(quiet.out.find("Konverze je dokončena. b.sqlite"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dravelo::exporttest
