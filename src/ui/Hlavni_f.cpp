@@ -288,6 +288,11 @@ void THlavni::CBox_ZakazniciSelect() {
   if (ADODataSet1.Active()) DataSource1->ZavritDataSet();
   ADODataSet1.SetQuery(source::Query::Appliances, id.toStdString());
   DataSource1->OtevritDataSet();
+  // Columns as wide as what they show (the view samples the first rows), within reason.
+  DBGrid1->resizeColumnsToContents();
+  for (int c = 0; c < DataSource1->columnCount(); ++c) {
+    if (DBGrid1->columnWidth(c) > 240) DBGrid1->setColumnWidth(c, 240);
+  }
   if (DataSource1->rowCount() > 0) DBGrid1->setCurrentIndex(DataSource1->index(0, 0));
 }
 
