@@ -1,0 +1,124 @@
+// Responsiveness of the export run: the big customer of velka.mdb exported through the core
+// run, with a window whose ProcessMessages records when it is called. The window can only
+// react at those calls (and from the completion box on), so the longest time between two of
+// them is the longest the user waits for a repaint or a click.
+//
+// Counters: max_gap_ms, the longest gap; calls, how many times pending events were processed.
+// The label says where the longest gap lay.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "export/ExportRun.h"
+#include "source/AdoData.h"
+#include "sqlite/SQLiteWrap.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string VelkaPath() {
+  const char* env = std::getenv("VELKA_DB");
+  return env && *env ? env : DRAVELO_VELKA_DB;
+}
+
+std::string BigCustomer() {
+  const char* env = std::getenv("VELKA_ZAKAZNIK");
+  return env && *env ? env : DRAVELO_VELKA_ZAKAZNIK;
+}
+
+// A window that does nothing but remember when it could have reacted, and in which state.
+class ProbeWindow : public dravelo::exporter::TExportWindow {
+ public:
+  struct Mark {
+    Clock::time_point when;
+    std::string where;
+  };
+
+  void SetStatusText(const std::string& text) override { status_ = text; }
+  void SetProgressVisible(bool) override {}
+  void SetProgressMax(int maximum) override { max_ = maximum; }
+  void SetProgressPosition(int position) override { position_ = position; }
+  int ProgressPosition() const override { return position_; }
+  void SetSaveEnabled(bool) override {}
+  void ProcessMessages() override { Record("ProcessMessages"); }
+  // The completion box runs its own event loop.
+  void Informace(const std::string&) override { Record("the completion box"); }
+
+  void Record(const std::string& what) {
+    marks.push_back({Clock::now(), what + " (status \"" + status_ + "\", progress " + std::to_string(position_) +
+                                       "/" + std::to_string(max_) + ")"});
+  }
+
+  std::vector<Mark> marks;
+
+ private:
+  std::string status_;
+  int max_ = 0;
+  int position_ = 0;
+};
+
+void ExportGaps(benchmark::State& state) {
+  using namespace dravelo;
+  const std::string target =
+      (std::filesystem::path(VelkaPath()).parent_path() / ("probe-" + std::to_string(::getpid()) + ".sqlite"))
+          .string();
+  SQLiteInitialize();
+  double longest = 0;
+  std::string where;
+  std::size_t calls = 0;
+  try {
+    for (auto _ : state) {
+      state.PauseTiming();
+      std::filesystem::remove(target);
+      state.ResumeTiming();
+
+      // As after the open command: connected, the customer list read.
+      source::TADOConnection connection;
+      connection.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + VelkaPath() +
+                                     ";Persist Security Info=False");
+      connection.SetLoginPrompt(false);
+      connection.Open();
+      source::TADODataSet data("ADODataSet_Funkce", connection);
+      data.SetQuery(source::Query::CustomerList);
+      data.Open();
+      data.Close();
+
+      ProbeWindow window;
+      std::unique_ptr<TSQLiteDatabase> cilova;
+      window.Record("the save click");
+      exporter::ExportovatZakaznika(window, data, cilova, target, BigCustomer());
+      window.Record("the end of the run");
+
+      for (std::size_t i = 1; i < window.marks.size(); ++i) {
+        const double gap =
+            std::chrono::duration<double, std::milli>(window.marks[i].when - window.marks[i - 1].when).count();
+        if (gap > longest) {
+          longest = gap;
+          where = "between " + window.marks[i - 1].where + " and " + window.marks[i].where;
+        }
+      }
+      calls = window.marks.size() - 3;
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+  std::filesystem::remove(target);
+  SQLiteShutdown();
+  state.counters["max_gap_ms"] = longest;
+  state.counters["calls"] = static_cast<double>(calls);
+  state.SetLabel(where);
+}
+
+}  // namespace
+
+BENCHMARK(ExportGaps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+BENCHMARK_MAIN();
