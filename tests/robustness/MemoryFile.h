@@ -1,0 +1,47 @@
+#pragma once
+// An in-memory file with a path (/proc/self/fd/N), for handing many generated
+// inputs to the Access reader, which opens files by path, without touching
+// the disk. Linux only, like the reader.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace dravelo::robustness {
+
+class MemoryFile {
+ public:
+  MemoryFile() : fd_(::memfd_create("dravelo-input", MFD_CLOEXEC)) {
+    if (fd_ < 0) throw std::runtime_error(std::string("memfd_create: ") + std::strerror(errno));
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+  ~MemoryFile() { ::close(fd_); }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  // Replaces the content; returns the path to open.
+  const std::string& Store(const void* data, std::size_t size) {
+    if (::ftruncate(fd_, 0) != 0) throw std::runtime_error(std::string("ftruncate: ") + std::strerror(errno));
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::pwrite(fd_, bytes + done, size - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error(std::string("pwrite: ") + std::strerror(errno));
+      done += static_cast<std::size_t>(n);
+    }
+    return path_;
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+}  // namespace dravelo::robustness

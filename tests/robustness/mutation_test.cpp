@@ -1,0 +1,342 @@
+// Damaged copies of the real Access files: byte and bit changes, truncation,
+// zeroed, swapped and copied pages, at pseudo-random places from a fixed seed.
+// Every copy must read cleanly or end in an AccessError, within a time limit;
+// any other exception, a malformed value, a crash or a hang is a reader fault.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "MemoryFile.h"
+#include "ReadAll.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DRAVELO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DRAVELO_ASAN 1
+#endif
+#endif
+#ifdef DRAVELO_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace fs = std::filesystem;
+using dravelo::access::AccessError;
+using dravelo::robustness::MemoryFile;
+using dravelo::robustness::ReadEverything;
+
+namespace {
+
+const fs::path kRealFiles = DRAVELO_REAL_ACCESS_DIR;
+const fs::path kRegressions = DRAVELO_FUZZ_REGRESSIONS_DIR;
+
+// Copies of each file; the mutations are a function of the file name, its
+// number and this seed only, so a failure names a reproducible copy.
+// DRAVELO_MUTATIONS=n in the environment reads n copies instead (deeper runs).
+constexpr int kMutationsPerFile = 250;
+constexpr std::uint64_t kSeed = 0x6D75746174696F6Eull;
+// A reading slower than this fails the test; one that never ends is stopped
+// after kHangLimit with the copy named on stderr.
+constexpr auto kSlowLimit = std::chrono::seconds(5);
+constexpr auto kHangLimit = std::chrono::seconds(60);
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<std::string> Files(const fs::path& dir, const std::string& extension) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (entry.is_regular_file() && (extension.empty() || entry.path().extension() == extension)) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What is being read, for the message when the reader crashes or hangs.
+char g_current[512] = "";
+
+void SayCurrent() {
+  const char prefix[] = "\n*** reader failed while reading: ";
+  [[maybe_unused]] ssize_t n = ::write(2, prefix, sizeof prefix - 1);
+  n = ::write(2, g_current, std::strlen(g_current));
+  n = ::write(2, "\n", 1);
+}
+
+#ifndef DRAVELO_ASAN
+void OnFatalSignal(int sig) {
+  SayCurrent();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+#endif
+
+void InstallCrashReport() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+#ifdef DRAVELO_ASAN
+    __sanitizer_set_death_callback(SayCurrent);
+#else
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, OnFatalSignal);
+#endif
+  });
+}
+
+// Stops the process, naming the input, when one reading runs past the hang limit.
+class Watchdog {
+ public:
+  Watchdog() : thread_([this] { Run(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void Arm(const std::string& what) {
+    std::lock_guard lock(mutex_);
+    std::snprintf(g_current, sizeof g_current, "%s", what.c_str());
+    deadline_ = std::chrono::steady_clock::now() + kHangLimit;
+    armed_ = true;
+    wake_.notify_all();
+  }
+  void Disarm() {
+    std::lock_guard lock(mutex_);
+    armed_ = false;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+      if (!armed_) {
+        wake_.wait(lock);
+      } else if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ &&
+                 std::chrono::steady_clock::now() >= deadline_) {
+        std::fprintf(stderr, "\n*** the reader hangs (over %lld s) reading: %s\n",
+                     static_cast<long long>(kHangLimit.count()), g_current);
+        std::_Exit(1);
+      }
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool armed_ = false, stop_ = false;
+  std::thread thread_;
+};
+
+struct Outcomes {
+  int clean = 0, errors = 0;
+  std::size_t rows = 0;
+};
+
+// DRAVELO_FAILED_COPIES=folder in the environment keeps each failing copy there.
+void KeepFailedCopy(const std::string& bytes, const std::string& what) {
+  const char* dir = std::getenv("DRAVELO_FAILED_COPIES");
+  if (dir == nullptr) return;
+  std::string name;
+  for (char c : what.substr(0, what.find(':'))) {
+    name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' ? c : '_';
+  }
+  std::ofstream(fs::path(dir) / (name + ".mdb"), std::ios::binary) << bytes;
+}
+
+// One reading: a clean one or an AccessError pass, anything else fails the test.
+void ExpectCleanOrAccessError(MemoryFile& file, Watchdog& watchdog, const std::string& bytes,
+                              const std::string& what, Outcomes& outcomes) {
+  const auto* result = testing::UnitTest::GetInstance()->current_test_info()->result();
+  const int failures = result->total_part_count();
+  const std::string& path = file.Store(bytes.data(), bytes.size());
+  watchdog.Arm(what);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    outcomes.rows += ReadEverything(path).rows;
+    ++outcomes.clean;
+  } catch (const AccessError& e) {
+    ++outcomes.errors;
+    if (std::strstr(e.what(), ": ") == nullptr) ADD_FAILURE() << what << ": error without a file name: " << e.what();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << what << ": " << e.what();
+  } catch (...) {
+    ADD_FAILURE() << what << ": an unknown exception";
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  watchdog.Disarm();
+  if (took > kSlowLimit) {
+    ADD_FAILURE() << what << ": took "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  }
+  if (result->total_part_count() != failures) {
+    KeepFailedCopy(bytes, what);
+  }
+}
+
+// splitmix64: a small generator whose output is the same on every platform.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::uint64_t Below(std::uint64_t n) { return n == 0 ? 0 : Next() % n; }
+
+ private:
+  std::uint64_t state_;
+};
+
+std::string Hex(std::uint64_t v) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "0x%llx", static_cast<unsigned long long>(v));
+  return buffer;
+}
+
+// Changes `bytes` in one of several ways; returns what was done.
+std::string Mutate(std::string& bytes, std::uint32_t pageSize, Random& random) {
+  const std::uint64_t size = bytes.size();
+  const std::uint64_t pages = size / pageSize;
+  auto page = [&] { return random.Below(pages); };
+  if (size == 0) return "nothing left to change";
+  // What is left after a truncation may be too short for page and field changes.
+  const std::uint64_t kind = pages == 0 ? 0 : random.Below(8);
+  switch (kind) {
+    case 0: {  // a few bytes anywhere
+      std::string what = "bytes changed at";
+      for (std::uint64_t n = 1 + random.Below(8); n > 0; --n) {
+        const std::uint64_t at = random.Below(size);
+        bytes[at] = static_cast<char>(random.Next());
+        what += " " + Hex(at);
+      }
+      return what;
+    }
+    case 1: {  // single bits in the page headers and row tables, where offsets and counts live
+      std::string what = "bits flipped at";
+      for (std::uint64_t n = 1 + random.Below(4); n > 0; --n) {
+        const std::uint64_t at = page() * pageSize + random.Below(std::min<std::uint64_t>(64, pageSize));
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 << random.Below(8)));
+        what += " " + Hex(at);
+      }
+      return what;
+    }
+    case 2: {  // a 16- or 32-bit field set to an extreme
+      static const std::uint32_t kExtremes[] = {0, 1, 0x7F, 0xFF, 0x7FFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+      const std::uint32_t value = kExtremes[random.Below(std::size(kExtremes))];
+      const std::uint64_t width = random.Below(2) == 0 ? 2 : 4;
+      const std::uint64_t at = random.Below(size - width);
+      std::memcpy(&bytes[at], &value, width);
+      return "set " + std::to_string(width) + " bytes at " + Hex(at) + " to " + Hex(value);
+    }
+    case 3: {  // truncated
+      const std::uint64_t to = random.Below(2) == 0 ? page() * pageSize : random.Below(size);
+      bytes.resize(to);
+      return "truncated to " + std::to_string(to) + " bytes";
+    }
+    case 4: {  // a page zeroed
+      const std::uint64_t p = page();
+      std::memset(&bytes[p * pageSize], 0, pageSize);
+      return "page " + std::to_string(p) + " zeroed";
+    }
+    case 5: {  // two pages swapped
+      const std::uint64_t a = page(), b = page();
+      std::swap_ranges(bytes.begin() + a * pageSize, bytes.begin() + (a + 1) * pageSize, bytes.begin() + b * pageSize);
+      return "pages " + std::to_string(a) + " and " + std::to_string(b) + " swapped";
+    }
+    case 6: {  // a page copied over another: two owners of the same structures
+      const std::uint64_t from = page(), to = page();
+      std::memmove(&bytes[to * pageSize], &bytes[from * pageSize], pageSize);
+      return "page " + std::to_string(from) + " copied over page " + std::to_string(to);
+    }
+    default: {  // a run of bytes in one page replaced, as by a bad sector
+      const std::uint64_t p = page();
+      const std::uint64_t at = p * pageSize + random.Below(pageSize);
+      const std::uint64_t length = std::min<std::uint64_t>(1 + random.Below(64), size - at);
+      const char fill = static_cast<char>(random.Below(2) == 0 ? 0xFF : random.Next());
+      std::memset(&bytes[at], fill, length);
+      return std::to_string(length) + " bytes at " + Hex(at) + " set to " + Hex(static_cast<std::uint8_t>(fill));
+    }
+  }
+}
+
+std::uint64_t NameSeed(const std::string& name) {
+  std::uint64_t h = kSeed;
+  for (unsigned char c : name) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
+class MutatedRealFile : public testing::TestWithParam<std::string> {};
+
+TEST_P(MutatedRealFile, ReadsCleanlyOrFailsWithAccessError) {
+  InstallCrashReport();
+  const std::string name = GetParam();
+  const std::string original = ReadBytes(kRealFiles / name);
+  ASSERT_GT(original.size(), 0x100u) << name;
+  const std::uint32_t pageSize = original[0x14] == 0 ? 2048 : 4096;
+
+  MemoryFile file;
+  Watchdog watchdog;
+  // The unchanged file must read cleanly: otherwise every copy would fail at the same place.
+  ASSERT_NO_THROW(ReadEverything(file.Store(original.data(), original.size()))) << name;
+
+  int copies = kMutationsPerFile;
+  if (const char* n = std::getenv("DRAVELO_MUTATIONS")) copies = std::max(1, std::atoi(n));
+  Outcomes outcomes;
+  std::string bytes;
+  for (int i = 0; i < copies; ++i) {
+    Random random(NameSeed(name) + static_cast<std::uint64_t>(i));
+    std::snprintf(g_current, sizeof g_current, "%s copy %d (while making it)", name.c_str(), i);
+    bytes = original;
+    std::string what = Mutate(bytes, pageSize, random);
+    // Every fourth copy gets a second change, so that one fault meets another.
+    if (i % 4 == 3) what += "; " + Mutate(bytes, pageSize, random);
+    ExpectCleanOrAccessError(file, watchdog, bytes, name + " copy " + std::to_string(i) + ": " + what, outcomes);
+  }
+  RecordProperty("clean", outcomes.clean);
+  RecordProperty("access_errors", outcomes.errors);
+  RecordProperty("rows_read", std::to_string(outcomes.rows));
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& info) {
+  std::string out;
+  for (char c : info.param) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, MutatedRealFile, testing::ValuesIn(Files(kRealFiles, ".mdb")), TestName);
+
+// Inputs the fuzzer once found harmful, read as they are.
+TEST(FuzzRegressions, ReadCleanlyOrFailWithAccessError) {
+  InstallCrashReport();
+  MemoryFile file;
+  Watchdog watchdog;
+  Outcomes outcomes;
+  for (const std::string& name : Files(kRegressions, "")) {
+    if (name == "README.md") continue;
+    ExpectCleanOrAccessError(file, watchdog, ReadBytes(kRegressions / name), "fuzz regression " + name, outcomes);
+  }
+}
+
+}  // namespace
