@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "JsonTree.h"
 #include "SourceFixture.h"
 #include "TargetReader.h"
 
@@ -363,6 +364,59 @@ TEST_F(CliTest, ShowsProgressOnlyOnATerminal) {
   EXPECT_EQ(quiet.status, 0) << quiet.out;
   EXPECT_EQ(quiet.out.find("Export"), std::string::npos) << quiet.out;
   EXPECT_NE(quiet.out.find("Konverze je dokončena. b.sqlite"), std::string::npos);
+}
+
+
+// The real Access files against their reference readings: the table list with row counts, and
+// every row of every table in the same JSON encoding.
+TEST(CliRealFiles, TablesAndDumpsMatchTheReferenceReadings) {
+  const fs::path folder = DRAVELO_REAL_ACCESS_DIR;
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "no real Access files at " << folder;
+  TempFolder temp;
+  int filesChecked = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 13 || name.substr(name.size() - 13) != ".mdb.ref.json") continue;
+    const Json ref = ParseJson(ReadFile(entry.path()));
+    // Refused by the reference (encoded) or protected by a password (refused by us): not compared.
+    if (!ref["opened"].boolean || ref["password"].kind != Json::Kind::Null) continue;
+    const std::string mdb = (folder / ref["file"].text).string();
+    SCOPED_TRACE(mdb);
+    ++filesChecked;
+
+    const Result tables = RunTool({mdb, "--tables"}, temp.Path());
+    ASSERT_EQ(tables.status, 0) << tables.err;
+    std::string expectedTables;
+    for (const Json& t : ref["tables"].items)
+      expectedTables += t["name"].text + "\t" + std::to_string(t["rows"].items.size()) + "\n";
+    // The reader may list tables in another order than the reference (moved catalog rows).
+    std::multiset<std::string> got, want;
+    std::istringstream gotLines(tables.out), wantLines(expectedTables);
+    for (std::string line; std::getline(gotLines, line);) got.insert(line);
+    for (std::string line; std::getline(wantLines, line);) want.insert(line);
+    EXPECT_EQ(got, want);
+
+    for (const Json& t : ref["tables"].items) {
+      SCOPED_TRACE(t["name"].text);
+      const Result dump = RunTool({mdb, "--dump", t["name"].text}, temp.Path());
+      ASSERT_EQ(dump.status, 0) << dump.err;
+      std::istringstream lines(dump.out);
+      std::size_t row = 0;
+      for (std::string line; std::getline(lines, line); ++row) {
+        ASSERT_LT(row, t["rows"].items.size());
+        const Json object = ParseJson(line);
+        const Json& expected = t["rows"].items[row];
+        ASSERT_EQ(object.members.size(), expected.items.size());
+        for (std::size_t c = 0; c < expected.items.size(); ++c) {
+          EXPECT_EQ(object.members[c].first, t["columns"].items[c]["name"].text);
+          EXPECT_EQ(object.members[c].second.Canonical(), expected.items[c].Canonical())
+              << "row " << row << ", column " << object.members[c].first;
+        }
+      }
+      EXPECT_EQ(row, t["rows"].items.size());
+    }
+  }
+  EXPECT_GT(filesChecked, 0);
 }
 
 }  // namespace
