@@ -224,8 +224,8 @@ struct AccessWriter::Impl {
   mutable std::vector<std::vector<std::uint8_t>> varData;  // scratch, one per variable column
 
   explicit Impl(WriterOptions o) : opt(std::move(o)), lay(LayoutFor(opt.format)), store{lay.pageSize, 0, {}} {
-    if (!lay.jet4 || !opt.password.empty()) cp = CodePageTable(opt.codePage);
     if (opt.codePage <= 0 || opt.codePage > 0xFFFF) Fail("bad code page");
+    if (!lay.jet4) cp = CodePageTable(opt.codePage);
     if (!opt.password.empty()) {
       std::vector<std::uint8_t> pw = EncodePassword();
       if (pw.size() > (lay.jet4 ? 40u : 20u)) Fail("password too long (at most 20 characters)");
@@ -347,6 +347,7 @@ struct AccessWriter::Impl {
   Table MakeTable(const std::string& name, const std::vector<ColumnDef>& defs, bool system,
                   const std::vector<std::uint8_t>& extraTypes = {}) const {
     if (name.empty()) Fail("empty table name");
+    EncodeName(name);
     if (defs.empty() && extraTypes.empty()) Fail("table " + name + " has no columns");
     Table t;
     t.name = name;
@@ -403,16 +404,16 @@ struct AccessWriter::Impl {
     return t;
   }
 
+  // Names are stored uncompressed (Jet 4) or in the code page (Jet 3).
   std::vector<std::uint8_t> EncodeName(const std::string& s) const {
-    EncodeText(s, true, 0, "name");
-    std::vector<std::uint8_t> out;
-    if (lay.jet4) {
-      // Names are never compressed.
-      out.clear();
-      AppendUtf16(out, ToUtf16(DecodeUtf8(s)));
-    } else {
-      out = text;
+    std::u32string u = DecodeUtf8(s);
+    if (u.size() > 64) Fail("name longer than 64 characters: " + s);
+    if (!lay.jet4) {
+      EncodeText(s, true, 0, "name " + s);
+      return text;
     }
+    std::vector<std::uint8_t> out;
+    AppendUtf16(out, ToUtf16(u));
     return out;
   }
 

@@ -15,7 +15,7 @@
 // (LvProp), queries and other catalog objects, AutoNumber, OLE, Binary,
 // GUID and Decimal columns, deleted or overflowed rows, and encryption.
 //
-// Limits: a table definition must fit one page (about 100 columns with short
+// Limits: table and column names up to 64 characters; a table definition must fit one page (about 100 columns with short
 // names in Jet 4); Text columns hold 1 to 255 characters (UTF-16 code units in
 // Jet 4, bytes of the code page in Jet 3); a memo holds up to 16 MB of encoded
 // text; at most 255 rows per data page.

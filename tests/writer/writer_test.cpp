@@ -531,6 +531,11 @@ TEST(Writer, BadDefinitionsAreRefused) {
   EXPECT_THROW(w.AddTable("Y", {{"T", ColType::Text, 256}}), std::runtime_error);
   EXPECT_THROW(w.AddTable("Z", {}), std::runtime_error);
   EXPECT_THROW(w.AddTable("MSysHidden", {{"Id", ColType::Long}}), std::runtime_error);
+  EXPECT_THROW(w.AddTable(std::string(65, 'n'), {{"Id", ColType::Long}}), std::runtime_error);
+  EXPECT_THROW(w.AddTable("W", {{std::string(65, 'c'), ColType::Long}}), std::runtime_error);
+  WriterOptions jet3;
+  jet3.format = JetFormat::Jet3;
+  EXPECT_THROW(AccessWriter{jet3}.AddTable("Tabulka €ñ", {{"Id", ColType::Long}}), std::runtime_error);
   EXPECT_THROW(w.AddRow("Nic", {Cell::Int(1)}), std::runtime_error);
   EXPECT_THROW(w.AddRow("Zakaznik", {Cell::Int(1), Cell::Int(2)}), std::runtime_error);
   WriterOptions o;
