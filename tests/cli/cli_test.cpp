@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <locale.h>
@@ -55,7 +56,20 @@ Result RunTool(const std::vector<std::string>& args, const fs::path& cwd, const 
     if (chdir(cwd.c_str()) != 0) _exit(127);
     if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
     setenv("LC_ALL", locale.c_str(), 1);
-    if (!localePath.empty()) setenv("LOCPATH", localePath.c_str(), 1);
+    if (!localePath.empty()) {
+      setenv("LOCPATH", localePath.c_str(), 1);
+      // glibc keeps the parsed LOCPATH for the life of the process; in sanitizer builds that
+      // shows up as a leak of the C library, not of ours.
+      const fs::path suppressions = cwd.parent_path() / "lsan-locpath.txt";
+      if (FILE* f = std::fopen(suppressions.c_str(), "w")) {
+        std::fputs("leak:__argz_add_sep\nleak:_nl_find_locale\n", f);
+        std::fclose(f);
+      }
+      const char* old = std::getenv("LSAN_OPTIONS");
+      const std::string options = (old ? std::string(old) + ":" : std::string()) +
+                                  "suppressions=" + suppressions.string() + ":print_suppressions=0";
+      setenv("LSAN_OPTIONS", options.c_str(), 1);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
