@@ -274,9 +274,13 @@ std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::strin
       case ColumnType::Boolean: case ColumnType::Byte: case ColumnType::Integer:
       case ColumnType::Long: case ColumnType::Currency: case ColumnType::Single:
       case ColumnType::Double: case ColumnType::DateTime: case ColumnType::Binary:
-      case ColumnType::Text: case ColumnType::Ole: case ColumnType::Memo:
-      case ColumnType::Guid: case ColumnType::Numeric: case ColumnType::BigInt:
+      case ColumnType::Text: case ColumnType::Guid: case ColumnType::Numeric:
+      case ColumnType::BigInt:
         info.supported = true;
+        break;
+      case ColumnType::Ole: case ColumnType::Memo:
+        // Long values have no fixed-length form; such a definition is not guessed at.
+        info.supported = info.variableLength;
         break;
       default:
         info.supported = false;
