@@ -53,6 +53,12 @@ struct CursorState {
   PageBuffer longValue_;
   std::string chain_;
   std::unordered_set<std::uint32_t> visited_;
+  // Bytes of long values read from their own pages so far, and the most a
+  // sound file can give in one scan: each value is stored once, so every
+  // selected column yields at most the file size. Rows of a damaged file that
+  // all point at one long chain would otherwise cost time quadratic in its size.
+  std::uint64_t longValueBytes_ = 0;
+  std::uint64_t longValueBudget_ = 0;
 };
 
 }  // namespace dravelo::access::detail

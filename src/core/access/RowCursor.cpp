@@ -35,7 +35,11 @@ CursorState::CursorState(std::shared_ptr<const FileState> f, std::shared_ptr<con
   dataContext_ = "data of " + table->Name();
   longValueContext_ = "long value in " + table->Name();
   columns.reserve(columnIndexes.size());
-  for (int i : columnIndexes) columns.push_back(table->layout_[static_cast<std::size_t>(i)]);
+  for (int i : columnIndexes) {
+    columns.push_back(table->layout_[static_cast<std::size_t>(i)]);
+    const auto type = static_cast<ColumnType>(columns.back().type);
+    if (type == ColumnType::Memo || type == ColumnType::Ole) longValueBudget_ += file->fileSize;
+  }
   values.resize(columns.size());
   page_.resize(file->pageSize);
   overflow_.bytes.resize(file->pageSize);
@@ -345,6 +349,13 @@ void CursorState::DecodeLongValue(const ColumnLayout& c, const std::uint8_t* p, 
   if (length > file->fileSize) {
     file->Fail("damaged page " + std::to_string(page) + " (" + longValueContext_ +
                "): a value of " + std::to_string(length) + " bytes is larger than the file");
+  }
+  if (kind != kLongValueInline) {
+    longValueBytes_ += length;
+    if (longValueBytes_ > longValueBudget_) {
+      file->Fail("damaged page " + std::to_string(page) + " (" + longValueContext_ +
+                 "): long values share their data");
+    }
   }
   const std::uint8_t* data = nullptr;
   if (kind == kLongValueInline) {
