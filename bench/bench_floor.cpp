@@ -6,6 +6,10 @@
 //
 // One iteration is the whole job: open the source, scan, create the target, insert, commit,
 // close. The target file is removed between iterations outside the timing.
+//
+// FloorStatementText does the same work, but writes every row as its own INSERT statement
+// text with literal values (the project's formatters) through TSQLiteDatabase::Execute, as
+// the export run does. The difference between the two is the price of a statement per row.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -22,7 +26,10 @@
 
 #include "access/AccessFile.h"
 #include "common/AccessDate.h"
+#include "export/SqlLiterals.h"
 #include "export/TargetSchema.h"
+#include "source/NumberText.h"
+#include "sqlite/SQLiteWrap.h"
 
 namespace {
 
@@ -46,11 +53,6 @@ void Check(int rc, sqlite3* db, const char* what) {
     throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
 }
 
-struct Statement {
-  sqlite3_stmt* s = nullptr;
-  ~Statement() { sqlite3_finalize(s); }
-};
-
 // Every column of a table, in definition order, by name.
 struct Scan {
   std::shared_ptr<const Table> table;
@@ -70,50 +72,163 @@ Scan AllColumns(const Database& db, const char* name) {
   return scan;
 }
 
-void Bind(sqlite3_stmt* s, int param, const Value& v) {
+// One value of a target row, taken from the scan without a detour through text.
+struct Cell {
+  enum class Kind { Null, Int, Real, Text, Bool, Date } kind = Kind::Null;
+  std::int64_t i = 0;
+  double d = 0;
+  std::string_view s;
+};
+
+Cell FromValue(const Value& v) {
+  Cell c;
   switch (v.kind) {
-    case Value::Kind::Null: sqlite3_bind_null(s, param); break;
-    case Value::Kind::Boolean: sqlite3_bind_int(s, param, v.boolean); break;
-    case Value::Kind::Integer: sqlite3_bind_int64(s, param, v.integer); break;
-    case Value::Kind::Single: sqlite3_bind_double(s, param, v.single); break;
-    case Value::Kind::Double: sqlite3_bind_double(s, param, v.real); break;
-    case Value::Kind::Text:
-      sqlite3_bind_text(s, param, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-      break;
+    case Value::Kind::Null: break;
+    case Value::Kind::Boolean: c.kind = Cell::Kind::Bool; c.i = v.boolean; break;
+    case Value::Kind::Integer: c.kind = Cell::Kind::Int; c.i = v.integer; break;
+    case Value::Kind::Single: c.kind = Cell::Kind::Real; c.d = v.single; break;
+    case Value::Kind::Double: c.kind = Cell::Kind::Real; c.d = v.real; break;
+    case Value::Kind::DateTime: c.kind = Cell::Kind::Date; c.d = v.real; break;
+    case Value::Kind::Text: c.kind = Cell::Kind::Text; c.s = v.bytes; break;
     default: throw std::runtime_error("unexpected value kind in velka.mdb");
   }
+  return c;
 }
 
-void BindDate(sqlite3_stmt* s, int param, const Value& v) {
-  if (v.kind == Value::Kind::Null) {
-    sqlite3_bind_null(s, param);
-  } else {
-    const std::string text = dravelo::FormatAccessDateIso(v.real);
-    sqlite3_bind_text(s, param, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
+Cell DateCell(const Value& v) {
+  Cell c = FromValue(v);
+  if (c.kind != Cell::Kind::Null) c.kind = Cell::Kind::Date;
+  return c;
+}
+
+Cell TextCell(std::string_view text) {
+  Cell c;
+  c.kind = Cell::Kind::Text;
+  c.s = text;
+  return c;
 }
 
 // A sum of source columns, null as soon as one operand is.
 template <std::size_t N>
-void BindSum(sqlite3_stmt* s, int param, RowCursor& row, const int (&cols)[N], bool asInteger) {
+Cell Sum(RowCursor& row, const int (&cols)[N], bool asInteger) {
   double sum = 0;
   for (int c : cols) {
     const Value& v = row.Get(static_cast<std::size_t>(c));
-    if (v.kind == Value::Kind::Null) {
-      sqlite3_bind_null(s, param);
-      return;
-    }
+    if (v.kind == Value::Kind::Null) return {};
     sum += v.kind == Value::Kind::Integer ? static_cast<double>(v.integer) : v.real;
   }
-  if (asInteger) sqlite3_bind_int64(s, param, static_cast<std::int64_t>(sum));
-  else sqlite3_bind_double(s, param, sum);
+  Cell out;
+  if (asInteger) {
+    out.kind = Cell::Kind::Int;
+    out.i = static_cast<std::int64_t>(sum);
+  } else {
+    out.kind = Cell::Kind::Real;
+    out.d = sum;
+  }
+  return out;
 }
+
+const char* const kSpotrebiceInsert = "INSERT INTO spotrebice VALUES(NULL, ";
+const char* const kMereniInsert =
+    "INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka, PznKProhlidce, IzOdpor, OdporOchrVodice, "
+    "DotykProud, RozdilProud, NahradUnikProud, Datum, DatumPristi, ZkouskaChodu, PznZkouskaChodu, RevTechnik, "
+    "MerPristroj, MerPristroj2, CelkoveHodnoceni) VALUES(";
+
+// Where the rows go: bound to one prepared statement per table, or as statement text.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual void Exec(const char* sql) = 0;
+  // `mereni`: the measurement table, else the appliance table. The measurement row's
+  // Revize_Zkouska (0) and MerPristroj2 (NULL) are added here.
+  virtual void Insert(bool mereni, const std::vector<Cell>& row) = 0;
+};
+
+class PreparedSink : public Sink {
+ public:
+  explicit PreparedSink(const std::string& path) {
+    Check(sqlite3_open(path.c_str(), &db_), db_, "open");
+  }
+  ~PreparedSink() override {
+    sqlite3_finalize(spotrebice_);
+    sqlite3_finalize(mereni_);
+    sqlite3_close(db_);
+  }
+  void Exec(const char* sql) override { Check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), db_, sql); }
+  void Insert(bool mereni, const std::vector<Cell>& row) override {
+    sqlite3_stmt*& s = mereni ? mereni_ : spotrebice_;
+    if (!s) {
+      std::string sql = mereni ? kMereniInsert : kSpotrebiceInsert;
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i) sql += ", ";
+        sql += "?";
+        if (mereni && i == 0) sql += ", 0";
+        if (mereni && i + 1 == row.size()) sql.insert(sql.size() - 1, "NULL, ");
+      }
+      sql += ")";
+      Check(sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr), db_, "prepare");
+    }
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      const int p = static_cast<int>(i) + 1;
+      const Cell& c = row[i];
+      switch (c.kind) {
+        case Cell::Kind::Null: sqlite3_bind_null(s, p); break;
+        case Cell::Kind::Int:
+        case Cell::Kind::Bool: sqlite3_bind_int64(s, p, c.i); break;
+        case Cell::Kind::Real: sqlite3_bind_double(s, p, c.d); break;
+        case Cell::Kind::Text:
+          sqlite3_bind_text(s, p, c.s.data(), static_cast<int>(c.s.size()), SQLITE_TRANSIENT);
+          break;
+        case Cell::Kind::Date: {
+          const std::string text = dravelo::FormatAccessDateIso(c.d);
+          sqlite3_bind_text(s, p, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+          break;
+        }
+      }
+    }
+    Check(sqlite3_step(s), db_, "insert");
+    sqlite3_reset(s);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* spotrebice_ = nullptr;
+  sqlite3_stmt* mereni_ = nullptr;
+};
+
+class StatementTextSink : public Sink {
+ public:
+  explicit StatementTextSink(const std::string& path) : db_(path) {}
+  void Exec(const char* sql) override { db_.Execute(sql); }
+  void Insert(bool mereni, const std::vector<Cell>& row) override {
+    std::string sql = mereni ? kMereniInsert : kSpotrebiceInsert;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i) sql += ", ";
+      if (mereni && i + 1 == row.size()) sql += "NULL, ";
+      const Cell& c = row[i];
+      switch (c.kind) {
+        case Cell::Kind::Null: sql += "NULL"; break;
+        case Cell::Kind::Int: sql += dravelo::SqlCislo(std::to_string(c.i), false); break;
+        case Cell::Kind::Bool: sql += dravelo::SqlLogicka(c.i != 0, false); break;
+        case Cell::Kind::Real: sql += dravelo::SqlDesetinne(dravelo::source::FormatDouble(c.d), false); break;
+        case Cell::Kind::Text: sql += dravelo::SqlText(c.s, false); break;
+        case Cell::Kind::Date: sql += dravelo::SqlDatum(c.d, false); break;
+      }
+      if (mereni && i == 0) sql += ", 0";
+    }
+    sql += ");";
+    db_.Execute(sql);
+  }
+
+ private:
+  dravelo::TSQLiteDatabase db_;
+};
 
 struct Counts {
   std::int64_t scanned = 0, appliances = 0, measurements = 0;
 };
 
-Counts RunFloor(const std::string& target) {
+Counts RunFloor(Sink& out) {
   Counts counts;
   auto db = Database::Open(VelkaPath());
   const std::int64_t customer = BigCustomer();
@@ -131,19 +246,13 @@ Counts RunFloor(const std::string& target) {
       instruments[row.Get(pid).integer] = row.Get(typ).bytes + ", " + row.Get(sn).bytes + ", " + row.Get(kal).bytes;
   }
 
-  sqlite3* raw = nullptr;
-  Check(sqlite3_open(target.c_str(), &raw), raw, "open");
-  std::unique_ptr<sqlite3, int (*)(sqlite3*)> out(raw, sqlite3_close);
-  for (const char* create : dravelo::kCreateTableStatements) Check(sqlite3_exec(raw, create, nullptr, nullptr, nullptr), raw, "create");
-  Check(sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr), raw, "begin");
+  for (const char* create : dravelo::kCreateTableStatements) out.Exec(create);
+  out.Exec("BEGIN");
 
   // Appliances of the customer still in service; new Id = writing position.
   std::unordered_map<std::int64_t, std::int64_t> newIds;
+  std::vector<Cell> cells;
   {
-    Statement ins;
-    Check(sqlite3_prepare_v2(raw, "INSERT INTO spotrebice VALUES(NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
-                                  "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)", -1, &ins.s, nullptr),
-          raw, "prepare spotrebice");
     Scan s = AllColumns(*db, "Spotrebic");
     const int id = s.Col("Id"), zakaznik = s.Col("Zakaznik_id"), vyrazeni = s.Col("DatumVyrazeni");
     const char* const names[] = {"Nazev", "Typ", "Vyrobce", "KodRFID", "CarovyKod", "InventarniCislo",
@@ -154,13 +263,12 @@ Counts RunFloor(const std::string& target) {
     for (int i = 0; i < 20; ++i) cols[i] = s.Col(names[i]);
     for (RowCursor row = db->Scan(s.table, s.columns); row.Next(); ++counts.scanned) {
       if (row.Get(zakaznik).integer != customer || row.Get(vyrazeni).kind != Value::Kind::Null) continue;
+      cells.clear();
       for (int i = 0; i < 20; ++i) {
-        const Value& v = row.Get(static_cast<std::size_t>(cols[i]));
-        if ((i == 17 || i == 18) && v.kind != Value::Kind::Null) sqlite3_bind_int64(ins.s, i + 1, v.integer + 1);
-        else Bind(ins.s, i + 1, v);
+        cells.push_back(FromValue(row.Get(static_cast<std::size_t>(cols[i]))));
+        if ((i == 17 || i == 18) && cells.back().kind == Cell::Kind::Int) ++cells.back().i;
       }
-      Check(sqlite3_step(ins.s), raw, "insert spotrebice");
-      sqlite3_reset(ins.s);
+      out.Insert(false, cells);
       newIds.emplace(row.Get(id).integer, static_cast<std::int64_t>(newIds.size()) + 1);
       ++counts.appliances;
     }
@@ -168,13 +276,6 @@ Counts RunFloor(const std::string& target) {
 
   // Their measurements, in stored order.
   {
-    Statement ins;
-    Check(sqlite3_prepare_v2(raw, "INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka, PznKProhlidce, "
-                                  "IzOdpor, OdporOchrVodice, DotykProud, RozdilProud, NahradUnikProud, Datum, "
-                                  "DatumPristi, ZkouskaChodu, PznZkouskaChodu, RevTechnik, MerPristroj, "
-                                  "MerPristroj2, CelkoveHodnoceni) VALUES(?1, 0, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-                                  "?10, ?11, ?12, ?13, ?14, NULL, ?15)", -1, &ins.s, nullptr),
-          raw, "prepare mereni");
     Scan m = AllColumns(*db, "Mereni");
     const int spotrebic = m.Col("Spotrebic_id");
     const int izOdpor[] = {m.Col("IzOdporTrI"), m.Col("IzOdporTrIIDrz"), m.Col("IzOdporTrIISvitDrz"),
@@ -187,41 +288,35 @@ Counts RunFloor(const std::string& target) {
               pristi = m.Col("TerminPristiRev"), chod = m.Col("ZkouskaChodu"), pznChod = m.Col("PznZkouskaChodu"),
               technik = m.Col("RevTechnik_id"), pristroj = m.Col("MerPristroj_id"),
               hodnoceni = m.Col("CelkoveHodnoceni");
+    const std::string noTechnician = ", ", noInstrument = ", , ";
+    auto get = [](RowCursor& row, int c) -> const Value& { return row.Get(static_cast<std::size_t>(c)); };
     for (RowCursor row = db->Scan(m.table, m.columns); row.Next(); ++counts.scanned) {
-      const auto owner = newIds.find(row.Get(static_cast<std::size_t>(spotrebic)).integer);
+      const auto owner = newIds.find(get(row, spotrebic).integer);
       if (owner == newIds.end()) continue;
-      sqlite3_bind_int64(ins.s, 1, owner->second);
-      Bind(ins.s, 2, row.Get(static_cast<std::size_t>(prohlidka)));
-      Bind(ins.s, 3, row.Get(static_cast<std::size_t>(pzn)));
-      BindSum(ins.s, 4, row, izOdpor, true);
-      BindSum(ins.s, 5, row, odpor, false);
-      BindSum(ins.s, 6, row, dotyk, false);
-      BindSum(ins.s, 7, row, rozdil, false);
-      BindSum(ins.s, 8, row, nahrad, false);
-      BindDate(ins.s, 9, row.Get(static_cast<std::size_t>(datum)));
-      BindDate(ins.s, 10, row.Get(static_cast<std::size_t>(pristi)));
-      Bind(ins.s, 11, row.Get(static_cast<std::size_t>(chod)));
-      Bind(ins.s, 12, row.Get(static_cast<std::size_t>(pznChod)));
-      const auto t = technicians.find(row.Get(static_cast<std::size_t>(technik)).integer);
-      const std::string tText = t == technicians.end() ? ", " : t->second;
-      sqlite3_bind_text(ins.s, 13, tText.data(), static_cast<int>(tText.size()), SQLITE_TRANSIENT);
-      const auto p = instruments.find(row.Get(static_cast<std::size_t>(pristroj)).integer);
-      const std::string pText = p == instruments.end() ? ", , " : p->second;
-      sqlite3_bind_text(ins.s, 14, pText.data(), static_cast<int>(pText.size()), SQLITE_TRANSIENT);
-      Bind(ins.s, 15, row.Get(static_cast<std::size_t>(hodnoceni)));
-      Check(sqlite3_step(ins.s), raw, "insert mereni");
-      sqlite3_reset(ins.s);
+      const auto t = technicians.find(get(row, technik).integer);
+      const auto p = instruments.find(get(row, pristroj).integer);
+      Cell newId;
+      newId.kind = Cell::Kind::Int;
+      newId.i = owner->second;
+      cells.assign({newId, FromValue(get(row, prohlidka)), FromValue(get(row, pzn)), Sum(row, izOdpor, true),
+                    Sum(row, odpor, false), Sum(row, dotyk, false), Sum(row, rozdil, false),
+                    Sum(row, nahrad, false), DateCell(get(row, datum)), DateCell(get(row, pristi)),
+                    FromValue(get(row, chod)), FromValue(get(row, pznChod)),
+                    TextCell(t == technicians.end() ? noTechnician : t->second),
+                    TextCell(p == instruments.end() ? noInstrument : p->second), FromValue(get(row, hodnoceni))});
+      out.Insert(true, cells);
       ++counts.measurements;
     }
   }
-  Check(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), raw, "commit");
+  out.Exec("COMMIT");
   return counts;
 }
 
-void Floor(benchmark::State& state) {
+template <class SinkType>
+void FloorWith(benchmark::State& state, const char* prefix) {
   // Next to velka.mdb, on the disk where the export writes too.
   const std::string target =
-      (std::filesystem::path(VelkaPath()).parent_path() / ("floor-" + std::to_string(::getpid()) + ".sqlite"))
+      (std::filesystem::path(VelkaPath()).parent_path() / (prefix + std::to_string(::getpid()) + ".sqlite"))
           .string();
   Counts counts;
   try {
@@ -229,7 +324,8 @@ void Floor(benchmark::State& state) {
       state.PauseTiming();
       std::filesystem::remove(target);
       state.ResumeTiming();
-      counts = RunFloor(target);
+      SinkType sink(target);
+      counts = RunFloor(sink);
     }
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
@@ -240,8 +336,12 @@ void Floor(benchmark::State& state) {
   state.counters["measurements"] = static_cast<double>(counts.measurements);
 }
 
+void Floor(benchmark::State& state) { FloorWith<PreparedSink>(state, "floor-"); }
+void FloorStatementText(benchmark::State& state) { FloorWith<StatementTextSink>(state, "floor-text-"); }
+
 }  // namespace
 
 BENCHMARK(Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FloorStatementText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -3,15 +3,18 @@
 // react at those calls (and from the completion box on), so the longest time between two of
 // them is the longest the user waits for a repaint or a click.
 //
-// Counters: max_gap_ms, the longest gap; calls, how many times pending events were processed.
-// The label says where the longest gap lay.
+// Counters: max_gap_ms, the longest gap; second_gap_ms, the longest of the others;
+// gaps_over_50ms; calls, how many times pending events were processed. The label lists the
+// gaps over 50 ms, longest first, with where they lay.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -71,8 +74,8 @@ void ExportGaps(benchmark::State& state) {
       (std::filesystem::path(VelkaPath()).parent_path() / ("probe-" + std::to_string(::getpid()) + ".sqlite"))
           .string();
   SQLiteInitialize();
-  double longest = 0;
-  std::string where;
+  double longest = 0, second = 0;
+  std::vector<std::pair<double, std::string>> over50;
   std::size_t calls = 0;
   try {
     for (auto _ : state) {
@@ -100,9 +103,13 @@ void ExportGaps(benchmark::State& state) {
       for (std::size_t i = 1; i < window.marks.size(); ++i) {
         const double gap =
             std::chrono::duration<double, std::milli>(window.marks[i].when - window.marks[i - 1].when).count();
+        if (gap > 50)
+          over50.emplace_back(gap, "between " + window.marks[i - 1].where + " and " + window.marks[i].where);
         if (gap > longest) {
+          second = longest;
           longest = gap;
-          where = "between " + window.marks[i - 1].where + " and " + window.marks[i].where;
+        } else if (gap > second) {
+          second = gap;
         }
       }
       calls = window.marks.size() - 3;
@@ -113,12 +120,44 @@ void ExportGaps(benchmark::State& state) {
   std::filesystem::remove(target);
   SQLiteShutdown();
   state.counters["max_gap_ms"] = longest;
+  state.counters["second_gap_ms"] = second;
+  state.counters["gaps_over_50ms"] = static_cast<double>(over50.size());
   state.counters["calls"] = static_cast<double>(calls);
-  state.SetLabel(where);
+  std::sort(over50.begin(), over50.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::string label;
+  for (const auto& [gap, where] : over50)
+    label += (label.empty() ? "" : "; ") + std::to_string(static_cast<int>(gap)) + " ms " + where;
+  state.SetLabel(label);
+}
+
+// The first measurement query on a fresh connection: it indexes the whole Mereni table before
+// it returns, all of it between two ProcessMessages calls of the run.
+void FirstMeasurementQuery(benchmark::State& state) {
+  using namespace dravelo;
+  try {
+    for (auto _ : state) {
+      state.PauseTiming();
+      auto connection = std::make_unique<source::TADOConnection>();
+      connection->SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + VelkaPath() +
+                                      ";Persist Security Info=False");
+      connection->Open();
+      auto data = std::make_unique<source::TADODataSet>("ADODataSet_Funkce", *connection);
+      data->SetQuery(source::Query::Measurements, "1");
+      state.ResumeTiming();
+      data->Open();
+      state.PauseTiming();
+      data.reset();
+      connection.reset();
+      state.ResumeTiming();
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
 }
 
 }  // namespace
 
+BENCHMARK(FirstMeasurementQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ExportGaps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();
