@@ -34,7 +34,7 @@ struct CursorState {
   void DecodeRow(const std::uint8_t* row, std::uint32_t length, std::uint32_t page);
   void DecodeFixed(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, Value& v);
   void DecodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size,
-                       std::uint32_t page, Value& v);
+                       std::uint32_t page, Value& v, std::uint64_t& bytesSoFar);
   const std::uint8_t* Load(PageBuffer& buffer, std::uint32_t page, const std::string& context);
   // Start and end of row `row` in a loaded page; returns the slot flags.
   std::uint16_t RowExtent(const std::uint8_t* p, std::uint32_t page, std::uint32_t row,
@@ -53,12 +53,11 @@ struct CursorState {
   PageBuffer longValue_;
   std::string chain_;
   std::unordered_set<std::uint32_t> visited_;
-  // Bytes of long values read from their own pages so far, and the most a
-  // sound file can give in one scan: each value is stored once, so every
-  // selected column yields at most the file size. Rows of a damaged file that
-  // all point at one long chain would otherwise cost time quadratic in its size.
-  std::uint64_t longValueBytes_ = 0;
-  std::uint64_t longValueBudget_ = 0;
+  // Bytes of long values read from their own pages so far, per selected
+  // column. Each value is stored once, so a sound file gives at most its size
+  // per column; rows of a damaged file that all point at one long chain would
+  // otherwise cost time quadratic in the file size.
+  std::vector<std::uint64_t> longValueBytes_;
 };
 
 }  // namespace dravelo::access::detail

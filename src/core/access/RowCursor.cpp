@@ -35,12 +35,9 @@ CursorState::CursorState(std::shared_ptr<const FileState> f, std::shared_ptr<con
   dataContext_ = "data of " + table->Name();
   longValueContext_ = "long value in " + table->Name();
   columns.reserve(columnIndexes.size());
-  for (int i : columnIndexes) {
-    columns.push_back(table->layout_[static_cast<std::size_t>(i)]);
-    const auto type = static_cast<ColumnType>(columns.back().type);
-    if (type == ColumnType::Memo || type == ColumnType::Ole) longValueBudget_ += file->fileSize;
-  }
+  for (int i : columnIndexes) columns.push_back(table->layout_[static_cast<std::size_t>(i)]);
   values.resize(columns.size());
+  longValueBytes_.resize(columns.size());
   page_.resize(file->pageSize);
   overflow_.bytes.resize(file->pageSize);
   longValue_.bytes.resize(file->pageSize);
@@ -264,7 +261,7 @@ void CursorState::DecodeRow(const std::uint8_t* row, std::uint32_t length, std::
     switch (type) {
       case ColumnType::Memo:
       case ColumnType::Ole:
-        DecodeLongValue(c, row + s, e - s, page, v);
+        DecodeLongValue(c, row + s, e - s, page, v, longValueBytes_[k]);
         break;
       case ColumnType::Text:
       case ColumnType::Binary:
@@ -341,7 +338,7 @@ void CursorState::DecodeFixed(const ColumnLayout& c, const std::uint8_t* p, std:
 // Memo and OLE values: a 12-byte header (length and kind, row pointer) followed
 // by the data itself, or the data in one long-value row, or in a chain of rows.
 void CursorState::DecodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size,
-                                  std::uint32_t page, Value& v) {
+                                  std::uint32_t page, Value& v, std::uint64_t& bytesSoFar) {
   if (size < kLongValueHeader) file->Damaged(page, longValueContext_);
   const std::uint32_t word = U32(p);
   const std::uint32_t length = word & kLongValueLengthMask;
@@ -351,8 +348,8 @@ void CursorState::DecodeLongValue(const ColumnLayout& c, const std::uint8_t* p, 
                "): a value of " + std::to_string(length) + " bytes is larger than the file");
   }
   if (kind != kLongValueInline) {
-    longValueBytes_ += length;
-    if (longValueBytes_ > longValueBudget_) {
+    bytesSoFar += length;
+    if (bytesSoFar > file->fileSize) {
       file->Fail("damaged page " + std::to_string(page) + " (" + longValueContext_ +
                  "): long values share their data");
     }
