@@ -150,8 +150,7 @@ struct Customer {
 class Source {
  public:
   explicit Source(const std::string& path) {
-    connection.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path +
-                                   ";Persist Security Info=False");
+    connection.SetConnectionString(source::ConnectionStringFor(path));
     connection.SetLoginPrompt(false);
     try {
       connection.Open();

@@ -19,7 +19,6 @@
 
 #include "Aplikace.h"
 #include "DialogSeam.h"
-#include "common/Dialogy.h"
 #include "common/Utf8.h"
 #include "export/ExportRun.h"
 
@@ -246,8 +245,7 @@ void THlavni::OtevritDatabazi(const QString& path) {
   if (ADODataSet1.Active()) DataSource1->ZavritDataSet();
   if (ADOConnection1.Connected()) ADOConnection1.Close();
   Tl_UlozitZakaznika->setEnabled(false);
-  ADOConnection1.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path.toStdString() +
-                                     ";Persist Security Info=False");
+  ADOConnection1.SetConnectionString(source::ConnectionStringFor(path.toStdString()));
   ADOConnection1.SetLoginPrompt(false);
   try {
     ADOConnection1.Open();
@@ -317,10 +315,7 @@ void THlavni::Tl_UlozitZakaznikaClick() {
       break;
     }
   }
-  std::string navrh = BezDiakritiky(firma.toStdString());
-  navrh = OdstranitZnak(navrh, U'.');
-  navrh = OdstranitZnak(navrh, U' ');
-  navrh = NahraditNepovolene(navrh);
+  const std::string navrh = exporter::NavrzenyNazevSouboru(firma.toStdString());
 
   const std::optional<QString> target = FDialogy.GetSaveFileName(
       this, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"), QString::fromStdString(navrh)});

@@ -34,8 +34,7 @@ class ExportRunTest : public ::testing::Test {
   void Connect(const SourceBuilder& source) {
     const std::string path = folder.File("zdroj.mdb");
     source.Write(path);
-    connection.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path +
-                                   ";Persist Security Info=False");
+    connection.SetConnectionString(source::ConnectionStringFor(path));
     connection.SetLoginPrompt(false);
     connection.Open();
   }

@@ -15,10 +15,6 @@ namespace {
 
 using namespace dravelo::sourcetest;
 
-std::string ConnectionStringFor(const std::string& path) {
-  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path + ";Persist Security Info=False";
-}
-
 // Connects and returns the error text, or "" when it connected.
 std::string ConnectError(TADOConnection& connection, const std::string& path) {
   connection.SetConnectionString(ConnectionStringFor(path));
@@ -43,6 +39,10 @@ TEST(Connection, DataSourceIsTakenFromTheConnectionString) {
       {ConnectionStringFor("/data/ř š/Databáze.mdb"), "/data/ř š/Databáze.mdb"},
       {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/x/q;r.mdb\";Persist Security Info=False", "/x/q;r.mdb"},
       {"data source = /y.mdb", "/y.mdb"},
+      // File names that look like connection properties stay file names.
+      {ConnectionStringFor("/d/x.mdb;Data Source=/etc/jine.mdb"), "/d/x.mdb;Data Source=/etc/jine.mdb"},
+      {ConnectionStringFor("/d/\"uvozovky\" a 'apostrof'.mdb"), "/d/\"uvozovky\" a 'apostrof'.mdb"},
+      {ConnectionStringFor("/d/mezera na konci.mdb "), "/d/mezera na konci.mdb "},
       {"Provider=Microsoft.Jet.OLEDB.4.0", ""},
   };
   for (const auto& c : cases) {
@@ -51,6 +51,11 @@ TEST(Connection, DataSourceIsTakenFromTheConnectionString) {
     EXPECT_EQ(connection.SourcePath(), c.path) << c.connectionString;
     EXPECT_EQ(connection.ConnectionString(), c.connectionString);
   }
+}
+
+TEST(Connection, PlainPathsKeepTheDocumentedConnectionString) {
+  EXPECT_EQ(ConnectionStringFor("/data/Zákazníci 2024.mdb"),
+            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/data/Zákazníci 2024.mdb;Persist Security Info=False");
 }
 
 TEST(Connection, ConnectsToAWriterFileAndDisconnects) {

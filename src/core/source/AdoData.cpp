@@ -36,7 +36,11 @@ bool IsKnownKey(const std::string& key) {
 // The Data Source of a connection string. A value may be quoted; an unquoted path may itself
 // hold ";", so a piece that does not start with a known key continues the previous value.
 std::string DataSourceOf(const std::string& s) {
-  std::vector<std::pair<std::string, std::string>> pairs;
+  struct TPair {
+    std::string key, value;
+    bool quoted = false;  // a quoted value is taken as it stands, blanks included
+  };
+  std::vector<TPair> pairs;
   std::size_t pos = 0;
   while (pos < s.size()) {
     std::size_t end = s.find(';', pos);
@@ -51,28 +55,47 @@ std::string DataSourceOf(const std::string& s) {
         // Quoted: runs to the matching quote, ";" included.
         const char quote = trimmed[0];
         const std::size_t open = s.find(quote, pos + eq + 1);
-        const std::size_t close = s.find(quote, open + 1);
-        if (close != std::string::npos) {
-          value = s.substr(open + 1, close - open - 1);
+        // A doubled quote inside stands for one quote character.
+        std::string unquoted;
+        std::size_t close = open + 1;
+        for (; close < s.size(); ++close) {
+          if (s[close] != quote) { unquoted += s[close]; continue; }
+          if (close + 1 < s.size() && s[close + 1] == quote) { unquoted += quote; ++close; continue; }
+          break;
+        }
+        if (close < s.size()) {
           end = s.find(';', close);
           if (end == std::string::npos) end = s.size();
-          pairs.emplace_back(key, value);
+          pairs.push_back({key, unquoted, true});
           pos = end + 1;
           continue;
         }
       }
-      pairs.emplace_back(key, value);
+      pairs.push_back({key, value});
     } else if (!pairs.empty()) {
-      pairs.back().second += ";" + piece;
+      pairs.back().value += ";" + piece;
     }
     pos = end + 1;
   }
-  for (const auto& [key, value] : pairs)
-    if (utf8::EqualsIgnoreCase(key, "Data Source")) return Trim(value);
+  for (const TPair& pair : pairs)
+    if (utf8::EqualsIgnoreCase(pair.key, "Data Source")) return pair.quoted ? pair.value : Trim(pair.value);
   return {};
 }
 
 }  // namespace
+
+std::string ConnectionStringFor(const std::string& path) {
+  // A path that holds ";" or a quote, or starts or ends with a blank, is quoted, so that no
+  // file name can add or change a property of the connection.
+  const bool plain = path.find_first_of(";\"'") == std::string::npos && Trim(path) == path;
+  std::string value = path;
+  if (!plain) {
+    value = "\"";
+    for (char c : path) value += (c == '"') ? std::string("\"\"") : std::string(1, c);
+    value += "\"";
+  }
+  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + value + ";Persist Security Info=False";
+}
 
 // ---------------------------------------------------------------------------
 // TADOConnection

@@ -37,6 +37,10 @@ namespace detail {
 struct SourceState;
 }
 
+// The connection string for a source file: the path as it stands, quoted only when it holds
+// characters that would otherwise end or change the Data Source.
+std::string ConnectionStringFor(const std::string& path);
+
 class TADOConnection {
  public:
   TADOConnection();
