@@ -144,7 +144,6 @@ int main(int argc, char** argv) {
 
   try {
     Rng rnd{0x5EEDDA7A2026ull};
-    const double firstDay = Day(2013, 1, 7);
     const double lastDay = Day(2026, 6, 1);
 
     // Each customer is inspected once a year around its own month; the big one's round
