@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "MiniJson.h"
 #include "access/AccessFile.h"
 
 namespace dravelo::accesstest {
@@ -72,23 +71,6 @@ inline std::string DescribeValue(const access::Value& v) {
     case K::Binary: return "binary " + Hex(v.bytes);
     case K::Guid: return "guid " + GuidText(v.bytes);
     case K::Unsupported: return "unsupported";
-  }
-  return "?";
-}
-
-inline std::string JsonText(const testjson::Json& j) {
-  using T = testjson::Json::Type;
-  switch (j.type) {
-    case T::Null: return "null";
-    case T::Bool: return j.boolean ? "true" : "false";
-    case T::Number: return j.text;
-    case T::String: return "\"" + j.text + "\"";
-    case T::Array: return "[...]";
-    case T::Object: {
-      std::string s = "{";
-      for (std::size_t i = 0; i < j.keys.size(); ++i) s += j.keys[i] + ": " + JsonText(j.values[i]) + " ";
-      return s + "}";
-    }
   }
   return "?";
 }

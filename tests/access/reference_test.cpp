@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "MiniJson.h"
+#include "TestJson.h"
 #include "ValueText.h"
 #include "access/AccessFile.h"
 
@@ -38,7 +38,7 @@ Json LoadReference(const std::string& file) {
   std::ifstream in(kFiles / (file + ".ref.json"), std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
-  return dravelo::testjson::Parse(ss.str());
+  return dravelo::testjson::ParseJson(ss.str());
 }
 
 std::string SafeName(const testing::TestParamInfo<std::string>& info) {
@@ -52,8 +52,8 @@ std::string SafeName(const testing::TestParamInfo<std::string>& info) {
 std::string CompareCell(const ColumnInfo& column, const std::string& typeName, const Json& expected,
                         const Value& actual) {
   using dravelo::accesstest::DescribeValue;
-  auto mismatch = [&] { return "expected " + dravelo::accesstest::JsonText(expected) + ", got " + DescribeValue(actual); };
-  if (expected.type == Json::Type::Object && expected.Has("unsupported")) {
+  auto mismatch = [&] { return "expected " + expected.Canonical() + ", got " + DescribeValue(actual); };
+  if (expected.kind == Json::Kind::Object && expected.Has("unsupported")) {
     return (!column.supported && actual.kind == Value::Kind::Unsupported) ? "" : mismatch();
   }
   if (expected.IsNull()) return actual.kind == Value::Kind::Null ? "" : mismatch();

@@ -14,12 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "JsonTree.h"
 #include "SourceFixture.h"
 #include "TargetReader.h"
+#include "TestJson.h"
 
 namespace dravelo::exporttest {
 namespace {
+
+using testjson::Json;
+using testjson::ParseJson;
 
 namespace fs = std::filesystem;
 

@@ -1,10 +1,10 @@
-#include "JsonTree.h"
+#include "TestJson.h"
 
 #include <cstdio>
 
 #include "common/Utf8.h"
 
-namespace dravelo::exporttest {
+namespace dravelo::testjson {
 
 namespace {
 
@@ -20,7 +20,7 @@ class Parser {
   }
 
  private:
-  [[noreturn]] void Fail(const char* what) {
+  [[noreturn]] void Fail(const char* what) const {
     throw std::runtime_error(std::string("json: ") + what + " at " + std::to_string(p_));
   }
   void Blank() {
@@ -49,6 +49,17 @@ class Parser {
     }
     return v;
   }
+  // A high surrogate takes the low one that follows; a lone one becomes U+FFFD.
+  char32_t Escaped() {
+    const unsigned high = Hex4();
+    if (high < 0xD800 || high >= 0xDC00 || t_.substr(p_, 2) != "\\u") return high;
+    const std::size_t mark = p_;
+    p_ += 2;
+    const unsigned low = Hex4();
+    if (low >= 0xDC00 && low < 0xE000) return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+    p_ = mark;
+    return high;
+  }
   std::string String() {
     if (!Eat('"')) Fail("string expected");
     std::string out;
@@ -61,8 +72,7 @@ class Parser {
         continue;
       }
       if (p_ >= t_.size()) Fail("unterminated escape");
-      const char e = t_[p_++];
-      switch (e) {
+      switch (t_[p_++]) {
         case '"': out += '"'; break;
         case '\\': out += '\\'; break;
         case '/': out += '/'; break;
@@ -71,15 +81,7 @@ class Parser {
         case 'n': out += '\n'; break;
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
-        case 'u': {
-          char32_t cp = Hex4();
-          if (cp >= 0xD800 && cp < 0xDC00 && Word("\\u")) {
-            const unsigned low = Hex4();
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-          }
-          utf8::Append(out, cp);
-          break;
-        }
+        case 'u': utf8::Append(out, Escaped()); break;
         default: Fail("bad escape");
       }
     }
@@ -149,6 +151,18 @@ std::string Quoted(const std::string& s) {
 
 }  // namespace
 
+bool Json::Has(std::string_view key) const {
+  for (const auto& member : members)
+    if (member.first == key) return true;
+  return false;
+}
+
+const Json& Json::operator[](std::string_view key) const {
+  for (const auto& [k, v] : members)
+    if (k == key) return v;
+  throw std::runtime_error("json: no member " + std::string(key));
+}
+
 std::string Json::Canonical() const {
   switch (kind) {
     case Kind::Null: return "null";
@@ -172,4 +186,4 @@ std::string Json::Canonical() const {
 
 Json ParseJson(std::string_view text) { return Parser(text).Document(); }
 
-}  // namespace dravelo::exporttest
+}  // namespace dravelo::testjson
