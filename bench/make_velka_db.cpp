@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AccessWriter.h"
+#include "SourceSchema.h"
 
 using namespace dravelo::testsupport;
 
@@ -43,19 +44,8 @@ struct Rng {
   bool Chance(int percent) { return Range(0, 99) < percent; }
 };
 
-// Access day number (days since 1899-12-30) of a Gregorian date.
-double Day(int y, int m, int d) {
-  auto days = [](int y, int m, int d) {
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  };
-  return days(y, m, d) - days(1899, 12, 30);
-}
-
-Cell T(const std::string& s) { return s.empty() ? Cell::Null() : Cell::Text(s); }
+// Short name for the long row lists.
+constexpr auto T = TextOrNull;
 
 const char* const kFirmy[] = {
     "Elektro Novák s.r.o.", "Strojírny Šťastný a syn, a.s.", "Pekárna U Zlatého klasu",
@@ -144,7 +134,7 @@ int main(int argc, char** argv) {
 
   try {
     Rng rnd{0x5EEDDA7A2026ull};
-    const double lastDay = Day(2026, 6, 1);
+    const double lastDay = DayNumber(2026, 6, 1);
 
     // Each customer is inspected once a year around its own month; the big one's round
     // takes several weeks.
@@ -160,11 +150,11 @@ int main(int argc, char** argv) {
         int interval;  // days between inspections
         if (c == big) {
           // Registered during the first years, inspected yearly since.
-          day = Day(2013 + rnd.Range(0, 2), month, 1) + rnd.Range(0, 40);
+          day = DayNumber(2013 + rnd.Range(0, 2), month, 1) + rnd.Range(0, 40);
           interval = 365;
         } else {
           // Added over the whole period, inspected every three to five years.
-          day = Day(2013 + rnd.Range(0, 11), month, 1) + rnd.Range(0, 10);
+          day = DayNumber(2013 + rnd.Range(0, 11), month, 1) + rnd.Range(0, 10);
           interval = 365 * rnd.Range(3, 5);
         }
         const int wanted = c == big ? rnd.Range(9, 11) : 99;
@@ -191,41 +181,7 @@ int main(int argc, char** argv) {
     WriterOptions options;
     options.compressUnicode = true;
     AccessWriter w(options);
-    w.AddTable("Zakaznik", {{"Id", ColType::Long}, {"Firma", ColType::Text, 100},
-                            {"Ulice", ColType::Text, 80}, {"Mesto", ColType::Text, 50},
-                            {"PSC", ColType::Text, 10}, {"IC", ColType::Text, 12},
-                            {"Osoba", ColType::Text, 60}, {"Tel", ColType::Text, 30},
-                            {"Email", ColType::Text, 60}, {"Poznamka1", ColType::Text, 255},
-                            {"Poznamka2", ColType::Memo}});
-    w.AddTable("RevTechnik", {{"Id", ColType::Long}, {"Osoba", ColType::Text, 60},
-                              {"Osvedceni", ColType::Text, 50}});
-    w.AddTable("MerPristroj", {{"Id", ColType::Long}, {"TypPristroje", ColType::Text, 60},
-                               {"SerioveCislo", ColType::Text, 30}, {"KalList", ColType::Text, 50}});
-    w.AddTable("Spotrebic",
-               {{"Id", ColType::Long}, {"Zakaznik_id", ColType::Long}, {"Nazev", ColType::Text, 100},
-                {"Typ", ColType::Text, 50}, {"Vyrobce", ColType::Text, 50},
-                {"KodRFID", ColType::Text, 30}, {"CarovyKod", ColType::Text, 30},
-                {"InventarniCislo", ColType::Text, 30}, {"VyrobniCislo", ColType::Text, 30},
-                {"Budova", ColType::Text, 50}, {"Mistnost", ColType::Text, 50},
-                {"HmotnaOdpoved", ColType::Text, 60}, {"RokVyroby", ColType::Integer},
-                {"JmenNapeti", ColType::Integer}, {"JmenProud", ColType::Double},
-                {"JmenPrikon", ColType::Long}, {"DelkaSitPrivodu", ColType::Double},
-                {"SkupPouz", ColType::Text, 10}, {"TridaOchrany", ColType::Text, 10},
-                {"TypNepripevSpotreb", ColType::Integer}, {"Sestava", ColType::Integer},
-                {"Poznamka", ColType::Memo}, {"DatumVyrazeni", ColType::DateTime}});
-    w.AddTable("Mereni",
-               {{"Id", ColType::Long}, {"Spotrebic_id", ColType::Long},
-                {"DatumRevize", ColType::DateTime}, {"TerminPristiRev", ColType::DateTime},
-                {"Prohlidka", ColType::Boolean}, {"PznKProhlidce", ColType::Text, 255},
-                {"IzOdporTrI", ColType::Long}, {"IzOdporTrIIDrz", ColType::Long},
-                {"IzOdporTrIISvitDrz", ColType::Long}, {"IzOdporTrIINedrz", ColType::Long},
-                {"IzOdporTrIII", ColType::Long}, {"OdporOchrVodice", ColType::Double},
-                {"ProudOchrVodicem", ColType::Double}, {"DotykProud", ColType::Double},
-                {"RozdilProud", ColType::Double}, {"DotykRozdilProud", ColType::Double},
-                {"NahradUnikProudTrI", ColType::Double}, {"NahradUnikProudTrII", ColType::Double},
-                {"ZkouskaChodu", ColType::Boolean}, {"PznZkouskaChodu", ColType::Text, 255},
-                {"CelkoveHodnoceni", ColType::Boolean}, {"RevTechnik_id", ColType::Long},
-                {"MerPristroj_id", ColType::Long}});
+    for (const TableData& t : SourceSchema()) w.AddTable(t.name, t.columns);
 
     std::vector<std::string> osoby;
     for (int c = 1; c <= kCustomers; ++c) {

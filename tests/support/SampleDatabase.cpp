@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AccessWriter.h"
+#include "SourceSchema.h"
 
 namespace dravelo::testsupport {
 
@@ -18,54 +19,14 @@ struct Lcg {
   int Range(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint32_t>(hi - lo + 1)); }
 };
 
-Cell T(const std::string& s) { return s.empty() ? Cell::Null() : Cell::Text(s); }
-
-// Day number of a date (proleptic Gregorian), days since 1899-12-30.
-double Day(int y, int m, int d) {
-  auto days = [](int y, int m, int d) {
-    y -= m <= 2;
-    int era = (y >= 0 ? y : y - 399) / 400;
-    int yoe = y - era * 400;
-    int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe;
-  };
-  return days(y, m, d) - days(1899, 12, 30);
-}
+// Short name for the long row lists.
+constexpr auto T = TextOrNull;
 
 }  // namespace
 
 void WriteSampleDatabase(const std::string& path) {
   AccessWriter w;
-  w.AddTable("Zakaznik", {{"Id", ColType::Long}, {"Firma", ColType::Text, 100}, {"Ulice", ColType::Text, 80},
-                          {"Mesto", ColType::Text, 50}, {"PSC", ColType::Text, 10}, {"IC", ColType::Text, 12},
-                          {"Osoba", ColType::Text, 60}, {"Tel", ColType::Text, 30}, {"Email", ColType::Text, 60},
-                          {"Poznamka1", ColType::Text, 255}, {"Poznamka2", ColType::Memo}});
-  w.AddTable("RevTechnik", {{"Id", ColType::Long}, {"Osoba", ColType::Text, 60}, {"Osvedceni", ColType::Text, 50}});
-  w.AddTable("MerPristroj", {{"Id", ColType::Long}, {"TypPristroje", ColType::Text, 60},
-                             {"SerioveCislo", ColType::Text, 30}, {"KalList", ColType::Text, 50}});
-  w.AddTable("Spotrebic", {{"Id", ColType::Long}, {"Zakaznik_id", ColType::Long}, {"Nazev", ColType::Text, 100},
-                           {"Typ", ColType::Text, 50}, {"Vyrobce", ColType::Text, 50}, {"KodRFID", ColType::Text, 30},
-                           {"CarovyKod", ColType::Text, 30}, {"InventarniCislo", ColType::Text, 30},
-                           {"VyrobniCislo", ColType::Text, 30}, {"Budova", ColType::Text, 50},
-                           {"Mistnost", ColType::Text, 50}, {"HmotnaOdpoved", ColType::Text, 60},
-                           {"RokVyroby", ColType::Integer}, {"JmenNapeti", ColType::Integer},
-                           {"JmenProud", ColType::Double}, {"JmenPrikon", ColType::Long},
-                           {"DelkaSitPrivodu", ColType::Double}, {"SkupPouz", ColType::Text, 10},
-                           {"TridaOchrany", ColType::Text, 10}, {"TypNepripevSpotreb", ColType::Integer},
-                           {"Sestava", ColType::Integer}, {"Poznamka", ColType::Memo},
-                           {"DatumVyrazeni", ColType::DateTime}});
-  w.AddTable("Mereni", {{"Id", ColType::Long}, {"Spotrebic_id", ColType::Long}, {"DatumRevize", ColType::DateTime},
-                        {"TerminPristiRev", ColType::DateTime}, {"Prohlidka", ColType::Boolean},
-                        {"PznKProhlidce", ColType::Text, 255}, {"IzOdporTrI", ColType::Long},
-                        {"IzOdporTrIIDrz", ColType::Long}, {"IzOdporTrIISvitDrz", ColType::Long},
-                        {"IzOdporTrIINedrz", ColType::Long}, {"IzOdporTrIII", ColType::Long},
-                        {"OdporOchrVodice", ColType::Double}, {"ProudOchrVodicem", ColType::Double},
-                        {"DotykProud", ColType::Double}, {"RozdilProud", ColType::Double},
-                        {"DotykRozdilProud", ColType::Double}, {"NahradUnikProudTrI", ColType::Double},
-                        {"NahradUnikProudTrII", ColType::Double}, {"ZkouskaChodu", ColType::Boolean},
-                        {"PznZkouskaChodu", ColType::Text, 255}, {"CelkoveHodnoceni", ColType::Boolean},
-                        {"RevTechnik_id", ColType::Long}, {"MerPristroj_id", ColType::Long}});
+  for (const TableData& t : SourceSchema()) w.AddTable(t.name, t.columns);
 
   struct Customer { const char* firma; const char* ulice; const char* mesto; const char* psc; const char* ic;
                     const char* osoba; const char* tel; const char* email; const char* pozn1; const char* pozn2; };
@@ -136,10 +97,10 @@ void WriteSampleDatabase(const std::string& path) {
               Cell::Int(rok), Cell::Int(k.napeti), Cell::Double(k.proud), Cell::Int(k.prikon),
               k.nepripev == 3 ? Cell::Double(25) : Cell::Double(rnd.Range(15, 50) / 10.0), T(skupiny[a % 5]),
               T(k.trida), Cell::Int(k.nepripev), Cell::Int(a % 7 == 0 ? 1 : 0), T(pozn[a % 6]),
-              removed ? Cell::Date(Day(2024, 1 + a % 12, 1 + a % 27)) : Cell::Null()});
+              removed ? Cell::Date(DayNumber(2024, 1 + a % 12, 1 + a % 27)) : Cell::Null()});
     int count = a <= 60 ? 4 : 3;
     for (int m = 0; m < count; ++m, ++measurementId) {
-      double date = Day(2021 + m, 1 + (a * 5) % 12, 1 + (a * 3) % 28) + rnd.Range(28, 64) / 96.0;
+      double date = DayNumber(2021 + m, 1 + (a * 5) % 12, 1 + (a * 3) % 28) + rnd.Range(28, 64) / 96.0;
       bool ok = rnd.Range(0, 19) != 0;
       bool classI = std::string(k.trida) == "I";
       w.AddRow("Mereni",

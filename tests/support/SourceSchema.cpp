@@ -1,0 +1,57 @@
+#include "SourceSchema.h"
+
+namespace dravelo::testsupport {
+
+std::vector<TableData> SourceSchema() {
+  return {
+      {"Zakaznik",
+       {{"Id", ColType::Long}, {"Firma", ColType::Text, 100}, {"Ulice", ColType::Text, 80},
+        {"Mesto", ColType::Text, 50}, {"PSC", ColType::Text, 10}, {"IC", ColType::Text, 12},
+        {"Osoba", ColType::Text, 60}, {"Tel", ColType::Text, 30}, {"Email", ColType::Text, 60},
+        {"Poznamka1", ColType::Text, 255}, {"Poznamka2", ColType::Memo}},
+       {}},
+      {"RevTechnik", {{"Id", ColType::Long}, {"Osoba", ColType::Text, 60}, {"Osvedceni", ColType::Text, 50}}, {}},
+      {"MerPristroj",
+       {{"Id", ColType::Long}, {"TypPristroje", ColType::Text, 60}, {"SerioveCislo", ColType::Text, 30},
+        {"KalList", ColType::Text, 50}},
+       {}},
+      {"Spotrebic",
+       {{"Id", ColType::Long}, {"Zakaznik_id", ColType::Long}, {"Nazev", ColType::Text, 100},
+        {"Typ", ColType::Text, 50}, {"Vyrobce", ColType::Text, 50}, {"KodRFID", ColType::Text, 30},
+        {"CarovyKod", ColType::Text, 30}, {"InventarniCislo", ColType::Text, 30},
+        {"VyrobniCislo", ColType::Text, 30}, {"Budova", ColType::Text, 50}, {"Mistnost", ColType::Text, 50},
+        {"HmotnaOdpoved", ColType::Text, 60}, {"RokVyroby", ColType::Integer}, {"JmenNapeti", ColType::Integer},
+        {"JmenProud", ColType::Double}, {"JmenPrikon", ColType::Long}, {"DelkaSitPrivodu", ColType::Double},
+        {"SkupPouz", ColType::Text, 10}, {"TridaOchrany", ColType::Text, 10},
+        {"TypNepripevSpotreb", ColType::Integer}, {"Sestava", ColType::Integer}, {"Poznamka", ColType::Memo},
+        {"DatumVyrazeni", ColType::DateTime}},
+       {}},
+      {"Mereni",
+       {{"Id", ColType::Long}, {"Spotrebic_id", ColType::Long}, {"DatumRevize", ColType::DateTime},
+        {"TerminPristiRev", ColType::DateTime}, {"Prohlidka", ColType::Boolean},
+        {"PznKProhlidce", ColType::Text, 255}, {"IzOdporTrI", ColType::Long}, {"IzOdporTrIIDrz", ColType::Long},
+        {"IzOdporTrIISvitDrz", ColType::Long}, {"IzOdporTrIINedrz", ColType::Long},
+        {"IzOdporTrIII", ColType::Long}, {"OdporOchrVodice", ColType::Double},
+        {"ProudOchrVodicem", ColType::Double}, {"DotykProud", ColType::Double}, {"RozdilProud", ColType::Double},
+        {"DotykRozdilProud", ColType::Double}, {"NahradUnikProudTrI", ColType::Double},
+        {"NahradUnikProudTrII", ColType::Double}, {"ZkouskaChodu", ColType::Boolean},
+        {"PznZkouskaChodu", ColType::Text, 255}, {"CelkoveHodnoceni", ColType::Boolean},
+        {"RevTechnik_id", ColType::Long}, {"MerPristroj_id", ColType::Long}},
+       {}},
+  };
+}
+
+double DayNumber(int year, int month, int day) {
+  auto days = [](int y, int m, int d) {
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  };
+  return days(year, month, day) - days(1899, 12, 30);
+}
+
+Cell TextOrNull(const std::string& s) { return s.empty() ? Cell::Null() : Cell::Text(s); }
+
+}  // namespace dravelo::testsupport
