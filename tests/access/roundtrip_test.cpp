@@ -1,18 +1,16 @@
 // Files written by the project's fixture writer read back value for value.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 
 #include "AccessWriter.h"
+#include "TestTempFolder.h"
 #include "ValueText.h"
 #include "access/AccessFile.h"
 #include "common/Utf8.h"
 
-namespace fs = std::filesystem;
 namespace ts = dravelo::testsupport;
 using dravelo::access::ColumnType;
 using dravelo::access::Database;
@@ -21,23 +19,6 @@ using ts::Cell;
 using ts::ColType;
 
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "dravelo-roundtrip-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 ColumnType TypeOf(ColType t) {
   switch (t) {
@@ -170,7 +151,7 @@ class FixtureRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(FixtureRoundTrip, ReadsBackWhatWasWritten) {
   const RoundTripCase& c = GetParam();
-  TempDir dir;
+  dravelo::testsupport::TempFolder dir;
   const std::string path = dir.File("fixture.mdb");
   ts::WriteAccessFile(path, c.tables, c.options);
 
@@ -218,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Writer, FixtureRoundTrip, testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FixturePassword, IsReportedAndNeverNeeded) {
-  TempDir dir;
+  dravelo::testsupport::TempFolder dir;
   for (ts::JetFormat format : {ts::JetFormat::Jet4, ts::JetFormat::Jet3}) {
     ts::WriterOptions options;
     options.format = format;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TestTempFolder.h"
 #include "export/ExportRun.h"
 
 namespace dravelo::exporttest {
@@ -20,19 +21,7 @@ std::vector<Row> ReadTable(const std::string& file, const std::string& table);
 // Whether this process holds a descriptor open on `path`.
 bool IsOpenByThisProcess(const std::filesystem::path& path);
 
-// A fresh folder, removed afterwards.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testsupport::TempFolder;
 
 // Keeps the window's state and a log of the calls: "save:0", "status:Export měření",
 // "visible:1", "max:3", "pos:2", "pump", "info:Konverze je dokončena.".
@@ -54,6 +43,7 @@ class RecordingWindow : public exporter::TExportWindow {
   int maximum = -1;
   int position = -1;
   std::function<void()> onInformace;  // runs inside Informace
+  std::function<void()> onProcessMessages;  // runs inside ProcessMessages
 };
 
 }  // namespace dravelo::exporttest

@@ -1,27 +1,13 @@
 #pragma once
-// A fresh folder for the SQLite files of one test, removed with everything in it afterwards,
-// and a small reader that checks what those files really hold.
-#include <sqlite3.h>
-
-#include <filesystem>
+// The foundation tests' names for the shared test folder and the direct SQLite reader.
 #include <string>
 #include <vector>
 
+#include "TestTempFolder.h"
+
 namespace dravelo::test {
 
-class TTempFolder {
- public:
-  TTempFolder();
-  ~TTempFolder();
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return FPath; }
-  std::string File(const std::string& name) const { return (FPath / name).string(); }
-
- private:
-  std::filesystem::path FPath;
-};
+using TTempFolder = testsupport::TempFolder;
 
 // One value as SQLite stores it: its type (SQLITE_INTEGER, SQLITE_TEXT ...) and its text.
 struct TStoredValue {

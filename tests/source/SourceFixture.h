@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AccessWriter.h"
+#include "TestTempFolder.h"
 
 namespace dravelo::sourcetest {
 
@@ -14,16 +15,7 @@ using testsupport::ColType;
 using testsupport::ColumnDef;
 using testsupport::TableData;
 
-// A fresh folder per test, removed afterwards.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using testsupport::TempFolder;
 
 // A row by column name; unnamed columns are null (Yes/No: false).
 using NamedRow = std::map<std::string, Cell>;

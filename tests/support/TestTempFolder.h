@@ -1,0 +1,23 @@
+#pragma once
+// A fresh, uniquely named folder for one test's files, removed with everything in it afterwards.
+#include <filesystem>
+#include <string>
+
+namespace dravelo::testsupport {
+
+class TempFolder {
+ public:
+  // Throws std::runtime_error when the folder cannot be made.
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace dravelo::testsupport
