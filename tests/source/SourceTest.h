@@ -39,6 +39,19 @@ class SourceTest : public ::testing::Test {
   source::TADODataSet work{"ADODataSet_Funkce", connection};
 };
 
+// A source of its own for one case of a table-driven test: its own file, connection and data set.
+struct CaseSource {
+  explicit CaseSource(const SourceTables& tables) {
+    tables.Write(folder.File("s.mdb"));
+    connection.SetConnectionString("Data Source=" + folder.File("s.mdb"));
+    connection.Open();
+  }
+
+  TempFolder folder;
+  source::TADOConnection connection;
+  source::TADODataSet dataSet{"ADODataSet_Funkce", connection};
+};
+
 inline std::string MissingTable(const std::string& table) {
   return "The Microsoft Jet database engine cannot find the input table or query '" + table +
          "'.  Make sure it exists and that its name is spelled correctly.";

@@ -94,16 +94,12 @@ TEST_F(MeasurementTest, SumsFollowTheEnginesArithmetic) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text + (c.null ? " (null)" : ""));
-    TempFolder fileFolder;
     auto tables = MeasurementTables();
     tables.SetColumn("Mereni", "ProudOchrVodicem", c.firstType);
     tables.SetColumn("Mereni", "DotykProud", c.secondType);
     tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(1)}, {"ProudOchrVodicem", c.first}, {"DotykProud", c.second}});
-    tables.Write(fileFolder.File("s.mdb"));
-    TADOConnection c2;
-    c2.SetConnectionString("Data Source=" + fileFolder.File("s.mdb"));
-    c2.Open();
-    TADODataSet dataSet("ADODataSet_Funkce", c2);
+    CaseSource own(tables);
+    TADODataSet& dataSet = own.dataSet;
     dataSet.SetQuery(Query::Measurements, "1");
     dataSet.Open();
     const TField& sum = dataSet.FieldByName("DotykProud");
@@ -192,7 +188,6 @@ TEST_F(MeasurementTest, KalListIsTakenFromWhicheverTableHasIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
-    TempFolder fileFolder;
     auto tables = SourceTables::Standard();
     tables.RemoveColumn("MerPristroj", "KalList");
     tables.SetColumn(c.table, "KalList", ColType::Text);
@@ -206,11 +201,8 @@ TEST_F(MeasurementTest, KalListIsTakenFromWhicheverTableHasIt) {
       if (std::string(c.table) == "Mereni") row["KalList"] = Cell::Text("KM");
       tables.AddRow("Mereni", row);
     }
-    tables.Write(fileFolder.File("s.mdb"));
-    TADOConnection c2;
-    c2.SetConnectionString("Data Source=" + fileFolder.File("s.mdb"));
-    c2.Open();
-    TADODataSet dataSet("ADODataSet_Funkce", c2);
+    CaseSource own(tables);
+    TADODataSet& dataSet = own.dataSet;
     dataSet.SetQuery(Query::Measurements, "1");
     dataSet.Open();
     EXPECT_EQ(Texts(dataSet, "MerPristroj"), (std::vector<std::string>{c.withInstrument, c.withoutInstrument}));
@@ -228,16 +220,11 @@ TEST_F(MeasurementTest, KalListMustBeInExactlyOneTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    TempFolder fileFolder;
     auto tables = SourceTables::Standard();
     tables.RemoveColumn("MerPristroj", "KalList");
     for (const auto& t : c.tablesWithKalList) tables.SetColumn(t, "KalList", ColType::Text);
-    tables.Write(fileFolder.File("s.mdb"));
-    TADOConnection c2;
-    c2.SetConnectionString("Data Source=" + fileFolder.File("s.mdb"));
-    c2.Open();
-    TADODataSet dataSet("ADODataSet_Funkce", c2);
-    EXPECT_EQ(OpenError(dataSet, Query::Measurements, "1"), c.message);
+    CaseSource own(tables);
+    EXPECT_EQ(OpenError(own.dataSet, Query::Measurements, "1"), c.message);
   }
 }
 
@@ -319,16 +306,11 @@ TEST_F(MeasurementTest, MissingTablesAndColumnsAreNamed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    TempFolder fileFolder;
     auto tables = SourceTables::Standard();
     if (!c.removeTable.empty()) tables.RemoveTable(c.removeTable);
     if (!c.column.empty()) tables.RemoveColumn(c.columnTable, c.column);
-    tables.Write(fileFolder.File("s.mdb"));
-    TADOConnection c2;
-    c2.SetConnectionString("Data Source=" + fileFolder.File("s.mdb"));
-    c2.Open();
-    TADODataSet dataSet("ADODataSet_Funkce", c2);
-    EXPECT_EQ(OpenError(dataSet, Query::Measurements, "1"), c.message);
+    CaseSource own(tables);
+    EXPECT_EQ(OpenError(own.dataSet, Query::Measurements, "1"), c.message);
   }
 }
 

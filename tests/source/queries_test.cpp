@@ -118,16 +118,12 @@ TEST_F(ApplianceQueryTest, ActiveAppliancesLeaveOutRemovedOnes) {
 TEST_F(ApplianceQueryTest, RemovalDateIsFoundInAnyLetterCase) {
   for (const std::string spelling : {"DatumVyrazeni", "DATUMVYRAZENI", "datumvyrazeni"}) {
     SCOPED_TRACE(spelling);
-    TempFolder fileFolder;
     auto renamed = SourceTables::Standard();
     renamed.SetColumn("Spotrebic", "DatumVyrazeni", ColType::DateTime, spelling);
     renamed.AddRow("Spotrebic", {{"Id", Cell::Int(1)}, {"Zakaznik_id", Cell::Int(1)}});
     renamed.AddRow("Spotrebic", {{"Id", Cell::Int(2)}, {"Zakaznik_id", Cell::Int(1)}, {spelling, Cell::Date(1)}});
-    renamed.Write(fileFolder.File("s.mdb"));
-    TADOConnection c;
-    c.SetConnectionString("Data Source=" + fileFolder.File("s.mdb"));
-    c.Open();
-    TADODataSet probe("ADODataSet_Funkce", c);
+    CaseSource own(renamed);
+    TADODataSet& probe = own.dataSet;
     probe.SetQuery(Query::ColumnProbe);
     probe.Open();
     EXPECT_TRUE(probe.HasField("DatumVyrazeni"));
@@ -219,16 +215,11 @@ TEST_F(QueryTest, MissingTablesAndColumnsAreNamed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    TempFolder fileFolder;
     auto tables = SourceTables::Standard();
     if (!c.removeTable.empty()) tables.RemoveTable(c.removeTable);
     if (!c.removeColumn.empty()) tables.RemoveColumn(c.removeColumnOf, c.removeColumn);
-    tables.Write(fileFolder.File("s.mdb"));
-    TADOConnection c2;
-    c2.SetConnectionString("Data Source=" + fileFolder.File("s.mdb"));
-    c2.Open();
-    TADODataSet dataSet("ADODataSet_Funkce", c2);
-    EXPECT_EQ(OpenError(dataSet, c.query, "1"), c.message);
+    CaseSource own(tables);
+    EXPECT_EQ(OpenError(own.dataSet, c.query, "1"), c.message);
   }
 }
 
