@@ -367,7 +367,7 @@ TEST_F(ExportRunTest, HostileTextsAreStoredExactlyAsText) {
   const std::vector<std::string> hostile = {
       "O'Neil", "'); DROP TABLE spotrebice; --", "''", "NULL", "\"dvojité\" uvozovky", "zpětné \\ lomítko",
       "%s %d %n", "Příliš žluťoučký kůň", "emoji 😀 mimo BMP", "řádek\r\nnový\ttab", "'||(SELECT 1)||'",
-      "1, 2); INSERT INTO nastaveni VALUES(99, 'x', 'y'); --", "x'"};
+      "1, 2); INSERT INTO nastaveni VALUES(99, 'x', 'y'); --", "x'", std::string("nula \0 uvnitř'\0", 16)};
   const char* textColumns[] = {"Nazev", "Typ", "Vyrobce", "KodRFID", "CarovyKod", "InventarniCislo",
                                "VyrobniCislo", "Budova", "Mistnost", "HmotnaOdpoved", "Poznamka"};
   SourceBuilder s;
@@ -479,6 +479,8 @@ struct FailureCase {
   std::size_t spotrebice, mereni, nastaveni;
   const char* status;
   bool dataSetOpen;          // only a failed read of the customer row leaves it open
+  // Runs inside each ProcessMessages call with the open target; may be empty.
+  std::function<void(TSQLiteDatabase&, const RecordingWindow&)> duringRun = nullptr;
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -495,6 +497,7 @@ TEST_P(ExportFailureTest, KeepsWhatWasWrittenAndReleasesTheTarget) {
   s.AddMeasurement(b, {{"DatumRevize", Cell::Date(Day(2022, 1, 1))}});
   k.spoil(s);
   Connect(s);
+  if (k.duringRun) window.onProcessMessages = [&] { k.duringRun(*cilovaDatabaze, window); };
 
   const std::string message = ExportFailing(std::to_string(c));
   if (k.startsWith) {
@@ -520,6 +523,7 @@ TEST_P(ExportFailureTest, KeepsWhatWasWrittenAndReleasesTheTarget) {
   fine.AddMeasurement(fine.AddAppliance(customer));
   connection.Close();
   Connect(fine);
+  window.onProcessMessages = nullptr;
   Export(std::to_string(customer));
   EXPECT_EQ(Count("spotrebice"), 1u);
   EXPECT_EQ(Count("nastaveni"), 12u);
@@ -544,14 +548,20 @@ INSTANTIATE_TEST_SUITE_P(
                                        {"OdporOchrVodice", Cell::Text("abc")}});
                     },
                     "'abc'", true, 2, 3, 0, kStatusMereni, false},
-        FailureCase{"InsertFailsMidMeasurements",
-                    [](SourceBuilder& s) {
-                      // A NUL character ends the statement text inside a literal: SQLite refuses it.
-                      s.Add("Mereni", {{"Spotrebic_id", Cell::Int(2)},
-                                       {"DatumRevize", Cell::Date(Day(2023, 1, 1))},
-                                       {"PznZkouskaChodu", Cell::Text(std::string("a\0b", 3))}});
-                    },
-                    "Error executing SQL.\r\n", true, 2, 3, 0, kStatusMereni, false},
+        FailureCase{"InsertFailsMidMeasurements", [](SourceBuilder&) {},
+                    "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\""
+                    "INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka, PznKProhlidce, IzOdpor, "
+                    "OdporOchrVodice, DotykProud, RozdilProud, NahradUnikProud, Datum, DatumPristi, ZkouskaChodu, "
+                    "PznZkouskaChodu, RevTechnik, MerPristroj, MerPristroj2, CelkoveHodnoceni)  VALUES(2, 0, 0, "
+                    "NULL, 0, NULL, NULL, NULL, NULL, '2022-01-01', NULL, 0, NULL, ', ', ', , ', NULL, 0);\""
+                    ": disk full",
+                    false, 2, 2, 0, kStatusMereni, false,
+                    // After the first appliance's measurements every further INSERT into mereni fails.
+                    [](TSQLiteDatabase& target, const RecordingWindow& w) {
+                      if (w.status == kStatusMereni && w.position == 0)
+                        target.Execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni "
+                                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+                    }},
         FailureCase{"CustomerRowLacksTel", [](SourceBuilder& s) { s.DropColumn("Zakaznik", "Tel"); },
                     "ADODataSet_Funkce: Field 'Tel' not found", false, 2, 3, 8, kStatusMereni, true}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -2,8 +2,11 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "sqlite/SQLiteWrap.h"
@@ -148,6 +151,170 @@ TEST_F(SQLiteWrapTest, DestroyingAfterAFailedStepClosesTheFile) {
   EXPECT_EQ(LibraryMemory(), before);
   EXPECT_EQ(ReadRows(file, "SELECT k FROM t").size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+}
+
+// Each literal goes once into a statement text and once bound through a kept statement;
+// both tables must hold the same storage class and the same value.
+TEST_F(SQLiteWrapTest, BoundLiteralsStoreWhatTheStatementTextStores) {
+  struct Case {
+    const char* column;  // v: no affinity, i INTEGER, r REAL, x TEXT
+    std::string literal;
+  };
+  const Case cases[] = {
+      {"v", "NULL"},
+      {"v", "''"},
+      {"v", "'O''Neil'"},
+      {"x", "''''''"},
+      {"r", "'0.5'"},
+      {"i", "'230'"},
+      {"i", "230"},
+      {"v", "-5"},
+      {"v", "-0"},
+      {"v", "007"},
+      {"x", "230"},
+      {"v", "9223372036854775807"},
+      {"v", "-9223372036854775808"},
+      {"v", "9223372036854775808"},
+      {"v", "99999999999999999999"},
+      {"r", "99999999999999999999"},
+      {"v", "-123456789012345678901234567890"},
+      {"r", "'abc'"},
+      {"i", "' 12 '"},
+      {"v", "'%s ? \"x\"'"},
+      // Not one plain literal: these take the statement-text route.
+      {"v", "'a' || 'b'"},
+      {"v", "1.5"},
+      {"v", "X'00FF'"},
+      {"v", "- 5"},
+  };
+  const std::string file = Folder.File("literals.sqlite");
+  TSQLiteDatabase db(file);
+  db.Execute("CREATE TABLE a (v, i INTEGER, r REAL, x TEXT)");
+  db.Execute("CREATE TABLE b (v, i INTEGER, r REAL, x TEXT)");
+  for (const Case& c : cases) {
+    const std::string column = c.column;
+    db.Execute("INSERT INTO a (" + column + ") VALUES(" + c.literal + ")");
+    db.ExecuteLiterals("INSERT INTO b (" + column + ") VALUES(?)", {c.literal});
+  }
+  const auto text = ReadRows(file, "SELECT typeof(v), typeof(i), typeof(r), typeof(x), hex(v), hex(i), hex(r), "
+                                   "hex(x), printf('%!.20g', coalesce(v, i, r, x)) FROM a ORDER BY rowid");
+  const auto bound = ReadRows(file, "SELECT typeof(v), typeof(i), typeof(r), typeof(x), hex(v), hex(i), hex(r), "
+                                    "hex(x), printf('%!.20g', coalesce(v, i, r, x)) FROM b ORDER BY rowid");
+  ASSERT_EQ(text.size(), std::size(cases));
+  ASSERT_EQ(bound.size(), std::size(cases));
+  for (std::size_t row = 0; row < text.size(); ++row) {
+    for (std::size_t col = 0; col < text[row].size(); ++col) {
+      EXPECT_EQ(bound[row][col].Type, text[row][col].Type) << cases[row].literal;
+      EXPECT_EQ(bound[row][col].Text, text[row][col].Text) << cases[row].literal << " column " << col;
+    }
+  }
+}
+
+TEST_F(SQLiteWrapTest, BoundTextKeepsAnEmbeddedNul) {
+  const std::string file = Folder.File("nul.sqlite");
+  TSQLiteDatabase db(file);
+  db.Execute("CREATE TABLE t (x TEXT, y TEXT)");
+  db.ExecuteLiterals("INSERT INTO t VALUES(?, ?)", {std::string("'with\0nul'", 10), std::string("'\0''\0'", 6)});
+  const auto rows = ReadRows(file, "SELECT typeof(x), length(CAST(x AS BLOB)), hex(x), hex(y) FROM t");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].Text, "text");
+  EXPECT_EQ(rows[0][1].Text, "8");
+  EXPECT_EQ(rows[0][2].Text, "77697468006E756C");
+  EXPECT_EQ(rows[0][3].Text, "002700");
+}
+
+// A failure through a kept statement reads exactly as the same statement text would fail.
+TEST_F(SQLiteWrapTest, BoundFailuresGiveTheMessagesOfTheStatementText) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> setup;  // run on a fresh connection first
+    std::string textWithPlaceholders;
+    std::vector<std::string> literals;
+  };
+  const std::vector<std::string> unique = {"CREATE TABLE t (k TEXT UNIQUE, n NOT NULL DEFAULT 0)",
+                                           "INSERT INTO t (k) VALUES ('a'), ('a''%s\"')"};
+  std::vector<std::string> trigger = unique;
+  trigger.push_back("CREATE TRIGGER f BEFORE INSERT ON t BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  const Case cases[] = {
+      {"unique", unique, "INSERT INTO t (k) VALUES (?)", {"'a'"}},
+      {"unique, quote and percent", unique, "INSERT INTO t (k) VALUES (?)", {"'a''%s\"'"}},
+      {"not null", unique, "INSERT INTO t VALUES (?, ?)", {"'z'", "NULL"}},
+      {"trigger", trigger, "INSERT INTO t (k) VALUES (?)", {"'b'"}},
+      {"missing table", {}, "INSERT INTO missing VALUES (?)", {"1"}},
+      {"syntax error", {}, "INSERT INTO t VALUES (? ?)", {"1", "2"}},
+      {"no statement", {}, "-- ?", {"'x'"}},
+      {"plain route", unique, "INSERT INTO t (k) VALUES (?)", {"'a' || ''"}},
+  };
+  for (const Case& c : cases) {
+    const std::string spliced = [&] {
+      std::string out;
+      std::size_t next = 0;
+      for (char ch : c.textWithPlaceholders) out += ch == '?' ? c.literals[next++] : std::string(1, ch);
+      return out;
+    }();
+    auto prepare = [&](const std::string& name) {
+      auto db = std::make_unique<TSQLiteDatabase>(Folder.File(name));
+      for (const std::string& sql : c.setup) db->Execute(sql);
+      return db;
+    };
+    const std::string viaText = [&] {
+      auto db = prepare(std::string("text-") + std::to_string(&c - cases) + ".sqlite");
+      return FailureOf([&] { db->Execute(spliced); });
+    }();
+    auto db = prepare(std::string("bound-") + std::to_string(&c - cases) + ".sqlite");
+    EXPECT_EQ(FailureOf([&] { db->ExecuteLiterals(c.textWithPlaceholders, c.literals); }), viaText) << c.name;
+    EXPECT_NE(viaText, "") << c.name;
+  }
+}
+
+TEST_F(SQLiteWrapTest, KeptStatementStaysUsableAfterAFailure) {
+  const std::string file = Folder.File("usable.sqlite");
+  TSQLiteDatabase db(file);
+  db.Execute("CREATE TABLE t (k TEXT UNIQUE)");
+  const std::string insert = "INSERT INTO t VALUES (?)";
+  db.ExecuteLiterals(insert, {"'a'"});
+  EXPECT_EQ(FailureOf([&] { db.ExecuteLiterals(insert, {"'a'"}); }),
+            "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\"INSERT INTO t "
+            "VALUES ('a')\": UNIQUE constraint failed: t.k");
+  db.ExecuteLiterals(insert, {"'b'"});
+  // No binding is left over from the failed step.
+  db.ExecuteLiterals("INSERT INTO t VALUES (?)", {"NULL"});
+  db.Execute("BEGIN");
+  db.ExecuteLiterals(insert, {"'c'"});
+  db.Execute("COMMIT");
+  const auto rows = ReadRows(file, "SELECT quote(k) FROM t ORDER BY rowid");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0][0].Text, "'a'");
+  EXPECT_EQ(rows[1][0].Text, "'b'");
+  EXPECT_EQ(rows[2][0].Text, "NULL");
+  EXPECT_EQ(rows[3][0].Text, "'c'");
+}
+
+TEST_F(SQLiteWrapTest, PlaceholdersAndLiteralsMustPair) {
+  TSQLiteDatabase db(Folder.File("pairs.sqlite"));
+  db.Execute("CREATE TABLE t (a, b)");
+  EXPECT_THROW(db.ExecuteLiterals("INSERT INTO t VALUES (?, ?)", {"1"}), std::invalid_argument);
+  EXPECT_THROW(db.ExecuteLiterals("INSERT INTO t VALUES (1, 2)", {"1"}), std::invalid_argument);
+}
+
+TEST_F(SQLiteWrapTest, DestroyingWithKeptStatementsClosesTheFile) {
+  const std::string file = Folder.File("kept.sqlite");
+  const std::int64_t before = LibraryMemory();
+  {
+    TSQLiteDatabase db(file);
+    db.Execute("CREATE TABLE t (k UNIQUE)");
+    db.Execute("BEGIN");
+    // More templates than are kept, so some statements are finalised on the way.
+    for (int i = 0; i < 20; ++i)
+      db.ExecuteLiterals("INSERT INTO t VALUES (?)" + std::string(static_cast<std::size_t>(i), ' '),
+                         {std::to_string(i)});
+    EXPECT_THROW(db.ExecuteLiterals("INSERT INTO t VALUES (?)", {"1"}), ESQLiteException);
+    db.Execute("COMMIT");
+  }
+  EXPECT_EQ(LibraryMemory(), before);
+  EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+  EXPECT_EQ(ReadRows(file, "SELECT k FROM t").size(), 20u);
+  EXPECT_TRUE(std::filesystem::remove(file));
 }
 
 TEST(ResultCodeText, GivesTheTextOfEveryCode) {

@@ -1,5 +1,6 @@
 #include "export/ExportRun.h"
 
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -52,30 +53,63 @@ const Nastaveni kNastaveni[] = {
 };
 const char* const kStat = "Česká republika";
 
-std::string SpotrebicInsert(const TADODataSet& ds) {
-  std::string sql = "INSERT INTO spotrebice VALUES(NULL, ";
-  bool first = true;
+// The INSERT texts, written as their fixed parts; "?" stands where a literal goes, and each
+// statement is the template with its literals put in place (TSQLiteDatabase::ExecuteLiterals).
+const char* const kSpotrebiceHead = "INSERT INTO spotrebice VALUES(NULL, ";
+const char* const kMereniHead =
+    "INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka, PznKProhlidce, IzOdpor, "
+    "OdporOchrVodice, DotykProud, RozdilProud, NahradUnikProud, Datum, DatumPristi, ZkouskaChodu, "
+    "PznZkouskaChodu, RevTechnik, MerPristroj, MerPristroj2, CelkoveHodnoceni)  VALUES(";
+const char* const kNastaveniHead = "INSERT INTO nastaveni(Klic, Hodnota) VALUES(";
+const char* const kTail = ");";
+
+const std::string& SpotrebiceTemplate() {
+  static const std::string text = [] {
+    std::string sql = kSpotrebiceHead;
+    bool first = true;
+    for (std::size_t i = 0; i < std::size(kSpotrebicSloupce); ++i) {
+      if (!first) sql += ", ";
+      first = false;
+      sql += "?";
+    }
+    return sql + kTail;
+  }();
+  return text;
+}
+
+const std::string& MereniTemplate() {
+  static const std::string text = std::string(kMereniHead) + "?" + ", 0" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" +
+                                  ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", NULL" + ", ?" +
+                                  kTail;
+  return text;
+}
+
+const std::string& NastaveniTemplate() {
+  static const std::string text = std::string(kNastaveniHead) + "?" + ", " + "?" + kTail;
+  return text;
+}
+
+// The literals of one appliance row, in statement order.
+void SpotrebicLiterals(const TADODataSet& ds, std::vector<std::string>& literals) {
+  literals.clear();
   for (const SpotrebicSloupec& c : kSpotrebicSloupce) {
-    if (!first) sql += ", ";
-    first = false;
     const source::TField& f = ds.FieldByName(c.name);
     switch (c.form) {
-      case Form::Text: sql += SqlText(f.AsString(), f.IsNull()); break;
-      case Form::Cislo: sql += SqlCislo(f.AsString(), f.IsNull()); break;
-      case Form::Desetinne: sql += SqlDesetinne(f.AsString(), f.IsNull()); break;
+      case Form::Text: literals.push_back(SqlText(f.AsString(), f.IsNull())); break;
+      case Form::Cislo: literals.push_back(SqlCislo(f.AsString(), f.IsNull())); break;
+      case Form::Desetinne: literals.push_back(SqlDesetinne(f.AsString(), f.IsNull())); break;
       case Form::PlusJedna: {
         // 64-bit, so that the largest 32-bit value plus one is still written correctly.
         const std::int64_t value = static_cast<std::int64_t>(f.AsInteger()) + 1;
-        sql += SqlCislo(std::to_string(value), f.IsNull());
+        literals.push_back(SqlCislo(std::to_string(value), f.IsNull()));
         break;
       }
     }
   }
-  sql += ");";
-  return sql;
 }
 
-std::string MereniInsert(const TADODataSet& ds, std::int32_t noveId) {
+// The literals of one measurement row, in statement order.
+void MereniLiterals(const TADODataSet& ds, std::int32_t noveId, std::vector<std::string>& literals) {
   const auto text = [&](std::string_view name) {
     const source::TField& f = ds.FieldByName(name);
     return SqlText(f.AsString(), f.IsNull());
@@ -92,40 +126,32 @@ std::string MereniInsert(const TADODataSet& ds, std::int32_t noveId) {
     return SqlNenulove(ds.FieldByName(name).AsString());
   };
 
-  std::string sql =
-      "INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka, PznKProhlidce, IzOdpor, "
-      "OdporOchrVodice, DotykProud, RozdilProud, NahradUnikProud, Datum, DatumPristi, ZkouskaChodu, "
-      "PznZkouskaChodu, RevTechnik, MerPristroj, MerPristroj2, CelkoveHodnoceni)  VALUES(";
-  sql += std::to_string(noveId);
-  sql += ", 0";
-  sql += ", " + logicka("Prohlidka");
-  sql += ", " + text("PznKProhlidce");
+  literals.clear();
+  literals.push_back(std::to_string(noveId));
+  literals.push_back(logicka("Prohlidka"));
+  literals.push_back(text("PznKProhlidce"));
   {
     const source::TField& f = ds.FieldByName("IzOdpor");
-    sql += ", " + SqlCislo(f.AsString(), f.IsNull());
+    literals.push_back(SqlCislo(f.AsString(), f.IsNull()));
   }
-  sql += ", " + nenulove("OdporOchrVodice");
-  sql += ", " + nenulove("DotykProud");
-  sql += ", " + nenulove("RozdilProud");
-  sql += ", " + nenulove("NahradUnikProud");
-  sql += ", " + datum("Datum");
-  sql += ", " + datum("DatumPristi");
-  sql += ", " + logicka("ZkouskaChodu");
-  sql += ", " + text("PznZkouskaChodu");
-  sql += ", " + text("RevTechnik");
-  sql += ", " + text("MerPristroj");
-  sql += ", NULL";
-  sql += ", " + logicka("CelkoveHodnoceni");
-  sql += ");";
-  return sql;
+  literals.push_back(nenulove("OdporOchrVodice"));
+  literals.push_back(nenulove("DotykProud"));
+  literals.push_back(nenulove("RozdilProud"));
+  literals.push_back(nenulove("NahradUnikProud"));
+  literals.push_back(datum("Datum"));
+  literals.push_back(datum("DatumPristi"));
+  literals.push_back(logicka("ZkouskaChodu"));
+  literals.push_back(text("PznZkouskaChodu"));
+  literals.push_back(text("RevTechnik"));
+  literals.push_back(text("MerPristroj"));
+  literals.push_back(logicka("CelkoveHodnoceni"));
 }
 
 }  // namespace
 
 void UlozitNastaveni(TSQLiteDatabase& CilovaDatabaze, const std::string& key, const std::string& value) {
   const std::string shortened = utf8::Length(value) > 50 ? utf8::Left(value, 50) : value;
-  CilovaDatabaze.Execute("INSERT INTO nastaveni(Klic, Hodnota) VALUES(" + SqlText(key, false) + ", " +
-                         SqlText(shortened, false) + ");");
+  CilovaDatabaze.ExecuteLiterals(NastaveniTemplate(), {SqlText(key, false), SqlText(shortened, false)});
 }
 
 ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet_Funkce,
@@ -154,6 +180,8 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
     CilovaDatabaze->Execute("BEGIN");
     inTransaction = true;
 
+    std::vector<std::string> literals;  // one row's literals, reused row after row
+
     // Appliance phase
     std::vector<TExportovanySpotrebic> spotrebice;
     ds.SetQuery(maDatumVyrazeni ? Query::ActiveAppliances : Query::Appliances, customerId);
@@ -165,7 +193,8 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
       window.SetProgressPosition(0);
       ds.First();
       while (!ds.Eof()) {
-        CilovaDatabaze->Execute(SpotrebicInsert(ds));
+        SpotrebicLiterals(ds, literals);
+        CilovaDatabaze->ExecuteLiterals(SpotrebiceTemplate(), literals);
         spotrebice.push_back({static_cast<std::int32_t>(spotrebice.size() + 1),
                               ds.FieldByName("Id").AsInteger()});
         ds.Next();
@@ -187,7 +216,8 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
         TDataSetCloser closer(ds);
         ds.First();
         while (!ds.Eof()) {
-          CilovaDatabaze->Execute(MereniInsert(ds, s.NoveId));
+          MereniLiterals(ds, s.NoveId, literals);
+          CilovaDatabaze->ExecuteLiterals(MereniTemplate(), literals);
           ++summary.measurements;
           ds.Next();
         }

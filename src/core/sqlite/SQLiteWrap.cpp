@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <initializer_list>
+#include <stdexcept>
 #include <string_view>
 
 namespace dravelo {
@@ -53,6 +55,57 @@ struct TStatementGuard {
     if (Statement) sqlite3_finalize(Statement);
   }
 };
+
+// How many templates keep their prepared statement; the export uses three.
+constexpr std::size_t kMaxCachedStatements = 8;
+
+// A literal that can be bound instead of spliced, as SQLite reads it in a statement text.
+enum class TLiteralKind { Null, Text, Integer, Other };
+
+TLiteralKind ClassifyLiteral(const std::string& literal, std::string& text, sqlite3_int64& integer) {
+  if (literal == "NULL") return TLiteralKind::Null;
+  const std::size_t n = literal.size();
+  if (n >= 2 && literal[0] == '\'' && literal[n - 1] == '\'') {
+    text.clear();
+    for (std::size_t i = 1; i < n - 1; ++i) {
+      if (literal[i] == '\'') {
+        // Inside, a quote only stands doubled; a single one would end the literal early.
+        if (i + 1 >= n - 1 || literal[i + 1] != '\'') return TLiteralKind::Other;
+        ++i;
+      }
+      text += literal[i];
+    }
+    return TLiteralKind::Text;
+  }
+  const std::size_t digits = (n > 0 && literal[0] == '-') ? 1 : 0;
+  if (n == digits) return TLiteralKind::Other;
+  for (std::size_t i = digits; i < n; ++i)
+    if (literal[i] < '0' || literal[i] > '9') return TLiteralKind::Other;
+  // "-9223372036854775808" is an integer to SQLite as well; beyond the 64-bit range SQLite
+  // makes a REAL by its own conversion, which the plain route reproduces exactly.
+  std::int64_t value = 0;
+  const auto result = std::from_chars(literal.data(), literal.data() + n, value);
+  if (result.ec != std::errc() || result.ptr != literal.data() + n) return TLiteralKind::Other;
+  integer = value;
+  return TLiteralKind::Integer;
+}
+
+// The full statement text: each "?" of the template replaced by its literal.
+std::string Splice(const std::string& textWithPlaceholders, const std::vector<std::string>& literals) {
+  std::size_t size = textWithPlaceholders.size();
+  for (const std::string& literal : literals) size += literal.size();
+  std::string out;
+  out.reserve(size);
+  std::size_t next = 0;
+  for (char c : textWithPlaceholders) {
+    if (c == '?') {
+      out += literals[next++];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -115,6 +168,9 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& fileName) {
 }
 
 TSQLiteDatabase::~TSQLiteDatabase() {
+  // A statement left unfinalised would keep the connection, and the file, open.
+  for (TCachedStatement& cached : FStatements) sqlite3_finalize(cached.Statement);
+  FStatements.clear();
   if (FHandle) sqlite3_close(FHandle);
 }
 
@@ -130,7 +186,82 @@ void TSQLiteDatabase::Execute(const std::string& sql) {
   ReportFailure(kTexts.StepFailed, sql);
 }
 
+sqlite3_stmt* TSQLiteDatabase::CachedStatement(const std::string& text, std::size_t parameters) {
+  for (const TCachedStatement& cached : FStatements)
+    if (cached.Text == text) return cached.Statement;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(FHandle, text.c_str(), -1, &statement, nullptr) != SQLITE_OK || !statement) {
+    // The plain route then reports the failure as it would for the full text.
+    if (statement) sqlite3_finalize(statement);
+    return nullptr;
+  }
+  if (sqlite3_bind_parameter_count(statement) != static_cast<int>(parameters)) {
+    sqlite3_finalize(statement);
+    return nullptr;
+  }
+  if (FStatements.size() >= kMaxCachedStatements) {
+    sqlite3_finalize(FStatements.front().Statement);
+    FStatements.erase(FStatements.begin());
+  }
+  FStatements.push_back({text, statement});
+  return statement;
+}
+
+void TSQLiteDatabase::ExecuteLiterals(const std::string& textWithPlaceholders,
+                                      const std::vector<std::string>& literals) {
+  std::size_t placeholders = 0;
+  for (char c : textWithPlaceholders) placeholders += c == '?';
+  if (placeholders != literals.size())
+    throw std::invalid_argument("ExecuteLiterals: " + std::to_string(placeholders) + " placeholders for " +
+                                std::to_string(literals.size()) + " literals");
+
+  // Every literal is classified before anything is bound: one that cannot be bound sends the
+  // whole statement the plain way.
+  if (FTexts.size() < literals.size()) FTexts.resize(literals.size());
+  std::vector<TLiteralKind> kinds(literals.size());
+  std::vector<sqlite3_int64> integers(literals.size());
+  for (std::size_t i = 0; i < literals.size(); ++i) {
+    kinds[i] = ClassifyLiteral(literals[i], FTexts[i], integers[i]);
+    if (kinds[i] == TLiteralKind::Other) return Execute(Splice(textWithPlaceholders, literals));
+  }
+  sqlite3_stmt* statement = CachedStatement(textWithPlaceholders, literals.size());
+  if (!statement) return Execute(Splice(textWithPlaceholders, literals));
+
+  for (std::size_t i = 0; i < literals.size(); ++i) {
+    const int index = static_cast<int>(i) + 1;
+    int rc = SQLITE_OK;
+    switch (kinds[i]) {
+      case TLiteralKind::Null: rc = sqlite3_bind_null(statement, index); break;
+      case TLiteralKind::Text:
+        // By byte length, so a U+0000 inside is stored as it stands.
+        rc = sqlite3_bind_text64(statement, index, FTexts[i].data(), FTexts[i].size(), SQLITE_STATIC, SQLITE_UTF8);
+        break;
+      case TLiteralKind::Integer: rc = sqlite3_bind_int64(statement, index, integers[i]); break;
+      case TLiteralKind::Other: break;
+    }
+    if (rc != SQLITE_OK) {
+      // A value SQLite refuses to bind (too long): the plain route gives its own outcome.
+      sqlite3_clear_bindings(statement);
+      return Execute(Splice(textWithPlaceholders, literals));
+    }
+  }
+  const int rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return;
+  }
+  sqlite3_reset(statement);
+  ESQLiteException failure(FailureText(kTexts.StepFailed, Splice(textWithPlaceholders, literals)));
+  sqlite3_clear_bindings(statement);
+  throw failure;
+}
+
 void TSQLiteDatabase::ReportFailure(const std::string& message, const std::string& sql) {
+  throw ESQLiteException(FailureText(message, sql));
+}
+
+std::string TSQLiteDatabase::FailureText(const std::string& message, const std::string& sql) const {
   const int code = sqlite3_errcode(FHandle);
   std::string libraryMessage = kTexts.UnknownDescription;
   if (code != 0) {
@@ -139,8 +270,7 @@ void TSQLiteDatabase::ReportFailure(const std::string& message, const std::strin
       if (text && *text) libraryMessage = text;
     }
   }
-  throw ESQLiteException(Fill(kTexts.FailureDetail, {message, std::to_string(code), ResultCodeText(code),
-                                                     sql, libraryMessage}));
+  return Fill(kTexts.FailureDetail, {message, std::to_string(code), ResultCodeText(code), sql, libraryMessage});
 }
 
 }  // namespace dravelo

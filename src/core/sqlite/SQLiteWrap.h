@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace dravelo {
 
@@ -37,11 +39,30 @@ class TSQLiteDatabase {
   // ignored and rows are not read. Throws ESQLiteException on failure; the connection stays usable.
   void Execute(const std::string& sql);
 
+  // Executes the statement that `textWithPlaceholders` becomes when each "?" in it (it holds no
+  // other "?") is replaced by the literal of the same position, with the outcome and messages
+  // of Execute on that full text. The statement of each template is prepared once and kept;
+  // NULL, quoted text and integer literals are bound to it as the values SQLite would make of
+  // them (a text holding U+0000 is stored whole), any other literal takes the plain route.
+  // Throws std::invalid_argument when the number of "?" and of literals differ.
+  void ExecuteLiterals(const std::string& textWithPlaceholders, const std::vector<std::string>& literals);
+
  private:
+  struct TCachedStatement {
+    std::string Text;
+    sqlite3_stmt* Statement;
+  };
+
+  // The kept statement of a template; nullptr when it cannot take bound values.
+  sqlite3_stmt* CachedStatement(const std::string& text, std::size_t parameters);
+  // The message Execute gives for the connection's current error.
+  std::string FailureText(const std::string& message, const std::string& sql) const;
   // Turns the connection's current error into an ESQLiteException.
   [[noreturn]] void ReportFailure(const std::string& message, const std::string& sql);
 
   sqlite3* FHandle = nullptr;
+  std::vector<TCachedStatement> FStatements;  // finalised before the connection is closed
+  std::vector<std::string> FTexts;            // bound texts, alive until the step is done
 };
 
 }  // namespace dravelo
