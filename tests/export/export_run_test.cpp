@@ -615,5 +615,31 @@ TEST_F(ExportRunTest, TargetThatHoldsTheTablesIsLeftAsItWas) {
   EXPECT_EQ(window.status, "");
 }
 
+// The tables are created inside one transaction; when the second CREATE fails, the first
+// table stays, as it would after separate statements.
+TEST_F(ExportRunTest, TargetThatHoldsOnlyTheMeasurementTableKeepsTheNewApplianceTable) {
+  SourceBuilder s;
+  const auto c = s.AddCustomer("Firma");
+  s.AddMeasurement(s.AddAppliance(c));
+  Connect(s);
+  {
+    TSQLiteDatabase existing(target);
+    existing.Execute("CREATE TABLE mereni (x)");
+    existing.Execute("INSERT INTO mereni VALUES ('stará data')");
+  }
+  const std::string message = ExportFailing(std::to_string(c));
+  EXPECT_EQ(message.rfind("Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n\"CREATE "
+                          "TABLE mereni (",
+                          0),
+            0u)
+      << message;
+  ExpectTargetReleased();
+  EXPECT_EQ(ReadRows(target, "SELECT name FROM sqlite_master WHERE name IN ('spotrebice', 'mereni', 'nastaveni') "
+                             "ORDER BY name"),
+            (std::vector<Row>{{"text:mereni"}, {"text:spotrebice"}}));
+  EXPECT_EQ(Count("spotrebice"), 0u);
+  EXPECT_EQ(ReadRows(target, "SELECT * FROM mereni"), std::vector<Row>{{"text:stará data"}});
+}
+
 }  // namespace
 }  // namespace dravelo::exporttest

@@ -174,7 +174,13 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
   CilovaDatabaze = std::make_unique<TSQLiteDatabase>(targetPath);
   bool inTransaction = false;
   try {
+    // The tables are created in one transaction, one disk sync instead of three; a failing
+    // CREATE is followed by the COMMIT as well, so the tables made before it stay.
+    CilovaDatabaze->Execute("BEGIN");
+    inTransaction = true;
     for (const char* create : kCreateTableStatements) CilovaDatabaze->Execute(create);
+    inTransaction = false;
+    CilovaDatabaze->Execute("COMMIT");
     // The rows go into one transaction: no disk sync per row, and a COMMIT on every way out
     // keeps every row written before a failure, as row-by-row commits would.
     CilovaDatabaze->Execute("BEGIN");
