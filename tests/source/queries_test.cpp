@@ -227,13 +227,24 @@ TEST_F(QueryTest, ColumnsAreFoundWithLetterCaseIgnored) {
   auto tables = SourceTables::Standard();
   tables.SetColumn("Spotrebic", "Nazev", ColType::Text, "NAZEV");
   tables.SetColumn("Spotrebic", "Typ", ColType::Text, "typ");
-  tables.AddRow("Spotrebic", {{"Zakaznik_id", Cell::Int(4)}, {"NAZEV", Cell::Text("Lampa")}, {"typ", Cell::Text("X")}});
+  tables.SetColumn("Spotrebic", "Poznámka Č", ColType::Text);
+  tables.SetColumn("Spotrebic", "Kód@", ColType::Text);
+  tables.AddRow("Spotrebic", {{"Zakaznik_id", Cell::Int(4)},
+                              {"NAZEV", Cell::Text("Lampa")},
+                              {"typ", Cell::Text("X")},
+                              {"Poznámka Č", Cell::Text("p")},
+                              {"Kód@", Cell::Text("k")}});
   Connect(tables);
   work.SetQuery(Query::Appliances, "4");
   work.Open();
   EXPECT_EQ(work.FieldByName("Nazev").AsString(), "Lampa");
   EXPECT_EQ(work.FieldByName("TYP").AsString(), "X");
   EXPECT_EQ(work.FieldNameAt(2), "NAZEV");
+  for (const char* spelling : {"Poznámka Č", "POZNÁMKA Č", "poznámka č"})
+    EXPECT_EQ(work.FieldByName(spelling).AsString(), "p") << spelling;
+  EXPECT_EQ(work.FieldByName("KÓD@").AsString(), "k");
+  // Only letters pair up: "@" and "`" differ by the same bit as "A" and "a".
+  for (const char* other : {"Kód`", "Kod@", "Nazev ", "Naze", "Poznámka", ""}) EXPECT_FALSE(work.HasField(other)) << other;
 }
 
 TEST_F(QueryTest, ColumnsTheResultLacksNameTheDataSet) {

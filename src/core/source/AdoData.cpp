@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 #include "common/Utf8.h"
 #include "source/NumberText.h"
@@ -133,9 +135,55 @@ void TADOConnection::Close() {
 // ---------------------------------------------------------------------------
 // TADODataSet
 
+namespace {
+
+// Column names compared as FieldByName compares them: code points folded to one letter case.
+// An ASCII byte folds by itself, so the common names cost neither decoding nor allocation.
+struct TFoldedHash {
+  std::size_t operator()(std::string_view s) const noexcept {
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < s.size();) {
+      const auto b = static_cast<unsigned char>(s[i]);
+      char32_t c;
+      if (b < 0x80) {
+        c = (b >= 'A' && b <= 'Z') ? b + 32 : b;
+        ++i;
+      } else {
+        c = utf8::FoldCase(utf8::DecodeNext(s, i));
+      }
+      h = (h ^ c) * 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h);
+  }
+};
+
+struct TFoldedEqual {
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() == b.size()) {
+      std::size_t i = 0;
+      for (; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80) break;
+        if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
+      }
+      if (i == a.size()) return true;
+    }
+    return utf8::EqualsIgnoreCase(a, b);
+  }
+};
+
+}  // namespace
+
 struct TADODataSet::Result {
   detail::ResultTable table;
   std::vector<Value> current;  // decoded current row; empty at Eof
+  // Column by name, the first of equal names; the keys view the names in `table`.
+  std::unordered_map<std::string_view, int, TFoldedHash, TFoldedEqual> byName;
+
+  int Find(std::string_view name) const {
+    const auto found = byName.find(name);
+    return found == byName.end() ? -1 : found->second;
+  }
 };
 
 TADODataSet::TADODataSet(std::string componentName, TADOConnection& connection)
@@ -165,8 +213,11 @@ void TADODataSet::Open() {
   auto result = std::make_unique<Result>();
   result->table = detail::RunQuery(*connection_->state_, query_, parameter_);
   std::vector<TField> fields;
-  for (std::size_t i = 0; i < result->table.names.size(); ++i)
+  result->byName.reserve(result->table.names.size());
+  for (std::size_t i = 0; i < result->table.names.size(); ++i) {
     fields.push_back(TField(this, static_cast<int>(i), result->table.names[i], result->table.types[i]));
+    result->byName.emplace(result->table.names[i], static_cast<int>(i));
+  }
   result_ = std::move(result);
   fields_ = std::move(fields);
   active_ = true;
@@ -220,10 +271,10 @@ int TADODataSet::RecNo() const {
   return row_;
 }
 
-bool TADODataSet::HasField(std::string_view name) const { return active_ && result_->table.Find(name) >= 0; }
+bool TADODataSet::HasField(std::string_view name) const { return active_ && result_->Find(name) >= 0; }
 
 const TField& TADODataSet::FieldByName(std::string_view name) const {
-  const int column = active_ ? result_->table.Find(name) : -1;
+  const int column = active_ ? result_->Find(name) : -1;
   if (column < 0) throw EDatabaseError(name_ + ": Field '" + std::string(name) + "' not found");
   return fields_[static_cast<std::size_t>(column)];
 }

@@ -144,12 +144,6 @@ std::int64_t ParseIdParameter(const std::string& text) {
   return value;
 }
 
-int ResultTable::Find(std::string_view name) const {
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (utf8::EqualsIgnoreCase(names[i], name)) return static_cast<int>(i);
-  return -1;
-}
-
 namespace {
 
 enum class Category { Number, Text, Guid, Other };

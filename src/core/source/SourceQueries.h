@@ -19,7 +19,6 @@ struct ResultTable {
   std::vector<std::string> names;
   std::vector<FieldType> types;
   PackedRows rows;
-  int Find(std::string_view name) const;  // letter case ignored; -1 when missing
 };
 
 // What identifies one state of the file on disk.
