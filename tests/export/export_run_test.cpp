@@ -615,6 +615,25 @@ TEST_F(ExportRunTest, TargetThatHoldsTheTablesIsLeftAsItWas) {
   EXPECT_EQ(window.status, "");
 }
 
+// The run lets long reads process the window's events only while it runs: the connection's
+// own hook is back afterwards, after a success and after a failure.
+TEST_F(ExportRunTest, YieldHookOfTheConnectionIsBackAfterTheRun) {
+  SourceBuilder s;
+  const auto c = s.AddCustomer("Firma");
+  s.AddMeasurement(s.AddAppliance(c));
+  Connect(s);
+  int ownCalls = 0;
+  connection.SetYield([&] { ++ownCalls; });
+  Export(std::to_string(c));
+  ASSERT_TRUE(connection.Yield());
+  connection.Yield()();
+  EXPECT_EQ(ownCalls, 1);
+
+  connection.SetYield(nullptr);
+  EXPECT_THROW(Export(std::to_string(c)), ESQLiteException);  // the tables exist already
+  EXPECT_FALSE(connection.Yield());
+}
+
 // The tables are created inside one transaction; when the second CREATE fails, the first
 // table stays, as it would after separate statements.
 TEST_F(ExportRunTest, TargetThatHoldsOnlyTheMeasurementTableKeepsTheNewApplianceTable) {

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 #include "SourceFixture.h"
 #include "source/AdoData.h"
+#include "source/SourceQueries.h"
 
 namespace dravelo::source {
 namespace {
@@ -169,6 +172,24 @@ TEST(Connection, DataSetsMayOutliveTheirConnection) {
 
 // The real Access-made files: password-protected and .accdb files are refused like the engine
 // refuses them; the others connect, and the customer list query names the missing Zakaznik.
+// A long read looks at the clock every 256 rows and yields once 20 ms have passed.
+TEST(Connection, YielderCallsTheHookOnlyAtACheckAfterItsInterval) {
+  int calls = 0;
+  const std::function<void()> hook = [&] { ++calls; };
+  detail::Yielder yielder(hook);
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 255; ++i) yielder.Row();
+  EXPECT_EQ(calls, 0);
+  yielder.Row();
+  EXPECT_EQ(calls, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 256; ++i) yielder.Row();
+  EXPECT_EQ(calls, 2);
+
+  detail::Yielder none{std::function<void()>()};
+  for (int i = 0; i < 1000; ++i) none.Row();  // no hook: nothing to call
+}
+
 TEST(Connection, RealAccessFiles) {
   int seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(DRAVELO_REAL_ACCESS_DIR)) {

@@ -1,5 +1,6 @@
 #include "export/ExportRun.h"
 
+#include <functional>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,26 @@ const Nastaveni kNastaveni[] = {
     {"Email", "Email"}, {"Poznamka1", "Poznamka1"}, {"Poznamka2", "Poznamka2"},
 };
 const char* const kStat = "Česká republika";
+
+// For the length of a run, long source reads let the window process pending events; the
+// connection's previous hook is back on every way out.
+class TYieldToWindow {
+ public:
+  TYieldToWindow(source::TADOConnection* connection, TExportWindow& window) : connection_(connection) {
+    if (!connection_) return;
+    previous_ = connection_->Yield();
+    connection_->SetYield([&window] { window.ProcessMessages(); });
+  }
+  ~TYieldToWindow() {
+    if (connection_) connection_->SetYield(std::move(previous_));
+  }
+  TYieldToWindow(const TYieldToWindow&) = delete;
+  TYieldToWindow& operator=(const TYieldToWindow&) = delete;
+
+ private:
+  source::TADOConnection* connection_;
+  std::function<void()> previous_;
+};
 
 // The INSERT texts, written as their fixed parts; "?" stands where a literal goes, and each
 // statement is the template with its literals put in place (TSQLiteDatabase::ExecuteLiterals).
@@ -159,6 +180,7 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
                                   const std::string& targetPath, const std::string& customerId) {
   TADODataSet& ds = ADODataSet_Funkce;
   ExportSummary summary;
+  const TYieldToWindow yieldToWindow(ds.Connection(), window);
 
   // Start
   window.SetSaveEnabled(false);

@@ -211,7 +211,7 @@ void TADODataSet::Open() {
   if (!connection_ || !connection_->Connected())
     throw EDatabaseError(name_ + ": Cannot perform this operation on a closed database");
   auto result = std::make_unique<Result>();
-  result->table = detail::RunQuery(*connection_->state_, query_, parameter_);
+  result->table = detail::RunQuery(*connection_->state_, query_, parameter_, connection_->yield_);
   std::vector<TField> fields;
   result->byName.reserve(result->table.names.size());
   for (std::size_t i = 0; i < result->table.names.size(); ++i) {

@@ -4,6 +4,7 @@
 // one connection per source file, data sets that fetch their whole result on opening, columns
 // found by name with letter case ignored, and that layer's error texts.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -65,10 +66,17 @@ class TADOConnection {
   // The Data Source of the connection string.
   std::string SourcePath() const;
 
+  // Called from inside long reads (opening a data set) about every 20 ms, so that a caller
+  // can let its window process pending events; none by default. An exception it throws ends
+  // the read like a failed one.
+  void SetYield(std::function<void()> yield) { yield_ = std::move(yield); }
+  const std::function<void()>& Yield() const { return yield_; }
+
  private:
   friend class TADODataSet;
   std::string connectionString_;
   bool loginPrompt_ = true;
+  std::function<void()> yield_;
   std::unique_ptr<detail::SourceState> state_;
   std::vector<TADODataSet*> dataSets_;
 };
@@ -110,6 +118,8 @@ class TADODataSet {
   TADODataSet& operator=(const TADODataSet&) = delete;
 
   const std::string& Name() const { return name_; }
+  // The connection the data set is bound to; nullptr once that connection is gone.
+  TADOConnection* Connection() const { return connection_; }
 
   bool Active() const { return active_; }
   // Runs the query and fetches its whole result; stands at the first row. On any error the

@@ -14,12 +14,14 @@ enum Tag : unsigned char {
   kGuid, kUnsupported
 };
 
-void PutVarint(std::string& out, std::uint64_t v) {
+// Writes the varint at `out`; returns the end. At most 10 bytes.
+char* PutVarint(char* out, std::uint64_t v) {
   while (v >= 0x80) {
-    out += static_cast<char>((v & 0x7F) | 0x80);
+    *out++ = static_cast<char>((v & 0x7F) | 0x80);
     v >>= 7;
   }
-  out += static_cast<char>(v);
+  *out++ = static_cast<char>(v);
+  return out;
 }
 
 std::uint64_t GetVarint(const unsigned char*& p) {
@@ -41,8 +43,9 @@ std::int64_t UnZigZag(std::uint64_t v) {
 }
 
 template <typename T>
-void PutRaw(std::string& out, const T& v) {
-  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+char* PutRaw(char* out, const T& v) {
+  std::memcpy(out, &v, sizeof v);
+  return out + sizeof v;
 }
 template <typename T>
 T GetRaw(const unsigned char*& p) {
@@ -71,42 +74,52 @@ void Skip(const unsigned char*& p) {
 
 void PackedRows::BeginRow() { rowStart_.push_back(data_.size()); }
 
+void PackedRows::Reserve(std::size_t rows, std::size_t bytes) {
+  rowStart_.reserve(rows);
+  data_.reserve(bytes);
+}
+
 void PackedRows::Append(const access::Value& v) {
+  // Tag and fixed payload are put together first and appended at once.
+  char head[2 + sizeof(unsigned __int128) + 1];
+  char* p = head;
   switch (v.kind) {
-    case Kind::Null: data_ += static_cast<char>(kNull); break;
-    case Kind::Boolean: data_ += static_cast<char>(v.boolean ? kTrue : kFalse); break;
+    case Kind::Null: *p++ = static_cast<char>(kNull); break;
+    case Kind::Boolean: *p++ = static_cast<char>(v.boolean ? kTrue : kFalse); break;
     case Kind::Integer:
     case Kind::Currency:
-      data_ += static_cast<char>(v.kind == Kind::Integer ? kInteger : kCurrency);
-      PutVarint(data_, ZigZag(v.integer));
+      *p++ = static_cast<char>(v.kind == Kind::Integer ? kInteger : kCurrency);
+      p = PutVarint(p, ZigZag(v.integer));
       break;
     case Kind::Single:
-      data_ += static_cast<char>(kSingle);
-      PutRaw(data_, v.single);
+      *p++ = static_cast<char>(kSingle);
+      p = PutRaw(p, v.single);
       break;
     case Kind::Double:
     case Kind::DateTime:
-      data_ += static_cast<char>(v.kind == Kind::Double ? kDouble : kDateTime);
-      PutRaw(data_, v.real);
+      *p++ = static_cast<char>(v.kind == Kind::Double ? kDouble : kDateTime);
+      p = PutRaw(p, v.real);
       break;
     case Kind::Numeric:
-      data_ += static_cast<char>(kNumeric);
-      data_ += static_cast<char>(v.numeric.negative ? 1 : 0);
-      data_ += static_cast<char>(static_cast<signed char>(v.numeric.scale));
-      PutRaw(data_, v.numeric.mantissa);
+      *p++ = static_cast<char>(kNumeric);
+      *p++ = static_cast<char>(v.numeric.negative ? 1 : 0);
+      *p++ = static_cast<char>(static_cast<signed char>(v.numeric.scale));
+      p = PutRaw(p, v.numeric.mantissa);
       break;
     case Kind::Text:
     case Kind::Binary:
     case Kind::Guid:
     case Kind::Unsupported:
-      data_ += static_cast<char>(v.kind == Kind::Text     ? kText
-                                 : v.kind == Kind::Binary ? kBinary
-                                 : v.kind == Kind::Guid   ? kGuid
-                                                          : kUnsupported);
-      PutVarint(data_, v.bytes.size());
+      *p++ = static_cast<char>(v.kind == Kind::Text     ? kText
+                               : v.kind == Kind::Binary ? kBinary
+                               : v.kind == Kind::Guid   ? kGuid
+                                                        : kUnsupported);
+      p = PutVarint(p, v.bytes.size());
+      data_.append(head, static_cast<std::size_t>(p - head));
       data_ += v.bytes;
-      break;
+      return;
   }
+  data_.append(head, static_cast<std::size_t>(p - head));
 }
 
 const unsigned char* PackedRows::Seek(std::size_t row, std::size_t column) const {

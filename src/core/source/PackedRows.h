@@ -16,6 +16,8 @@ class PackedRows {
   // Starts a new row; the values that follow belong to it.
   void BeginRow();
   void Append(const access::Value& value);
+  // Room for `rows` rows of `bytes` bytes in all, so a large result is not copied as it grows.
+  void Reserve(std::size_t rows, std::size_t bytes);
 
   std::size_t RowCount() const { return rowStart_.size(); }
   // Decodes one value; `column` must be below the number of values of the row.

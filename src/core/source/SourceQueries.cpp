@@ -237,7 +237,8 @@ int RequireColumn(const access::Table& table, const std::string& column, const s
 // SELECT * FROM `tableName` [WHERE ...]: every column, rows in stored order.
 ResultTable ScanWholeTable(const access::Database& db, const std::string& tableName,
                            const std::function<void(const access::Table&)>& prepare,
-                           const std::function<bool(const access::RowCursor&)>& keep, std::size_t limit) {
+                           const std::function<bool(const access::RowCursor&)>& keep, std::size_t limit,
+                           Yielder& yielder) {
   auto table = RequireTable(db, tableName);
   prepare(*table);
   ResultTable result;
@@ -250,6 +251,7 @@ ResultTable ScanWholeTable(const access::Database& db, const std::string& tableN
   if (limit == 0) return result;
   access::RowCursor cursor = db.Scan(table, all);
   while (cursor.Next()) {
+    yielder.Row();
     if (!keep(cursor)) continue;
     result.rows.BeginRow();
     for (std::size_t i = 0; i < all.size(); ++i) result.rows.Append(cursor.Get(i));
@@ -290,6 +292,10 @@ enum class KalListIn { Mereni, RevTechnik, MerPristroj };
 
 }  // namespace
 
+struct MeasurementIndex;
+void ReserveForTable(MeasurementIndex& index, std::uint32_t storedRows, std::uint32_t rowsSoFar);
+constexpr std::uint32_t kRowsBeforeReserve = 1024;
+
 // Mereni rows grouped by appliance, and the two joined tables by Id, each with only the values
 // the measurement query needs. Built in one scan of each table; valid for one state of the file.
 struct MeasurementIndex {
@@ -307,11 +313,11 @@ struct MeasurementIndex {
   SumPlan izOdpor, dotykProud, rozdilProud, nahradUnikProud;
   std::vector<FieldType> resultTypes;
 
-  static std::unique_ptr<MeasurementIndex> Build(const access::Database& db);
+  static std::unique_ptr<MeasurementIndex> Build(const access::Database& db, Yielder& yielder);
   ResultTable Query(std::int64_t applianceId) const;
 };
 
-std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database& db) {
+std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database& db, Yielder& yielder) {
   auto index = std::make_unique<MeasurementIndex>();
   auto mereni = RequireTable(db, "Mereni");
   auto technicians = RequireTable(db, "RevTechnik");
@@ -395,8 +401,10 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
     access::RowCursor cursor = db.Scan(mereni, mCols);
     std::uint32_t row = 0;
     while (cursor.Next()) {
+      yielder.Row();
       const auto key = WholeValue(cursor.Get(mSpotrebicId));
       if (!key) continue;
+      if (row == kRowsBeforeReserve) ReserveForTable(*index, mereni->StoredRowCount(), row);
       index->mereni.BeginRow();
       for (std::size_t i = 0; i < mCols.size(); ++i) index->mereni.Append(cursor.Get(i));
       index->byAppliance.emplace_back(*key, row++);
@@ -412,6 +420,7 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
     access::RowCursor cursor = db.Scan(table, cols);
     std::uint32_t row = 0;
     while (cursor.Next()) {
+      yielder.Row();
       const auto key = JoinKey(cursor.Get(values));
       if (!key) continue;
       out.rows.BeginRow();
@@ -422,6 +431,19 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
   scanJoined(technicians, tCols, tId, index->technicians);
   scanJoined(instruments, pCols, pId, index->instruments);
   return index;
+}
+
+// Once the first rows show their packed size, room is made for the rows the table says it
+// holds, so that the index is not copied again and again as it grows. The table's count comes
+// from the file and is capped, so a damaged count cannot reserve unbounded memory.
+void ReserveForTable(MeasurementIndex& index, std::uint32_t storedRows, std::uint32_t rowsSoFar) {
+  constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
+  if (rowsSoFar == 0 || storedRows <= rowsSoFar) return;
+  const std::size_t bytesPerRow = index.mereni.ByteSize() / rowsSoFar + 1;
+  const std::size_t rows = std::min<std::size_t>(storedRows, kMaxBytes / bytesPerRow);
+  const std::size_t bytes = rows * (index.mereni.ByteSize() - rowsSoFar * sizeof(std::uint64_t)) / rowsSoFar;
+  index.mereni.Reserve(rows, bytes + bytes / 16);
+  index.byAppliance.reserve(rows);
 }
 
 ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
@@ -478,13 +500,30 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
         revTechnik.kind = merPristroj.kind = Kind::Text;
         revTechnik.bytes = TextForm(t[0]) + ", " + TextForm(t[1]);
         merPristroj.bytes = TextForm(p[0]) + ", " + TextForm(p[1]) + ", " + TextForm(kal);
-        OutRow out;
-        out.values = {m[mId],          m[mSpotrebicId],     m[mProhlidka],        m[mPznKProhlidce],
-                      izOdporValue,    m[mOdporOchrVodice], dotykValue,           rozdilValue,
-                      nahradValue,     m[mDatumRevize],     m[mTerminPristiRev],  m[mZkouskaChodu],
-                      m[mPznZkouskaChodu], std::move(revTechnik), std::move(merPristroj),
-                      m[mCelkoveHodnoceni]};
-        rows.push_back(std::move(out));
+        // The last joined row of a measurement may take its values; the others copy them.
+        const bool last = ti + 1 == techCount && pi + 1 == instCount;
+        auto take = [&](int c) -> Value {
+          Value& v = m[static_cast<std::size_t>(c)];
+          return last ? std::move(v) : v;
+        };
+        OutRow& out = rows.emplace_back();
+        out.values.reserve(kResultCount);
+        out.values.push_back(take(mId));
+        out.values.push_back(take(mSpotrebicId));
+        out.values.push_back(take(mProhlidka));
+        out.values.push_back(take(mPznKProhlidce));
+        out.values.push_back(izOdporValue);
+        out.values.push_back(take(mOdporOchrVodice));
+        out.values.push_back(dotykValue);
+        out.values.push_back(rozdilValue);
+        out.values.push_back(nahradValue);
+        out.values.push_back(take(mDatumRevize));
+        out.values.push_back(take(mTerminPristiRev));
+        out.values.push_back(take(mZkouskaChodu));
+        out.values.push_back(take(mPznZkouskaChodu));
+        out.values.push_back(std::move(revTechnik));
+        out.values.push_back(std::move(merPristroj));
+        out.values.push_back(take(mCelkoveHodnoceni));
       }
     }
   }
@@ -577,7 +616,9 @@ const access::Database& SourceState::Current() {
 // ---------------------------------------------------------------------------
 // The six queries
 
-ResultTable RunQuery(SourceState& source, Query query, const std::string& parameter) {
+ResultTable RunQuery(SourceState& source, Query query, const std::string& parameter,
+                     const std::function<void()>& yield) {
+  Yielder yielder(yield);
   // The Id is checked before anything is read.
   std::int64_t id = 0;
   if (query == Query::Appliances || query == Query::ActiveAppliances || query == Query::CustomerRow ||
@@ -591,9 +632,9 @@ ResultTable RunQuery(SourceState& source, Query query, const std::string& parame
     const std::size_t all = static_cast<std::size_t>(-1);
     switch (query) {
       case Query::CustomerList:
-        return ScanWholeTable(db, "Zakaznik", none, every, all);
+        return ScanWholeTable(db, "Zakaznik", none, every, all, yielder);
       case Query::ColumnProbe:
-        return ScanWholeTable(db, "Spotrebic", none, every, 1);
+        return ScanWholeTable(db, "Spotrebic", none, every, 1, yielder);
       case Query::Appliances:
       case Query::ActiveAppliances: {
         int customerColumn = -1, removedColumn = -1;
@@ -610,7 +651,7 @@ ResultTable RunQuery(SourceState& source, Query query, const std::string& parame
               if (WholeValue(row.Get(static_cast<std::size_t>(customerColumn))) != id) return false;
               return !active || row.Get(static_cast<std::size_t>(removedColumn)).kind == Kind::Null;
             },
-            all);
+            all, yielder);
       }
       case Query::CustomerRow: {
         int idColumn = -1;
@@ -622,10 +663,10 @@ ResultTable RunQuery(SourceState& source, Query query, const std::string& parame
                 throw EDatabaseError(kCriteriaTypeMismatch);
             },
             [&](const access::RowCursor& row) { return WholeValue(row.Get(static_cast<std::size_t>(idColumn))) == id; },
-            all);
+            all, yielder);
       }
       case Query::Measurements:
-        if (!source.index) source.index = MeasurementIndex::Build(db);
+        if (!source.index) source.index = MeasurementIndex::Build(db, yielder);
         return source.index->Query(id);
     }
   } catch (const access::AccessError& e) {

@@ -2,7 +2,9 @@
 // Internal: the opened source file and the six queries carried out over table reads.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,8 +53,32 @@ struct SourceState {
   std::unique_ptr<MeasurementIndex> index;
 };
 
-// Runs a query; `parameter` as the data set holds it. Throws EDatabaseError.
-ResultTable RunQuery(SourceState& source, Query query, const std::string& parameter);
+// Calls a yield hook from a long read: the clock is looked at every few hundred rows, and
+// the hook runs when 20 ms have passed since the read started or the hook last returned.
+class Yielder {
+ public:
+  explicit Yielder(const std::function<void()>& hook)
+      : hook_(hook ? &hook : nullptr), last_(std::chrono::steady_clock::now()) {}
+  void Row() {
+    if (!hook_ || ++rows_ < kRowsPerCheck) return;
+    rows_ = 0;
+    if (std::chrono::steady_clock::now() - last_ < kInterval) return;
+    (*hook_)();
+    last_ = std::chrono::steady_clock::now();
+  }
+
+ private:
+  static constexpr unsigned kRowsPerCheck = 256;
+  static constexpr std::chrono::milliseconds kInterval{20};
+  const std::function<void()>* hook_;
+  std::chrono::steady_clock::time_point last_;
+  unsigned rows_ = 0;
+};
+
+// Runs a query; `parameter` as the data set holds it; `yield` is called during long reads.
+// Throws EDatabaseError.
+ResultTable RunQuery(SourceState& source, Query query, const std::string& parameter,
+                     const std::function<void()>& yield = {});
 
 // A customer or appliance Id given as text: optional "-", then decimal digits.
 std::int64_t ParseIdParameter(const std::string& text);
