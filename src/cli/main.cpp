@@ -192,8 +192,10 @@ void ExportOne(Source& src, const Options& o, const Customer& c, const std::stri
   }
   cli::TConsoleWindow window(ShowProgress(o));
   std::unique_ptr<TSQLiteDatabase> cilovaDatabaze;
-  const exporter::ExportSummary summary =
-      exporter::ExportovatZakaznika(window, src.ADODataSet_Funkce, cilovaDatabaze, target, c.id);
+  // SQLite reads a name starting with "file:" as a URI; an absolute path is always a plain file.
+  const std::string file = fs::absolute(target, ec).string();
+  const exporter::ExportSummary summary = exporter::ExportovatZakaznika(
+      window, src.ADODataSet_Funkce, cilovaDatabaze, file.empty() ? target : file, c.id);
   window.Clear();
   std::cout << window.Completion() << " " << target << ": spotřebičů " << summary.appliances << ", měření "
             << summary.measurements << std::endl;

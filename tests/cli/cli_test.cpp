@@ -244,6 +244,14 @@ TEST_F(CliTest, ReplacesAnExistingTargetOnlyWithForce) {
   EXPECT_EQ(ReadRows(target.string(), "SELECT count(*) FROM spotrebice"), std::vector<Row>{{"integer:2"}});
 }
 
+TEST_F(CliTest, TargetNamesThatLookLikeUrisAreFiles) {
+  Standard().Write(source);
+  const std::string name = "file:cil.sqlite?mode=memory";
+  const Result r = Run({source, "1", name});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadRows((work / name).string(), "SELECT count(*) FROM spotrebice"), std::vector<Row>{{"integer:2"}});
+}
+
 TEST_F(CliTest, ReportsAFailedExportWithTheErrorBoxText) {
   SourceBuilder s = Standard();
   s.DropColumn("Spotrebic", "KodRFID");
