@@ -65,33 +65,16 @@ const char* const kPrijmeni[] = {"Novák", "Dvořák", "Procházka", "Černý", 
                                  "Horák", "Němec", "Pokorný", "Marek", "Růžička", "Šťastný",
                                  "Bláha", "Řehoř", "Malý"};
 
-struct Kind {
-  const char* nazev;
-  const char* typ;
-  const char* vyrobce;
-  int napeti;
-  double proud;
-  int prikon;
-  const char* trida;
-  int nepripev;
-};
-const Kind kKinds[] = {
-    {"Vrtačka příklepová", "PSB 500 RE", "Bosch", 230, 2.2, 500, "II", 2},
-    {"Úhlová bruska", "GWS 750-125", "Bosch", 230, 3.3, 750, "II", 2},
-    {"Prodlužovací kabel 25 m", "PK-25", "Emos", 230, 16, 3680, "I", 3},
-    {"Rychlovarná konvice", "WK 2000", "Sencor", 230, 8.7, 2000, "I", 1},
-    {"Mikrovlnná trouba", "MWE 2100", "ETA", 230, 5.0, 1150, "I", 1},
-    {"Počítač stolní", "OptiPlex 7090", "Dell", 230, 1.3, 260, "I", 1},
-    {"Monitor", "P2422H", "Dell", 230, 0.3, 45, "I", 1},
-    {"Kopírka", "bizhub C250i", "Konica Minolta", 230, 7.0, 1500, "I", 1},
-    {"Svářečka invertorová", "MMA 160", "Güde", 230, 15.5, 3600, "I", 2},
-    {"Lednice", "RB 33", "Samsung", 230, 0.6, 120, "I", 1},
-    {"Pájecí stanice", "WE 1010", "Weller", 230, 0.4, 95, "II", 1},
-    {"Kávovar", "EA 8105", "Krups", 230, 6.3, 1450, "I", 1},
+// The sample database's kinds and a few more that larger firms have.
+const std::vector<ApplianceKind> kKinds = [] {
+  std::vector<ApplianceKind> kinds = ApplianceKinds();
+  kinds.insert(kinds.end(), {
     {"Kompresor", "Airmaster 50", "Scheppach", 400, 4.1, 2200, "I", 2},
     {"Tiskárna laserová", "LaserJet M404", "HP", 230, 3.0, 550, "I", 1},
     {"Vysavač průmyslový", "NT 30/1", "Kärcher", 230, 6.1, 1380, "II", 2},
-    {"Ohřívač vody", "OKCE 80", "Družstevní závody Dražice", 230, 9.1, 2000, "I", 1}};
+    {"Ohřívač vody", "OKCE 80", "Družstevní závody Dražice", 230, 9.1, 2000, "I", 1}});
+  return kinds;
+}();
 const char* const kBudovy[] = {"Hlavní budova", "Dílna", "Sklad", "Administrativa", "Hala B",
                                "Přístavba"};
 const char* const kMistnosti[] = {"kancelář 101", "dílna 2", "kuchyňka", "sklad A", "sborovna",
@@ -145,7 +128,7 @@ int main(int argc, char** argv) {
       for (int a = 0; a < count; ++a) {
         Appliance app;
         app.customer = c;
-        app.kind = rnd.Range(0, static_cast<int>(std::size(kKinds)) - 1);
+        app.kind = rnd.Range(0, static_cast<int>(kKinds.size()) - 1);
         double day;
         int interval;  // days between inspections
         if (c == big) {
@@ -216,7 +199,7 @@ int main(int argc, char** argv) {
     int nextMeasurement = 1;
     for (const Event& e : events) {
       Appliance& app = apps[static_cast<std::size_t>(e.appliance)];
-      const Kind& k = kKinds[app.kind];
+      const ApplianceKind& k = kKinds[app.kind];
       const bool classI = std::string(k.trida) == "I";
       if (e.inspection < 0) {
         app.id = nextAppliance++;

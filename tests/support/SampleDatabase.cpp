@@ -56,22 +56,7 @@ void WriteSampleDatabase(const std::string& path) {
   w.AddRow("MerPristroj", {Cell::Int(2), T("REVEX 2051"), T("RX-0442"), Cell::Null()});
   w.AddRow("MerPristroj", {Cell::Int(3), T("ILLKO REVEXprofi II"), T("P2-10931"), Cell::Null()});
 
-  struct Kind { const char* nazev; const char* typ; const char* vyrobce; int napeti; double proud; int prikon;
-                const char* trida; int nepripev; };
-  const std::vector<Kind> kinds = {
-      {"Vrtačka příklepová", "PSB 500 RE", "Bosch", 230, 2.2, 500, "II", 2},
-      {"Úhlová bruska", "GWS 750-125", "Bosch", 230, 3.3, 750, "II", 2},
-      {"Prodlužovací kabel 25 m", "PK-25", "Emos", 230, 16, 3680, "I", 3},
-      {"Rychlovarná konvice", "WK 2000", "Sencor", 230, 8.7, 2000, "I", 1},
-      {"Mikrovlnná trouba", "MWE 2100", "ETA", 230, 5.0, 1150, "I", 1},
-      {"Počítač stolní", "OptiPlex 7090", "Dell", 230, 1.3, 260, "I", 1},
-      {"Monitor", "P2422H", "Dell", 230, 0.3, 45, "I", 1},
-      {"Kopírka", "bizhub C250i", "Konica Minolta", 230, 7.0, 1500, "I", 1},
-      {"Svářečka invertorová", "MMA 160", "Güde", 230, 15.5, 3600, "I", 2},
-      {"Lednice", "RB 33", "Samsung", 230, 0.6, 120, "I", 1},
-      {"Pájecí stanice", "WE 1010", "Weller", 230, 0.4, 95, "II", 1},
-      {"Kávovar", "EA 8105", "Krups", 230, 6.3, 1450, "I", 1},
-  };
+  const std::vector<ApplianceKind>& kinds = ApplianceKinds();
   const char* budovy[] = {"Hlavní budova", "Dílna", "Sklad", "Administrativa"};
   const char* mistnosti[] = {"kancelář 101", "dílna 2", "kuchyňka", "sklad A", "sborovna", "recepce"};
   const char* skupiny[] = {"A", "B", "C", "D", "E"};
@@ -84,7 +69,7 @@ void WriteSampleDatabase(const std::string& path) {
   int measurementId = 1;
   for (int a = 1; a <= kAppliances; ++a) {
     int customer = (a - 1) % 6 + 1;
-    const Kind& k = kinds[static_cast<std::size_t>(rnd.Range(0, static_cast<int>(kinds.size()) - 1))];
+    const ApplianceKind& k = kinds[static_cast<std::size_t>(rnd.Range(0, static_cast<int>(kinds.size()) - 1))];
     int rok = rnd.Range(2005, 2024);
     bool removed = a % 17 == 0;  // five appliances out of service
     std::string inv = "INV-" + std::to_string(1000 + a);

@@ -54,4 +54,22 @@ double DayNumber(int year, int month, int day) {
 
 Cell TextOrNull(const std::string& s) { return s.empty() ? Cell::Null() : Cell::Text(s); }
 
+const std::vector<ApplianceKind>& ApplianceKinds() {
+  static const std::vector<ApplianceKind> kinds = {
+      {"Vrtačka příklepová", "PSB 500 RE", "Bosch", 230, 2.2, 500, "II", 2},
+      {"Úhlová bruska", "GWS 750-125", "Bosch", 230, 3.3, 750, "II", 2},
+      {"Prodlužovací kabel 25 m", "PK-25", "Emos", 230, 16, 3680, "I", 3},
+      {"Rychlovarná konvice", "WK 2000", "Sencor", 230, 8.7, 2000, "I", 1},
+      {"Mikrovlnná trouba", "MWE 2100", "ETA", 230, 5.0, 1150, "I", 1},
+      {"Počítač stolní", "OptiPlex 7090", "Dell", 230, 1.3, 260, "I", 1},
+      {"Monitor", "P2422H", "Dell", 230, 0.3, 45, "I", 1},
+      {"Kopírka", "bizhub C250i", "Konica Minolta", 230, 7.0, 1500, "I", 1},
+      {"Svářečka invertorová", "MMA 160", "Güde", 230, 15.5, 3600, "I", 2},
+      {"Lednice", "RB 33", "Samsung", 230, 0.6, 120, "I", 1},
+      {"Pájecí stanice", "WE 1010", "Weller", 230, 0.4, 95, "II", 1},
+      {"Kávovar", "EA 8105", "Krups", 230, 6.3, 1450, "I", 1},
+  };
+  return kinds;
+}
+
 }  // namespace dravelo::testsupport
