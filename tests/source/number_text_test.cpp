@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "common/NumberFormat.h"
 #include "source/NumberText.h"
@@ -36,6 +41,45 @@ TEST(NumberText, DoubleHasAtMostFifteenSignificantDigits) {
       {std::numeric_limits<double>::infinity(), "INF"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatDouble(c.value), c.text) << c.text;
+}
+
+// printf's %.15g, the same notation written the tool's way: separator "," and "E-5" for "e-05".
+std::string ViaPrintf(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  std::string text;
+  for (const char* p = buffer; *p; ++p) {
+    if (*p == '.') {
+      text += ',';
+    } else if (*p == 'e') {
+      text += 'E';
+      ++p;
+      if (*p == '-') text += '-';
+      ++p;
+      while (*p == '0' && p[1]) ++p;
+      text += p;
+      break;
+    } else {
+      text += *p;
+    }
+  }
+  return text;
+}
+
+TEST(NumberText, DoubleAgreesWithPrintfOverTheWholeRange) {
+  // Random bit patterns reach every exponent and every rounding case of the 15th digit.
+  std::mt19937_64 random(20261215);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t bits = random();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value) || value == 0) continue;
+    ASSERT_EQ(FormatDouble(value), ViaPrintf(value)) << bits;
+  }
+  for (double value : {0.5, 1.25, 2.675, 1e-5, 9.9999999999999995e14, 123456.789}) {
+    EXPECT_EQ(FormatDouble(value), ViaPrintf(value)) << value;
+    EXPECT_EQ(FormatDouble(-value), ViaPrintf(-value)) << value;
+  }
 }
 
 struct SingleCase {

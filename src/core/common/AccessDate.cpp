@@ -103,8 +103,13 @@ double EncodeAccessDate(int year, int month, int day, int hour, int minute, int 
 
 std::string FormatAccessDateIso(double dayNumber) {
   const TAccessDateTime d = DecodeAccessDate(dayNumber);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.Year, d.Month, d.Day);
+  // By hand: this runs twice per exported measurement. The year is 100 to 9999.
+  std::string text = "0000-00-00";
+  for (int i = 3, y = d.Year; i >= 0; --i, y /= 10) text[static_cast<std::size_t>(i)] = static_cast<char>('0' + y % 10);
+  text[5] = static_cast<char>('0' + d.Month / 10);
+  text[6] = static_cast<char>('0' + d.Month % 10);
+  text[8] = static_cast<char>('0' + d.Day / 10);
+  text[9] = static_cast<char>('0' + d.Day % 10);
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -14,6 +15,9 @@ namespace {
 
 std::mutex gMutex;
 std::optional<std::string> gSeparator;
+// Bumped on every change; each thread keeps its own copy, so that the numbers formatted row
+// after row neither lock nor copy.
+std::atomic<unsigned> gGeneration{1};
 
 // The user's LC_NUMERIC decimal point, through a private locale object so that the
 // process locale (which the library never sets) stays untouched.
@@ -33,16 +37,23 @@ std::string LocaleSeparator() {
 
 }  // namespace
 
-std::string DecimalSeparator() {
-  std::lock_guard<std::mutex> lock(gMutex);
-  if (!gSeparator) gSeparator = LocaleSeparator();
-  return *gSeparator;
+const std::string& DecimalSeparator() {
+  thread_local unsigned seen = 0;
+  thread_local std::string copy;
+  if (seen != gGeneration.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (!gSeparator) gSeparator = LocaleSeparator();
+    copy = *gSeparator;
+    seen = gGeneration.load(std::memory_order_relaxed);
+  }
+  return copy;
 }
 
 void SetDecimalSeparator(std::string separator) {
   std::lock_guard<std::mutex> lock(gMutex);
   if (separator.empty()) gSeparator.reset();
   else gSeparator = std::move(separator);
+  gGeneration.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace dravelo

@@ -5,8 +5,9 @@
 
 namespace dravelo {
 
-// UTF-8, may be longer than one byte. Never empty.
-std::string DecimalSeparator();
+// UTF-8, may be longer than one byte. Never empty. The reference stays valid in the calling
+// thread and is refreshed by the next call after a change.
+const std::string& DecimalSeparator();
 
 // Replaces the separator for the whole process; an empty text restores the locale's.
 void SetDecimalSeparator(std::string separator);

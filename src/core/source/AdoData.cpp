@@ -176,13 +176,32 @@ struct TFoldedEqual {
 
 struct TADODataSet::Result {
   detail::ResultTable table;
-  std::vector<Value> current;  // decoded current row; empty at Eof
+  std::vector<Value> decodedRow;  // the current row of a packed result
+  const Value* current = nullptr; // the current row's values; nullptr at Eof
   // Column by name, the first of equal names; the keys view the names in `table`.
   std::unordered_map<std::string_view, int, TFoldedHash, TFoldedEqual> byName;
 
+  // The names asked for most recently, slotted by the address of their text: the export asks
+  // for the same names row after row. A hit is confirmed on the text itself, so a buffer that
+  // now holds another name is never mistaken for the old one.
+  struct TNameHit {
+    const char* address = nullptr;
+    std::string text;
+    int column = -1;
+  };
+  static constexpr std::size_t kHitSlots = 64;
+  mutable TNameHit hits[kHitSlots];
+
   int Find(std::string_view name) const {
+    const auto address = reinterpret_cast<std::uintptr_t>(name.data());
+    TNameHit& hit = hits[(address * 0x9E3779B97F4A7C15ull) >> 58];
+    if (hit.address == name.data() && hit.text == name) return hit.column;
     const auto found = byName.find(name);
-    return found == byName.end() ? -1 : found->second;
+    if (found == byName.end()) return -1;
+    hit.address = name.data();
+    hit.text.assign(name);
+    hit.column = found->second;
+    return found->second;
   }
 };
 
@@ -237,20 +256,25 @@ void TADODataSet::CheckActive() const {
 }
 
 void TADODataSet::LoadCurrent() {
-  const std::size_t rows = result_->table.rows.RowCount();
-  if (static_cast<std::size_t>(row_) < rows)
-    result_->table.rows.ReadRow(static_cast<std::size_t>(row_), fields_.size(), result_->current);
-  else
-    result_->current.clear();
+  Result& r = *result_;
+  const auto row = static_cast<std::size_t>(row_);
+  if (row >= r.table.RowCount()) {
+    r.current = nullptr;
+  } else if (r.table.isDecoded) {
+    r.current = r.table.decoded.data() + row * fields_.size();
+  } else {
+    r.table.rows.ReadRow(row, fields_.size(), r.decodedRow);
+    r.current = r.decodedRow.data();
+  }
 }
 
 int TADODataSet::RecordCount() const {
   CheckActive();
-  return static_cast<int>(result_->table.rows.RowCount());
+  return static_cast<int>(result_->table.RowCount());
 }
 
 bool TADODataSet::Eof() const {
-  return !active_ || static_cast<std::size_t>(row_) >= result_->table.rows.RowCount();
+  return !active_ || static_cast<std::size_t>(row_) >= result_->table.RowCount();
 }
 
 void TADODataSet::First() {
@@ -285,7 +309,7 @@ void TADODataSet::CheckCell(int row, int column) const {
   CheckActive();
   if (column < 0 || column >= FieldCount())
     throw EDatabaseError(name_ + ": Field index out of range");
-  if (row < 0 || static_cast<std::size_t>(row) >= result_->table.rows.RowCount())
+  if (row < 0 || static_cast<std::size_t>(row) >= result_->table.RowCount())
     throw EDatabaseError(name_ + ": Record index out of range");
 }
 
@@ -301,12 +325,12 @@ const TField& TADODataSet::FieldAt(int column) const {
 
 bool TADODataSet::IsNullAt(int row, int column) const {
   CheckCell(row, column);
-  return result_->table.rows.IsNull(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
+  return result_->table.IsNull(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
 }
 
 std::string TADODataSet::TextAt(int row, int column) const {
   CheckCell(row, column);
-  return detail::TextForm(result_->table.rows.Get(static_cast<std::size_t>(row), static_cast<std::size_t>(column)));
+  return detail::TextForm(result_->table.Get(static_cast<std::size_t>(row), static_cast<std::size_t>(column)));
 }
 
 // ---------------------------------------------------------------------------
@@ -326,12 +350,12 @@ std::int32_t RoundToInt32(long double value, const std::string& field) {
 }  // namespace
 
 bool TField::IsNull() const {
-  return owner_->Eof() || owner_->result_->current[static_cast<std::size_t>(column_)].kind == Kind::Null;
+  return owner_->Eof() || owner_->result_->current[column_].kind == Kind::Null;
 }
 
 std::string TField::AsString() const {
   if (IsNull()) return {};
-  return detail::TextForm(owner_->result_->current[static_cast<std::size_t>(column_)]);
+  return detail::TextForm(owner_->result_->current[column_]);
 }
 
 std::int32_t TField::AsInteger() const {
@@ -343,7 +367,7 @@ std::int32_t TField::AsInteger() const {
       throw EDatabaseError("Cannot access field '" + name_ + "' as type Integer");
   }
   if (IsNull()) return 0;
-  const Value& v = owner_->result_->current[static_cast<std::size_t>(column_)];
+  const Value& v = owner_->result_->current[column_];
   switch (v.kind) {
     case Kind::Boolean: return v.boolean ? -1 : 0;
     case Kind::Integer: return RoundToInt32(static_cast<long double>(v.integer), name_);
@@ -362,13 +386,13 @@ std::int32_t TField::AsInteger() const {
 bool TField::AsBoolean() const {
   if (type_ != FieldType::Boolean) throw EDatabaseError("Cannot access field '" + name_ + "' as type Boolean");
   if (IsNull()) return false;
-  return owner_->result_->current[static_cast<std::size_t>(column_)].boolean;
+  return owner_->result_->current[column_].boolean;
 }
 
 double TField::AsDateTime() const {
   if (type_ != FieldType::DateTime) throw EDatabaseError("Cannot access field '" + name_ + "' as type DateTime");
   if (IsNull()) return 0;
-  return owner_->result_->current[static_cast<std::size_t>(column_)].real;
+  return owner_->result_->current[column_].real;
 }
 
 }  // namespace dravelo::source

@@ -2,9 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 #include "common/NumberFormat.h"
 
@@ -12,13 +10,15 @@ namespace dravelo::source {
 
 namespace {
 
-// Significant digits (no leading or trailing zeros; "0" for zero) with the decimal exponent of
-// the first digit, written in the general notation.
-std::string FormatGeneral(bool negative, std::string digits, int exponent) {
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+// Significant digits (no leading zeros; "0" for zero) with the decimal exponent of the first
+// digit, written in the general notation; trailing zeros are dropped here.
+std::string FormatGeneral(bool negative, std::string_view digits, int exponent) {
+  while (digits.size() > 1 && digits.back() == '0') digits.remove_suffix(1);
   if (digits == "0") return "0";
-  const std::string separator = DecimalSeparator();
-  std::string text = negative ? "-" : "";
+  const std::string& separator = DecimalSeparator();
+  std::string text;
+  text.reserve(digits.size() + separator.size() + 24);
+  if (negative) text += '-';
   if (exponent >= -4 && exponent < 15) {
     if (exponent >= 0) {
       const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
@@ -31,7 +31,7 @@ std::string FormatGeneral(bool negative, std::string digits, int exponent) {
         text += digits.substr(whole);
       }
     } else {
-      text += "0";
+      text += '0';
       text += separator;
       text.append(static_cast<std::size_t>(-exponent - 1), '0');
       text += digits;
@@ -43,28 +43,35 @@ std::string FormatGeneral(bool negative, std::string digits, int exponent) {
     text += separator;
     text += digits.substr(1);
   }
-  text += "E";
-  text += std::to_string(exponent);
+  text += 'E';
+  char exponentText[8];
+  const auto written = std::to_chars(exponentText, exponentText + sizeof exponentText, exponent);
+  text.append(exponentText, written.ptr);
   return text;
 }
 
-// Splits "d.ddde[+-]xx" (as printf %e and to_chars scientific write it) into digits and exponent.
-void SplitScientific(const char* text, bool& negative, std::string& digits, int& exponent) {
-  negative = false;
-  digits.clear();
-  exponent = 0;
-  const char* p = text;
-  if (*p == '-') {
+// Formats "d.ddde[+-]xx" (as to_chars scientific writes it) in the general notation.
+std::string FromScientific(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && text.front() == '-') {
     negative = true;
-    ++p;
+    text.remove_prefix(1);
   }
-  for (; *p && *p != 'e' && *p != 'E'; ++p)
-    if (*p >= '0' && *p <= '9') digits += *p;
-  if (*p) exponent = std::atoi(p + 1);
-  std::size_t lead = 0;
-  while (lead + 1 < digits.size() && digits[lead] == '0') ++lead;
-  digits.erase(0, lead);
-  if (digits.empty()) digits.assign(1, '0');
+  char digits[48];
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i)
+    if (text[i] >= '0' && text[i] <= '9' && count < sizeof digits) digits[count++] = text[i];
+  int exponent = 0;
+  if (i < text.size()) {
+    std::size_t e = i + 1;
+    if (e < text.size() && text[e] == '+') ++e;
+    std::from_chars(text.data() + e, text.data() + text.size(), exponent);
+  }
+  std::string_view significant(digits, count);
+  while (significant.size() > 1 && significant.front() == '0') significant.remove_prefix(1);
+  if (significant.empty()) significant = "0";
+  return FormatGeneral(negative, significant, exponent);
 }
 
 std::string NonFinite(double value) {
@@ -77,26 +84,18 @@ std::string NonFinite(double value) {
 std::string FormatDouble(double value) {
   if (!std::isfinite(value)) return NonFinite(value);
   if (value == 0) return "0";
+  // 15 significant digits, rounded as printf's %.14e rounds.
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.14e", value);
-  bool negative;
-  std::string digits;
-  int exponent;
-  SplitScientific(buffer, negative, digits, exponent);
-  return FormatGeneral(negative, digits, exponent);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+  return FromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
 std::string FormatSingle(float value) {
   if (!std::isfinite(value)) return NonFinite(value);
   if (value == 0) return "0";
   char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific);
-  *result.ptr = '\0';
-  bool negative;
-  std::string digits;
-  int exponent;
-  SplitScientific(buffer, negative, digits, exponent);
-  return FormatGeneral(negative, digits, exponent);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  return FromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
 std::string Uint128ToString(unsigned __int128 value) {

@@ -455,10 +455,7 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
       byAppliance.begin(), byAppliance.end(), std::make_pair(applianceId, std::uint32_t{0}),
       [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  struct OutRow {
-    std::vector<Value> values;
-  };
-  std::vector<OutRow> rows;
+  std::vector<Value> flat;  // the result rows before sorting, kResultCount values each
   std::vector<Value> m, t, p;
   static const std::vector<std::uint32_t> kNoMatch;
   const Value null;
@@ -506,36 +503,37 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
           Value& v = m[static_cast<std::size_t>(c)];
           return last ? std::move(v) : v;
         };
-        OutRow& out = rows.emplace_back();
-        out.values.reserve(kResultCount);
-        out.values.push_back(take(mId));
-        out.values.push_back(take(mSpotrebicId));
-        out.values.push_back(take(mProhlidka));
-        out.values.push_back(take(mPznKProhlidce));
-        out.values.push_back(izOdporValue);
-        out.values.push_back(take(mOdporOchrVodice));
-        out.values.push_back(dotykValue);
-        out.values.push_back(rozdilValue);
-        out.values.push_back(nahradValue);
-        out.values.push_back(take(mDatumRevize));
-        out.values.push_back(take(mTerminPristiRev));
-        out.values.push_back(take(mZkouskaChodu));
-        out.values.push_back(take(mPznZkouskaChodu));
-        out.values.push_back(std::move(revTechnik));
-        out.values.push_back(std::move(merPristroj));
-        out.values.push_back(take(mCelkoveHodnoceni));
+        flat.push_back(take(mId));
+        flat.push_back(take(mSpotrebicId));
+        flat.push_back(take(mProhlidka));
+        flat.push_back(take(mPznKProhlidce));
+        flat.push_back(izOdporValue);
+        flat.push_back(take(mOdporOchrVodice));
+        flat.push_back(dotykValue);
+        flat.push_back(rozdilValue);
+        flat.push_back(nahradValue);
+        flat.push_back(take(mDatumRevize));
+        flat.push_back(take(mTerminPristiRev));
+        flat.push_back(take(mZkouskaChodu));
+        flat.push_back(take(mPznZkouskaChodu));
+        flat.push_back(std::move(revTechnik));
+        flat.push_back(std::move(merPristroj));
+        flat.push_back(take(mCelkoveHodnoceni));
       }
     }
   }
 
   // ORDER BY m.DatumRevize: nulls first; rows of equal date keep their stored order.
-  std::stable_sort(rows.begin(), rows.end(), [](const OutRow& a, const OutRow& b) {
-    return CompareForOrder(a.values[kDatumResult], b.values[kDatumResult]) < 0;
+  constexpr auto width = static_cast<std::size_t>(kResultCount);
+  std::vector<std::size_t> order(flat.size() / width);
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&flat](std::size_t a, std::size_t b) {
+    return CompareForOrder(flat[a * width + kDatumResult], flat[b * width + kDatumResult]) < 0;
   });
-  for (const OutRow& row : rows) {
-    result.rows.BeginRow();
-    for (const Value& v : row.values) result.rows.Append(v);
-  }
+  result.isDecoded = true;
+  result.decoded.reserve(flat.size());
+  for (std::size_t row : order)
+    for (std::size_t c = 0; c < width; ++c) result.decoded.push_back(std::move(flat[row * width + c]));
   return result;
 }
 

@@ -16,11 +16,24 @@
 
 namespace dravelo::source::detail {
 
-// A materialised query result.
+// A materialised query result. Large results (the customer list, a customer's appliances)
+// are kept packed; the few rows of one appliance's measurements stay decoded, since each is
+// read exactly once right after the query.
 struct ResultTable {
   std::vector<std::string> names;
   std::vector<FieldType> types;
   PackedRows rows;
+  std::vector<access::Value> decoded;  // row after row, names.size() values each
+  bool isDecoded = false;
+
+  std::size_t RowCount() const { return isDecoded ? decoded.size() / names.size() : rows.RowCount(); }
+  access::Value Get(std::size_t row, std::size_t column) const {
+    return isDecoded ? decoded[row * names.size() + column] : rows.Get(row, column);
+  }
+  bool IsNull(std::size_t row, std::size_t column) const {
+    return isDecoded ? decoded[row * names.size() + column].kind == access::Value::Kind::Null
+                     : rows.IsNull(row, column);
+  }
 };
 
 // What identifies one state of the file on disk.
