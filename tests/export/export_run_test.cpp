@@ -1,6 +1,7 @@
 // The customer export run end to end: a source written by the fixture writer, a real SQLite
 // target, read back through the sqlite3 library.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
@@ -613,6 +614,33 @@ TEST_F(ExportRunTest, TargetThatHoldsTheTablesIsLeftAsItWas) {
   EXPECT_EQ(Table("nastaveni"), before);
   EXPECT_FALSE(window.saveEnabled);
   EXPECT_EQ(window.status, "");
+}
+
+// The final COMMIT runs beside the window's event loop; when it fails, the run fails with
+// SQLite's message as any statement would, and shows no completion box. Here another reader
+// holds the target's lock, so the COMMIT cannot write.
+TEST_F(ExportRunTest, FailedFinalCommitIsReported) {
+  SourceBuilder s;
+  const auto c = s.AddCustomer("Firma");
+  s.AddMeasurement(s.AddAppliance(c));
+  Connect(s);
+  sqlite3* reader = nullptr;
+  window.onProcessMessages = [&] {
+    if (reader || window.status != kStatusMereni) return;
+    ASSERT_EQ(sqlite3_open(target.c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  };
+
+  const std::string message = ExportFailing(std::to_string(c));
+  EXPECT_EQ(message, "Error executing SQL statement.\r\nError [5]: The database file is locked.\r\n\"COMMIT\": "
+                     "database is locked");
+  window.onProcessMessages = nullptr;
+  ASSERT_NE(reader, nullptr);
+  sqlite3_close(reader);
+  ExpectTargetReleased();
+  EXPECT_EQ(std::count(window.log.begin(), window.log.end(), kInfo), 0);
+  EXPECT_FALSE(window.saveEnabled);
 }
 
 // The run lets long reads process the window's events only while it runs: the connection's

@@ -1,6 +1,8 @@
 #include "export/ExportRun.h"
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -73,6 +75,15 @@ class TYieldToWindow {
   source::TADOConnection* connection_;
   std::function<void()> previous_;
 };
+
+// Runs one statement of the target on a second thread while the window processes pending
+// events every 20 ms: a COMMIT waits for the disk, which on a slow stick takes seconds. The
+// target is used by that thread alone meanwhile; its failure is rethrown here.
+void ExecuteWhileProcessing(TExportWindow& window, TSQLiteDatabase& target, const char* sql) {
+  auto done = std::async(std::launch::async, [&target, sql] { target.Execute(sql); });
+  while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) window.ProcessMessages();
+  done.get();
+}
 
 // The INSERT texts, written as their fixed parts; "?" stands where a literal goes, and each
 // statement is the template with its literals put in place (TSQLiteDatabase::ExecuteLiterals).
@@ -202,7 +213,7 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
     inTransaction = true;
     for (const char* create : kCreateTableStatements) CilovaDatabaze->Execute(create);
     inTransaction = false;
-    CilovaDatabaze->Execute("COMMIT");
+    ExecuteWhileProcessing(window, *CilovaDatabaze, "COMMIT");
     // The rows go into one transaction: no disk sync per row, and a COMMIT on every way out
     // keeps every row written before a failure, as row-by-row commits would.
     CilovaDatabaze->Execute("BEGIN");
@@ -266,7 +277,7 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
     ds.Close();
 
     inTransaction = false;
-    CilovaDatabaze->Execute("COMMIT");
+    ExecuteWhileProcessing(window, *CilovaDatabaze, "COMMIT");
   } catch (...) {
     if (inTransaction) {
       try {

@@ -303,7 +303,7 @@ FieldType SumFieldType(SumType type) {
   return FieldType::Unsupported;
 }
 
-Value EvaluateSum(const SumPlan& plan, const std::vector<const Value*>& operands) {
+Value EvaluateSum(const SumPlan& plan, std::span<const Value* const> operands) {
   for (const Value* v : operands)
     if (v->kind == Kind::Null) return Value{};
   Value sum = *operands[0];

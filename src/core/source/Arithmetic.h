@@ -8,6 +8,7 @@
 // anything gives a date. Null as soon as any operand is null.
 // "&" joins the text forms of its operands and reads null as empty text.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,6 @@ SumPlan PlanSum(const std::vector<access::ColumnInfo>& columns);
 FieldType SumFieldType(SumType type);
 
 // Throws EDatabaseError on a text that is no number where a number is needed, or on overflow.
-access::Value EvaluateSum(const SumPlan& plan, const std::vector<const access::Value*>& operands);
+access::Value EvaluateSum(const SumPlan& plan, std::span<const access::Value* const> operands);
 
 }  // namespace dravelo::source::detail

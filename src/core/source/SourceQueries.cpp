@@ -470,9 +470,10 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
   for (auto it = range.first; it != range.second; ++it) {
     mereni.ReadRow(it->second, mereniValues, m);
     auto sum = [&](const SumPlan& plan, std::initializer_list<int> cols) {
-      std::vector<const Value*> operands;
-      for (int c : cols) operands.push_back(&m[static_cast<std::size_t>(c)]);
-      return EvaluateSum(plan, operands);
+      const Value* operands[5];
+      std::size_t count = 0;
+      for (int c : cols) operands[count++] = &m[static_cast<std::size_t>(c)];
+      return EvaluateSum(plan, std::span<const Value* const>(operands, count));
     };
     const Value izOdporValue = sum(izOdpor, {mIz1, mIz2, mIz3, mIz4, mIz5});
     const Value dotykValue = sum(dotykProud, {mProudOchrVodicem, mDotykProud});

@@ -62,19 +62,29 @@ constexpr std::size_t kMaxCachedStatements = 8;
 // A literal that can be bound instead of spliced, as SQLite reads it in a statement text.
 enum class TLiteralKind { Null, Text, Integer, Other };
 
-TLiteralKind ClassifyLiteral(const std::string& literal, std::string& text, sqlite3_int64& integer) {
+// `text` receives a quoted literal's value: a view into `literal` when no doubled quote needs
+// undoing, else into `scratch`.
+TLiteralKind ClassifyLiteral(const std::string& literal, std::string& scratch, std::string_view& text,
+                             std::int64_t& integer) {
   if (literal == "NULL") return TLiteralKind::Null;
   const std::size_t n = literal.size();
   if (n >= 2 && literal[0] == '\'' && literal[n - 1] == '\'') {
-    text.clear();
-    for (std::size_t i = 1; i < n - 1; ++i) {
-      if (literal[i] == '\'') {
-        // Inside, a quote only stands doubled; a single one would end the literal early.
-        if (i + 1 >= n - 1 || literal[i + 1] != '\'') return TLiteralKind::Other;
-        ++i;
-      }
-      text += literal[i];
+    const std::string_view inner(literal.data() + 1, n - 2);
+    std::size_t quote = inner.find('\'');
+    if (quote == std::string_view::npos) {
+      text = inner;
+      return TLiteralKind::Text;
     }
+    scratch.assign(inner.data(), quote);
+    while (quote != std::string_view::npos) {
+      // Inside, a quote only stands doubled; a single one would end the literal early.
+      if (quote + 1 >= inner.size() || inner[quote + 1] != '\'') return TLiteralKind::Other;
+      scratch += '\'';
+      const std::size_t from = quote + 2;
+      quote = inner.find('\'', from);
+      scratch.append(inner.substr(from, (quote == std::string_view::npos ? inner.size() : quote) - from));
+    }
+    text = scratch;
     return TLiteralKind::Text;
   }
   const std::size_t digits = (n > 0 && literal[0] == '-') ? 1 : 0;
@@ -88,6 +98,12 @@ TLiteralKind ClassifyLiteral(const std::string& literal, std::string& text, sqli
   if (result.ec != std::errc() || result.ptr != literal.data() + n) return TLiteralKind::Other;
   integer = value;
   return TLiteralKind::Integer;
+}
+
+std::size_t CountPlaceholders(const std::string& text) {
+  std::size_t count = 0;
+  for (char c : text) count += c == '?';
+  return count;
 }
 
 // The full statement text: each "?" of the template replaced by its literal.
@@ -169,7 +185,8 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& fileName) {
 
 TSQLiteDatabase::~TSQLiteDatabase() {
   // A statement left unfinalised would keep the connection, and the file, open.
-  for (TCachedStatement& cached : FStatements) sqlite3_finalize(cached.Statement);
+  for (TCachedStatement& cached : FStatements)
+    if (cached.Statement) sqlite3_finalize(cached.Statement);
   FStatements.clear();
   if (FHandle) sqlite3_close(FHandle);
 }
@@ -186,57 +203,61 @@ void TSQLiteDatabase::Execute(const std::string& sql) {
   ReportFailure(kTexts.StepFailed, sql);
 }
 
-sqlite3_stmt* TSQLiteDatabase::CachedStatement(const std::string& text, std::size_t parameters) {
-  for (const TCachedStatement& cached : FStatements)
-    if (cached.Text == text) return cached.Statement;
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(FHandle, text.c_str(), -1, &statement, nullptr) != SQLITE_OK || !statement) {
-    // The plain route then reports the failure as it would for the full text.
-    if (statement) sqlite3_finalize(statement);
-    return nullptr;
+TSQLiteDatabase::TCachedStatement& TSQLiteDatabase::CachedStatement(const std::string& text) {
+  TCachedStatement* entry = nullptr;
+  for (TCachedStatement& cached : FStatements)
+    if (cached.Text == text) entry = &cached;
+  if (!entry) {
+    if (FStatements.size() >= kMaxCachedStatements) {
+      if (FStatements.front().Statement) sqlite3_finalize(FStatements.front().Statement);
+      FStatements.erase(FStatements.begin());
+    }
+    entry = &FStatements.emplace_back(TCachedStatement{text, nullptr, CountPlaceholders(text)});
   }
-  if (sqlite3_bind_parameter_count(statement) != static_cast<int>(parameters)) {
-    sqlite3_finalize(statement);
-    return nullptr;
+  // A template that cannot be prepared (yet), or not with one parameter per "?", has no
+  // statement: the plain route then reports its failure as it would for the full text.
+  if (!entry->Statement) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(FHandle, text.c_str(), -1, &statement, nullptr) == SQLITE_OK && statement &&
+        sqlite3_bind_parameter_count(statement) == static_cast<int>(entry->Placeholders)) {
+      entry->Statement = statement;
+    } else if (statement) {
+      sqlite3_finalize(statement);
+    }
   }
-  if (FStatements.size() >= kMaxCachedStatements) {
-    sqlite3_finalize(FStatements.front().Statement);
-    FStatements.erase(FStatements.begin());
-  }
-  FStatements.push_back({text, statement});
-  return statement;
+  return *entry;
 }
 
 void TSQLiteDatabase::ExecuteLiterals(const std::string& textWithPlaceholders,
                                       const std::vector<std::string>& literals) {
-  std::size_t placeholders = 0;
-  for (char c : textWithPlaceholders) placeholders += c == '?';
-  if (placeholders != literals.size())
-    throw std::invalid_argument("ExecuteLiterals: " + std::to_string(placeholders) + " placeholders for " +
+  const TCachedStatement& cached = CachedStatement(textWithPlaceholders);
+  if (cached.Placeholders != literals.size())
+    throw std::invalid_argument("ExecuteLiterals: " + std::to_string(cached.Placeholders) + " placeholders for " +
                                 std::to_string(literals.size()) + " literals");
+  sqlite3_stmt* statement = cached.Statement;
+  if (!statement) return Execute(Splice(textWithPlaceholders, literals));
 
   // Every literal is classified before anything is bound: one that cannot be bound sends the
   // whole statement the plain way.
   if (FTexts.size() < literals.size()) FTexts.resize(literals.size());
-  std::vector<TLiteralKind> kinds(literals.size());
-  std::vector<sqlite3_int64> integers(literals.size());
+  FKinds.resize(literals.size());
+  FBound.resize(literals.size());
+  FIntegers.resize(literals.size());
   for (std::size_t i = 0; i < literals.size(); ++i) {
-    kinds[i] = ClassifyLiteral(literals[i], FTexts[i], integers[i]);
-    if (kinds[i] == TLiteralKind::Other) return Execute(Splice(textWithPlaceholders, literals));
+    FKinds[i] = static_cast<int>(ClassifyLiteral(literals[i], FTexts[i], FBound[i], FIntegers[i]));
+    if (FKinds[i] == static_cast<int>(TLiteralKind::Other)) return Execute(Splice(textWithPlaceholders, literals));
   }
-  sqlite3_stmt* statement = CachedStatement(textWithPlaceholders, literals.size());
-  if (!statement) return Execute(Splice(textWithPlaceholders, literals));
 
   for (std::size_t i = 0; i < literals.size(); ++i) {
     const int index = static_cast<int>(i) + 1;
     int rc = SQLITE_OK;
-    switch (kinds[i]) {
+    switch (static_cast<TLiteralKind>(FKinds[i])) {
       case TLiteralKind::Null: rc = sqlite3_bind_null(statement, index); break;
       case TLiteralKind::Text:
         // By byte length, so a U+0000 inside is stored as it stands.
-        rc = sqlite3_bind_text64(statement, index, FTexts[i].data(), FTexts[i].size(), SQLITE_STATIC, SQLITE_UTF8);
+        rc = sqlite3_bind_text64(statement, index, FBound[i].data(), FBound[i].size(), SQLITE_STATIC, SQLITE_UTF8);
         break;
-      case TLiteralKind::Integer: rc = sqlite3_bind_int64(statement, index, integers[i]); break;
+      case TLiteralKind::Integer: rc = sqlite3_bind_int64(statement, index, FIntegers[i]); break;
       case TLiteralKind::Other: break;
     }
     if (rc != SQLITE_OK) {

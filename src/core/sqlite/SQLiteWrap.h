@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -50,11 +51,12 @@ class TSQLiteDatabase {
  private:
   struct TCachedStatement {
     std::string Text;
-    sqlite3_stmt* Statement;
+    sqlite3_stmt* Statement;   // nullptr when the template cannot take bound values
+    std::size_t Placeholders;  // the "?" in Text
   };
 
-  // The kept statement of a template; nullptr when it cannot take bound values.
-  sqlite3_stmt* CachedStatement(const std::string& text, std::size_t parameters);
+  // The kept entry of a template, made on first use; prepared again while it has no statement.
+  TCachedStatement& CachedStatement(const std::string& text);
   // The message Execute gives for the connection's current error.
   std::string FailureText(const std::string& message, const std::string& sql) const;
   // Turns the connection's current error into an ESQLiteException.
@@ -62,7 +64,11 @@ class TSQLiteDatabase {
 
   sqlite3* FHandle = nullptr;
   std::vector<TCachedStatement> FStatements;  // finalised before the connection is closed
-  std::vector<std::string> FTexts;            // bound texts, alive until the step is done
+  // One statement's literals as classified, reused from row to row.
+  std::vector<std::string> FTexts;            // unquoted texts, alive until the step is done
+  std::vector<std::string_view> FBound;       // the text bound for each literal
+  std::vector<int> FKinds;
+  std::vector<std::int64_t> FIntegers;
 };
 
 }  // namespace dravelo
