@@ -231,41 +231,49 @@ access::Decimal AddDecimal(access::Decimal a, access::Decimal b) {
   return r;
 }
 
-Value Add(const Value& a, const Value& b, SumType type) {
-  Value r;
+// Adds `b` to the running sum `acc` in place; `acc` then has the kind of `type`. Each result
+// is computed from both operands before `acc` changes.
+void AddInto(Value& acc, const Value& b, SumType type) {
   switch (type) {
     case SumType::Whole: {
-      r.kind = Kind::Integer;
-      if (__builtin_add_overflow(ToWhole(a), ToWhole(b), &r.integer)) throw EDatabaseError(kOverflow);
+      std::int64_t r;
+      if (__builtin_add_overflow(ToWhole(acc), ToWhole(b), &r)) throw EDatabaseError(kOverflow);
+      acc.kind = Kind::Integer;
+      acc.integer = r;
       break;
     }
-    case SumType::Single:
-      r.kind = Kind::Single;
-      r.single = ToSingle(a) + ToSingle(b);
+    case SumType::Single: {
+      const float r = ToSingle(acc) + ToSingle(b);
+      acc.kind = Kind::Single;
+      acc.single = r;
       break;
+    }
     case SumType::Double:
-      r.kind = Kind::Double;
-      r.real = ToDouble(a) + ToDouble(b);
+    case SumType::Date: {
+      const double r = ToDouble(acc) + ToDouble(b);
+      acc.kind = type == SumType::Double ? Kind::Double : Kind::DateTime;
+      acc.real = r;
       break;
-    case SumType::Date:
-      r.kind = Kind::DateTime;
-      r.real = ToDouble(a) + ToDouble(b);
+    }
+    case SumType::Currency: {
+      std::int64_t r;
+      if (__builtin_add_overflow(ToCurrency(acc), ToCurrency(b), &r)) throw EDatabaseError(kOverflow);
+      acc.kind = Kind::Currency;
+      acc.integer = r;
       break;
-    case SumType::Currency:
-      r.kind = Kind::Currency;
-      if (__builtin_add_overflow(ToCurrency(a), ToCurrency(b), &r.integer)) throw EDatabaseError(kOverflow);
+    }
+    case SumType::Decimal: {
+      const access::Decimal r = AddDecimal(ToDecimal(acc), ToDecimal(b));
+      acc.kind = Kind::Numeric;
+      acc.numeric = r;
       break;
-    case SumType::Decimal:
-      r.kind = Kind::Numeric;
-      r.numeric = AddDecimal(ToDecimal(a), ToDecimal(b));
-      break;
+    }
     case SumType::Text:
-      if (a.kind != Kind::Text || b.kind != Kind::Text) throw EDatabaseError(kExpressionTypeMismatch);
-      r.kind = Kind::Text;
-      r.bytes = a.bytes + b.bytes;
-      break;
+      if (acc.kind != Kind::Text || b.kind != Kind::Text) throw EDatabaseError(kExpressionTypeMismatch);
+      acc.bytes += b.bytes;
+      return;
   }
-  return r;
+  acc.bytes.clear();  // a text operand read as a number leaves no text behind
 }
 
 }  // namespace
@@ -307,7 +315,7 @@ Value EvaluateSum(const SumPlan& plan, std::span<const Value* const> operands) {
   for (const Value* v : operands)
     if (v->kind == Kind::Null) return Value{};
   Value sum = *operands[0];
-  for (std::size_t i = 1; i < operands.size(); ++i) sum = Add(sum, *operands[i], plan.stepTypes[i]);
+  for (std::size_t i = 1; i < operands.size(); ++i) AddInto(sum, *operands[i], plan.stepTypes[i]);
   return sum;
 }
 

@@ -299,8 +299,11 @@ constexpr std::uint32_t kRowsBeforeReserve = 1024;
 // Mereni rows grouped by appliance, and the two joined tables by Id, each with only the values
 // the measurement query needs. Built in one scan of each table; valid for one state of the file.
 struct MeasurementIndex {
+  // A joined table as the query shows it: each row's "<first>, <second>" text, made once here
+  // rather than for every measurement that names the row.
   struct Joined {
-    PackedRows rows;  // first text, second text, KalList when it lives here
+    std::vector<std::string> pair;
+    std::vector<std::string> kalList;  // the row's KalList text, when KalList lives in this table
     std::unordered_map<std::string, std::vector<std::uint32_t>> byId;
   };
 
@@ -309,7 +312,6 @@ struct MeasurementIndex {
   PackedRows mereni;                       // in stored order
   std::vector<std::pair<std::int64_t, std::uint32_t>> byAppliance;  // sorted by Id, then row
   Joined technicians, instruments;
-  std::size_t joinedValues[2] = {2, 2};
   SumPlan izOdpor, dotykProud, rozdilProud, nahradUnikProud;
   std::vector<FieldType> resultTypes;
 
@@ -352,11 +354,9 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
   } else if (kalT >= 0) {
     index->kalList = KalListIn::RevTechnik;
     tCols.push_back(kalT);
-    index->joinedValues[0] = 3;
   } else {
     index->kalList = KalListIn::MerPristroj;
     pCols.push_back(kalP);
-    index->joinedValues[1] = 3;
   }
 
   const int tId = RequireColumn(*technicians, "Id", "RevTechnik");
@@ -423,8 +423,8 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
       yielder.Row();
       const auto key = JoinKey(cursor.Get(values));
       if (!key) continue;
-      out.rows.BeginRow();
-      for (std::size_t i = 0; i < values; ++i) out.rows.Append(cursor.Get(i));
+      out.pair.push_back(TextForm(cursor.Get(0)) + ", " + TextForm(cursor.Get(1)));
+      if (values > 2) out.kalList.push_back(TextForm(cursor.Get(2)));
       out.byId[*key].push_back(row++);
     }
   };
@@ -455,10 +455,10 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
       byAppliance.begin(), byAppliance.end(), std::make_pair(applianceId, std::uint32_t{0}),
       [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  std::vector<Value> flat;  // the result rows before sorting, kResultCount values each
-  std::vector<Value> m, t, p;
-  static const std::vector<std::uint32_t> kNoMatch;
-  const Value null;
+  std::vector<Value>& out = result.decoded;  // row after row, kResultCount values each
+  std::vector<Value> m;
+  static const std::string kNoPair = ", ";  // an unmatched left join: both texts empty
+  static const std::string kNoText;
 
   auto matches = [](const Joined& joined, const Value& reference) -> const std::vector<std::uint32_t>* {
     const auto key = JoinKey(reference);
@@ -475,10 +475,11 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
       for (int c : cols) operands[count++] = &m[static_cast<std::size_t>(c)];
       return EvaluateSum(plan, std::span<const Value* const>(operands, count));
     };
-    const Value izOdporValue = sum(izOdpor, {mIz1, mIz2, mIz3, mIz4, mIz5});
-    const Value dotykValue = sum(dotykProud, {mProudOchrVodicem, mDotykProud});
-    const Value rozdilValue = sum(rozdilProud, {mRozdilProud, mDotykRozdilProud});
-    const Value nahradValue = sum(nahradUnikProud, {mNahrad1, mNahrad2});
+    Value izOdporValue = sum(izOdpor, {mIz1, mIz2, mIz3, mIz4, mIz5});
+    Value dotykValue = sum(dotykProud, {mProudOchrVodicem, mDotykProud});
+    Value rozdilValue = sum(rozdilProud, {mRozdilProud, mDotykRozdilProud});
+    Value nahradValue = sum(nahradUnikProud, {mNahrad1, mNahrad2});
+    const std::string kalInMereni = kalList == KalListIn::Mereni ? TextForm(m[mCount]) : std::string();
 
     // Left joins: a missing or unknown reference keeps the row with the joined columns null.
     const auto* techRows = matches(technicians, m[mRevTechnikId]);
@@ -486,55 +487,63 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
     const std::size_t techCount = techRows ? techRows->size() : 1;
     const std::size_t instCount = instRows ? instRows->size() : 1;
     for (std::size_t ti = 0; ti < techCount; ++ti) {
-      if (techRows) technicians.rows.ReadRow((*techRows)[ti], joinedValues[0], t);
-      else t.assign(joinedValues[0], null);
+      const std::uint32_t techRow = techRows ? (*techRows)[ti] : 0;
       for (std::size_t pi = 0; pi < instCount; ++pi) {
-        if (instRows) instruments.rows.ReadRow((*instRows)[pi], joinedValues[1], p);
-        else p.assign(joinedValues[1], null);
-        const Value& kal = kalList == KalListIn::Mereni       ? m[mCount]
-                           : kalList == KalListIn::RevTechnik ? t[2]
-                                                              : p[2];
+        const std::uint32_t instRow = instRows ? (*instRows)[pi] : 0;
+        const std::string& kal = kalList == KalListIn::Mereni ? kalInMereni
+                                 : kalList == KalListIn::RevTechnik
+                                     ? (techRows ? technicians.kalList[techRow] : kNoText)
+                                     : (instRows ? instruments.kalList[instRow] : kNoText);
         Value revTechnik, merPristroj;
         revTechnik.kind = merPristroj.kind = Kind::Text;
-        revTechnik.bytes = TextForm(t[0]) + ", " + TextForm(t[1]);
-        merPristroj.bytes = TextForm(p[0]) + ", " + TextForm(p[1]) + ", " + TextForm(kal);
+        revTechnik.bytes = techRows ? technicians.pair[techRow] : kNoPair;
+        const std::string& instrument = instRows ? instruments.pair[instRow] : kNoPair;
+        merPristroj.bytes.reserve(instrument.size() + 2 + kal.size());
+        merPristroj.bytes.append(instrument).append(", ").append(kal);
         // The last joined row of a measurement may take its values; the others copy them.
         const bool last = ti + 1 == techCount && pi + 1 == instCount;
-        auto take = [&](int c) -> Value {
-          Value& v = m[static_cast<std::size_t>(c)];
-          return last ? std::move(v) : v;
-        };
-        flat.push_back(take(mId));
-        flat.push_back(take(mSpotrebicId));
-        flat.push_back(take(mProhlidka));
-        flat.push_back(take(mPznKProhlidce));
-        flat.push_back(izOdporValue);
-        flat.push_back(take(mOdporOchrVodice));
-        flat.push_back(dotykValue);
-        flat.push_back(rozdilValue);
-        flat.push_back(nahradValue);
-        flat.push_back(take(mDatumRevize));
-        flat.push_back(take(mTerminPristiRev));
-        flat.push_back(take(mZkouskaChodu));
-        flat.push_back(take(mPznZkouskaChodu));
-        flat.push_back(std::move(revTechnik));
-        flat.push_back(std::move(merPristroj));
-        flat.push_back(take(mCelkoveHodnoceni));
+        auto take = [&](Value& v) -> Value { return last ? std::move(v) : v; };
+        auto column = [&](int c) -> Value { return take(m[static_cast<std::size_t>(c)]); };
+        out.push_back(column(mId));
+        out.push_back(column(mSpotrebicId));
+        out.push_back(column(mProhlidka));
+        out.push_back(column(mPznKProhlidce));
+        out.push_back(take(izOdporValue));
+        out.push_back(column(mOdporOchrVodice));
+        out.push_back(take(dotykValue));
+        out.push_back(take(rozdilValue));
+        out.push_back(take(nahradValue));
+        out.push_back(column(mDatumRevize));
+        out.push_back(column(mTerminPristiRev));
+        out.push_back(column(mZkouskaChodu));
+        out.push_back(column(mPznZkouskaChodu));
+        out.push_back(std::move(revTechnik));
+        out.push_back(std::move(merPristroj));
+        out.push_back(column(mCelkoveHodnoceni));
       }
     }
   }
-
-  // ORDER BY m.DatumRevize: nulls first; rows of equal date keep their stored order.
-  constexpr auto width = static_cast<std::size_t>(kResultCount);
-  std::vector<std::size_t> order(flat.size() / width);
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&flat](std::size_t a, std::size_t b) {
-    return CompareForOrder(flat[a * width + kDatumResult], flat[b * width + kDatumResult]) < 0;
-  });
   result.isDecoded = true;
-  result.decoded.reserve(flat.size());
-  for (std::size_t row : order)
-    for (std::size_t c = 0; c < width; ++c) result.decoded.push_back(std::move(flat[row * width + c]));
+
+  // ORDER BY m.DatumRevize: nulls first; rows of equal date keep their stored order. Rows
+  // that already stand in that order are left where they are.
+  constexpr auto width = static_cast<std::size_t>(kResultCount);
+  const std::size_t rows = out.size() / width;
+  const auto before = [&out](std::size_t a, std::size_t b) {
+    return CompareForOrder(out[a * width + kDatumResult], out[b * width + kDatumResult]) < 0;
+  };
+  bool ordered = true;
+  for (std::size_t i = 1; i < rows && ordered; ++i) ordered = !before(i, i - 1);
+  if (!ordered) {
+    std::vector<std::size_t> order(rows);
+    for (std::size_t i = 0; i < rows; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), before);
+    std::vector<Value> sorted;
+    sorted.reserve(out.size());
+    for (std::size_t row : order)
+      for (std::size_t c = 0; c < width; ++c) sorted.push_back(std::move(out[row * width + c]));
+    out = std::move(sorted);
+  }
   return result;
 }
 
