@@ -135,51 +135,16 @@ void TADOConnection::Close() {
 // ---------------------------------------------------------------------------
 // TADODataSet
 
-namespace {
-
-// Column names compared as FieldByName compares them: code points folded to one letter case.
-// An ASCII byte folds by itself, so the common names cost neither decoding nor allocation.
-struct TFoldedHash {
-  std::size_t operator()(std::string_view s) const noexcept {
-    std::uint64_t h = 14695981039346656037ull;
-    for (std::size_t i = 0; i < s.size();) {
-      const auto b = static_cast<unsigned char>(s[i]);
-      char32_t c;
-      if (b < 0x80) {
-        c = (b >= 'A' && b <= 'Z') ? b + 32 : b;
-        ++i;
-      } else {
-        c = utf8::FoldCase(utf8::DecodeNext(s, i));
-      }
-      h = (h ^ c) * 1099511628211ull;
-    }
-    return static_cast<std::size_t>(h);
-  }
-};
-
-struct TFoldedEqual {
-  bool operator()(std::string_view a, std::string_view b) const noexcept {
-    if (a.size() == b.size()) {
-      std::size_t i = 0;
-      for (; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 0x80 || y >= 0x80) break;
-        if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
-      }
-      if (i == a.size()) return true;
-    }
-    return utf8::EqualsIgnoreCase(a, b);
-  }
-};
-
-}  // namespace
 
 struct TADODataSet::Result {
   detail::ResultTable table;
   std::vector<Value> decodedRow;  // the current row of a packed result
   const Value* current = nullptr; // the current row's values; nullptr at Eof
-  // Column by name, the first of equal names; the keys view the names in `table`.
-  std::unordered_map<std::string_view, int, TFoldedHash, TFoldedEqual> byName;
+};
+
+// Finding columns by name; kept from one result to the next while the columns stay the same.
+struct TADODataSet::Lookup {
+  std::shared_ptr<const detail::ResultColumns> columns;
 
   // The names asked for most recently, slotted by the address of their text: the export asks
   // for the same names row after row. A hit is confirmed on the text itself, so a buffer that
@@ -190,18 +155,18 @@ struct TADODataSet::Result {
     int column = -1;
   };
   static constexpr std::size_t kHitSlots = 64;
-  mutable TNameHit hits[kHitSlots];
+  TNameHit hits[kHitSlots];
 
-  int Find(std::string_view name) const {
+  int Find(std::string_view name) {
     const auto address = reinterpret_cast<std::uintptr_t>(name.data());
     TNameHit& hit = hits[(address * 0x9E3779B97F4A7C15ull) >> 58];
     if (hit.address == name.data() && hit.text == name) return hit.column;
-    const auto found = byName.find(name);
-    if (found == byName.end()) return -1;
+    const int column = columns->Find(name);
+    if (column < 0) return -1;
     hit.address = name.data();
     hit.text.assign(name);
-    hit.column = found->second;
-    return found->second;
+    hit.column = column;
+    return column;
   }
 };
 
@@ -231,23 +196,27 @@ void TADODataSet::Open() {
     throw EDatabaseError(name_ + ": Cannot perform this operation on a closed database");
   auto result = std::make_unique<Result>();
   result->table = detail::RunQuery(*connection_->state_, query_, parameter_, connection_->yield_);
-  std::vector<TField> fields;
-  result->byName.reserve(result->table.names.size());
-  for (std::size_t i = 0; i < result->table.names.size(); ++i) {
-    fields.push_back(TField(this, static_cast<int>(i), result->table.names[i], result->table.types[i]));
-    result->byName.emplace(result->table.names[i], static_cast<int>(i));
+  if (!lookup_ || lookup_->columns != result->table.columns) {
+    const detail::ResultColumns& columns = *result->table.columns;
+    std::vector<TField> fields;
+    for (std::size_t i = 0; i < columns.names.size(); ++i)
+      fields.push_back(TField(this, static_cast<int>(i), columns.names[i], columns.types[i]));
+    auto lookup = std::make_unique<Lookup>();
+    lookup->columns = result->table.columns;
+    lookup_ = std::move(lookup);
+    fields_ = std::move(fields);
   }
   result_ = std::move(result);
-  fields_ = std::move(fields);
   active_ = true;
   row_ = 0;
   LoadCurrent();
 }
 
 void TADODataSet::Close() {
+  // The fields and the lookup stay for the next result of the same columns; closed, they
+  // read as null and are not found.
   active_ = false;
   result_.reset();
-  fields_.clear();
   row_ = 0;
 }
 
@@ -295,10 +264,10 @@ int TADODataSet::RecNo() const {
   return row_;
 }
 
-bool TADODataSet::HasField(std::string_view name) const { return active_ && result_->Find(name) >= 0; }
+bool TADODataSet::HasField(std::string_view name) const { return active_ && lookup_->Find(name) >= 0; }
 
 const TField& TADODataSet::FieldByName(std::string_view name) const {
-  const int column = active_ ? result_->Find(name) : -1;
+  const int column = active_ ? lookup_->Find(name) : -1;
   if (column < 0) throw EDatabaseError(name_ + ": Field '" + std::string(name) + "' not found");
   return fields_[static_cast<std::size_t>(column)];
 }

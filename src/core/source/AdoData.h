@@ -156,6 +156,7 @@ class TADODataSet {
   friend class TField;
   friend class TADOConnection;
   struct Result;
+  struct Lookup;
   void CheckActive() const;
   void LoadCurrent();
   void CheckCell(int row, int column) const;
@@ -167,6 +168,7 @@ class TADODataSet {
   std::string parameter_;
   bool active_ = false;
   std::unique_ptr<Result> result_;
+  std::unique_ptr<Lookup> lookup_;  // kept while results of the same columns follow
   std::vector<TField> fields_;
   int row_ = 0;
 };

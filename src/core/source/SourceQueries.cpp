@@ -26,6 +26,50 @@ using access::ColumnType;
 using access::Value;
 using Kind = access::Value::Kind;
 
+// ---------------------------------------------------------------------------
+// Result columns
+
+// An ASCII byte folds by itself, so the common names cost neither decoding nor allocation.
+std::size_t FoldedHash::operator()(std::string_view s) const noexcept {
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    char32_t c;
+    if (b < 0x80) {
+      c = (b >= 'A' && b <= 'Z') ? b + 32 : b;
+      ++i;
+    } else {
+      c = utf8::FoldCase(utf8::DecodeNext(s, i));
+    }
+    h = (h ^ c) * 1099511628211ull;
+  }
+  return static_cast<std::size_t>(h);
+}
+
+bool FoldedEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  if (a.size() == b.size()) {
+    std::size_t i = 0;
+    for (; i < a.size(); ++i) {
+      const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+      if (x >= 0x80 || y >= 0x80) break;
+      if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
+    }
+    if (i == a.size()) return true;
+  }
+  return utf8::EqualsIgnoreCase(a, b);
+}
+
+ResultColumns::ResultColumns(std::vector<std::string> columnNames, std::vector<FieldType> columnTypes)
+    : names(std::move(columnNames)), types(std::move(columnTypes)) {
+  byName_.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) byName_.emplace(names[i], static_cast<int>(i));
+}
+
+int ResultColumns::Find(std::string_view name) const {
+  const auto found = byName_.find(name);
+  return found == byName_.end() ? -1 : found->second;
+}
+
 const char* const kCriteriaTypeMismatch = "Data type mismatch in criteria expression.";
 const char* const kExpressionTypeMismatch = "Type mismatch in expression.";
 const char* const kJoinTypeMismatch = "Type mismatch in JOIN expression.";
@@ -243,11 +287,14 @@ ResultTable ScanWholeTable(const access::Database& db, const std::string& tableN
   prepare(*table);
   ResultTable result;
   std::vector<int> all;
+  std::vector<std::string> names;
+  std::vector<FieldType> types;
   for (std::size_t i = 0; i < table->Columns().size(); ++i) {
     all.push_back(static_cast<int>(i));
-    result.names.push_back(table->Columns()[i].name);
-    result.types.push_back(FieldTypeOf(table->Columns()[i]));
+    names.push_back(table->Columns()[i].name);
+    types.push_back(FieldTypeOf(table->Columns()[i]));
   }
+  result.columns = std::make_shared<const ResultColumns>(std::move(names), std::move(types));
   if (limit == 0) return result;
   access::RowCursor cursor = db.Scan(table, all);
   while (cursor.Next()) {
@@ -313,7 +360,7 @@ struct MeasurementIndex {
   std::vector<std::pair<std::int64_t, std::uint32_t>> byAppliance;  // sorted by Id, then row
   Joined technicians, instruments;
   SumPlan izOdpor, dotykProud, rozdilProud, nahradUnikProud;
-  std::vector<FieldType> resultTypes;
+  std::shared_ptr<const ResultColumns> columns;  // of every result
 
   static std::unique_ptr<MeasurementIndex> Build(const access::Database& db, Yielder& yielder);
   ResultTable Query(std::int64_t applianceId) const;
@@ -379,22 +426,24 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
     throw EDatabaseError(kJoinTypeMismatch);
   }
 
-  index->resultTypes = {FieldTypeOf(column(mId)),
-                        FieldTypeOf(column(mSpotrebicId)),
-                        FieldTypeOf(column(mProhlidka)),
-                        FieldTypeOf(column(mPznKProhlidce)),
-                        SumFieldType(index->izOdpor.result),
-                        FieldTypeOf(column(mOdporOchrVodice)),
-                        SumFieldType(index->dotykProud.result),
-                        SumFieldType(index->rozdilProud.result),
-                        SumFieldType(index->nahradUnikProud.result),
-                        FieldTypeOf(column(mDatumRevize)),
-                        FieldTypeOf(column(mTerminPristiRev)),
-                        FieldTypeOf(column(mZkouskaChodu)),
-                        FieldTypeOf(column(mPznZkouskaChodu)),
-                        FieldType::Memo,
-                        FieldType::Memo,
-                        FieldTypeOf(column(mCelkoveHodnoceni))};
+  std::vector<FieldType> resultTypes = {FieldTypeOf(column(mId)),
+                                       FieldTypeOf(column(mSpotrebicId)),
+                                       FieldTypeOf(column(mProhlidka)),
+                                       FieldTypeOf(column(mPznKProhlidce)),
+                                       SumFieldType(index->izOdpor.result),
+                                       FieldTypeOf(column(mOdporOchrVodice)),
+                                       SumFieldType(index->dotykProud.result),
+                                       SumFieldType(index->rozdilProud.result),
+                                       SumFieldType(index->nahradUnikProud.result),
+                                       FieldTypeOf(column(mDatumRevize)),
+                                       FieldTypeOf(column(mTerminPristiRev)),
+                                       FieldTypeOf(column(mZkouskaChodu)),
+                                       FieldTypeOf(column(mPznZkouskaChodu)),
+                                       FieldType::Memo,
+                                       FieldType::Memo,
+                                       FieldTypeOf(column(mCelkoveHodnoceni))};
+  index->columns = std::make_shared<const ResultColumns>(
+      std::vector<std::string>(std::begin(kResultNames), std::end(kResultNames)), std::move(resultTypes));
 
   // One scan of Mereni: only rows whose Spotrebic_id is a whole number can equal an Id.
   {
@@ -448,8 +497,7 @@ void ReserveForTable(MeasurementIndex& index, std::uint32_t storedRows, std::uin
 
 ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
   ResultTable result;
-  for (int i = 0; i < kResultCount; ++i) result.names.push_back(kResultNames[i]);
-  result.types = resultTypes;
+  result.columns = columns;
 
   const auto range = std::equal_range(
       byAppliance.begin(), byAppliance.end(), std::make_pair(applianceId, std::uint32_t{0}),
