@@ -148,21 +148,30 @@ struct TADODataSet::Lookup {
 
   // The names asked for most recently, slotted by the address of their text: the export asks
   // for the same names row after row. A hit is confirmed on the text itself, so a buffer that
-  // now holds another name is never mistaken for the old one.
+  // now holds another name is never mistaken for the old one. A name may take any of a few
+  // neighbouring slots, so that two names whose addresses share a slot do not push each other
+  // out row after row.
   struct TNameHit {
     const char* address = nullptr;
     std::string text;
     int column = -1;
   };
-  static constexpr std::size_t kHitSlots = 64;
+  static constexpr std::size_t kHitSlots = 256;
+  static constexpr std::size_t kProbes = 4;
   TNameHit hits[kHitSlots];
 
   int Find(std::string_view name) {
     const auto address = reinterpret_cast<std::uintptr_t>(name.data());
-    TNameHit& hit = hits[(address * 0x9E3779B97F4A7C15ull) >> 58];
-    if (hit.address == name.data() && hit.text == name) return hit.column;
+    const std::size_t home = static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> 56);
+    TNameHit* free = nullptr;
+    for (std::size_t i = 0; i < kProbes; ++i) {
+      TNameHit& hit = hits[(home + i) % kHitSlots];
+      if (hit.address == name.data() && hit.text == name) return hit.column;
+      if (!free && !hit.address) free = &hit;
+    }
     const int column = columns->Find(name);
     if (column < 0) return -1;
+    TNameHit& hit = free ? *free : hits[home];
     hit.address = name.data();
     hit.text.assign(name);
     hit.column = column;
