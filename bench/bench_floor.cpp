@@ -344,4 +344,12 @@ void FloorStatementText(benchmark::State& state) { FloorWith<StatementTextSink>(
 BENCHMARK(Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FloorStatementText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+// The library set up as the tool sets it up.
+int main(int argc, char** argv) {
+  dravelo::SQLiteInitialize();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -84,10 +84,32 @@ std::string NonFinite(double value) {
 std::string FormatDouble(double value) {
   if (!std::isfinite(value)) return NonFinite(value);
   if (value == 0) return "0";
-  // 15 significant digits, rounded as printf's %.14e rounds.
+  // printf's %.15g: 15 significant digits, no trailing zeros, the exponent form below 1E-4
+  // and from 1E15 on; written here with the separator and as "1,5E-7" for "1.5e-07".
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
-  return FromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  const std::string_view general(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const std::size_t e = general.find('e');
+  const std::string_view mantissa = general.substr(0, e);
+  std::string text;
+  text.reserve(general.size() + 4);
+  const std::size_t point = mantissa.find('.');
+  if (point == std::string_view::npos) {
+    text.append(mantissa);
+  } else {
+    text.append(mantissa.substr(0, point));
+    text.append(DecimalSeparator());
+    text.append(mantissa.substr(point + 1));
+  }
+  if (e != std::string_view::npos) {
+    text += 'E';
+    std::size_t digits = e + 1;
+    if (general[digits] == '-') text += '-';
+    if (general[digits] == '-' || general[digits] == '+') ++digits;
+    while (digits + 1 < general.size() && general[digits] == '0') ++digits;
+    text.append(general.substr(digits));
+  }
+  return text;
 }
 
 std::string FormatSingle(float value) {

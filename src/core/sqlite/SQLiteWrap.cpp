@@ -160,7 +160,11 @@ std::string ResultCodeText(std::int32_t code) {
   }
 }
 
-void SQLiteInitialize() { sqlite3_initialize(); }
+void SQLiteInitialize() {
+  // Nothing reads SQLite's memory statistics; keeping them costs a global lock per allocation.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  sqlite3_initialize();
+}
 
 void SQLiteShutdown() { sqlite3_shutdown(); }
 
