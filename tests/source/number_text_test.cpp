@@ -76,7 +76,14 @@ TEST(NumberText, DoubleAgreesWithPrintfOverTheWholeRange) {
     if (!std::isfinite(value) || value == 0) continue;
     ASSERT_EQ(FormatDouble(value), ViaPrintf(value)) << bits;
   }
-  for (double value : {0.5, 1.25, 2.675, 1e-5, 9.9999999999999995e14, 123456.789}) {
+  // Values with few digits, as measurements have them, in every magnitude.
+  for (int i = 0; i < 200000; ++i) {
+    const double value = static_cast<double>(random() % 1000000000000000ull) / std::pow(10.0, random() % 40) *
+                         std::pow(10.0, static_cast<double>(random() % 30) - 10);
+    if (value == 0) continue;
+    ASSERT_EQ(FormatDouble(value), ViaPrintf(value)) << value;
+  }
+  for (double value : {0.5, 1.25, 2.675, 1e-5, 9.9999999999999995e14, 123456.789, 0.1 + 0.2, 1e15, 1e-4}) {
     EXPECT_EQ(FormatDouble(value), ViaPrintf(value)) << value;
     EXPECT_EQ(FormatDouble(-value), ViaPrintf(-value)) << value;
   }

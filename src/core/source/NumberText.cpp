@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "common/NumberFormat.h"
@@ -84,32 +85,18 @@ std::string NonFinite(double value) {
 std::string FormatDouble(double value) {
   if (!std::isfinite(value)) return NonFinite(value);
   if (value == 0) return "0";
-  // printf's %.15g: 15 significant digits, no trailing zeros, the exponent form below 1E-4
-  // and from 1E15 on; written here with the separator and as "1,5E-7" for "1.5e-07".
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-  const std::string_view general(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  const std::size_t e = general.find('e');
-  const std::string_view mantissa = general.substr(0, e);
-  std::string text;
-  text.reserve(general.size() + 4);
-  const std::size_t point = mantissa.find('.');
-  if (point == std::string_view::npos) {
-    text.append(mantissa);
-  } else {
-    text.append(mantissa.substr(0, point));
-    text.append(DecimalSeparator());
-    text.append(mantissa.substr(point + 1));
-  }
-  if (e != std::string_view::npos) {
-    text += 'E';
-    std::size_t digits = e + 1;
-    if (general[digits] == '-') text += '-';
-    if (general[digits] == '-' || general[digits] == '+') ++digits;
-    while (digits + 1 < general.size() && general[digits] == '0') ++digits;
-    text.append(general.substr(digits));
-  }
-  return text;
+  // The shortest text that reads back is quick to make. When it has at most 15 significant
+  // digits it is also the value rounded to 15 digits: it lies within half a unit of the
+  // double's last place, far less than half a unit of the 15th digit. Not so for subnormal
+  // numbers, whose last place is coarser.
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::size_t digits = 0;
+  for (const char* p = buffer; p < result.ptr && *p != 'e'; ++p) digits += *p >= '0' && *p <= '9';
+  if (std::fabs(value) < std::numeric_limits<double>::min()) digits = 16;
+  // Otherwise rounded to 15 significant digits, as printf's %.14e rounds.
+  if (digits > 15) result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+  return FromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
 std::string FormatSingle(float value) {

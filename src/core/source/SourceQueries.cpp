@@ -504,6 +504,7 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
       [](const auto& a, const auto& b) { return a.first < b.first; });
 
   std::vector<Value>& out = result.decoded;  // row after row, kResultCount values each
+  out.reserve(static_cast<std::size_t>(range.second - range.first) * kResultCount);
   std::vector<Value> m;
   static const std::string kNoPair = ", ";  // an unmatched left join: both texts empty
   static const std::string kNoText;
