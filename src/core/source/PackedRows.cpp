@@ -131,16 +131,23 @@ const unsigned char* PackedRows::Seek(std::size_t row, std::size_t column) const
 
 namespace {
 
-access::Value Decode(const unsigned char*& p) {
-  access::Value v;
-  switch (*p++) {
-    case kNull: break;
+// Decodes into `v` in place, so that a reused row keeps its text buffers.
+void DecodeInto(const unsigned char*& p, access::Value& v) {
+  // Scalars as a fresh value has them; the text buffer is kept for reuse.
+  v.boolean = false;
+  v.integer = 0;
+  v.single = 0;
+  v.real = 0;
+  v.numeric = {};
+  const unsigned char tag = *p++;
+  switch (tag) {
+    case kNull: v.kind = Kind::Null; break;
     case kFalse: case kTrue:
       v.kind = Kind::Boolean;
-      v.boolean = p[-1] == kTrue;
+      v.boolean = tag == kTrue;
       break;
     case kInteger: case kCurrency:
-      v.kind = p[-1] == kInteger ? Kind::Integer : Kind::Currency;
+      v.kind = tag == kInteger ? Kind::Integer : Kind::Currency;
       v.integer = UnZigZag(GetVarint(p));
       break;
     case kSingle:
@@ -148,7 +155,7 @@ access::Value Decode(const unsigned char*& p) {
       v.single = GetRaw<float>(p);
       break;
     case kDouble: case kDateTime:
-      v.kind = p[-1] == kDouble ? Kind::Double : Kind::DateTime;
+      v.kind = tag == kDouble ? Kind::Double : Kind::DateTime;
       v.real = GetRaw<double>(p);
       break;
     case kNumeric:
@@ -158,22 +165,23 @@ access::Value Decode(const unsigned char*& p) {
       v.numeric.mantissa = GetRaw<unsigned __int128>(p);
       break;
     default: {
-      const unsigned char tag = p[-1];
       v.kind = tag == kText ? Kind::Text : tag == kBinary ? Kind::Binary : tag == kGuid ? Kind::Guid : Kind::Unsupported;
       const std::uint64_t n = GetVarint(p);
       v.bytes.assign(reinterpret_cast<const char*>(p), n);
       p += n;
-      break;
+      return;
     }
   }
-  return v;
+  v.bytes.clear();  // only texts and binary data carry bytes
 }
 
 }  // namespace
 
 access::Value PackedRows::Get(std::size_t row, std::size_t column) const {
   const unsigned char* p = Seek(row, column);
-  return Decode(p);
+  access::Value v;
+  DecodeInto(p, v);
+  return v;
 }
 
 bool PackedRows::IsNull(std::size_t row, std::size_t column) const { return *Seek(row, column) == kNull; }
@@ -181,7 +189,7 @@ bool PackedRows::IsNull(std::size_t row, std::size_t column) const { return *See
 void PackedRows::ReadRow(std::size_t row, std::size_t count, std::vector<access::Value>& out) const {
   out.resize(count);
   const unsigned char* p = Seek(row, 0);
-  for (std::size_t i = 0; i < count; ++i) out[i] = Decode(p);
+  for (std::size_t i = 0; i < count; ++i) DecodeInto(p, out[i]);
 }
 
 }  // namespace dravelo::source::detail
