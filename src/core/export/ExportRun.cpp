@@ -4,6 +4,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
@@ -80,7 +81,14 @@ class TYieldToWindow {
 // events every 20 ms: a COMMIT waits for the disk, which on a slow stick takes seconds. The
 // target is used by that thread alone meanwhile; its failure is rethrown here.
 void ExecuteWhileProcessing(TExportWindow& window, TSQLiteDatabase& target, const char* sql) {
-  auto done = std::async(std::launch::async, [&target, sql] { target.Execute(sql); });
+  std::future<void> done;
+  try {
+    done = std::async(std::launch::async, [&target, sql] { target.Execute(sql); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the statement runs here, the window waits.
+    target.Execute(sql);
+    return;
+  }
   while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) window.ProcessMessages();
   done.get();
 }
