@@ -182,6 +182,45 @@ std::vector<std::string> OpenedMdbFiles() {
 
 INSTANTIATE_TEST_SUITE_P(RealFiles, ReferenceReading, testing::ValuesIn(OpenedMdbFiles()), SafeName);
 
+// Rows kept as stored and decoded later, in reverse order and twice, read as the scan read them.
+class StoredRows : public testing::TestWithParam<std::string> {};
+
+TEST_P(StoredRows, DecodeLaterAsTheScanRead) {
+  using dravelo::accesstest::DescribeValue;
+  auto db = Database::Open((kFiles / GetParam()).string());
+  for (const auto& info : db->UserTables()) {
+    auto table = db->FindTable(info.name);
+    ASSERT_NE(table, nullptr) << info.name;
+    std::vector<int> all;
+    for (std::size_t i = 0; i < table->Columns().size(); ++i) all.push_back(static_cast<int>(i));
+    struct Kept {
+      std::string bytes;
+      std::uint32_t page;
+      std::vector<std::string> values;
+    };
+    std::vector<Kept> kept;
+    auto rows = db->Scan(table, all);
+    EXPECT_TRUE(rows.StoredRow().empty());
+    while (rows.Next()) {
+      Kept k{std::string(rows.StoredRow()), rows.StoredRowPage(), {}};
+      for (std::size_t i = 0; i < rows.Size(); ++i) k.values.push_back(DescribeValue(rows.Get(i)));
+      kept.push_back(std::move(k));
+    }
+    EXPECT_TRUE(rows.StoredRow().empty());
+    auto decoder = db->Decoder(table, all);
+    for (bool firstTime : {true, false}) {
+      for (auto k = kept.rbegin(); k != kept.rend(); ++k) {
+        decoder.Decode(k->bytes, k->page, firstTime);
+        ASSERT_EQ(decoder.Size(), k->values.size());
+        for (std::size_t i = 0; i < decoder.Size(); ++i)
+          ASSERT_EQ(DescribeValue(decoder.Get(i)), k->values[i]) << info.name << " column " << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, StoredRows, testing::ValuesIn(OpenedMdbFiles()), SafeName);
+
 TEST(ReferenceFiles, AreThere) {
   // Without the files every parameterised case above would silently vanish.
   ASSERT_TRUE(fs::is_directory(kFiles)) << kFiles;

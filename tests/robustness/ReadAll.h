@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "access/AccessFile.h"
@@ -136,6 +137,7 @@ inline void ReadTable(const access::Database& db, const std::string& name, ReadS
   // Full scan; keep fingerprints of the first rows. A damaged row ends it with
   // an AccessError, which is passed on after the comparison below.
   std::vector<std::vector<std::uint64_t>> seen;
+  std::vector<std::pair<std::string, std::uint32_t>> stored;  // those rows as stored, and their page
   std::optional<access::AccessError> failure;
   try {
     auto rows = db.Scan(table, all);
@@ -143,7 +145,10 @@ inline void ReadTable(const access::Database& db, const std::string& name, ReadS
     while (rows.Next()) {
       ++stats.rows;
       std::vector<std::uint64_t>* keep = nullptr;
-      if (seen.size() < kComparedRows) keep = &seen.emplace_back();
+      if (seen.size() < kComparedRows) {
+        keep = &seen.emplace_back();
+        stored.emplace_back(std::string(rows.StoredRow()), rows.StoredRowPage());
+      }
       for (std::size_t i = 0; i < all.size(); ++i) {
         const Value& v = rows.Get(i);
         CheckValue(name, columns[i], v);
@@ -173,6 +178,23 @@ inline void ReadTable(const access::Database& db, const std::string& name, ReadS
         if (Fingerprint(rows.Get(k)) != seen[r][static_cast<std::size_t>(some[k])]) {
           Fault(name, "row " + std::to_string(r) + ", column " + columns[static_cast<std::size_t>(some[k])].name +
                           " differs when fewer columns are read");
+        }
+      }
+    }
+  }
+  // The same rows kept as stored and decoded afterwards, last first, give the same values too.
+  if (!seen.empty() && !some.empty()) {
+    auto decoder = db.Decoder(table, some);
+    for (std::size_t r = seen.size(); r-- > 0;) {
+      try {
+        decoder.Decode(stored[r].first, stored[r].second);
+      } catch (const access::AccessError& e) {
+        Fault(name, "row " + std::to_string(r) + " fails when decoded from its stored bytes: " + e.what());
+      }
+      for (std::size_t k = 0; k < some.size(); ++k) {
+        if (Fingerprint(decoder.Get(k)) != seen[r][static_cast<std::size_t>(some[k])]) {
+          Fault(name, "row " + std::to_string(r) + ", column " + columns[static_cast<std::size_t>(some[k])].name +
+                          " differs when decoded from its stored bytes");
         }
       }
     }

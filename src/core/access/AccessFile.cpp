@@ -349,6 +349,33 @@ const Value& RowCursor::Get(std::size_t i) const {
 
 std::size_t RowCursor::Size() const { return state_ ? state_->values.size() : 0; }
 
+std::string_view RowCursor::StoredRow() const {
+  if (!state_ || !state_->storedRow) return {};
+  return {reinterpret_cast<const char*>(state_->storedRow), state_->storedLength};
+}
+
+std::uint32_t RowCursor::StoredRowPage() const { return state_ ? state_->storedPage : 0; }
+
+RowDecoder::RowDecoder() = default;
+RowDecoder::~RowDecoder() = default;
+RowDecoder::RowDecoder(RowDecoder&&) noexcept = default;
+RowDecoder& RowDecoder::operator=(RowDecoder&&) noexcept = default;
+RowDecoder::RowDecoder(std::unique_ptr<detail::CursorState> state) : state_(std::move(state)) {}
+
+void RowDecoder::Decode(std::string_view storedRow, std::uint32_t page, bool firstTime) {
+  if (!state_) throw std::logic_error("RowDecoder::Decode: no table");
+  state_->DecodeStored(storedRow, page, firstTime);
+}
+
+const Value& RowDecoder::Get(std::size_t i) const {
+  if (!state_ || i >= state_->values.size()) {
+    throw std::out_of_range("RowDecoder::Get: column " + std::to_string(i) + " was not selected");
+  }
+  return state_->values[i];
+}
+
+std::size_t RowDecoder::Size() const { return state_ ? state_->values.size() : 0; }
+
 // ---------------------------------------------------------------------------
 
 Database::Database() = default;
@@ -482,16 +509,27 @@ std::shared_ptr<const Table> Database::FindTable(std::string_view name) const {
   return nullptr;
 }
 
-RowCursor Database::Scan(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const {
+void Database::CheckSelection(const std::shared_ptr<const Table>& table, const std::vector<int>& columnIndexes,
+                              const char* what) const {
   if (!table || table->owner_ != file_.get()) {
-    throw std::invalid_argument("Database::Scan: the table does not belong to " + file_->name);
+    throw std::invalid_argument(std::string("Database::") + what + ": the table does not belong to " + file_->name);
   }
   for (int i : columnIndexes) {
     if (i < 0 || static_cast<std::size_t>(i) >= table->Columns().size()) {
-      throw std::out_of_range("Database::Scan: table " + table->Name() + " has no column " + std::to_string(i));
+      throw std::out_of_range(std::string("Database::") + what + ": table " + table->Name() + " has no column " +
+                              std::to_string(i));
     }
   }
+}
+
+RowCursor Database::Scan(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const {
+  CheckSelection(table, columnIndexes, "Scan");
   return RowCursor(std::make_unique<detail::CursorState>(file_, std::move(table), columnIndexes));
+}
+
+RowDecoder Database::Decoder(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const {
+  CheckSelection(table, columnIndexes, "Decoder");
+  return RowDecoder(std::make_unique<detail::CursorState>(file_, std::move(table), columnIndexes, false));
 }
 
 }  // namespace dravelo::access

@@ -114,9 +114,41 @@ class RowCursor {
   const Value& Get(std::size_t i) const;         // i-th selected column of the current row
   std::size_t Size() const;                      // number of selected columns
 
+  // The current row's bytes as stored (overflow pointers followed) and the page they are on,
+  // for a RowDecoder to decode later; valid until the next call of Next. Empty before the first
+  // row and at the end.
+  std::string_view StoredRow() const;
+  std::uint32_t StoredRowPage() const;
+
  private:
   friend class Database;
   explicit RowCursor(std::unique_ptr<detail::CursorState> state);
+  std::unique_ptr<detail::CursorState> state_;
+};
+
+// Decodes rows that a scan of the same table gave as stored (RowCursor::StoredRow), later and in
+// any order: an index can keep rows as their stored bytes and decode only those it needs.
+// Move-only.
+class RowDecoder {
+ public:
+  RowDecoder();
+  ~RowDecoder();
+  RowDecoder(RowDecoder&&) noexcept;
+  RowDecoder& operator=(RowDecoder&&) noexcept;
+  RowDecoder(const RowDecoder&) = delete;
+  RowDecoder& operator=(const RowDecoder&) = delete;
+
+  // Decodes the selected columns of `storedRow`, found on page `page`; throws AccessError on
+  // damage. Long values read count against one budget per column of the file's size, as in a
+  // scan, so that rows that all point at one long chain cannot cost time quadratic in the file
+  // size; a row decoded before is decoded with `firstTime` false and counts no more.
+  void Decode(std::string_view storedRow, std::uint32_t page, bool firstTime = true);
+  const Value& Get(std::size_t i) const;         // i-th selected column of the decoded row
+  std::size_t Size() const;
+
+ private:
+  friend class Database;
+  explicit RowDecoder(std::unique_ptr<detail::CursorState> state);
   std::unique_ptr<detail::CursorState> state_;
 };
 
@@ -139,9 +171,13 @@ class Database {
   // Scans `table` (from this database) decoding the columns at `columnIndexes`
   // (indexes into table->Columns()). Throws AccessError on damage.
   RowCursor Scan(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const;
+  // A decoder of the columns at `columnIndexes` for rows of `table` taken from a scan.
+  RowDecoder Decoder(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const;
 
  private:
   Database();
+  void CheckSelection(const std::shared_ptr<const Table>& table, const std::vector<int>& columnIndexes,
+                      const char* what) const;
   std::shared_ptr<detail::FileState> file_;
   std::vector<TableInfo> tables_;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -19,10 +20,17 @@ struct PageBuffer {
 };
 
 struct CursorState {
+  // `scan` false: a decoder of stored rows only, which reads no page list.
   CursorState(std::shared_ptr<const FileState> file, std::shared_ptr<const Table> table,
-              const std::vector<int>& columnIndexes);
+              const std::vector<int>& columnIndexes, bool scan = true);
 
   bool Next();
+  void DecodeStored(std::string_view row, std::uint32_t page, bool firstTime);
+
+  // The current row as stored; empty before the first row and at the end.
+  const std::uint8_t* storedRow = nullptr;
+  std::uint32_t storedLength = 0;
+  std::uint32_t storedPage = 0;
 
   std::shared_ptr<const FileState> file;
   std::shared_ptr<const Table> table;
@@ -30,6 +38,11 @@ struct CursorState {
   std::vector<Value> values;
 
  private:
+  void Keep(const std::uint8_t* row, std::uint32_t length, std::uint32_t page) {
+    storedRow = row;
+    storedLength = length;
+    storedPage = page;
+  }
   void CollectPages();
   void DecodeRow(const std::uint8_t* row, std::uint32_t length, std::uint32_t page);
   void DecodeFixed(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, Value& v);

@@ -30,7 +30,7 @@ constexpr int kMaxOverflowHops = 8;
 }  // namespace
 
 CursorState::CursorState(std::shared_ptr<const FileState> f, std::shared_ptr<const Table> t,
-                         const std::vector<int>& columnIndexes)
+                         const std::vector<int>& columnIndexes, bool scan)
     : file(std::move(f)), table(std::move(t)) {
   dataContext_ = "data of " + table->Name();
   longValueContext_ = "long value in " + table->Name();
@@ -41,7 +41,24 @@ CursorState::CursorState(std::shared_ptr<const FileState> f, std::shared_ptr<con
   page_.resize(file->pageSize);
   overflow_.bytes.resize(file->pageSize);
   longValue_.bytes.resize(file->pageSize);
-  CollectPages();
+  if (scan) {
+    CollectPages();
+  } else {
+    finished_ = true;
+  }
+}
+
+void CursorState::DecodeStored(std::string_view row, std::uint32_t page, bool firstTime) {
+  if (row.size() > file->pageSize) file->Damaged(page, dataContext_);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(row.data());
+  const auto length = static_cast<std::uint32_t>(row.size());
+  if (firstTime) {
+    DecodeRow(bytes, length, page);
+    return;
+  }
+  const std::vector<std::uint64_t> budget = longValueBytes_;
+  DecodeRow(bytes, length, page);
+  longValueBytes_ = budget;
 }
 
 const std::uint8_t* CursorState::Load(PageBuffer& buffer, std::uint32_t page, const std::string& context) {
@@ -128,6 +145,7 @@ bool CursorState::Next() {
         file->Damaged(pageNumber_, dataContext_);
       }
       if ((raw & kSlotPointer) == 0) {
+        Keep(p + start, end - start, pageNumber_);
         DecodeRow(p + start, end - start, pageNumber_);
         return true;
       }
@@ -148,11 +166,13 @@ bool CursorState::Next() {
         where = target;
         if ((flags & kSlotPointer) == 0) break;
       }
+      Keep(at, length, where);
       DecodeRow(at, length, where);
       return true;
     }
     if (nextPage_ >= pages_.size()) {
       finished_ = true;
+      Keep(nullptr, 0, 0);
       for (Value& v : values) {
         if (v.kind != Value::Kind::Unsupported) v.kind = Value::Kind::Null;
       }
