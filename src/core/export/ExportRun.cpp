@@ -64,7 +64,7 @@ class TYieldToWindow {
   TYieldToWindow(source::TADOConnection* connection, TExportWindow& window) : connection_(connection) {
     if (!connection_) return;
     previous_ = connection_->Yield();
-    connection_->SetYield([&window] { window.ProcessMessages(); });
+    connection_->SetYield([&window] { window.ProcessMessagesWhileBusy(); });
   }
   ~TYieldToWindow() {
     if (connection_) connection_->SetYield(std::move(previous_));
@@ -89,7 +89,8 @@ void ExecuteWhileProcessing(TExportWindow& window, TSQLiteDatabase& target, cons
     target.Execute(sql);
     return;
   }
-  while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) window.ProcessMessages();
+  while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+    window.ProcessMessagesWhileBusy();
   done.get();
 }
 

@@ -24,6 +24,9 @@ class TExportWindow {
   virtual int ProgressPosition() const = 0;
   virtual void SetSaveEnabled(bool enabled) = 0;            // Tl_UlozitZakaznika
   virtual void ProcessMessages() = 0;                       // let the window process pending events
+  // The same while the run waits for the disk or reads for long, between its own steps; a window
+  // may tell the two apart, most need not.
+  virtual void ProcessMessagesWhileBusy() { ProcessMessages(); }
   virtual void Informace(const std::string& text) = 0;      // modal information box
 };
 

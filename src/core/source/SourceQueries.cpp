@@ -343,8 +343,10 @@ struct MeasurementIndex;
 void ReserveForTable(MeasurementIndex& index, std::uint32_t storedRows, std::uint32_t rowsSoFar);
 constexpr std::uint32_t kRowsBeforeReserve = 1024;
 
-// Mereni rows grouped by appliance, and the two joined tables by Id, each with only the values
-// the measurement query needs. Built in one scan of each table; valid for one state of the file.
+// Mereni rows grouped by appliance, and the two joined tables by Id. Built in one scan of each
+// table; valid for one state of the file. The Mereni rows are kept as they are stored and decoded
+// when an appliance's measurements are asked for: building reads one column of each row, and a
+// query decodes only its own rows, once.
 struct MeasurementIndex {
   // A joined table as the query shows it: each row's "<first>, <second>" text, made once here
   // rather than for every measurement that names the row.
@@ -354,10 +356,20 @@ struct MeasurementIndex {
     std::unordered_map<std::string, std::vector<std::uint32_t>> byId;
   };
 
+  struct StoredRow {
+    std::uint64_t offset;  // in `stored`
+    std::uint32_t length;
+    std::uint32_t page;    // where the file holds it, for long values and messages
+  };
+
   KalListIn kalList = KalListIn::Mereni;
-  std::size_t mereniValues = mCount;       // values per packed Mereni row (+1 with KalList)
-  PackedRows mereni;                       // in stored order
+  std::string stored;                      // the Mereni rows' stored bytes, one after another
+  std::vector<StoredRow> rows;             // in stored order
   std::vector<std::pair<std::int64_t, std::uint32_t>> byAppliance;  // sorted by Id, then row
+  // The columns of kMereniNames (and KalList when it lives in Mereni), in that order. Long values
+  // count against the decoder's budget the first time a row is decoded only.
+  mutable access::RowDecoder decoder;
+  mutable std::vector<bool> decodedBefore;
   Joined technicians, instruments;
   SumPlan izOdpor, dotykProud, rozdilProud, nahradUnikProud;
   std::shared_ptr<const ResultColumns> columns;  // of every result
@@ -397,7 +409,6 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
   if (kalM >= 0) {
     index->kalList = KalListIn::Mereni;
     mCols.push_back(kalM);
-    index->mereniValues = mCount + 1;
   } else if (kalT >= 0) {
     index->kalList = KalListIn::RevTechnik;
     tCols.push_back(kalT);
@@ -447,19 +458,22 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
 
   // One scan of Mereni: only rows whose Spotrebic_id is a whole number can equal an Id.
   {
-    access::RowCursor cursor = db.Scan(mereni, mCols);
+    access::RowCursor cursor = db.Scan(mereni, {mCols[mSpotrebicId]});
     std::uint32_t row = 0;
     while (cursor.Next()) {
       yielder.Row();
-      const auto key = WholeValue(cursor.Get(mSpotrebicId));
+      const auto key = WholeValue(cursor.Get(0));
       if (!key) continue;
       if (row == kRowsBeforeReserve) ReserveForTable(*index, mereni->StoredRowCount(), row);
-      index->mereni.BeginRow();
-      for (std::size_t i = 0; i < mCols.size(); ++i) index->mereni.Append(cursor.Get(i));
+      const std::string_view bytes = cursor.StoredRow();
+      index->rows.push_back({index->stored.size(), static_cast<std::uint32_t>(bytes.size()), cursor.StoredRowPage()});
+      index->stored.append(bytes);
       index->byAppliance.emplace_back(*key, row++);
     }
     std::sort(index->byAppliance.begin(), index->byAppliance.end());
     index->byAppliance.shrink_to_fit();
+    index->decoder = db.Decoder(mereni, mCols);
+    index->decodedBefore.assign(row, false);
   }
 
   auto scanJoined = [&](const std::shared_ptr<const access::Table>& table, std::vector<int> cols, int idColumn,
@@ -488,10 +502,10 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
 void ReserveForTable(MeasurementIndex& index, std::uint32_t storedRows, std::uint32_t rowsSoFar) {
   constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
   if (rowsSoFar == 0 || storedRows <= rowsSoFar) return;
-  const std::size_t bytesPerRow = index.mereni.ByteSize() / rowsSoFar + 1;
+  const std::size_t bytesPerRow = index.stored.size() / rowsSoFar + 1;
   const std::size_t rows = std::min<std::size_t>(storedRows, kMaxBytes / bytesPerRow);
-  const std::size_t bytes = rows * (index.mereni.ByteSize() - rowsSoFar * sizeof(std::uint64_t)) / rowsSoFar;
-  index.mereni.Reserve(rows, bytes + bytes / 16);
+  index.stored.reserve(rows * bytesPerRow + rows * bytesPerRow / 16);
+  index.rows.reserve(rows);
   index.byAppliance.reserve(rows);
 }
 
@@ -505,7 +519,6 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
 
   std::vector<Value>& out = result.decoded;  // row after row, kResultCount values each
   out.reserve(static_cast<std::size_t>(range.second - range.first) * kResultCount);
-  std::vector<Value> m;
   static const std::string kNoPair = ", ";  // an unmatched left join: both texts empty
   static const std::string kNoText;
 
@@ -517,22 +530,25 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
   };
 
   for (auto it = range.first; it != range.second; ++it) {
-    mereni.ReadRow(it->second, mereniValues, m);
+    const StoredRow& at = rows[it->second];
+    decoder.Decode(std::string_view(stored).substr(at.offset, at.length), at.page, !decodedBefore[it->second]);
+    decodedBefore[it->second] = true;
+    const auto m = [this](int c) -> const Value& { return decoder.Get(static_cast<std::size_t>(c)); };
     auto sum = [&](const SumPlan& plan, std::initializer_list<int> cols) {
       const Value* operands[5];
       std::size_t count = 0;
-      for (int c : cols) operands[count++] = &m[static_cast<std::size_t>(c)];
+      for (int c : cols) operands[count++] = &m(c);
       return EvaluateSum(plan, std::span<const Value* const>(operands, count));
     };
     Value izOdporValue = sum(izOdpor, {mIz1, mIz2, mIz3, mIz4, mIz5});
     Value dotykValue = sum(dotykProud, {mProudOchrVodicem, mDotykProud});
     Value rozdilValue = sum(rozdilProud, {mRozdilProud, mDotykRozdilProud});
     Value nahradValue = sum(nahradUnikProud, {mNahrad1, mNahrad2});
-    const std::string kalInMereni = kalList == KalListIn::Mereni ? TextForm(m[mCount]) : std::string();
+    const std::string kalInMereni = kalList == KalListIn::Mereni ? TextForm(m(mCount)) : std::string();
 
     // Left joins: a missing or unknown reference keeps the row with the joined columns null.
-    const auto* techRows = matches(technicians, m[mRevTechnikId]);
-    const auto* instRows = matches(instruments, m[mMerPristrojId]);
+    const auto* techRows = matches(technicians, m(mRevTechnikId));
+    const auto* instRows = matches(instruments, m(mMerPristrojId));
     const std::size_t techCount = techRows ? techRows->size() : 1;
     const std::size_t instCount = instRows ? instRows->size() : 1;
     for (std::size_t ti = 0; ti < techCount; ++ti) {
@@ -549,10 +565,10 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
         const std::string& instrument = instRows ? instruments.pair[instRow] : kNoPair;
         merPristroj.bytes.reserve(instrument.size() + 2 + kal.size());
         merPristroj.bytes.append(instrument).append(", ").append(kal);
-        // The last joined row of a measurement may take its values; the others copy them.
+        // The last joined row of a measurement may take the sums; the others copy them.
         const bool last = ti + 1 == techCount && pi + 1 == instCount;
         auto take = [&](Value& v) -> Value { return last ? std::move(v) : v; };
-        auto column = [&](int c) -> Value { return take(m[static_cast<std::size_t>(c)]); };
+        auto column = [&](int c) -> const Value& { return m(c); };
         out.push_back(column(mId));
         out.push_back(column(mSpotrebicId));
         out.push_back(column(mProhlidka));
