@@ -271,6 +271,29 @@ TEST_F(MeasurementTest, StoredValuesReadInTheirForms) {
   EXPECT_TRUE(work.FieldByName("CelkoveHodnoceni").AsBoolean());
 }
 
+// A long note on pages of its own, in a file it mostly fills, read again and again: asking for
+// the same appliance's measurements repeatedly must not look like rows that all point at one
+// long value, which is how a damaged file is told apart.
+TEST_F(MeasurementTest, LongNoteReadsAgainOnEveryQuery) {
+  auto tables = MeasurementTables();
+  tables.SetColumn("Mereni", "PznKProhlidce", ColType::Memo);
+  std::string note;
+  while (note.size() < 300000) note += "Kryt prasklý, přívod poškozený; ";
+  tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(1)}, {"PznKProhlidce", Cell::Text(note)}});
+  tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(2)}, {"PznKProhlidce", Cell::Text("krátká")}});
+  Connect(tables);
+  for (int i = 0; i < 5; ++i) {
+    work.SetQuery(Query::Measurements, "1");
+    work.Open();
+    ASSERT_EQ(work.RecordCount(), 1) << i;
+    EXPECT_EQ(work.FieldByName("PznKProhlidce").AsString(), note) << i;
+    work.Close();
+    EXPECT_EQ(OpenError(work, Query::Measurements, "2"), "") << i;
+    EXPECT_EQ(work.FieldByName("PznKProhlidce").AsString(), "krátká") << i;
+    work.Close();
+  }
+}
+
 TEST_F(MeasurementTest, YesNoStoredAsNumberCannotBeReadAsYesNo) {
   auto tables = MeasurementTables();
   tables.SetColumn("Mereni", "Prohlidka", ColType::Long);

@@ -56,9 +56,17 @@ void CursorState::DecodeStored(std::string_view row, std::uint32_t page, bool fi
     DecodeRow(bytes, length, page);
     return;
   }
-  const std::vector<std::uint64_t> budget = longValueBytes_;
-  DecodeRow(bytes, length, page);
-  longValueBytes_ = budget;
+  // Decoded before: counted against a budget of its own, one value per column, and the
+  // budget of first decodings is left as it was.
+  std::vector<std::uint64_t> budget(longValueBytes_.size());
+  longValueBytes_.swap(budget);
+  try {
+    DecodeRow(bytes, length, page);
+  } catch (...) {
+    longValueBytes_.swap(budget);
+    throw;
+  }
+  longValueBytes_.swap(budget);
 }
 
 const std::uint8_t* CursorState::Load(PageBuffer& buffer, std::uint32_t page, const std::string& context) {
