@@ -139,9 +139,10 @@ class RowDecoder {
   RowDecoder& operator=(const RowDecoder&) = delete;
 
   // Decodes the selected columns of `storedRow`, found on page `page`; throws AccessError on
-  // damage. Long values read count against one budget per column of the file's size, as in a
-  // scan, so that rows that all point at one long chain cannot cost time quadratic in the file
-  // size; a row decoded before is decoded with `firstTime` false and counts no more.
+  // damage. The long values of rows decoded for the first time count against one budget per
+  // column of the file's size, as in a scan, so that rows that all point at one long chain
+  // cannot cost time quadratic in the file size. A row decoded before is decoded with
+  // `firstTime` false: it is held to its own values alone.
   void Decode(std::string_view storedRow, std::uint32_t page, bool firstTime = true);
   const Value& Get(std::size_t i) const;         // i-th selected column of the decoded row
   std::size_t Size() const;
