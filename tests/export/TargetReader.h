@@ -34,9 +34,9 @@ class RecordingWindow : public exporter::TExportWindow {
   int ProgressPosition() const override { return position; }
   void SetSaveEnabled(bool enabled) override;
   void ProcessMessages() override;
-  // While the run waits for the disk or reads for long: counted, not logged, since how many
-  // such calls come depends on the machine's speed.
-  void ProcessMessagesWhileBusy() override { ++busyPumps; }
+  // While the run waits for the disk or reads for long: not logged, since how many such calls
+  // come depends on the machine's speed.
+  void ProcessMessagesWhileBusy() override {}
   void Informace(const std::string& text) override;
 
   std::vector<std::string> log;
@@ -45,7 +45,6 @@ class RecordingWindow : public exporter::TExportWindow {
   bool saveEnabled = true;
   int maximum = -1;
   int position = -1;
-  int busyPumps = 0;
   std::function<void()> onInformace;  // runs inside Informace
   std::function<void()> onProcessMessages;  // runs inside ProcessMessages
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "SourceFixture.h"
 #include "source/AdoData.h"
@@ -30,6 +31,13 @@ class SourceTest : public ::testing::Test {
       return e.what();
     }
     return "";
+  }
+
+  // The text form of one column in every row, from the first.
+  static std::vector<std::string> ColumnTexts(source::TADODataSet& dataSet, const std::string& column) {
+    std::vector<std::string> texts;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) texts.push_back(dataSet.FieldByName(column).AsString());
+    return texts;
   }
 
   TempFolder folder;

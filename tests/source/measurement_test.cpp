@@ -25,12 +25,6 @@ SourceTables MeasurementTables() {
   return tables;
 }
 
-std::vector<std::string> Texts(TADODataSet& dataSet, const std::string& column) {
-  std::vector<std::string> texts;
-  for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) texts.push_back(dataSet.FieldByName(column).AsString());
-  return texts;
-}
-
 using MeasurementTest = SourceTest;
 
 TEST_F(MeasurementTest, RowsOfOneApplianceWithTheQueryColumns) {
@@ -48,11 +42,11 @@ TEST_F(MeasurementTest, RowsOfOneApplianceWithTheQueryColumns) {
   ASSERT_EQ(work.FieldCount(), 16);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(work.FieldNameAt(i), names[static_cast<std::size_t>(i)]);
   EXPECT_EQ(work.RecordCount(), 3);
-  EXPECT_EQ(Texts(work, "Id"), (std::vector<std::string>{"1", "3", "5"}));
-  EXPECT_EQ(Texts(work, "spotrebic_id"), (std::vector<std::string>{"7", "7", "7"}));
+  EXPECT_EQ(ColumnTexts(work, "Id"), (std::vector<std::string>{"1", "3", "5"}));
+  EXPECT_EQ(ColumnTexts(work, "spotrebic_id"), (std::vector<std::string>{"7", "7", "7"}));
 
   EXPECT_EQ(OpenError(work, Query::Measurements, "8"), "");
-  EXPECT_EQ(Texts(work, "Id"), (std::vector<std::string>{"2", "4", "6"}));
+  EXPECT_EQ(ColumnTexts(work, "Id"), (std::vector<std::string>{"2", "4", "6"}));
   EXPECT_EQ(OpenError(work, Query::Measurements, "100"), "");
   EXPECT_EQ(work.RecordCount(), 0);
   EXPECT_TRUE(work.Eof());
@@ -138,10 +132,10 @@ TEST_F(MeasurementTest, EachSumIsNullWhenAnyOperandIs) {
   Connect(tables);
   work.SetQuery(Query::Measurements, "1");
   work.Open();
-  EXPECT_EQ(Texts(work, "IzOdpor"), (std::vector<std::string>{"1500", "", "", "", "", ""}));
-  EXPECT_EQ(Texts(work, "RozdilProud"), (std::vector<std::string>{"3,25", "1,25", "3,25", "3,25", "3,25", "3,25"}));
-  EXPECT_EQ(Texts(work, "NahradUnikProud"), (std::vector<std::string>{"0,75", "0,75", "", "0,75", "0,75", "0,75"}));
-  EXPECT_EQ(Texts(work, "DotykProud"), (std::vector<std::string>(6, "")));
+  EXPECT_EQ(ColumnTexts(work, "IzOdpor"), (std::vector<std::string>{"1500", "", "", "", "", ""}));
+  EXPECT_EQ(ColumnTexts(work, "RozdilProud"), (std::vector<std::string>{"3,25", "1,25", "3,25", "3,25", "3,25", "3,25"}));
+  EXPECT_EQ(ColumnTexts(work, "NahradUnikProud"), (std::vector<std::string>{"0,75", "0,75", "", "0,75", "0,75", "0,75"}));
+  EXPECT_EQ(ColumnTexts(work, "DotykProud"), (std::vector<std::string>(6, "")));
   work.First();
   work.Next();
   EXPECT_TRUE(work.FieldByName("IzOdpor").IsNull());
@@ -205,7 +199,7 @@ TEST_F(MeasurementTest, KalListIsTakenFromWhicheverTableHasIt) {
     TADODataSet& dataSet = own.dataSet;
     dataSet.SetQuery(Query::Measurements, "1");
     dataSet.Open();
-    EXPECT_EQ(Texts(dataSet, "MerPristroj"), (std::vector<std::string>{c.withInstrument, c.withoutInstrument}));
+    EXPECT_EQ(ColumnTexts(dataSet, "MerPristroj"), (std::vector<std::string>{c.withInstrument, c.withoutInstrument}));
   }
 }
 
@@ -236,7 +230,7 @@ TEST_F(MeasurementTest, AscendingDateWithNullsFirstAndStoredOrderForTies) {
   Connect(tables);
   work.SetQuery(Query::Measurements, "3");
   work.Open();
-  EXPECT_EQ(Texts(work, "Id"), (std::vector<std::string>{"2", "4", "7", "6", "3", "5", "1"}));
+  EXPECT_EQ(ColumnTexts(work, "Id"), (std::vector<std::string>{"2", "4", "7", "6", "3", "5", "1"}));
   work.First();
   EXPECT_TRUE(work.FieldByName("Datum").IsNull());
   EXPECT_EQ(work.FieldByName("Datum").AsDateTime(), 0);
@@ -344,7 +338,7 @@ TEST_F(MeasurementTest, ResultsFollowTheFileWhenItChanges) {
   Connect(before);
   work.SetQuery(Query::Measurements, "5");
   work.Open();
-  EXPECT_EQ(Texts(work, "PznKProhlidce"), (std::vector<std::string>{"staré"}));
+  EXPECT_EQ(ColumnTexts(work, "PznKProhlidce"), (std::vector<std::string>{"staré"}));
   work.Close();
 
   auto after = MeasurementTables();
@@ -355,16 +349,16 @@ TEST_F(MeasurementTest, ResultsFollowTheFileWhenItChanges) {
   after.Write(path);
   BumpModificationTime(path);
   work.Open();
-  EXPECT_EQ(Texts(work, "PznKProhlidce"), (std::vector<std::string>{"nové", "další"}));
+  EXPECT_EQ(ColumnTexts(work, "PznKProhlidce"), (std::vector<std::string>{"nové", "další"}));
   EXPECT_EQ(OpenError(work, Query::Measurements, "6"), "");
-  EXPECT_EQ(Texts(work, "RevTechnik"), (std::vector<std::string>{"Nový technik, "}));
+  EXPECT_EQ(ColumnTexts(work, "RevTechnik"), (std::vector<std::string>{"Nový technik, "}));
 
   // The other queries follow it too.
   after.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text("Nová firma")}});
   after.Write(path);
   BumpModificationTime(path, 20);
   EXPECT_EQ(OpenError(work, Query::CustomerList), "");
-  EXPECT_EQ(Texts(work, "Firma"), (std::vector<std::string>{"Nová firma"}));
+  EXPECT_EQ(ColumnTexts(work, "Firma"), (std::vector<std::string>{"Nová firma"}));
 
   // A password set since connecting, or a file that is gone, fails the query.
   testsupport::WriterOptions withPassword;

@@ -25,12 +25,6 @@ std::vector<std::string> CustomerLines(TADODataSet& dataSet) {
   return lines;
 }
 
-std::vector<std::string> ColumnTexts(TADODataSet& dataSet, const std::string& column) {
-  std::vector<std::string> texts;
-  for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) texts.push_back(dataSet.FieldByName(column).AsString());
-  return texts;
-}
-
 using QueryTest = SourceTest;
 
 TEST_F(QueryTest, CustomerListGivesEveryRowInStoredOrder) {

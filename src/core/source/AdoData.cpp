@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 
 #include "common/Utf8.h"
 #include "source/NumberText.h"
