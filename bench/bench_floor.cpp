@@ -147,7 +147,9 @@ class Sink {
 class PreparedSink : public Sink {
  public:
   explicit PreparedSink(const std::string& path) {
-    Check(sqlite3_open(path.c_str(), &db_), db_, "open");
+    // Without the connection mutex, as the export opens its target.
+    Check(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
+          db_, "open");
   }
   ~PreparedSink() override {
     sqlite3_finalize(spotrebice_);

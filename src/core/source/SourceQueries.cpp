@@ -15,6 +15,7 @@
 
 #include "common/AccessDate.h"
 #include "common/ConvertError.h"
+#include "common/LargeAllocator.h"
 #include "common/Utf8.h"
 #include "source/Arithmetic.h"
 #include "source/NumberText.h"
@@ -363,9 +364,11 @@ struct MeasurementIndex {
   };
 
   KalListIn kalList = KalListIn::Mereni;
-  std::string stored;                      // the Mereni rows' stored bytes, one after another
-  std::vector<StoredRow> rows;             // in stored order
-  std::vector<std::pair<std::int64_t, std::uint32_t>> byAppliance;  // sorted by Id, then row
+  // Tens of megabytes for a large file, filled once: see LargeAllocator.
+  std::basic_string<char, std::char_traits<char>, LargeAllocator<char>> stored;  // the Mereni rows' stored bytes
+  std::vector<StoredRow, LargeAllocator<StoredRow>> rows;                         // in stored order
+  using ByAppliance = std::pair<std::int64_t, std::uint32_t>;
+  std::vector<ByAppliance, LargeAllocator<ByAppliance>> byAppliance;  // sorted by Id, then row
   // The columns of kMereniNames (and KalList when it lives in Mereni), in that order. Long values
   // count against the decoder's budget the first time a row is decoded only.
   mutable access::RowDecoder decoder;

@@ -170,7 +170,10 @@ void SQLiteShutdown() { sqlite3_shutdown(); }
 
 TSQLiteDatabase::TSQLiteDatabase(const std::string& fileName) {
   FHandle = nullptr;
-  const int rc = sqlite3_open(fileName.c_str(), &FHandle);
+  // Without the connection's own mutex: one connection is never used by two threads at once
+  // (the export's commit thread runs while the window thread leaves the connection alone).
+  const int rc = sqlite3_open_v2(fileName.c_str(), &FHandle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
   if (rc == SQLITE_OK) return;
   std::string libraryMessage = kTexts.UnknownError;
   if (FHandle) {

@@ -28,7 +28,8 @@ void SQLiteShutdown();
 // One open connection to one SQLite file, from construction to destruction.
 class TSQLiteDatabase {
  public:
-  // Opens (or creates) the file; `fileName` is UTF-8 and reaches the library unchanged.
+  // Opens (or creates) the file; `fileName` is UTF-8 and reaches the library unchanged. The
+  // connection has no mutex of its own: it must not be used by two threads at the same time.
   // Throws ESQLiteException and leaves no open connection when the file cannot be opened.
   explicit TSQLiteDatabase(const std::string& fileName);
   virtual ~TSQLiteDatabase();
