@@ -149,43 +149,52 @@ void SpotrebicLiterals(const TADODataSet& ds, std::vector<std::string>& literals
   }
 }
 
+// The columns of a measurement result, looked up once per query rather than once per row: the
+// result always has all of them, and stays where it is until the data set closes.
+struct MereniPole {
+  explicit MereniPole(const TADODataSet& ds)
+      : prohlidka(ds.FieldByName("Prohlidka")),
+        pznKProhlidce(ds.FieldByName("PznKProhlidce")),
+        izOdpor(ds.FieldByName("IzOdpor")),
+        odporOchrVodice(ds.FieldByName("OdporOchrVodice")),
+        dotykProud(ds.FieldByName("DotykProud")),
+        rozdilProud(ds.FieldByName("RozdilProud")),
+        nahradUnikProud(ds.FieldByName("NahradUnikProud")),
+        datum(ds.FieldByName("Datum")),
+        datumPristi(ds.FieldByName("DatumPristi")),
+        zkouskaChodu(ds.FieldByName("ZkouskaChodu")),
+        pznZkouskaChodu(ds.FieldByName("PznZkouskaChodu")),
+        revTechnik(ds.FieldByName("RevTechnik")),
+        merPristroj(ds.FieldByName("MerPristroj")),
+        celkoveHodnoceni(ds.FieldByName("CelkoveHodnoceni")) {}
+  const source::TField &prohlidka, &pznKProhlidce, &izOdpor, &odporOchrVodice, &dotykProud, &rozdilProud,
+      &nahradUnikProud, &datum, &datumPristi, &zkouskaChodu, &pznZkouskaChodu, &revTechnik, &merPristroj,
+      &celkoveHodnoceni;
+};
+
 // The literals of one measurement row, in statement order.
-void MereniLiterals(const TADODataSet& ds, std::int32_t noveId, std::vector<std::string>& literals) {
-  const auto text = [&](std::string_view name) {
-    const source::TField& f = ds.FieldByName(name);
-    return SqlText(f.AsString(), f.IsNull());
-  };
-  const auto logicka = [&](std::string_view name) {
-    const source::TField& f = ds.FieldByName(name);
-    return SqlLogicka(f.AsBoolean(), f.IsNull());
-  };
-  const auto datum = [&](std::string_view name) {
-    const source::TField& f = ds.FieldByName(name);
-    return SqlDatum(f.AsDateTime(), f.IsNull());
-  };
-  const auto nenulove = [&](std::string_view name) {
-    return SqlNenulove(ds.FieldByName(name).AsString());
-  };
+void MereniLiterals(const MereniPole& p, std::int32_t noveId, std::vector<std::string>& literals) {
+  const auto text = [](const source::TField& f) { return SqlText(f.AsString(), f.IsNull()); };
+  const auto logicka = [](const source::TField& f) { return SqlLogicka(f.AsBoolean(), f.IsNull()); };
+  const auto datum = [](const source::TField& f) { return SqlDatum(f.AsDateTime(), f.IsNull()); };
+  const auto nenulove = [](const source::TField& f) { return SqlNenulove(f.AsString()); };
 
   literals.clear();
   literals.push_back(std::to_string(noveId));
-  literals.push_back(logicka("Prohlidka"));
-  literals.push_back(text("PznKProhlidce"));
-  {
-    const source::TField& f = ds.FieldByName("IzOdpor");
-    literals.push_back(SqlCislo(f.AsString(), f.IsNull()));
-  }
-  literals.push_back(nenulove("OdporOchrVodice"));
-  literals.push_back(nenulove("DotykProud"));
-  literals.push_back(nenulove("RozdilProud"));
-  literals.push_back(nenulove("NahradUnikProud"));
-  literals.push_back(datum("Datum"));
-  literals.push_back(datum("DatumPristi"));
-  literals.push_back(logicka("ZkouskaChodu"));
-  literals.push_back(text("PznZkouskaChodu"));
-  literals.push_back(text("RevTechnik"));
-  literals.push_back(text("MerPristroj"));
-  literals.push_back(logicka("CelkoveHodnoceni"));
+  literals.push_back(logicka(p.prohlidka));
+  literals.push_back(text(p.pznKProhlidce));
+  literals.push_back(SqlCislo(p.izOdpor.AsString(), p.izOdpor.IsNull()));
+  literals.push_back(nenulove(p.odporOchrVodice));
+  literals.push_back(nenulove(p.dotykProud));
+  literals.push_back(nenulove(p.rozdilProud));
+  literals.push_back(nenulove(p.nahradUnikProud));
+  literals.push_back(datum(p.datum));
+  literals.push_back(datum(p.datumPristi));
+  literals.push_back(logicka(p.zkouskaChodu));
+  literals.push_back(text(p.pznZkouskaChodu));
+  literals.push_back(text(p.revTechnik));
+  literals.push_back(text(p.merPristroj));
+  literals.push_back(logicka(p.celkoveHodnoceni));
 }
 
 }  // namespace
@@ -263,11 +272,14 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
       {
         TDataSetCloser closer(ds);
         ds.First();
-        while (!ds.Eof()) {
-          MereniLiterals(ds, s.NoveId, literals);
-          CilovaDatabaze->ExecuteLiterals(MereniTemplate(), literals);
-          ++summary.measurements;
-          ds.Next();
+        if (!ds.Eof()) {
+          const MereniPole pole(ds);
+          while (!ds.Eof()) {
+            MereniLiterals(pole, s.NoveId, literals);
+            CilovaDatabaze->ExecuteLiterals(MereniTemplate(), literals);
+            ++summary.measurements;
+            ds.Next();
+          }
         }
       }
       window.SetProgressPosition(static_cast<int>(i));

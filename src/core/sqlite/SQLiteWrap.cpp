@@ -275,8 +275,8 @@ void TSQLiteDatabase::ExecuteLiterals(const std::string& textWithPlaceholders,
   }
   const int rc = sqlite3_step(statement);
   if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+    // The bindings stay: the next row binds every parameter again before its step.
     sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
     return;
   }
   sqlite3_reset(statement);
