@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -152,6 +154,32 @@ TEST_F(SqlLiteralsTest, SqlDatum) {
   EXPECT_EQ(SqlDatum(std::nan(""), true), "NULL");
   EXPECT_THROW(SqlDatum(std::nan(""), false), EConvertError);
   EXPECT_THROW(SqlDatum(1e10, false), EConvertError);
+}
+
+// The export keeps one string per column from row to row: whatever a string held before, the
+// literal written over it is the one the plain form gives.
+TEST_F(SqlLiteralsTest, LiteralsWrittenOverAnEarlierRowsLiteral) {
+  const double day = EncodeAccessDate(2024, 3, 5);
+  const std::function<void(std::string&)> writes[] = {
+      [](std::string& out) { SqlTextInto(out, "O'Neil", false); },
+      [](std::string& out) { SqlTextInto(out, "", true); },
+      [](std::string& out) { SqlCisloInto(out, "230", false); },
+      [](std::string& out) { SqlCisloInto(out, "1 234,5", false); },
+      [](std::string& out) { SqlDesetinneInto(out, "0,5'x", false); },
+      [](std::string& out) { SqlNenuloveInto(out, "0,00"); },
+      [](std::string& out) { SqlNenuloveInto(out, "-1,5E-5"); },
+      [&day](std::string& out) { SqlDatumInto(out, day, false); },
+  };
+  const std::string expected[] = {"'O''Neil'", "NULL", "230", "'1234.5'", "'0.5''x'", "NULL", "'-1.5E-5'",
+                                  "'2024-03-05'"};
+  const std::string before[] = {"", "1", "'a literal longer than any of the ones written over it'"};
+  for (std::size_t i = 0; i < std::size(writes); ++i) {
+    for (const std::string& held : before) {
+      std::string out = held;
+      writes[i](out);
+      EXPECT_EQ(out, expected[i]) << "case " << i << " over \"" << held << '"';
+    }
+  }
 }
 
 // Values a crafted source file could hold, built into one INSERT as the export builds it.

@@ -130,19 +130,36 @@ const std::string& NastaveniTemplate() {
   return text;
 }
 
+// One row's literals, written over the strings of the row before: a statement's literals keep
+// their place and their memory from row to row.
+class TLiterals {
+ public:
+  explicit TLiterals(std::vector<std::string>& literals, std::size_t count) : literals_(literals) {
+    literals_.resize(count);
+  }
+  std::string& Next() { return literals_[next_++]; }
+  // A column's text form as the data set gives it, without a copy where it can.
+  std::string_view Text(const source::TField& f) { return f.AsString(scratch_); }
+
+ private:
+  std::vector<std::string>& literals_;
+  std::size_t next_ = 0;
+  std::string scratch_;
+};
+
 // The literals of one appliance row, in statement order.
 void SpotrebicLiterals(const TADODataSet& ds, std::vector<std::string>& literals) {
-  literals.clear();
+  TLiterals row(literals, std::size(kSpotrebicSloupce));
   for (const SpotrebicSloupec& c : kSpotrebicSloupce) {
     const source::TField& f = ds.FieldByName(c.name);
     switch (c.form) {
-      case Form::Text: literals.push_back(SqlText(f.AsString(), f.IsNull())); break;
-      case Form::Cislo: literals.push_back(SqlCislo(f.AsString(), f.IsNull())); break;
-      case Form::Desetinne: literals.push_back(SqlDesetinne(f.AsString(), f.IsNull())); break;
+      case Form::Text: SqlTextInto(row.Next(), row.Text(f), f.IsNull()); break;
+      case Form::Cislo: SqlCisloInto(row.Next(), row.Text(f), f.IsNull()); break;
+      case Form::Desetinne: SqlDesetinneInto(row.Next(), row.Text(f), f.IsNull()); break;
       case Form::PlusJedna: {
         // 64-bit, so that the largest 32-bit value plus one is still written correctly.
         const std::int64_t value = static_cast<std::int64_t>(f.AsInteger()) + 1;
-        literals.push_back(SqlCislo(std::to_string(value), f.IsNull()));
+        SqlCisloInto(row.Next(), std::to_string(value), f.IsNull());
         break;
       }
     }
@@ -174,27 +191,27 @@ struct MereniPole {
 
 // The literals of one measurement row, in statement order.
 void MereniLiterals(const MereniPole& p, std::int32_t noveId, std::vector<std::string>& literals) {
-  const auto text = [](const source::TField& f) { return SqlText(f.AsString(), f.IsNull()); };
-  const auto logicka = [](const source::TField& f) { return SqlLogicka(f.AsBoolean(), f.IsNull()); };
-  const auto datum = [](const source::TField& f) { return SqlDatum(f.AsDateTime(), f.IsNull()); };
-  const auto nenulove = [](const source::TField& f) { return SqlNenulove(f.AsString()); };
+  TLiterals row(literals, 15);
+  const auto text = [&](const source::TField& f) { SqlTextInto(row.Next(), row.Text(f), f.IsNull()); };
+  const auto logicka = [&](const source::TField& f) { row.Next() = SqlLogicka(f.AsBoolean(), f.IsNull()); };
+  const auto datum = [&](const source::TField& f) { SqlDatumInto(row.Next(), f.AsDateTime(), f.IsNull()); };
+  const auto nenulove = [&](const source::TField& f) { SqlNenuloveInto(row.Next(), row.Text(f)); };
 
-  literals.clear();
-  literals.push_back(std::to_string(noveId));
-  literals.push_back(logicka(p.prohlidka));
-  literals.push_back(text(p.pznKProhlidce));
-  literals.push_back(SqlCislo(p.izOdpor.AsString(), p.izOdpor.IsNull()));
-  literals.push_back(nenulove(p.odporOchrVodice));
-  literals.push_back(nenulove(p.dotykProud));
-  literals.push_back(nenulove(p.rozdilProud));
-  literals.push_back(nenulove(p.nahradUnikProud));
-  literals.push_back(datum(p.datum));
-  literals.push_back(datum(p.datumPristi));
-  literals.push_back(logicka(p.zkouskaChodu));
-  literals.push_back(text(p.pznZkouskaChodu));
-  literals.push_back(text(p.revTechnik));
-  literals.push_back(text(p.merPristroj));
-  literals.push_back(logicka(p.celkoveHodnoceni));
+  row.Next() = std::to_string(noveId);
+  logicka(p.prohlidka);
+  text(p.pznKProhlidce);
+  SqlCisloInto(row.Next(), row.Text(p.izOdpor), p.izOdpor.IsNull());
+  nenulove(p.odporOchrVodice);
+  nenulove(p.dotykProud);
+  nenulove(p.rozdilProud);
+  nenulove(p.nahradUnikProud);
+  datum(p.datum);
+  datum(p.datumPristi);
+  logicka(p.zkouskaChodu);
+  text(p.pznZkouskaChodu);
+  text(p.revTechnik);
+  text(p.merPristroj);
+  logicka(p.celkoveHodnoceni);
 }
 
 }  // namespace

@@ -8,11 +8,10 @@ namespace dravelo {
 
 namespace {
 
-const std::string kNull = "NULL";
+constexpr std::string_view kNull = "NULL";
 
-std::string Quoted(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
+// Appends 'text' with every single quote doubled.
+void AppendQuoted(std::string& out, std::string_view text) {
   out += '\'';
   for (std::size_t from = 0;;) {
     const std::size_t quote = text.find('\'', from);
@@ -25,7 +24,6 @@ std::string Quoted(std::string_view text) {
     from = quote + 1;
   }
   out += '\'';
-  return out;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -79,54 +77,104 @@ bool IsZeroNumber(std::string_view text, const std::string& separator) {
 
 }  // namespace
 
-std::string SqlText(std::string_view text, bool isNull) {
-  if (isNull) return kNull;
-  return Quoted(text);
+void SqlTextInto(std::string& out, std::string_view text, bool isNull) {
+  out.clear();
+  if (isNull) {
+    out = kNull;
+    return;
+  }
+  AppendQuoted(out, text);
 }
 
-std::string SqlCislo(std::string_view text, bool isNull) {
-  if (isNull) return kNull;
-  if (IsPlainInteger(text)) return std::string(text);
-  return SqlDesetinne(text, false);
+void SqlCisloInto(std::string& out, std::string_view text, bool isNull) {
+  if (!isNull && IsPlainInteger(text)) {
+    out = text;
+    return;
+  }
+  SqlDesetinneInto(out, text, isNull);
 }
 
-std::string SqlDesetinne(std::string_view text, bool isNull) {
-  if (isNull) return kNull;
+void SqlDesetinneInto(std::string& out, std::string_view text, bool isNull) {
+  out.clear();
+  if (isNull) {
+    out = kNull;
+    return;
+  }
   // The separator of the current number format becomes the point too, for locales whose
-  // separator is not the comma.
-  const std::string separator = DecimalSeparator();
-  std::string plain;
-  plain.reserve(text.size());
+  // separator is not the comma. Spaces go; no character needs quoting beyond the quote itself.
+  const std::string& separator = DecimalSeparator();
+  const bool pointSeparator = separator == ".";
+  out += '\'';
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] == ' ') {
       ++i;
     } else if (text[i] == ',') {
-      plain += '.';
+      out += '.';
       ++i;
-    } else if (separator != "." && text.compare(i, separator.size(), separator) == 0) {
-      plain += '.';
+    } else if (!pointSeparator && text.compare(i, separator.size(), separator) == 0) {
+      out += '.';
       i += separator.size();
     } else {
-      plain += text[i++];
+      if (text[i] == '\'') out += '\'';
+      out += text[i++];
     }
   }
-  return Quoted(plain);
+  out += '\'';
+}
+
+void SqlNenuloveInto(std::string& out, std::string_view text) {
+  if (text.empty() || IsZeroNumber(text, DecimalSeparator())) {
+    out = kNull;
+    return;
+  }
+  SqlDesetinneInto(out, text, false);
+}
+
+void SqlDatumInto(std::string& out, double dayNumber, bool isNull) {
+  if (isNull) {
+    out = kNull;
+    return;
+  }
+  const std::string date = FormatAccessDateIso(dayNumber);
+  out.clear();
+  out += '\'';
+  out += date;
+  out += '\'';
+}
+
+std::string SqlText(std::string_view text, bool isNull) {
+  std::string out;
+  SqlTextInto(out, text, isNull);
+  return out;
+}
+
+std::string SqlCislo(std::string_view text, bool isNull) {
+  std::string out;
+  SqlCisloInto(out, text, isNull);
+  return out;
+}
+
+std::string SqlDesetinne(std::string_view text, bool isNull) {
+  std::string out;
+  SqlDesetinneInto(out, text, isNull);
+  return out;
 }
 
 std::string SqlNenulove(std::string_view text) {
-  if (text.empty()) return kNull;
-  if (IsZeroNumber(text, DecimalSeparator())) return kNull;
-  return SqlDesetinne(text, false);
+  std::string out;
+  SqlNenuloveInto(out, text);
+  return out;
 }
 
 std::string SqlLogicka(bool value, bool isNull) {
-  if (isNull) return kNull;
+  if (isNull) return std::string(kNull);
   return value ? "1" : "0";
 }
 
 std::string SqlDatum(double dayNumber, bool isNull) {
-  if (isNull) return kNull;
-  return "'" + FormatAccessDateIso(dayNumber) + "'";
+  std::string out;
+  SqlDatumInto(out, dayNumber, isNull);
+  return out;
 }
 
 }  // namespace dravelo

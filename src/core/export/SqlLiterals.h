@@ -26,4 +26,12 @@ std::string SqlLogicka(bool value, bool isNull);
 // number outside the years 100 to 9999.
 std::string SqlDatum(double dayNumber, bool isNull);
 
+// The same literals written over `out`, for a caller that keeps one string per column from row
+// to row rather than making a new one per value. `text` must not lie within `out`.
+void SqlTextInto(std::string& out, std::string_view text, bool isNull);
+void SqlCisloInto(std::string& out, std::string_view text, bool isNull);
+void SqlDesetinneInto(std::string& out, std::string_view text, bool isNull);
+void SqlNenuloveInto(std::string& out, std::string_view text);
+void SqlDatumInto(std::string& out, double dayNumber, bool isNull);
+
 }  // namespace dravelo

@@ -335,6 +335,14 @@ std::string TField::AsString() const {
   return detail::TextForm(owner_->result_->current[column_]);
 }
 
+std::string_view TField::AsString(std::string& scratch) const {
+  if (IsNull()) return {};
+  const Value& v = owner_->result_->current[column_];
+  if (v.kind == Kind::Text) return v.bytes;
+  scratch = detail::TextForm(v);
+  return scratch;
+}
+
 std::int32_t TField::AsInteger() const {
   switch (type_) {
     case FieldType::Byte: case FieldType::SmallInt: case FieldType::Integer: case FieldType::LargeInt:

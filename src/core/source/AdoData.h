@@ -94,6 +94,9 @@ class TField {
   // "True"/"False", a date "d.m.yyyy h:mm:ss" (the date alone at midnight), a GUID
   // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", binary and OLE data "(Binary)".
   std::string AsString() const;
+  // The same text without a copy: a view of the stored text, or of `scratch` holding the
+  // formatted form. Valid until the data set moves or `scratch` changes.
+  std::string_view AsString(std::string& scratch) const;
   // 0 when null; number columns only (fractions rounded, ties to even); a value outside the
   // 32-bit range is an error.
   std::int32_t AsInteger() const;
