@@ -357,22 +357,30 @@ struct MeasurementIndex {
     std::unordered_map<std::string, std::vector<std::uint32_t>> byId;
   };
 
+  // Where a row's bytes are, kept next to its appliance: the rows of one appliance lie far apart
+  // in the file, but their entries stand together here once sorted.
   struct StoredRow {
-    std::uint64_t offset;  // in `stored`
+    std::int64_t appliance;  // its Spotrebic_id
+    std::uint64_t offset;    // in `stored`; rises in stored order
     std::uint32_t length;
-    std::uint32_t page;    // where the file holds it, for long values and messages
+    std::uint32_t page;      // where the file holds it, for long values and messages
+    bool operator<(const StoredRow& other) const {
+      return appliance != other.appliance ? appliance < other.appliance : offset < other.offset;
+    }
   };
 
   KalListIn kalList = KalListIn::Mereni;
   // Tens of megabytes for a large file, filled once: see LargeAllocator.
   std::basic_string<char, std::char_traits<char>, LargeAllocator<char>> stored;  // the Mereni rows' stored bytes
-  std::vector<StoredRow, LargeAllocator<StoredRow>> rows;                         // in stored order
-  using ByAppliance = std::pair<std::int64_t, std::uint32_t>;
-  std::vector<ByAppliance, LargeAllocator<ByAppliance>> byAppliance;  // sorted by Id, then row
+  struct ByAppliance {
+    bool operator()(const StoredRow& row, std::int64_t appliance) const { return row.appliance < appliance; }
+    bool operator()(std::int64_t appliance, const StoredRow& row) const { return appliance < row.appliance; }
+  };
+  std::vector<StoredRow, LargeAllocator<StoredRow>> rows;  // sorted by appliance, then stored order
   // The columns of kMereniNames (and KalList when it lives in Mereni), in that order. Long values
   // count against the decoder's budget the first time a row is decoded only.
   mutable access::RowDecoder decoder;
-  mutable std::vector<bool> decodedBefore;
+  mutable std::vector<bool> decodedBefore;  // by position in `rows`
   Joined technicians, instruments;
   SumPlan izOdpor, dotykProud, rozdilProud, nahradUnikProud;
   std::shared_ptr<const ResultColumns> columns;  // of every result
@@ -469,12 +477,13 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
       if (!key) continue;
       if (row == kRowsBeforeReserve) ReserveForTable(*index, mereni->StoredRowCount(), row);
       const std::string_view bytes = cursor.StoredRow();
-      index->rows.push_back({index->stored.size(), static_cast<std::uint32_t>(bytes.size()), cursor.StoredRowPage()});
+      index->rows.push_back(
+          {*key, index->stored.size(), static_cast<std::uint32_t>(bytes.size()), cursor.StoredRowPage()});
       index->stored.append(bytes);
-      index->byAppliance.emplace_back(*key, row++);
+      ++row;
     }
-    std::sort(index->byAppliance.begin(), index->byAppliance.end());
-    index->byAppliance.shrink_to_fit();
+    std::sort(index->rows.begin(), index->rows.end());
+    index->rows.shrink_to_fit();
     index->decoder = db.Decoder(mereni, mCols);
     index->decodedBefore.assign(row, false);
   }
@@ -509,16 +518,13 @@ void ReserveForTable(MeasurementIndex& index, std::uint32_t storedRows, std::uin
   const std::size_t rows = std::min<std::size_t>(storedRows, kMaxBytes / bytesPerRow);
   index.stored.reserve(rows * bytesPerRow + rows * bytesPerRow / 16);
   index.rows.reserve(rows);
-  index.byAppliance.reserve(rows);
 }
 
 ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
   ResultTable result;
   result.columns = columns;
 
-  const auto range = std::equal_range(
-      byAppliance.begin(), byAppliance.end(), std::make_pair(applianceId, std::uint32_t{0}),
-      [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto range = std::equal_range(rows.begin(), rows.end(), applianceId, ByAppliance{});
 
   std::vector<Value>& out = result.decoded;  // row after row, kResultCount values each
   out.reserve(static_cast<std::size_t>(range.second - range.first) * kResultCount);
@@ -533,9 +539,10 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
   };
 
   for (auto it = range.first; it != range.second; ++it) {
-    const StoredRow& at = rows[it->second];
-    decoder.Decode(std::string_view(stored).substr(at.offset, at.length), at.page, !decodedBefore[it->second]);
-    decodedBefore[it->second] = true;
+    const StoredRow& at = *it;
+    const auto position = static_cast<std::size_t>(it - rows.begin());
+    decoder.Decode(std::string_view(stored).substr(at.offset, at.length), at.page, !decodedBefore[position]);
+    decodedBefore[position] = true;
     const auto m = [this](int c) -> const Value& { return decoder.Get(static_cast<std::size_t>(c)); };
     auto sum = [&](const SumPlan& plan, std::initializer_list<int> cols) {
       const Value* operands[5];

@@ -66,7 +66,7 @@ enum class TLiteralKind { Null, Text, Integer, Other };
 // undoing, else into `scratch`.
 TLiteralKind ClassifyLiteral(const std::string& literal, std::string& scratch, std::string_view& text,
                              std::int64_t& integer) {
-  if (literal == "NULL") return TLiteralKind::Null;
+  if (std::string_view(literal) == std::string_view("NULL", 4)) return TLiteralKind::Null;
   const std::size_t n = literal.size();
   if (n >= 2 && literal[0] == '\'' && literal[n - 1] == '\'') {
     const std::string_view inner(literal.data() + 1, n - 2);
