@@ -2,7 +2,10 @@
 // texts, KalList wherever it lives, the order by date, and the index that follows the file.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "SourceTest.h"
@@ -51,6 +54,25 @@ TEST_F(MeasurementTest, RowsOfOneApplianceWithTheQueryColumns) {
   EXPECT_EQ(work.RecordCount(), 0);
   EXPECT_TRUE(work.Eof());
   EXPECT_TRUE(work.HasField("MerPristroj"));
+}
+
+// Appliance Ids over the whole Long range, rows of different appliances interleaved: every
+// appliance gets exactly its own rows, in stored order.
+TEST_F(MeasurementTest, AppliancesOverTheWholeIdRangeGetTheirOwnRowsInStoredOrder) {
+  auto tables = MeasurementTables();
+  const std::int64_t appliances[] = {2147483647, -2147483648LL, 0, -1, 1, 2047, 2048, 4194304, -4194305};
+  int id = 0;
+  for (int round = 0; round < 3; ++round)
+    for (std::int64_t appliance : appliances)
+      tables.AddRow("Mereni", {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(appliance)}, {"DatumRevize", Cell::Date(45000)}});
+  Connect(tables);
+  const int count = static_cast<int>(std::size(appliances));
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(appliances[i]);
+    EXPECT_EQ(OpenError(work, Query::Measurements, std::to_string(appliances[i])), "");
+    EXPECT_EQ(ColumnTexts(work, "Id"),
+              (std::vector<std::string>{std::to_string(i + 1), std::to_string(i + 1 + count), std::to_string(i + 1 + 2 * count)}));
+  }
 }
 
 struct SumCase {

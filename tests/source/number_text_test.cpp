@@ -83,7 +83,18 @@ TEST(NumberText, DoubleAgreesWithPrintfOverTheWholeRange) {
     if (value == 0) continue;
     ASSERT_EQ(FormatDouble(value), ViaPrintf(value)) << value;
   }
-  for (double value : {0.5, 1.25, 2.675, 1e-5, 9.9999999999999995e14, 123456.789, 0.1 + 0.2, 1e15, 1e-4}) {
+  // Sums of such values, whose shortest text often has 16 or 17 digits.
+  for (int i = 0; i < 200000; ++i) {
+    const double scale = std::pow(10.0, static_cast<double>(random() % 12) - 6);
+    const double value = static_cast<double>(random() % 100000) * scale + static_cast<double>(random() % 100000) * scale;
+    if (value == 0) continue;
+    ASSERT_EQ(FormatDouble(value), ViaPrintf(value)) << value;
+  }
+  // Exactly halfway at the 15th digit (ties to even), just beside it, and carries through nines.
+  for (double value : {0.5, 1.25, 2.675, 1e-5, 9.9999999999999995e14, 123456.789, 0.1 + 0.2, 1e15, 1e-4,
+                       100000000000000.5, 100000000000001.5, 999999999999999.5, 99999999999999.95,
+                       std::nextafter(100000000000000.5, 0.0), std::nextafter(100000000000000.5, 1e300),
+                       0.99999999999999989, 9.9999999999999999e22}) {
     EXPECT_EQ(FormatDouble(value), ViaPrintf(value)) << value;
     EXPECT_EQ(FormatDouble(-value), ViaPrintf(-value)) << value;
   }

@@ -1,5 +1,6 @@
 #include "source/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -12,13 +13,13 @@ namespace dravelo::source {
 namespace {
 
 // Significant digits (no leading zeros; "0" for zero) with the decimal exponent of the first
-// digit, written in the general notation; trailing zeros are dropped here.
+// digit, written in the general notation; trailing zeros are dropped here. Nothing is reserved:
+// most texts fit in the string itself and need no memory of their own.
 std::string FormatGeneral(bool negative, std::string_view digits, int exponent) {
   while (digits.size() > 1 && digits.back() == '0') digits.remove_suffix(1);
   if (digits == "0") return "0";
   const std::string& separator = DecimalSeparator();
   std::string text;
-  text.reserve(digits.size() + separator.size() + 24);
   if (negative) text += '-';
   if (exponent >= -4 && exponent < 15) {
     if (exponent >= 0) {
@@ -51,29 +52,39 @@ std::string FormatGeneral(bool negative, std::string_view digits, int exponent) 
   return text;
 }
 
-// Formats "d.ddde[+-]xx" (as to_chars scientific writes it) in the general notation.
-std::string FromScientific(std::string_view text) {
+// A number as to_chars writes it in scientific notation ("-d.ddde[+-]xx"), taken apart.
+struct Scientific {
   bool negative = false;
-  if (!text.empty() && text.front() == '-') {
-    negative = true;
-    text.remove_prefix(1);
-  }
   char digits[48];
-  std::size_t count = 0;
-  std::size_t i = 0;
-  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i)
-    if (text[i] >= '0' && text[i] <= '9' && count < sizeof digits) digits[count++] = text[i];
-  int exponent = 0;
-  if (i < text.size()) {
-    std::size_t e = i + 1;
-    if (e < text.size() && text[e] == '+') ++e;
-    std::from_chars(text.data() + e, text.data() + text.size(), exponent);
+  std::size_t count = 0;  // significant digits, the first one not zero (unless the value is 0)
+  int exponent = 0;       // of the first digit
+
+  explicit Scientific(std::string_view text) {
+    if (!text.empty() && text.front() == '-') {
+      negative = true;
+      text.remove_prefix(1);
+    }
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i)
+      if (text[i] >= '0' && text[i] <= '9' && count < sizeof digits) digits[count++] = text[i];
+    if (i < text.size()) {
+      std::size_t e = i + 1;
+      if (e < text.size() && text[e] == '+') ++e;
+      std::from_chars(text.data() + e, text.data() + text.size(), exponent);
+    }
+    std::size_t zeros = 0;
+    while (zeros + 1 < count && digits[zeros] == '0') ++zeros;
+    if (zeros > 0) {
+      std::copy(digits + zeros, digits + count, digits);
+      count -= zeros;
+    }
+    if (count == 0) digits[count++] = '0';
   }
-  std::string_view significant(digits, count);
-  while (significant.size() > 1 && significant.front() == '0') significant.remove_prefix(1);
-  if (significant.empty()) significant = "0";
-  return FormatGeneral(negative, significant, exponent);
-}
+
+  std::string General() const { return FormatGeneral(negative, std::string_view(digits, count), exponent); }
+};
+
+std::string FromScientific(std::string_view text) { return Scientific(text).General(); }
 
 std::string NonFinite(double value) {
   if (std::isnan(value)) return "NAN";
@@ -86,17 +97,38 @@ std::string FormatDouble(double value) {
   if (!std::isfinite(value)) return NonFinite(value);
   if (value == 0) return "0";
   char buffer[64];
-  // The shortest text that reads back is quick to make. When it has at most 15 significant
-  // digits it is also the value rounded to 15 digits: it lies within half a unit of the
-  // double's last place, far less than half a unit of the 15th digit. Not so for subnormal
-  // numbers, whose last place is coarser.
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  std::size_t digits = 0;
-  for (const char* p = buffer; p < result.ptr && *p != 'e'; ++p) digits += *p >= '0' && *p <= '9';
-  if (std::fabs(value) < std::numeric_limits<double>::min()) digits = 16;
-  // Otherwise rounded to 15 significant digits, as printf's %.14e rounds.
-  if (digits > 15) result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
-  return FromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+  Scientific number(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+  // The shortest text that reads back (at most 17 digits) is quick to make, and it rounds to 15
+  // digits as the double itself does: it lies within half a unit of the double's last place,
+  // and if the halfway point of the 15th digit lay between the two, that point (16 digits)
+  // would be a shorter or closer text that reads back. Only a shortest text that ends exactly
+  // on the halfway point ("...5" as 16th digit) leaves the direction open. Subnormal numbers
+  // have a coarser last place. Those two go the slow way: rounded to 15 digits, as printf's
+  // %.14e rounds.
+  if (number.count > 15) {
+    const bool halfway = number.count == 16 && number.digits[15] == '5';
+    if (halfway || std::fabs(value) < std::numeric_limits<double>::min()) {
+      result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+      return FromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+    }
+    const bool up = number.digits[15] >= '5';
+    number.count = 15;
+    if (up) {
+      std::size_t i = number.count;
+      while (i > 0 && number.digits[i - 1] == '9') number.digits[--i] = '0';
+      if (i > 0) {
+        ++number.digits[i - 1];
+      } else {  // 999...9 rounds up to 1000...0: one more digit before the point
+        number.digits[0] = '1';
+        ++number.exponent;
+      }
+    }
+  } else if (std::fabs(value) < std::numeric_limits<double>::min()) {
+    result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    return FromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+  }
+  return number.General();
 }
 
 std::string FormatSingle(float value) {

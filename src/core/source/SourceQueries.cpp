@@ -235,6 +235,16 @@ std::optional<std::string> JoinKey(const Value& v) {
   return std::string(buffer);
 }
 
+// JoinKey's "i" keys as the number: the whole number of a value that is not text or bytes.
+std::optional<std::int64_t> WholeJoinKey(const Value& v) {
+  switch (v.kind) {
+    case Kind::Null: case Kind::Unsupported: case Kind::Text: case Kind::Guid: case Kind::Binary:
+      return std::nullopt;
+    default:
+      return WholeValue(v);
+  }
+}
+
 // Ascending order of the engine: null first, then by value.
 int CompareForOrder(const Value& a, const Value& b) {
   const bool an = a.kind == Kind::Null, bn = b.kind == Kind::Null;
@@ -354,7 +364,26 @@ struct MeasurementIndex {
   struct Joined {
     std::vector<std::string> pair;
     std::vector<std::string> kalList;  // the row's KalList text, when KalList lives in this table
+    // Rows by their Id's join key; a key that is a whole number is kept as the number itself,
+    // the common case, so that no key text is made for it.
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> byWholeId;
     std::unordered_map<std::string, std::vector<std::uint32_t>> byId;
+
+    std::vector<std::uint32_t>* Add(const Value& id) {
+      if (const auto whole = WholeJoinKey(id)) return &byWholeId[*whole];
+      if (const auto key = JoinKey(id)) return &byId[*key];
+      return nullptr;  // a null Id joins nothing
+    }
+    const std::vector<std::uint32_t>* Find(const Value& reference) const {
+      if (const auto whole = WholeJoinKey(reference)) {
+        const auto found = byWholeId.find(*whole);
+        return found == byWholeId.end() ? nullptr : &found->second;
+      }
+      const auto key = JoinKey(reference);
+      if (!key) return nullptr;
+      const auto found = byId.find(*key);
+      return found == byId.end() ? nullptr : &found->second;
+    }
   };
 
   // Where a row's bytes are, kept next to its appliance: the rows of one appliance lie far apart
@@ -364,10 +393,8 @@ struct MeasurementIndex {
     std::uint64_t offset;    // in `stored`; rises in stored order
     std::uint32_t length;
     std::uint32_t page;      // where the file holds it, for long values and messages
-    bool operator<(const StoredRow& other) const {
-      return appliance != other.appliance ? appliance < other.appliance : offset < other.offset;
-    }
   };
+  using StoredRows = std::vector<StoredRow, LargeAllocator<StoredRow>>;
 
   KalListIn kalList = KalListIn::Mereni;
   // Tens of megabytes for a large file, filled once: see LargeAllocator.
@@ -376,7 +403,7 @@ struct MeasurementIndex {
     bool operator()(const StoredRow& row, std::int64_t appliance) const { return row.appliance < appliance; }
     bool operator()(std::int64_t appliance, const StoredRow& row) const { return appliance < row.appliance; }
   };
-  std::vector<StoredRow, LargeAllocator<StoredRow>> rows;  // sorted by appliance, then stored order
+  StoredRows rows;  // sorted by appliance, then stored order
   // The columns of kMereniNames (and KalList when it lives in Mereni), in that order. Long values
   // count against the decoder's budget the first time a row is decoded only.
   mutable access::RowDecoder decoder;
@@ -386,6 +413,7 @@ struct MeasurementIndex {
   std::shared_ptr<const ResultColumns> columns;  // of every result
 
   static std::unique_ptr<MeasurementIndex> Build(const access::Database& db, Yielder& yielder);
+  static void SortByAppliance(StoredRows& rows);
   ResultTable Query(std::int64_t applianceId) const;
 };
 
@@ -482,7 +510,7 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
       index->stored.append(bytes);
       ++row;
     }
-    std::sort(index->rows.begin(), index->rows.end());
+    SortByAppliance(index->rows);
     index->rows.shrink_to_fit();
     index->decoder = db.Decoder(mereni, mCols);
     index->decodedBefore.assign(row, false);
@@ -496,16 +524,43 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
     std::uint32_t row = 0;
     while (cursor.Next()) {
       yielder.Row();
-      const auto key = JoinKey(cursor.Get(values));
-      if (!key) continue;
+      std::vector<std::uint32_t>* rows = out.Add(cursor.Get(values));
+      if (!rows) continue;
       out.pair.push_back(TextForm(cursor.Get(0)) + ", " + TextForm(cursor.Get(1)));
       if (values > 2) out.kalList.push_back(TextForm(cursor.Get(2)));
-      out.byId[*key].push_back(row++);
+      rows->push_back(row++);
     }
   };
   scanJoined(technicians, tCols, tId, index->technicians);
   scanJoined(instruments, pCols, pId, index->instruments);
   return index;
+}
+
+// Rows in stored order sorted by appliance, keeping stored order within one appliance: a
+// radix sort on the Id's distance from the smallest, 11 bits at a time, only as many passes as
+// the Ids' range needs (two for a million). Each pass is stable.
+void MeasurementIndex::SortByAppliance(StoredRows& rows) {
+  if (rows.size() < 2) return;
+  const auto [low, high] = std::minmax_element(rows.begin(), rows.end(), [](const StoredRow& a, const StoredRow& b) {
+    return a.appliance < b.appliance;
+  });
+  const std::uint64_t smallest = static_cast<std::uint64_t>(low->appliance);
+  const std::uint64_t range = static_cast<std::uint64_t>(high->appliance) - smallest;
+  constexpr int kBits = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  StoredRows sorted(rows.size());
+  std::vector<std::size_t> start(kBuckets);
+  for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += kBits) {
+    const auto digit = [&](const StoredRow& row) {
+      return static_cast<std::size_t>(((static_cast<std::uint64_t>(row.appliance) - smallest) >> shift) & (kBuckets - 1));
+    };
+    std::fill(start.begin(), start.end(), 0);
+    for (const StoredRow& row : rows) ++start[digit(row)];
+    std::size_t total = 0;
+    for (std::size_t& bucket : start) total += std::exchange(bucket, total);
+    for (const StoredRow& row : rows) sorted[start[digit(row)]++] = row;
+    rows.swap(sorted);
+  }
 }
 
 // Once the first rows show their packed size, room is made for the rows the table says it
@@ -531,12 +586,7 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
   static const std::string kNoPair = ", ";  // an unmatched left join: both texts empty
   static const std::string kNoText;
 
-  auto matches = [](const Joined& joined, const Value& reference) -> const std::vector<std::uint32_t>* {
-    const auto key = JoinKey(reference);
-    if (!key) return nullptr;
-    const auto found = joined.byId.find(*key);
-    return found == joined.byId.end() ? nullptr : &found->second;
-  };
+
 
   for (auto it = range.first; it != range.second; ++it) {
     const StoredRow& at = *it;
@@ -557,8 +607,8 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
     const std::string kalInMereni = kalList == KalListIn::Mereni ? TextForm(m(mCount)) : std::string();
 
     // Left joins: a missing or unknown reference keeps the row with the joined columns null.
-    const auto* techRows = matches(technicians, m(mRevTechnikId));
-    const auto* instRows = matches(instruments, m(mMerPristrojId));
+    const auto* techRows = technicians.Find(m(mRevTechnikId));
+    const auto* instRows = instruments.Find(m(mMerPristrojId));
     const std::size_t techCount = techRows ? techRows->size() : 1;
     const std::size_t instCount = instRows ? instRows->size() : 1;
     for (std::size_t ti = 0; ti < techCount; ++ti) {
