@@ -36,9 +36,9 @@ struct ColumnInfo {
 };
 
 struct Decimal {
-  bool negative = false;
-  unsigned __int128 mantissa = 0;
+  unsigned __int128 mantissa = 0;  // first: the 16-byte member sets the padding, kept to one place
   int scale = 0;
+  bool negative = false;
 };  // value = ±mantissa / 10^scale
 
 struct Value {
