@@ -251,7 +251,9 @@ int TADODataSet::RecordCount() const {
 }
 
 bool TADODataSet::Eof() const {
-  return !active_ || static_cast<std::size_t>(row_) >= result_->table.RowCount();
+  // Every move sets `current`, nullptr past the last row: no division per call, and every
+  // column read asks.
+  return !active_ || !result_->current;
 }
 
 void TADODataSet::First() {
