@@ -588,6 +588,14 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
 
 
 
+  // The rows of one appliance lie far apart: all of them are asked for from memory at once,
+  // rather than each one waited for in turn as it is decoded.
+  for (auto it = range.first; it != range.second; ++it) {
+    const auto start = reinterpret_cast<std::uintptr_t>(stored.data() + it->offset);
+    for (std::uintptr_t line = start & ~std::uintptr_t{63}; line < start + it->length; line += 64)
+      __builtin_prefetch(reinterpret_cast<const void*>(line));
+  }
+
   for (auto it = range.first; it != range.second; ++it) {
     const StoredRow& at = *it;
     const auto position = static_cast<std::size_t>(it - rows.begin());
