@@ -563,6 +563,22 @@ INSTANTIATE_TEST_SUITE_P(
                         target.Execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni "
                                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
                     }},
+        // The rows are written while the next appliance is read: a failed INSERT is still the
+        // failure reported, even when reading the next appliance fails too.
+        FailureCase{"InsertFailsThenABadValue",
+                    [](SourceBuilder& s) {
+                      s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Text}, Cell::Text("0,5"));
+                      s.Add("Mereni", {{"Spotrebic_id", Cell::Int(s.AddAppliance(1))},
+                                       {"DatumRevize", Cell::Date(Day(2023, 1, 1))},
+                                       {"OdporOchrVodice", Cell::Text("abc")}});
+                    },
+                    "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\""
+                    "INSERT INTO mereni (", true, 3, 2, 0, kStatusMereni, false,
+                    [](TSQLiteDatabase& target, const RecordingWindow& w) {
+                      if (w.status == kStatusMereni && w.position == 0)
+                        target.Execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni "
+                                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+                    }},
         FailureCase{"CustomerRowLacksTel", [](SourceBuilder& s) { s.DropColumn("Zakaznik", "Tel"); },
                     "ADODataSet_Funkce: Field 'Tel' not found", false, 2, 3, 8, kStatusMereni, true}),
     [](const auto& info) { return std::string(info.param.name); });

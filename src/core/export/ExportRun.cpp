@@ -10,6 +10,7 @@
 
 #include "common/Dialogy.h"
 #include "common/Utf8.h"
+#include "export/BackgroundWriter.h"
 #include "export/SqlLiterals.h"
 #include "export/TargetSchema.h"
 
@@ -75,6 +76,48 @@ class TYieldToWindow {
  private:
   source::TADOConnection* connection_;
   std::function<void()> previous_;
+};
+
+// Writing one step behind reading. A step is one appliance row, or one appliance's
+// measurements. Its rows are read into the writer's batch; then the step before is waited for
+// and shown in the window, and this one is handed to the writer. So the target is written while
+// the next step is read, yet the window sees each step only once its rows are written, in the
+// order the run would show them writing the rows itself, and the window's events run while the
+// writer is idle. The reading is all the rest does ahead of time, and it changes nothing.
+class TOneStepBehind {
+ public:
+  // `shown(step)`: the window's steps for the step numbered `step` (from 0), once it is written.
+  TOneStepBehind(TBackgroundWriter& writer, std::function<void(std::size_t)> shown)
+      : writer_(writer), shown_(std::move(shown)) {}
+
+  // The step's rows are read: the step before is finished, this one handed to the writer.
+  void StepRead() {
+    FinishPrevious();
+    writer_.Submit();
+    owed_ = true;
+  }
+  // Reading a step failed: what came before the failure is written and shown as it would have
+  // been, and a failure in writing it comes first, as it would have.
+  void Fail() {
+    FinishPrevious();
+    writer_.Submit();
+    writer_.Wait();
+  }
+  // After the last step.
+  void Finish() { FinishPrevious(); }
+
+ private:
+  void FinishPrevious() {
+    if (!owed_) return;
+    owed_ = false;
+    writer_.Wait();
+    shown_(next_++);
+  }
+
+  TBackgroundWriter& writer_;
+  std::function<void(std::size_t)> shown_;
+  bool owed_ = false;     // a step is handed over and not yet shown
+  std::size_t next_ = 0;  // the number of the next step to be shown
 };
 
 // Runs one statement of the target on a second thread while the window processes pending
@@ -254,53 +297,69 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
     CilovaDatabaze->Execute("BEGIN");
     inTransaction = true;
 
-    std::vector<std::string> literals;  // one row's literals, reused row after row
-
-    // Appliance phase
+    // Appliance phase, then measurement phase: the rows are written on a second thread one step
+    // behind the reading (see TOneStepBehind).
     std::vector<TExportovanySpotrebic> spotrebice;
-    ds.SetQuery(maDatumVyrazeni ? Query::ActiveAppliances : Query::Appliances, customerId);
-    ds.Open();
     {
-      TDataSetCloser closer(ds);
-      window.SetStatusText(kStatusSpotrebice);
-      window.SetProgressMax(ds.RecordCount());
-      window.SetProgressPosition(0);
-      ds.First();
-      while (!ds.Eof()) {
-        SpotrebicLiterals(ds, literals);
-        CilovaDatabaze->ExecuteLiterals(SpotrebiceTemplate(), literals);
-        spotrebice.push_back({static_cast<std::int32_t>(spotrebice.size() + 1),
-                              ds.FieldByName("Id").AsInteger()});
-        ds.Next();
-        window.SetProgressPosition(window.ProgressPosition() + 1);
-        window.ProcessMessages();
-      }
-    }
-    summary.appliances = static_cast<int>(spotrebice.size());
-
-    // Measurement phase
-    window.SetStatusText(kStatusMereni);
-    window.SetProgressMax(spotrebice.empty() ? 0 : static_cast<int>(spotrebice.size()) - 1);
-    window.SetProgressPosition(0);
-    for (std::size_t i = 0; i < spotrebice.size(); ++i) {
-      const TExportovanySpotrebic& s = spotrebice[i];
-      ds.SetQuery(Query::Measurements, std::to_string(s.PuvodniId));
+      TBackgroundWriter writer(*CilovaDatabaze);
+      ds.SetQuery(maDatumVyrazeni ? Query::ActiveAppliances : Query::Appliances, customerId);
       ds.Open();
       {
         TDataSetCloser closer(ds);
+        window.SetStatusText(kStatusSpotrebice);
+        window.SetProgressMax(ds.RecordCount());
+        window.SetProgressPosition(0);
+        TOneStepBehind steps(writer, [&window](std::size_t) {
+          window.SetProgressPosition(window.ProgressPosition() + 1);
+          window.ProcessMessages();
+        });
         ds.First();
-        if (!ds.Eof()) {
-          const MereniPole pole(ds);
-          while (!ds.Eof()) {
-            MereniLiterals(pole, s.NoveId, literals);
-            CilovaDatabaze->ExecuteLiterals(MereniTemplate(), literals);
-            ++summary.measurements;
+        while (!ds.Eof()) {
+          try {
+            SpotrebicLiterals(ds, writer.NewRow(SpotrebiceTemplate()));
+            writer.KeepRow();
+            spotrebice.push_back({static_cast<std::int32_t>(spotrebice.size() + 1),
+                                  ds.FieldByName("Id").AsInteger()});
             ds.Next();
+          } catch (...) {
+            steps.Fail();
+            throw;
           }
+          steps.StepRead();
         }
+        steps.Finish();
       }
-      window.SetProgressPosition(static_cast<int>(i));
-      window.ProcessMessages();
+      summary.appliances = static_cast<int>(spotrebice.size());
+
+      window.SetStatusText(kStatusMereni);
+      window.SetProgressMax(spotrebice.empty() ? 0 : static_cast<int>(spotrebice.size()) - 1);
+      window.SetProgressPosition(0);
+      TOneStepBehind steps(writer, [&window](std::size_t step) {
+        window.SetProgressPosition(static_cast<int>(step));
+        window.ProcessMessages();
+      });
+      for (const TExportovanySpotrebic& s : spotrebice) {
+        try {
+          ds.SetQuery(Query::Measurements, std::to_string(s.PuvodniId));
+          ds.Open();
+          TDataSetCloser closer(ds);
+          ds.First();
+          if (!ds.Eof()) {
+            const MereniPole pole(ds);
+            while (!ds.Eof()) {
+              MereniLiterals(pole, s.NoveId, writer.NewRow(MereniTemplate()));
+              writer.KeepRow();
+              ++summary.measurements;
+              ds.Next();
+            }
+          }
+        } catch (...) {
+          steps.Fail();
+          throw;
+        }
+        steps.StepRead();
+      }
+      steps.Finish();
     }
     spotrebice.clear();
     spotrebice.shrink_to_fit();

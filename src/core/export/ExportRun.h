@@ -23,9 +23,10 @@ class TExportWindow {
   virtual void SetProgressPosition(int position) = 0;
   virtual int ProgressPosition() const = 0;
   virtual void SetSaveEnabled(bool enabled) = 0;            // Tl_UlozitZakaznika
-  virtual void ProcessMessages() = 0;                       // let the window process pending events
+  // Let the window process pending events. Nothing is being written to the target meanwhile.
+  virtual void ProcessMessages() = 0;
   // The same while the run waits for the disk or reads for long, between its own steps; a window
-  // may tell the two apart, most need not.
+  // may tell the two apart, most need not. The target may be in use by the run's second thread.
   virtual void ProcessMessagesWhileBusy() { ProcessMessages(); }
   virtual void Informace(const std::string& text) = 0;      // modal information box
 };
@@ -46,7 +47,8 @@ struct ExportSummary {
 // `targetPath` (UTF-8). CilovaDatabaze holds the target from its opening to the end of the
 // run and is reset on every way out. The rows are written in one transaction that is committed
 // on every way out, so after a failure the file keeps the schema and every row written before
-// it. Every failure leaves as an exception (ESQLiteException, source::EDatabaseError,
+// it. They are written on a second thread while the next ones are read; what the window is told,
+// and the failure reported, are as if the run wrote each row before reading the next. Every failure leaves as an exception (ESQLiteException, source::EDatabaseError,
 // EConvertError); a failure before the target is opened creates no file.
 ExportSummary ExportovatZakaznika(TExportWindow& window, source::TADODataSet& ADODataSet_Funkce,
                                   std::unique_ptr<TSQLiteDatabase>& CilovaDatabaze,

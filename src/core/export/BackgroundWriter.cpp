@@ -1,0 +1,98 @@
+#include "export/BackgroundWriter.h"
+
+#include <system_error>
+#include <utility>
+
+namespace dravelo::exporter {
+
+namespace {
+
+// Each side waits for the other by spinning a little first: a batch takes tens of
+// microseconds, less than putting a thread to sleep and waking it costs.
+constexpr int kSpins = 4000;
+
+template <typename Done>
+void AwaitState(std::atomic<int>& state, Done done) {
+  for (int i = 0; i < kSpins; ++i) {
+    if (done(state.load(std::memory_order_acquire))) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  for (int seen = state.load(std::memory_order_acquire); !done(seen); seen = state.load(std::memory_order_acquire))
+    state.wait(seen, std::memory_order_acquire);
+}
+
+}  // namespace
+
+TBackgroundWriter::TBackgroundWriter(TSQLiteDatabase& target) : FTarget(target) {
+  try {
+    FThread = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No thread: Submit writes each batch itself.
+  }
+}
+
+TBackgroundWriter::~TBackgroundWriter() {
+  if (!FThread.joinable()) return;
+  if (FWaiting) AwaitState(FState, [](int s) { return s == kDone; });
+  FState.store(kStop, std::memory_order_release);
+  FState.notify_one();
+  FThread.join();
+}
+
+std::vector<std::string>& TBackgroundWriter::NewRow(const std::string& textWithPlaceholders) {
+  if (FFilling.Count == FFilling.Rows.size()) FFilling.Rows.emplace_back();
+  TRow& row = FFilling.Rows[FFilling.Count];
+  row.Text = &textWithPlaceholders;
+  return row.Literals;
+}
+
+void TBackgroundWriter::KeepRow() { ++FFilling.Count; }
+
+void TBackgroundWriter::Submit() {
+  std::swap(FFilling, FInHand);
+  FFilling.Count = 0;
+  FFailure = nullptr;
+  FWaiting = true;
+  if (!FThread.joinable()) {
+    Write(FInHand);
+    return;
+  }
+  FState.store(kSubmitted, std::memory_order_release);
+  FState.notify_one();
+}
+
+void TBackgroundWriter::Wait() {
+  if (!FWaiting) return;
+  if (FThread.joinable()) {
+    AwaitState(FState, [](int s) { return s == kDone; });
+    FState.store(kIdle, std::memory_order_relaxed);
+  }
+  FWaiting = false;
+  if (FFailure) std::rethrow_exception(std::exchange(FFailure, nullptr));
+}
+
+void TBackgroundWriter::Run() {
+  for (;;) {
+    int state = kIdle;
+    AwaitState(FState, [&state](int s) {
+      state = s;
+      return s == kSubmitted || s == kStop;
+    });
+    if (state == kStop) return;
+    Write(FInHand);
+    FState.store(kDone, std::memory_order_release);
+    FState.notify_one();
+  }
+}
+
+void TBackgroundWriter::Write(TBatch& batch) noexcept {
+  try {
+    for (std::size_t i = 0; i < batch.Count; ++i) FTarget.ExecuteLiterals(*batch.Rows[i].Text, batch.Rows[i].Literals);
+  } catch (...) {
+    FFailure = std::current_exception();
+  }
+}
+
+}  // namespace dravelo::exporter

@@ -1,0 +1,59 @@
+#pragma once
+// Writes batches of rows into the target on a thread of its own, so that the export reads the
+// next rows while the last ones are written. One batch is in hand at a time; between batches
+// the writer is idle and the target is the caller's again.
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sqlite/SQLiteWrap.h"
+
+namespace dravelo::exporter {
+
+class TBackgroundWriter {
+ public:
+  // Without a thread to be had, every batch is written by Submit itself.
+  explicit TBackgroundWriter(TSQLiteDatabase& target);
+  // Waits for the batch in hand (its failure is dropped: the caller is already on its way out).
+  ~TBackgroundWriter();
+  TBackgroundWriter(const TBackgroundWriter&) = delete;
+  TBackgroundWriter& operator=(const TBackgroundWriter&) = delete;
+
+  // The literals of a new row of the batch being filled (a row of an earlier batch, reused);
+  // the row counts only once KeepRow is called. `textWithPlaceholders` must outlive the batch.
+  std::vector<std::string>& NewRow(const std::string& textWithPlaceholders);
+  void KeepRow();
+
+  // Hands the filled batch to the writer, which writes its rows in order with ExecuteLiterals
+  // and stops at the first failure. The batch before must have been waited for.
+  void Submit();
+  // Until the batch handed over is written; rethrows its failure: the rows before the failing
+  // one are in the target, the ones after it are not.
+  void Wait();
+
+ private:
+  struct TRow {
+    const std::string* Text;
+    std::vector<std::string> Literals;
+  };
+  struct TBatch {
+    std::vector<TRow> Rows;  // the first Count are the batch; the rest wait to be reused
+    std::size_t Count = 0;
+  };
+  enum State : int { kIdle, kSubmitted, kDone, kStop };
+
+  void Run();
+  void Write(TBatch& batch) noexcept;
+
+  TSQLiteDatabase& FTarget;
+  TBatch FFilling, FInHand;
+  std::exception_ptr FFailure;  // of the batch in hand; read once the state is kDone
+  std::atomic<int> FState{kIdle};
+  bool FWaiting = false;        // a batch was handed over and not yet waited for
+  std::thread FThread;
+};
+
+}  // namespace dravelo::exporter

@@ -1,0 +1,95 @@
+// The export's background writer: batches arrive whole and in order, a failure stops its batch
+// at the failing row and comes back through Wait, and nothing handed over is lost on the way out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TargetReader.h"
+#include "export/BackgroundWriter.h"
+#include "sqlite/SQLiteWrap.h"
+
+namespace dravelo::exporttest {
+namespace {
+
+using exporter::TBackgroundWriter;
+
+const std::string kInsertA = "INSERT INTO t (k, v) VALUES(?, ?);";
+const std::string kInsertB = "INSERT INTO t (k, v) VALUES(?, 'b' || ?);";
+
+class BackgroundWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    target = std::make_unique<TSQLiteDatabase>(file);
+    target->Execute("CREATE TABLE t (n INTEGER PRIMARY KEY, k INTEGER UNIQUE, v TEXT)");
+  }
+  // Adds a row of `k`, and `v` as a quoted text, to the batch being filled.
+  static void Add(TBackgroundWriter& writer, const std::string& text, int k, const std::string& v) {
+    std::vector<std::string>& literals = writer.NewRow(text);
+    literals = {std::to_string(k), "'" + v + "'"};
+    writer.KeepRow();
+  }
+  std::vector<Row> Rows() {
+    target.reset();
+    return ReadRows(file, "SELECT k, v FROM t ORDER BY n");
+  }
+
+  TempFolder folder;
+  std::string file = folder.File("cil.sqlite");
+  std::unique_ptr<TSQLiteDatabase> target;
+};
+
+TEST_F(BackgroundWriterTest, BatchesArriveInOrderWithTheirOwnStatements) {
+  std::vector<Row> expected;
+  {
+    TBackgroundWriter writer(*target);
+    int k = 0;
+    for (int batch = 0; batch < 300; ++batch) {
+      // Some batches empty, rows reused from earlier batches with fewer or more literals' text.
+      for (int row = 0; row < batch % 7; ++row, ++k) {
+        const bool b = k % 3 == 0;
+        Add(writer, b ? kInsertB : kInsertA, k, std::string(static_cast<std::size_t>(k % 40), 'x'));
+        expected.push_back({"integer:" + std::to_string(k), std::string("text:") + (b ? "b" : "") +
+                                                              std::string(static_cast<std::size_t>(k % 40), 'x')});
+      }
+      // A row left without KeepRow is not written.
+      writer.NewRow(kInsertA) = {"-1", "'never'"};
+      writer.Submit();
+      writer.Wait();
+    }
+  }
+  EXPECT_EQ(Rows(), expected);
+}
+
+TEST_F(BackgroundWriterTest, FailureStopsTheBatchAtTheFailingRowAndComesBackThroughWait) {
+  TBackgroundWriter writer(*target);
+  Add(writer, kInsertA, 1, "a");
+  Add(writer, kInsertA, 2, "b");
+  Add(writer, kInsertA, 1, "again");  // k is unique
+  Add(writer, kInsertA, 3, "c");
+  writer.Submit();
+  try {
+    writer.Wait();
+    ADD_FAILURE() << "Wait did not fail";
+  } catch (const ESQLiteException& e) {
+    EXPECT_NE(std::string(e.what()).find("VALUES(1, 'again');"), std::string::npos) << e.what();
+  }
+  // The failure is reported once; the next batch is written as usual.
+  Add(writer, kInsertA, 4, "d");
+  writer.Submit();
+  writer.Wait();
+  writer.Wait();
+  EXPECT_EQ(Rows(), (std::vector<Row>{{"integer:1", "text:a"}, {"integer:2", "text:b"}, {"integer:4", "text:d"}}));
+}
+
+TEST_F(BackgroundWriterTest, TheBatchInHandIsWrittenBeforeTheWriterGoes) {
+  {
+    TBackgroundWriter writer(*target);
+    for (int k = 0; k < 500; ++k) Add(writer, kInsertA, k, "v");
+    writer.Submit();
+  }
+  EXPECT_EQ(Rows().size(), 500u);
+}
+
+}  // namespace
+}  // namespace dravelo::exporttest
