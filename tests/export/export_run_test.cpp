@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -485,6 +486,12 @@ struct FailureCase {
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
+void FailSecondAppliancesMeasurements(TSQLiteDatabase& target, const RecordingWindow& w) {
+  if (w.status == kStatusSpotrebice)
+    target.Execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni WHEN NEW.Spotrebic_id >= 2 "
+                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+}
+
 class ExportFailureTest : public ExportRunTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ExportFailureTest, KeepsWhatWasWrittenAndReleasesTheTarget) {
@@ -557,12 +564,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "NULL, 0, NULL, NULL, NULL, NULL, '2022-01-01', NULL, 0, NULL, ', ', ', , ', NULL, 0);\""
                     ": disk full",
                     false, 2, 2, 0, kStatusMereni, false,
-                    // After the first appliance's measurements every further INSERT into mereni fails.
-                    [](TSQLiteDatabase& target, const RecordingWindow& w) {
-                      if (w.status == kStatusMereni && w.position == 0)
-                        target.Execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni "
-                                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-                    }},
+                    // Every INSERT of the second appliance's measurements fails: a trigger made
+                    // while the appliances are written, before any measurement is.
+                    FailSecondAppliancesMeasurements},
         // The rows are written while the next appliance is read: a failed INSERT is still the
         // failure reported, even when reading the next appliance fails too.
         FailureCase{"InsertFailsThenABadValue",
@@ -573,15 +577,46 @@ INSTANTIATE_TEST_SUITE_P(
                                        {"OdporOchrVodice", Cell::Text("abc")}});
                     },
                     "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\""
-                    "INSERT INTO mereni (", true, 3, 2, 0, kStatusMereni, false,
-                    [](TSQLiteDatabase& target, const RecordingWindow& w) {
-                      if (w.status == kStatusMereni && w.position == 0)
-                        target.Execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni "
-                                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-                    }},
+                    "INSERT INTO mereni (", true, 3, 2, 0, kStatusMereni, false, FailSecondAppliancesMeasurements},
         FailureCase{"CustomerRowLacksTel", [](SourceBuilder& s) { s.DropColumn("Zakaznik", "Tel"); },
                     "ADODataSet_Funkce: Field 'Tel' not found", false, 2, 3, 8, kStatusMereni, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The rows are written a batch behind the reading. When an INSERT fails, the window has seen
+// exactly the appliances written before it, as if every row were written before the next is
+// read: within one batch and across many.
+TEST_F(ExportRunTest, FailedInsertEndsTheProgressAtTheLastWrittenAppliance) {
+  struct Case {
+    int appliances, failingAt;  // the new Id of the appliance whose measurement cannot be written
+  };
+  for (const Case& k : {Case{5, 4}, Case{700, 600}}) {
+    SCOPED_TRACE(k.appliances);
+    SourceBuilder s;
+    const auto c = s.AddCustomer("Firma");
+    for (int i = 0; i < k.appliances; ++i) s.AddMeasurement(s.AddAppliance(c));
+    window = RecordingWindow();
+    target = folder.File("cil" + std::to_string(k.appliances) + ".sqlite");
+    connection.Close();
+    Connect(s);
+    window.onProcessMessages = [&] {
+      if (window.status == kStatusSpotrebice)
+        cilovaDatabaze->Execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni WHEN NEW.Spotrebic_id = " +
+                                std::to_string(k.failingAt) + " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    };
+    const std::string message = ExportFailing(std::to_string(c));
+    window.onProcessMessages = nullptr;
+    EXPECT_NE(message.find("disk full"), std::string::npos) << message;
+    EXPECT_EQ(Count("mereni"), static_cast<std::size_t>(k.failingAt - 1));
+
+    std::vector<std::string> expected = {kM, "max:" + std::to_string(k.appliances - 1), "pos:0"};
+    for (int step = 0; step < k.failingAt - 1; ++step) {
+      expected.push_back("pos:" + std::to_string(step));
+      expected.push_back("pump");
+    }
+    const auto phase = std::find(window.log.begin(), window.log.end(), kM);
+    EXPECT_EQ(std::vector<std::string>(phase, window.log.end()), expected);
+  }
+}
 
 TEST_F(ExportRunTest, MissingTargetFolderCreatesNoFile) {
   SourceBuilder s;

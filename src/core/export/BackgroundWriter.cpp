@@ -1,5 +1,8 @@
 #include "export/BackgroundWriter.h"
 
+#include <sched.h>
+
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -8,24 +11,43 @@ namespace dravelo::exporter {
 namespace {
 
 // Each side waits for the other by spinning a little first: a batch takes tens of
-// microseconds, less than putting a thread to sleep and waking it costs.
-constexpr int kSpins = 4000;
+// microseconds, about what putting a thread to sleep and waking it costs. After the first
+// moments the spinning gives the processor away at each turn, in case the other side waits
+// for it.
+constexpr auto kSpinFor = std::chrono::microseconds(100);
+constexpr unsigned kPausesFirst = 64;
 
 template <typename Done>
 void AwaitState(std::atomic<int>& state, Done done) {
-  for (int i = 0; i < kSpins; ++i) {
+  const auto until = std::chrono::steady_clock::now() + kSpinFor;
+  for (unsigned i = 0;; ++i) {
     if (done(state.load(std::memory_order_acquire))) return;
+    if (i < kPausesFirst) {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
+      __builtin_ia32_pause();
 #endif
+      continue;
+    }
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::yield();
   }
   for (int seen = state.load(std::memory_order_acquire); !done(seen); seen = state.load(std::memory_order_acquire))
     state.wait(seen, std::memory_order_acquire);
 }
 
+// Processors this process may run on.
+unsigned UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
 }  // namespace
 
 TBackgroundWriter::TBackgroundWriter(TSQLiteDatabase& target) : FTarget(target) {
+  // With one processor the two sides would only take turns, and the spinning would cost.
+  if (UsableProcessors() < 2) return;
   try {
     FThread = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
@@ -88,8 +110,10 @@ void TBackgroundWriter::Run() {
 }
 
 void TBackgroundWriter::Write(TBatch& batch) noexcept {
+  FWritten = 0;
   try {
-    for (std::size_t i = 0; i < batch.Count; ++i) FTarget.ExecuteLiterals(*batch.Rows[i].Text, batch.Rows[i].Literals);
+    for (; FWritten < batch.Count; ++FWritten)
+      FTarget.ExecuteLiterals(*batch.Rows[FWritten].Text, batch.Rows[FWritten].Literals);
   } catch (...) {
     FFailure = std::current_exception();
   }

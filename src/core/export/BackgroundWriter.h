@@ -15,7 +15,7 @@ namespace dravelo::exporter {
 
 class TBackgroundWriter {
  public:
-  // Without a thread to be had, every batch is written by Submit itself.
+  // Without a thread to be had (or a second processor to run it), Submit writes each batch itself.
   explicit TBackgroundWriter(TSQLiteDatabase& target);
   // Waits for the batch in hand (its failure is dropped: the caller is already on its way out).
   ~TBackgroundWriter();
@@ -34,6 +34,11 @@ class TBackgroundWriter {
   // one are in the target, the ones after it are not.
   void Wait();
 
+  std::size_t FillingRows() const { return FFilling.Count; }  // kept rows of the batch being filled
+  // How many rows of the last batch waited for were written: all of them, or those before the
+  // failing one.
+  std::size_t WrittenRows() const { return FWritten; }
+
  private:
   struct TRow {
     const std::string* Text;
@@ -51,6 +56,7 @@ class TBackgroundWriter {
   TSQLiteDatabase& FTarget;
   TBatch FFilling, FInHand;
   std::exception_ptr FFailure;  // of the batch in hand; read once the state is kDone
+  std::size_t FWritten = 0;     // rows of the batch in hand written; read once the state is kDone
   std::atomic<int> FState{kIdle};
   bool FWaiting = false;        // a batch was handed over and not yet waited for
   std::thread FThread;

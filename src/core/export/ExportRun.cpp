@@ -78,46 +78,63 @@ class TYieldToWindow {
   std::function<void()> previous_;
 };
 
-// Writing one step behind reading. A step is one appliance row, or one appliance's
-// measurements. Its rows are read into the writer's batch; then the step before is waited for
-// and shown in the window, and this one is handed to the writer. So the target is written while
-// the next step is read, yet the window sees each step only once its rows are written, in the
-// order the run would show them writing the rows itself, and the window's events run while the
-// writer is idle. The reading is all the rest does ahead of time, and it changes nothing.
-class TOneStepBehind {
+// Writing behind reading. A step is one appliance row, or one appliance's measurements. The
+// rows of the steps read are gathered into a batch; when it holds enough rows, the batch before
+// is waited for, its steps are shown in the window, and this one is handed to the writer. So the
+// target is written while the next rows are read, with one hand-over per few hundred rows, yet
+// the window sees each step only once its rows are written, in the order the run would show
+// them writing the rows itself, and its events run while the writer is idle. After a failure,
+// the steps written before it are shown and the failure that the run would have met first is
+// the one that leaves. The reading is all the rest does ahead of time, and it changes nothing.
+class TStepsBehind {
  public:
   // `shown(step)`: the window's steps for the step numbered `step` (from 0), once it is written.
-  TOneStepBehind(TBackgroundWriter& writer, std::function<void(std::size_t)> shown)
+  TStepsBehind(TBackgroundWriter& writer, std::function<void(std::size_t)> shown)
       : writer_(writer), shown_(std::move(shown)) {}
 
-  // The step's rows are read: the step before is finished, this one handed to the writer.
+  // All rows of a step are in the writer's batch.
   void StepRead() {
-    FinishPrevious();
-    writer_.Submit();
-    owed_ = true;
-  }
-  // Reading a step failed: what came before the failure is written and shown as it would have
-  // been, and a failure in writing it comes first, as it would have.
-  void Fail() {
-    FinishPrevious();
-    writer_.Submit();
-    writer_.Wait();
+    filling_.push_back(writer_.FillingRows());
+    if (writer_.FillingRows() >= kRowsPerBatch) HandOver();
   }
   // After the last step.
-  void Finish() { FinishPrevious(); }
+  void Finish() {
+    HandOver();
+    FinishInHand();
+  }
+  // Reading a step failed: the rows read before the failure are written, and the steps before
+  // it shown.
+  void Fail() { Finish(); }
 
  private:
-  void FinishPrevious() {
-    if (!owed_) return;
-    owed_ = false;
-    writer_.Wait();
-    shown_(next_++);
+  static constexpr std::size_t kRowsPerBatch = 256;
+
+  void HandOver() {
+    FinishInHand();
+    writer_.Submit();
+    inHand_.swap(filling_);
+    filling_.clear();
+  }
+  void FinishInHand() {
+    try {
+      writer_.Wait();
+    } catch (...) {
+      Show(writer_.WrittenRows());
+      throw;
+    }
+    Show(static_cast<std::size_t>(-1));
+  }
+  // Shows the steps in hand whose rows all lie within the first `rows` rows of their batch.
+  void Show(std::size_t rows) {
+    std::size_t shown = 0;
+    for (; shown < inHand_.size() && inHand_[shown] <= rows; ++shown) shown_(next_++);
+    inHand_.clear();
   }
 
   TBackgroundWriter& writer_;
   std::function<void(std::size_t)> shown_;
-  bool owed_ = false;     // a step is handed over and not yet shown
-  std::size_t next_ = 0;  // the number of the next step to be shown
+  std::vector<std::size_t> filling_, inHand_;  // per step read: its batch's row count at its end
+  std::size_t next_ = 0;                       // the number of the next step to be shown
 };
 
 // Runs one statement of the target on a second thread while the window processes pending
@@ -298,7 +315,7 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
     inTransaction = true;
 
     // Appliance phase, then measurement phase: the rows are written on a second thread one step
-    // behind the reading (see TOneStepBehind).
+    // behind the reading (see TStepsBehind).
     std::vector<TExportovanySpotrebic> spotrebice;
     {
       TBackgroundWriter writer(*CilovaDatabaze);
@@ -309,7 +326,7 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
         window.SetStatusText(kStatusSpotrebice);
         window.SetProgressMax(ds.RecordCount());
         window.SetProgressPosition(0);
-        TOneStepBehind steps(writer, [&window](std::size_t) {
+        TStepsBehind steps(writer, [&window](std::size_t) {
           window.SetProgressPosition(window.ProgressPosition() + 1);
           window.ProcessMessages();
         });
@@ -334,7 +351,7 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
       window.SetStatusText(kStatusMereni);
       window.SetProgressMax(spotrebice.empty() ? 0 : static_cast<int>(spotrebice.size()) - 1);
       window.SetProgressPosition(0);
-      TOneStepBehind steps(writer, [&window](std::size_t step) {
+      TStepsBehind steps(writer, [&window](std::size_t step) {
         window.SetProgressPosition(static_cast<int>(step));
         window.ProcessMessages();
       });
