@@ -4,10 +4,11 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test test-plain test-asan test-fuzz bench clean
+.PHONY: all deps build run test test-plain test-asan test-tsan test-fuzz bench clean
 
 all: build
 
@@ -22,7 +23,7 @@ run: build
 	@if [ -x $(BUILD)/bin/dravelo ]; then cd $(BUILD)/bin && ./dravelo; \
 	else echo "The window is not built yet; the command-line tool is in $(BUILD)/bin."; fi
 
-test: deps test-plain test-asan test-fuzz
+test: deps test-plain test-asan test-tsan test-fuzz
 
 test-plain:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -36,6 +37,14 @@ test-asan:
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE fuzz
 
+# The export writes on a second thread: its tests run once more under ThreadSanitizer.
+test-tsan:
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVELO_WITH_UI=OFF -DDRAVELO_WITH_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target export_tests cli_tests
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/bin/export_tests
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/bin/cli_tests
+
 test-fuzz:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DDRAVELO_FUZZ=ON -DDRAVELO_WITH_UI=OFF -DDRAVELO_WITH_BENCH=OFF -DDRAVELO_FUZZ_SECONDS=$(FUZZ_SECONDS)
@@ -46,4 +55,4 @@ bench: build
 	bench/run $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
