@@ -92,8 +92,16 @@ class TStepsBehind {
   TStepsBehind(TBackgroundWriter& writer, std::function<void(std::size_t)> shown)
       : writer_(writer), shown_(std::move(shown)) {}
 
-  // All rows of a step are in the writer's batch.
-  void StepRead() {
+  // Reads one step: `read` puts the step's rows into the writer's batch. When reading fails,
+  // the rows read before the failure are written and the steps before it shown.
+  template <typename Read>
+  void Step(Read read) {
+    try {
+      read();
+    } catch (...) {
+      Finish();
+      throw;
+    }
     filling_.push_back(writer_.FillingRows());
     if (writer_.FillingRows() >= kRowsPerBatch) HandOver();
   }
@@ -102,9 +110,6 @@ class TStepsBehind {
     HandOver();
     FinishInHand();
   }
-  // Reading a step failed: the rows read before the failure are written, and the steps before
-  // it shown.
-  void Fail() { Finish(); }
 
  private:
   static constexpr std::size_t kRowsPerBatch = 256;
@@ -332,17 +337,13 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
         });
         ds.First();
         while (!ds.Eof()) {
-          try {
+          steps.Step([&] {
             SpotrebicLiterals(ds, writer.NewRow(SpotrebiceTemplate()));
             writer.KeepRow();
             spotrebice.push_back({static_cast<std::int32_t>(spotrebice.size() + 1),
                                   ds.FieldByName("Id").AsInteger()});
             ds.Next();
-          } catch (...) {
-            steps.Fail();
-            throw;
-          }
-          steps.StepRead();
+          });
         }
         steps.Finish();
       }
@@ -356,7 +357,7 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
         window.ProcessMessages();
       });
       for (const TExportovanySpotrebic& s : spotrebice) {
-        try {
+        steps.Step([&] {
           ds.SetQuery(Query::Measurements, std::to_string(s.PuvodniId));
           ds.Open();
           TDataSetCloser closer(ds);
@@ -370,11 +371,7 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
               ds.Next();
             }
           }
-        } catch (...) {
-          steps.Fail();
-          throw;
-        }
-        steps.StepRead();
+        });
       }
       steps.Finish();
     }
