@@ -374,6 +374,11 @@ const Value& RowDecoder::Get(std::size_t i) const {
   return state_->values[i];
 }
 
+Value RowDecoder::Take(std::size_t i) {
+  Get(i);  // the same checks
+  return std::move(state_->values[i]);
+}
+
 std::size_t RowDecoder::Size() const { return state_ ? state_->values.size() : 0; }
 
 // ---------------------------------------------------------------------------

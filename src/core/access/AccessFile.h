@@ -145,6 +145,9 @@ class RowDecoder {
   // `firstTime` false: it is held to its own values alone.
   void Decode(std::string_view storedRow, std::uint32_t page, bool firstTime = true);
   const Value& Get(std::size_t i) const;         // i-th selected column of the decoded row
+  // The same value moved out, for a caller that keeps it: Get gives an empty text until the
+  // next Decode.
+  Value Take(std::size_t i);
   std::size_t Size() const;
 
  private:

@@ -64,17 +64,21 @@ TBackgroundWriter::~TBackgroundWriter() {
 }
 
 std::vector<std::string>& TBackgroundWriter::NewRow(const std::string& textWithPlaceholders) {
-  if (FFilling.Count == FFilling.Rows.size()) FFilling.Rows.emplace_back();
-  TRow& row = FFilling.Rows[FFilling.Count];
-  row.Text = &textWithPlaceholders;
-  return row.Literals;
+  FNewText = &textWithPlaceholders;
+  return FNewRow;
 }
 
-void TBackgroundWriter::KeepRow() { ++FFilling.Count; }
+void TBackgroundWriter::KeepRow() {
+  FFilling.Rows.push_back({FNewText, FFilling.Ends.size(), FNewRow.size()});
+  for (const std::string& literal : FNewRow) {
+    FFilling.Bytes += literal;
+    FFilling.Ends.push_back(FFilling.Bytes.size());
+  }
+}
 
 void TBackgroundWriter::Submit() {
   std::swap(FFilling, FInHand);
-  FFilling.Count = 0;
+  FFilling.Clear();
   FFailure = nullptr;
   FWaiting = true;
   if (!FThread.joinable()) {
@@ -112,8 +116,15 @@ void TBackgroundWriter::Run() {
 void TBackgroundWriter::Write(TBatch& batch) noexcept {
   FWritten = 0;
   try {
-    for (; FWritten < batch.Count; ++FWritten)
-      FTarget.ExecuteLiterals(*batch.Rows[FWritten].Text, batch.Rows[FWritten].Literals);
+    for (; FWritten < batch.Rows.size(); ++FWritten) {
+      const TRow& row = batch.Rows[FWritten];
+      FViews.clear();
+      for (std::size_t i = row.FirstLiteral; i < row.FirstLiteral + row.Literals; ++i) {
+        const std::size_t start = i == 0 ? 0 : batch.Ends[i - 1];
+        FViews.emplace_back(batch.Bytes.data() + start, batch.Ends[i] - start);
+      }
+      FTarget.ExecuteLiterals(*row.Text, std::span<const std::string_view>(FViews));
+    }
   } catch (...) {
     FFailure = std::current_exception();
   }

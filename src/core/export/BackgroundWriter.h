@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,8 +23,9 @@ class TBackgroundWriter {
   TBackgroundWriter(const TBackgroundWriter&) = delete;
   TBackgroundWriter& operator=(const TBackgroundWriter&) = delete;
 
-  // The literals of a new row of the batch being filled (a row of an earlier batch, reused);
-  // the row counts only once KeepRow is called. `textWithPlaceholders` must outlive the batch.
+  // The literals of a new row of the batch being filled (the strings of the row before, to be
+  // written over); the row counts only once KeepRow is called. `textWithPlaceholders` must
+  // outlive the batch.
   std::vector<std::string>& NewRow(const std::string& textWithPlaceholders);
   void KeepRow();
 
@@ -34,19 +36,29 @@ class TBackgroundWriter {
   // one are in the target, the ones after it are not.
   void Wait();
 
-  std::size_t FillingRows() const { return FFilling.Count; }  // kept rows of the batch being filled
+  std::size_t FillingRows() const { return FFilling.Rows.size(); }  // kept rows of the batch being filled
   // How many rows of the last batch waited for were written: all of them, or those before the
   // failing one.
   std::size_t WrittenRows() const { return FWritten; }
 
  private:
+  // A batch keeps its literals one after another in one buffer: the writer's thread reads (and
+  // the reading thread then overwrites) a few lines of memory per row rather than a string
+  // object per literal.
   struct TRow {
     const std::string* Text;
-    std::vector<std::string> Literals;
+    std::size_t FirstLiteral;  // in Ends
+    std::size_t Literals;
   };
   struct TBatch {
-    std::vector<TRow> Rows;  // the first Count are the batch; the rest wait to be reused
-    std::size_t Count = 0;
+    std::string Bytes;
+    std::vector<std::size_t> Ends;  // where each literal ends in Bytes
+    std::vector<TRow> Rows;
+    void Clear() {
+      Bytes.clear();
+      Ends.clear();
+      Rows.clear();
+    }
   };
   enum State : int { kIdle, kSubmitted, kDone, kStop };
 
@@ -55,6 +67,9 @@ class TBackgroundWriter {
 
   TSQLiteDatabase& FTarget;
   TBatch FFilling, FInHand;
+  const std::string* FNewText = nullptr;
+  std::vector<std::string> FNewRow;      // the row being read, before KeepRow
+  std::vector<std::string_view> FViews;  // the writer's: one row's literals
   std::exception_ptr FFailure;  // of the batch in hand; read once the state is kDone
   std::size_t FWritten = 0;     // rows of the batch in hand written; read once the state is kDone
   std::atomic<int> FState{kIdle};

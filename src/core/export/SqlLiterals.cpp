@@ -102,23 +102,34 @@ void SqlDesetinneInto(std::string& out, std::string_view text, bool isNull) {
   }
   // The separator of the current number format becomes the point too, for locales whose
   // separator is not the comma. Spaces go; no character needs quoting beyond the quote itself.
+  // Runs of other characters are copied whole.
   const std::string& separator = DecimalSeparator();
   const bool pointSeparator = separator == ".";
   out += '\'';
+  std::size_t run = 0;  // start of the run not yet copied
   for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == ' ') {
+    const char c = text[i];
+    const bool atSeparator = !pointSeparator && c == separator[0] && text.compare(i, separator.size(), separator) == 0;
+    if (c != ' ' && c != ',' && c != '\'' && !atSeparator) {
       ++i;
-    } else if (text[i] == ',') {
+      continue;
+    }
+    out.append(text, run, i - run);
+    if (c == ' ') {
+      ++i;
+    } else if (c == ',') {
       out += '.';
       ++i;
-    } else if (!pointSeparator && text.compare(i, separator.size(), separator) == 0) {
+    } else if (atSeparator) {
       out += '.';
       i += separator.size();
     } else {
-      if (text[i] == '\'') out += '\'';
-      out += text[i++];
+      out += "''";
+      ++i;
     }
+    run = i;
   }
+  out.append(text, run, std::string_view::npos);
   out += '\'';
 }
 

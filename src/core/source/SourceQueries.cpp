@@ -633,25 +633,27 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
         const std::string& instrument = instRows ? instruments.pair[instRow] : kNoPair;
         merPristroj.bytes.reserve(instrument.size() + 2 + kal.size());
         merPristroj.bytes.append(instrument).append(", ").append(kal);
-        // The last joined row of a measurement may take the sums; the others copy them.
+        // The last joined row of a measurement may take the sums and the decoded values; the
+        // others copy them.
         const bool last = ti + 1 == techCount && pi + 1 == instCount;
         auto take = [&](Value& v) -> Value { return last ? std::move(v) : v; };
-        out.push_back(m(mId));
-        out.push_back(m(mSpotrebicId));
-        out.push_back(m(mProhlidka));
-        out.push_back(m(mPznKProhlidce));
+        auto column = [&](int c) -> Value { return last ? decoder.Take(static_cast<std::size_t>(c)) : m(c); };
+        out.push_back(column(mId));
+        out.push_back(column(mSpotrebicId));
+        out.push_back(column(mProhlidka));
+        out.push_back(column(mPznKProhlidce));
         out.push_back(take(izOdporValue));
-        out.push_back(m(mOdporOchrVodice));
+        out.push_back(column(mOdporOchrVodice));
         out.push_back(take(dotykValue));
         out.push_back(take(rozdilValue));
         out.push_back(take(nahradValue));
-        out.push_back(m(mDatumRevize));
-        out.push_back(m(mTerminPristiRev));
-        out.push_back(m(mZkouskaChodu));
-        out.push_back(m(mPznZkouskaChodu));
+        out.push_back(column(mDatumRevize));
+        out.push_back(column(mTerminPristiRev));
+        out.push_back(column(mZkouskaChodu));
+        out.push_back(column(mPznZkouskaChodu));
         out.push_back(std::move(revTechnik));
         out.push_back(std::move(merPristroj));
-        out.push_back(m(mCelkoveHodnoceni));
+        out.push_back(column(mCelkoveHodnoceni));
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <span>
 #include <initializer_list>
 #include <stdexcept>
 #include <string_view>
@@ -64,9 +65,9 @@ enum class TLiteralKind { Null, Text, Integer, Other };
 
 // `text` receives a quoted literal's value: a view into `literal` when no doubled quote needs
 // undoing, else into `scratch`.
-TLiteralKind ClassifyLiteral(const std::string& literal, std::string& scratch, std::string_view& text,
+TLiteralKind ClassifyLiteral(std::string_view literal, std::string& scratch, std::string_view& text,
                              std::int64_t& integer) {
-  if (std::string_view(literal) == std::string_view("NULL", 4)) return TLiteralKind::Null;
+  if (literal == std::string_view("NULL", 4)) return TLiteralKind::Null;
   const std::size_t n = literal.size();
   if (n >= 2 && literal[0] == '\'' && literal[n - 1] == '\'') {
     const std::string_view inner(literal.data() + 1, n - 2);
@@ -107,9 +108,9 @@ std::size_t CountPlaceholders(const std::string& text) {
 }
 
 // The full statement text: each "?" of the template replaced by its literal.
-std::string Splice(const std::string& textWithPlaceholders, const std::vector<std::string>& literals) {
+std::string Splice(const std::string& textWithPlaceholders, std::span<const std::string_view> literals) {
   std::size_t size = textWithPlaceholders.size();
-  for (const std::string& literal : literals) size += literal.size();
+  for (std::string_view literal : literals) size += literal.size();
   std::string out;
   out.reserve(size);
   std::size_t next = 0;
@@ -237,6 +238,12 @@ TSQLiteDatabase::TCachedStatement& TSQLiteDatabase::CachedStatement(const std::s
 
 void TSQLiteDatabase::ExecuteLiterals(const std::string& textWithPlaceholders,
                                       const std::vector<std::string>& literals) {
+  FViews.assign(literals.begin(), literals.end());
+  ExecuteLiterals(textWithPlaceholders, std::span<const std::string_view>(FViews));
+}
+
+void TSQLiteDatabase::ExecuteLiterals(const std::string& textWithPlaceholders,
+                                      std::span<const std::string_view> literals) {
   const TCachedStatement& cached = CachedStatement(textWithPlaceholders);
   if (cached.Placeholders != literals.size())
     throw std::invalid_argument("ExecuteLiterals: " + std::to_string(cached.Placeholders) + " placeholders for " +

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,8 @@ class TSQLiteDatabase {
   // them (a text holding U+0000 is stored whole), any other literal takes the plain route.
   // Throws std::invalid_argument when the number of "?" and of literals differ.
   void ExecuteLiterals(const std::string& textWithPlaceholders, const std::vector<std::string>& literals);
+  // The same with the literals as views, e.g. into one buffer of many rows' literals.
+  void ExecuteLiterals(const std::string& textWithPlaceholders, std::span<const std::string_view> literals);
 
  private:
   struct TCachedStatement {
@@ -70,6 +73,7 @@ class TSQLiteDatabase {
   std::vector<std::string_view> FBound;       // the text bound for each literal
   std::vector<int> FKinds;
   std::vector<std::int64_t> FIntegers;
+  std::vector<std::string_view> FViews;        // the literals of the vector form
 };
 
 }  // namespace dravelo
