@@ -21,7 +21,8 @@ class BackgroundWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     target = std::make_unique<TSQLiteDatabase>(file);
-    target->Execute("CREATE TABLE t (n INTEGER PRIMARY KEY, k INTEGER UNIQUE, v TEXT)");
+    target->Execute("CREATE TABLE t (n INTEGER PRIMARY KEY, k INTEGER UNIQUE, v)");
+    target->Execute("PRAGMA synchronous = OFF");  // a disk sync per row would only slow the tests
   }
   // Adds a row of `k`, and `v` as a quoted text, to the batch being filled.
   static void Add(TBackgroundWriter& writer, const std::string& text, int k, const std::string& v) {
@@ -59,6 +60,37 @@ TEST_F(BackgroundWriterTest, BatchesArriveInOrderWithTheirOwnStatements) {
     }
   }
   EXPECT_EQ(Rows(), expected);
+}
+
+// Each literal is classified as the batch is filled and bound by the writer: what arrives is
+// what ExecuteLiterals makes of the same literals, for every kind of literal.
+TEST_F(BackgroundWriterTest, LiteralsOfEveryKindArriveAsExecuteLiteralsWritesThem) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"1", "NULL"},        {"2", "''"},     {"3", "'O''Neil'"}, {"4", "''''"},
+      {"5", "'a''b''''c'"}, {"6", "'1.5'"},  {"7", "-42"},       {"8", "-9223372036854775808"},
+      {"9", "99999999999999999999"},         {"10", "'x'||'y'"}, {"11", "2.5"},
+      {"12", "'with\nline'"},
+  };
+  const std::string reference = folder.File("reference.sqlite");
+  {
+    TSQLiteDatabase plain(reference);
+    plain.Execute("CREATE TABLE t (n INTEGER PRIMARY KEY, k INTEGER UNIQUE, v)");
+    for (const auto& row : rows) plain.ExecuteLiterals(kInsertA, row);
+  }
+  {
+    TBackgroundWriter writer(*target);
+    for (const auto& row : rows) {
+      writer.NewRow(kInsertA) = row;
+      writer.KeepRow();
+    }
+    writer.Submit();
+    writer.Wait();
+  }
+  const std::string sql = "SELECT k, v, typeof(v) FROM t ORDER BY n";
+  const auto expected = ReadRows(reference, sql);
+  ASSERT_EQ(expected.size(), rows.size());
+  target.reset();
+  EXPECT_EQ(ReadRows(file, sql), expected);
 }
 
 TEST_F(BackgroundWriterTest, FailureStopsTheBatchAtTheFailingRowAndComesBackThroughWait) {
