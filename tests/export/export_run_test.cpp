@@ -589,7 +589,7 @@ TEST_F(ExportRunTest, FailedInsertEndsTheProgressAtTheLastWrittenAppliance) {
   struct Case {
     int appliances, failingAt;  // the new Id of the appliance whose measurement cannot be written
   };
-  for (const Case& k : {Case{5, 4}, Case{700, 600}}) {
+  for (const Case& k : {Case{5, 4}, Case{4500, 4000}}) {
     SCOPED_TRACE(k.appliances);
     SourceBuilder s;
     const auto c = s.AddCustomer("Firma");

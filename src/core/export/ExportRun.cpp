@@ -81,7 +81,7 @@ class TYieldToWindow {
 // Writing behind reading. A step is one appliance row, or one appliance's measurements. The
 // rows of the steps read are gathered into a batch; when it holds enough rows, the batch before
 // is waited for, its steps are shown in the window, and this one is handed to the writer. So the
-// target is written while the next rows are read, with one hand-over per few hundred rows, yet
+// target is written while the next rows are read, with one hand-over per two thousand rows, yet
 // the window sees each step only once its rows are written, in the order the run would show
 // them writing the rows itself, and its events run while the writer is idle. After a failure,
 // the steps written before it are shown and the failure that the run would have met first is
@@ -112,7 +112,9 @@ class TStepsBehind {
   }
 
  private:
-  static constexpr std::size_t kRowsPerBatch = 256;
+  // Large enough that a busy machine, where each hand-over waits for the scheduler, is not slowed
+  // by them; small enough that the window is told of progress every few milliseconds.
+  static constexpr std::size_t kRowsPerBatch = 2048;
 
   void HandOver() {
     FinishInHand();
