@@ -1,5 +1,6 @@
 #include "export/ExportRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -103,7 +104,10 @@ class TStepsBehind {
       throw;
     }
     filling_.push_back(writer_.FillingRows());
-    if (writer_.FillingRows() >= kRowsPerBatch) HandOver();
+    if (writer_.FillingRows() >= batchRows_) {
+      HandOver();
+      batchRows_ = std::min(2 * batchRows_, kRowsPerBatch);
+    }
   }
   // After the last step.
   void Finish() {
@@ -113,8 +117,10 @@ class TStepsBehind {
 
  private:
   // Large enough that a busy machine, where each hand-over waits for the scheduler, is not slowed
-  // by them; small enough that the window is told of progress every few milliseconds.
+  // by them; small enough that the window is told of progress every few milliseconds. The first
+  // batches of a phase are smaller, so that its first steps are shown soon after a long read.
   static constexpr std::size_t kRowsPerBatch = 2048;
+  static constexpr std::size_t kFirstBatchRows = 128;
 
   void HandOver() {
     FinishInHand();
@@ -142,6 +148,7 @@ class TStepsBehind {
   std::function<void(std::size_t)> shown_;
   std::vector<std::size_t> filling_, inHand_;  // per step read: its batch's row count at its end
   std::size_t next_ = 0;                       // the number of the next step to be shown
+  std::size_t batchRows_ = kFirstBatchRows;    // rows that make the batch being filled full
 };
 
 // Runs one statement of the target on a second thread while the window processes pending
