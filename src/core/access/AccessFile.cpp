@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -113,19 +114,42 @@ void FileState::BeyondEnd(std::uint32_t page, std::string_view context) const {
        ") lies beyond the end of the file; the file is damaged or truncated");
 }
 
-void FileState::ReadPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context) const {
-  if (page >= pageCount) BeyondEnd(page, context);
-  const off_t offset = static_cast<off_t>(page) * pageSize;
+std::uint32_t FileState::ReadRaw(std::uint32_t first, std::uint32_t count, std::uint8_t* out, std::uint32_t page,
+                                 std::string_view context) const {
+  const off_t offset = static_cast<off_t>(first) * pageSize;
+  const std::size_t want = static_cast<std::size_t>(count) * pageSize;
   std::size_t done = 0;
-  while (done < pageSize) {
-    const ssize_t n = ::pread(fd, buffer + done, pageSize - done, offset + static_cast<off_t>(done));
+  while (done < want) {
+    const ssize_t n = ::pread(fd, out + done, want - done, offset + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail("cannot read page " + std::to_string(page) + ": " + std::strerror(errno));
     }
-    if (n == 0) BeyondEnd(page, context);  // the file shrank while open
+    if (n == 0) break;  // the file ends (or shrank while open)
     done += static_cast<std::size_t>(n);
   }
+  const auto whole = static_cast<std::uint32_t>(done / pageSize);
+  if (whole == 0) BeyondEnd(page, context);
+  return whole;
+}
+
+void FileState::ReadPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context) const {
+  constexpr std::uint32_t kAheadPages = 16;
+  constexpr std::uint32_t kSequentialGap = 8;  // a page this close after the last one counts as a scan
+  if (page >= pageCount) BeyondEnd(page, context);
+  if (page - aheadFirst_ < aheadCount_ && page >= aheadFirst_) {
+    std::memcpy(buffer, ahead_.data() + static_cast<std::size_t>(page - aheadFirst_) * pageSize, pageSize);
+  } else if (page > lastPage_ && page - lastPage_ <= kSequentialGap) {
+    const std::uint32_t count = std::min(kAheadPages, pageCount - page);
+    ahead_.resize(static_cast<std::size_t>(kAheadPages) * pageSize);
+    aheadCount_ = 0;
+    aheadCount_ = ReadRaw(page, count, ahead_.data(), page, context);
+    aheadFirst_ = page;
+    std::memcpy(buffer, ahead_.data(), pageSize);
+  } else {
+    ReadRaw(page, 1, buffer, page, context);
+  }
+  lastPage_ = page;
   if (dbKey != 0 && page != 0) {
     const std::uint32_t k = dbKey ^ page;
     const std::uint8_t key[4] = {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),

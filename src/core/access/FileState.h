@@ -65,7 +65,9 @@ struct FileState {
   [[noreturn]] void Damaged(std::uint32_t page, std::string_view context) const;
   [[noreturn]] void BeyondEnd(std::uint32_t page, std::string_view context) const;
 
-  // Reads (and decodes) page `page` into `buffer` (pageSize bytes).
+  // Reads (and decodes) page `page` into `buffer` (pageSize bytes). Pages read one after
+  // another (a table scan) are read ahead several at a time: one system call instead of one per
+  // page.
   void ReadPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context) const;
 
   // Text from a stored value: Jet 4 UTF-16LE (possibly compressed), Jet 3 code page.
@@ -73,6 +75,16 @@ struct FileState {
 
   // Parses the table definition starting at `page`.
   std::shared_ptr<Table> ReadTable(std::uint32_t page, const std::string& tableName) const;
+
+ private:
+  // Reads whole pages from `first` on into `out`, at most `count`; returns how many it read.
+  std::uint32_t ReadRaw(std::uint32_t first, std::uint32_t count, std::uint8_t* out, std::uint32_t page,
+                        std::string_view context) const;
+
+  mutable std::vector<std::uint8_t> ahead_;  // pages read ahead, as stored
+  mutable std::uint32_t aheadFirst_ = 0;
+  mutable std::uint32_t aheadCount_ = 0;
+  mutable std::uint32_t lastPage_ = 0;       // the page asked for last
 };
 
 }  // namespace dravelo::access::detail
