@@ -137,12 +137,12 @@ void FileState::ReadPage(std::uint32_t page, std::uint8_t* buffer, std::string_v
   constexpr std::uint32_t kAheadPages = 16;
   constexpr std::uint32_t kSequentialGap = 8;  // a page this close after the last one counts as a scan
   if (page >= pageCount) BeyondEnd(page, context);
-  if (page - aheadFirst_ < aheadCount_ && page >= aheadFirst_) {
+  if (page >= aheadFirst_ && page - aheadFirst_ < aheadCount_) {
     std::memcpy(buffer, ahead_.data() + static_cast<std::size_t>(page - aheadFirst_) * pageSize, pageSize);
   } else if (page > lastPage_ && page - lastPage_ <= kSequentialGap) {
     const std::uint32_t count = std::min(kAheadPages, pageCount - page);
     ahead_.resize(static_cast<std::size_t>(kAheadPages) * pageSize);
-    aheadCount_ = 0;
+    aheadCount_ = 0;  // a failed read leaves no stale pages behind
     aheadCount_ = ReadRaw(page, count, ahead_.data(), page, context);
     aheadFirst_ = page;
     std::memcpy(buffer, ahead_.data(), pageSize);

@@ -67,7 +67,7 @@ struct FileState {
 
   // Reads (and decodes) page `page` into `buffer` (pageSize bytes). Pages read one after
   // another (a table scan) are read ahead several at a time: one system call instead of one per
-  // page.
+  // page. The pages read ahead are kept here, so one file is read by one thread at a time.
   void ReadPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context) const;
 
   // Text from a stored value: Jet 4 UTF-16LE (possibly compressed), Jet 3 code page.

@@ -139,8 +139,7 @@ class TStepsBehind {
   }
   // Shows the steps in hand whose rows all lie within the first `rows` rows of their batch.
   void Show(std::size_t rows) {
-    std::size_t shown = 0;
-    for (; shown < inHand_.size() && inHand_[shown] <= rows; ++shown) shown_(next_++);
+    for (std::size_t i = 0; i < inHand_.size() && inHand_[i] <= rows; ++i) shown_(next_++);
     inHand_.clear();
   }
 
@@ -328,8 +327,8 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
     CilovaDatabaze->Execute("BEGIN");
     inTransaction = true;
 
-    // Appliance phase, then measurement phase: the rows are written on a second thread one step
-    // behind the reading (see TStepsBehind).
+    // Appliance phase, then measurement phase: the rows are written on a second thread behind
+    // the reading (see TStepsBehind).
     std::vector<TExportovanySpotrebic> spotrebice;
     {
       TBackgroundWriter writer(*CilovaDatabaze);

@@ -47,8 +47,9 @@ struct ExportSummary {
 // `targetPath` (UTF-8). CilovaDatabaze holds the target from its opening to the end of the
 // run and is reset on every way out. The rows are written in one transaction that is committed
 // on every way out, so after a failure the file keeps the schema and every row written before
-// it. They are written on a second thread while the next ones are read; what the window is told,
-// and the failure reported, are as if the run wrote each row before reading the next. Every failure leaves as an exception (ESQLiteException, source::EDatabaseError,
+// it. They are written on a second thread while the next ones are read; what the window is
+// told, and the failure reported, are as if the run wrote each row before reading the next.
+// Every failure leaves as an exception (ESQLiteException, source::EDatabaseError,
 // EConvertError); a failure before the target is opened creates no file.
 ExportSummary ExportovatZakaznika(TExportWindow& window, source::TADODataSet& ADODataSet_Funkce,
                                   std::unique_ptr<TSQLiteDatabase>& CilovaDatabaze,

@@ -134,7 +134,6 @@ void TADOConnection::Close() {
 // ---------------------------------------------------------------------------
 // TADODataSet
 
-
 struct TADODataSet::Result {
   detail::ResultTable table;
   std::vector<Value> decodedRow;  // the current row of a packed result

@@ -498,22 +498,21 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
   // One scan of Mereni: only rows whose Spotrebic_id is a whole number can equal an Id.
   {
     access::RowCursor cursor = db.Scan(mereni, {mCols[mSpotrebicId]});
-    std::uint32_t row = 0;
     while (cursor.Next()) {
       yielder.Row();
       const auto key = WholeValue(cursor.Get(0));
       if (!key) continue;
-      if (row == kRowsBeforeReserve) ReserveForTable(*index, mereni->StoredRowCount(), row);
+      if (index->rows.size() == kRowsBeforeReserve)
+        ReserveForTable(*index, mereni->StoredRowCount(), kRowsBeforeReserve);
       const std::string_view bytes = cursor.StoredRow();
       index->rows.push_back(
           {*key, index->stored.size(), static_cast<std::uint32_t>(bytes.size()), cursor.StoredRowPage()});
       index->stored.append(bytes);
-      ++row;
     }
     SortByAppliance(index->rows);
     index->rows.shrink_to_fit();
     index->decoder = db.Decoder(mereni, mCols);
-    index->decodedBefore.assign(row, false);
+    index->decodedBefore.assign(index->rows.size(), false);
   }
 
   auto scanJoined = [&](const std::shared_ptr<const access::Table>& table, std::vector<int> cols, int idColumn,
@@ -585,8 +584,6 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
   out.reserve(static_cast<std::size_t>(range.second - range.first) * kResultCount);
   static const std::string kNoPair = ", ";  // an unmatched left join: both texts empty
   static const std::string kNoText;
-
-
 
   // The rows of one appliance lie far apart: all of them are asked for from memory at once,
   // rather than each one waited for in turn as it is decoded.

@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include <charconv>
-#include <span>
 #include <initializer_list>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
@@ -173,8 +173,8 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& fileName) {
   FHandle = nullptr;
   // Without the connection's own mutex: one connection is never used by two threads at once
   // (the export's commit thread runs while the window thread leaves the connection alone).
-  const int rc = sqlite3_open_v2(fileName.c_str(), &FHandle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(fileName.c_str(), &FHandle, flags, nullptr);
   if (rc == SQLITE_OK) return;
   std::string libraryMessage = kTexts.UnknownError;
   if (FHandle) {

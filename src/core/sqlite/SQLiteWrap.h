@@ -3,8 +3,8 @@
 // library becomes an ESQLiteException carrying a complete, readable message.
 #include <cstdint>
 #include <stdexcept>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
