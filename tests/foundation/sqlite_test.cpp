@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempFolder.h"
@@ -27,6 +31,25 @@ std::string FailureOf(Action action) {
   }
   ADD_FAILURE() << "no ESQLiteException";
   return {};
+}
+
+// The result code of the ESQLiteException that `action` raises; -1 when none is raised.
+template <typename Action>
+int CodeOf(Action action) {
+  try {
+    action();
+  } catch (const ESQLiteException& e) {
+    return e.Code();
+  }
+  ADD_FAILURE() << "no ESQLiteException";
+  return -1;
+}
+
+std::string Repeat(const std::string& unit, std::size_t count) {
+  std::string out;
+  out.reserve(unit.size() * count);
+  for (std::size_t i = 0; i < count; ++i) out += unit;
+  return out;
 }
 
 // Memory held by the library: an unclosed connection or unfinalised statement keeps some.
@@ -315,6 +338,128 @@ TEST_F(SQLiteWrapTest, DestroyingWithKeptStatementsClosesTheFile) {
   EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
   EXPECT_EQ(ReadRows(file, "SELECT k FROM t").size(), 20u);
   EXPECT_TRUE(std::filesystem::remove(file));
+}
+
+// Another program reading the target for a moment (a preview, the sqlite3 shell) holds a shared
+// lock; writing waits for it instead of failing with "database is locked".
+TEST_F(SQLiteWrapTest, BriefReaderDelaysTheWriteInsteadOfFailingIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> statements;
+  };
+  const Case cases[] = {
+      {"transaction", {"BEGIN", "INSERT INTO t VALUES (2)", "INSERT INTO t VALUES (3)", "COMMIT"}},
+      {"single statement", {"INSERT INTO t VALUES (2)"}},
+  };
+  for (const Case& c : cases) {
+    const std::string file = Folder.File(std::string("busy-") + std::to_string(&c - cases) + ".sqlite");
+    TSQLiteDatabase db(file);
+    db.Execute("CREATE TABLE t (x)");
+    db.Execute("INSERT INTO t VALUES (1)");
+
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
+    // The read transaction keeps its shared lock until it ends.
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM t;", nullptr, nullptr, nullptr), SQLITE_OK);
+    int released = -1;
+    {
+      std::jthread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        released = sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+      });
+      for (const std::string& sql : c.statements) EXPECT_NO_THROW(db.Execute(sql)) << c.name << ": " << sql;
+    }
+    EXPECT_EQ(released, SQLITE_OK) << c.name;
+    sqlite3_close(reader);
+    EXPECT_EQ(ReadRows(file, "SELECT x FROM t").size(), c.statements.size() == 1 ? 2u : 3u) << c.name;
+  }
+}
+
+// A message quotes the statement's first 2000 characters and marks a cut with "…"; a row with a
+// large memo would otherwise put megabytes into the error box.
+TEST_F(SQLiteWrapTest, LongStatementIsQuotedInPart) {
+  struct Case {
+    const char* name;
+    std::string unit;     // repeated between "SELECT '" (8 characters) and "' FROM nowhere" (14)
+    std::size_t count;
+    std::string quoted;   // what the message quotes
+  };
+  const std::string head = "SELECT '", tail = "' FROM nowhere";
+  const std::string ellipsis = "\u2026";
+  const Case cases[] = {
+      {"short", "ř", 10, head + Repeat("ř", 10) + tail},
+      {"exactly 2000 characters", "ř", 1978, head + Repeat("ř", 1978) + tail},
+      {"2001 characters", "ř", 1979, head + Repeat("ř", 1979) + "' FROM nowher" + ellipsis},
+      {"ASCII, 1 MB", "x", 1 << 20, head + Repeat("x", 1992) + ellipsis},
+      {"two-byte letters, 1 MB", "ř", 1 << 19, head + Repeat("ř", 1992) + ellipsis},
+      {"three-byte characters", "€", 3000, head + Repeat("€", 1992) + ellipsis},
+      {"four-byte characters, 1 MB", "😀", 1 << 18, head + Repeat("😀", 1992) + ellipsis},
+      {"malformed bytes", "\xC5", 3000, head + Repeat("\xC5", 1992) + ellipsis},
+  };
+  TSQLiteDatabase db(Folder.File("long.sqlite"));
+  for (const Case& c : cases) {
+    const std::string message = FailureOf([&] { db.Execute(head + Repeat(c.unit, c.count) + tail); });
+    EXPECT_EQ(message, "Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n\"" + c.quoted +
+                           "\": no such table: nowhere")
+        << c.name;
+    EXPECT_LT(message.size(), 10000u) << c.name;
+  }
+}
+
+TEST_F(SQLiteWrapTest, FailedRowWithAMegabyteMemoIsQuotedInPart) {
+  const std::string file = Folder.File("memo.sqlite");
+  TSQLiteDatabase db(file);
+  db.Execute("CREATE TABLE t (k TEXT UNIQUE, memo TEXT)");
+  const std::string memo = "'" + Repeat("Poznámka\r\n", 1 << 17) + "'";
+  const std::string insert = "INSERT INTO t VALUES (?, ?)";
+  db.ExecuteLiterals(insert, {"'a'", memo});
+  const std::string message = FailureOf([&] { db.ExecuteLiterals(insert, {"'a'", memo}); });
+  const std::string start = "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n"
+                            "\"INSERT INTO t VALUES ('a', 'Poznámka\r\n";
+  const std::string end = "\u2026\": UNIQUE constraint failed: t.k";
+  EXPECT_EQ(message.rfind(start, 0), 0u) << message.substr(0, 200);
+  ASSERT_GE(message.size(), end.size());
+  EXPECT_EQ(message.substr(message.size() - end.size()), end);
+  EXPECT_LT(message.size(), 10000u);
+  EXPECT_EQ(ReadRows(file, "SELECT k FROM t").size(), 1u);
+}
+
+// The primary result code travels with the exception, whichever way the statement went.
+TEST_F(SQLiteWrapTest, FailureCarriesThePrimaryResultCode) {
+  struct Case {
+    const char* name;
+    std::function<void(TSQLiteDatabase&)> action;
+    int code;
+  };
+  const Case cases[] = {
+      {"syntax error", [](TSQLiteDatabase& db) { db.Execute("SELEC 1"); }, SQLITE_ERROR},
+      {"missing table", [](TSQLiteDatabase& db) { db.Execute("INSERT INTO missing VALUES (1)"); }, SQLITE_ERROR},
+      {"no statement", [](TSQLiteDatabase& db) { db.Execute("-- nothing"); }, 0},
+      {"unique", [](TSQLiteDatabase& db) { db.Execute("INSERT INTO t (k) VALUES ('a')"); }, SQLITE_CONSTRAINT},
+      {"bound unique",
+       [](TSQLiteDatabase& db) { db.ExecuteLiterals("INSERT INTO t (k) VALUES (?)", {"'a'"}); }, SQLITE_CONSTRAINT},
+      {"bound not null",
+       [](TSQLiteDatabase& db) { db.ExecuteLiterals("INSERT INTO t VALUES (?, ?)", {"'b'", "NULL"}); },
+       SQLITE_CONSTRAINT},
+      {"plain route of a template",
+       [](TSQLiteDatabase& db) { db.ExecuteLiterals("INSERT INTO t (k) VALUES (?)", {"'a' || ''"}); },
+       SQLITE_CONSTRAINT},
+      {"mismatch", [](TSQLiteDatabase& db) { db.Execute("INSERT INTO t (rowid, k) VALUES ('x', 'c')"); },
+       SQLITE_MISMATCH},
+      {"too big", [](TSQLiteDatabase& db) { db.Execute("SELECT zeroblob(2000000000)"); }, SQLITE_TOOBIG},
+  };
+  for (const Case& c : cases) {
+    TSQLiteDatabase db(Folder.File(std::string("code-") + std::to_string(&c - cases) + ".sqlite"));
+    db.Execute("CREATE TABLE t (k TEXT UNIQUE, n NOT NULL DEFAULT 0)");
+    db.Execute("INSERT INTO t (k) VALUES ('a')");
+    EXPECT_EQ(CodeOf([&] { c.action(db); }), c.code) << c.name;
+  }
+
+  const std::string notADatabase = Folder.File("not-a-database.sqlite");
+  std::ofstream(notADatabase, std::ios::binary) << std::string(4096, 'x');
+  TSQLiteDatabase db(notADatabase);
+  EXPECT_EQ(CodeOf([&] { db.Execute("CREATE TABLE t (x)"); }), SQLITE_NOTADB);
+  EXPECT_EQ(CodeOf([&] { TSQLiteDatabase missing(Folder.File("no-such-folder/x.sqlite")); }), SQLITE_CANTOPEN);
 }
 
 TEST(ResultCodeText, GivesTheTextOfEveryCode) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "common/Dialogy.h"
+#include "common/Utf8.h"
 
 namespace dravelo {
 namespace {
@@ -29,15 +31,27 @@ TEST(BezDiakritiky, ReplacesTheTableLettersOnly) {
   for (const auto& c : cases) EXPECT_EQ(BezDiakritiky(c.text), c.expected) << c.text;
 }
 
-TEST(NahraditNepovolene, ReplacesTheTwelveCharactersOnly) {
+TEST(NahraditNepovolene, ReplacesForbiddenAndControlCharactersOnly) {
   const Case cases[] = {
       {"", ""},
       {"„Firma“ s.r.o.", "_Firma“ s.r.o."},
       {"A/B\\C", "A_B\\C"},
       {"*/:;<=>?[]|„", "____________"},
-      {"\"“”\\. \t", "\"“”\\. \t"},
+      {"\"“”\\. ", "\"“”\\. "},
       {"Čistá: firma?", "Čistá_ firma_"},
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
+      // A NUL would end the file name at the system; other control characters have no place in it.
+      {std::string("a\0b", 3), "a_b"},
+      {std::string("\0", 1), "_"},
+      {"Firma\nDruhý řádek", "Firma_Druhý řádek"},
+      {"Firma\r\n", "Firma__"},
+      {"A\tB", "A_B"},
+      {"\x01\x1B\x1F", "___"},
+      {"A\x7F" "B", "A_B"},
+      {"A\u0080B\u0085C\u009F", "A_B_C_"},
+      // Neighbours of the control ranges stay.
+      {" ~\u00A0\u00A1\u2028", " ~\u00A0\u00A1\u2028"},
+      // A malformed byte is not U+0085 and passes as it came.
+      {"A\x85" "B", "A\x85" "B"},
   };
   for (const auto& c : cases) EXPECT_EQ(NahraditNepovolene(c.text), c.expected) << c.text;
 }
@@ -57,6 +71,78 @@ TEST(OdstranitZnak, RemovesEveryOccurrence) {
       {"a𝄞b𝄞", U'𝄞', "ab"},
   };
   for (const auto& c : cases) EXPECT_EQ(OdstranitZnak(c.text, c.c), c.expected) << c.text;
+}
+
+TEST(CutToBytes, EndsAtACharacterBoundaryWithinTheLimit) {
+  struct CutCase {
+    std::string text;
+    std::size_t maxBytes;
+    std::string expected;
+  };
+  const std::string ascii(200, 'x');
+  std::string manyR;  // 200 times "ř", 400 bytes
+  for (int i = 0; i < 200; ++i) manyR += "ř";
+  const CutCase cases[] = {
+      {"", 0, ""},
+      {"", 5, ""},
+      {"abc", 0, ""},
+      {"abc", 2, "ab"},
+      {"abc", 3, "abc"},
+      {"abc", 100, "abc"},
+      // Two bytes: ř is C5 99.
+      {"ař", 1, "a"},
+      {"ař", 2, "a"},
+      {"ař", 3, "ař"},
+      {"řř", 3, "ř"},
+      // Three bytes: € is E2 82 AC.
+      {"a€", 2, "a"},
+      {"a€", 3, "a"},
+      {"a€", 4, "a€"},
+      {"€€", 5, "€"},
+      // Four bytes: 𝄞 is F0 9D 84 9E.
+      {"a𝄞", 2, "a"},
+      {"a𝄞", 4, "a"},
+      {"a𝄞", 5, "a𝄞"},
+      {"𝄞b", 3, ""},
+      // A malformed byte counts as one character, also the lead byte of a cut-off sequence.
+      {"a\xFF" "b", 2, "a\xFF"},
+      {"a\xC5", 2, "a\xC5"},
+      {"a\xE2\x82", 2, "a\xE2"},
+      {"a\xE2\x82" "b", 3, "a\xE2\x82"},
+      {"\x99\x99ř", 3, "\x99\x99"},
+      // A proposed name plus ".sqlite" within 255 bytes.
+      {manyR, 248, manyR.substr(0, 248)},
+      {manyR, 249, manyR.substr(0, 248)},
+      {"A" + manyR, 248, "A" + manyR.substr(0, 246)},
+      {ascii + "𝄞𝄞", 203, ascii},
+      {ascii + "𝄞𝄞", 204, ascii + "𝄞"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(utf8::CutToBytes(c.text, c.maxBytes), c.expected) << c.text.size() << " bytes cut to " << c.maxBytes;
+}
+
+TEST(OneLine, EscapesWhatWouldBreakTheLineAndKeepsTheRest) {
+  const Case cases[] = {
+      {"", ""},
+      {"Firma s.r.o.", "Firma s.r.o."},
+      {"Příliš žluťoučký kůň, 中文, 😀, \u00A0, \u200B, \uFFFD", "Příliš žluťoučký kůň, 中文, 😀, \u00A0, \u200B, \uFFFD"},
+      {"Firma\nDruhý řádek", "Firma\\nDruhý řádek"},
+      {"a\r\nb", "a\\r\\nb"},
+      {"a\tb", "a\\tb"},
+      // A backslash is doubled, so a name holding the two characters \n reads differently from a newline.
+      {"a\\nb", "a\\\\nb"},
+      {"C:\\", "C:\\\\"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x01\x0B\x0C\x1B[31m\x1F", "\\x01\\x0B\\x0C\\x1B[31m\\x1F"},
+      {"A\x7F" "B", "A\\x7FB"},
+      {"\u0080\u0085\u009F", "\\x80\\x85\\x9F"},
+      {"a\u2028b\u2029c", "a\\u2028b\\u2029c"},
+      // Malformed bytes are shown by their value, so the line is valid UTF-8.
+      {"a\xFF" "b", "a\\xFFb"},
+      {"a\xC5", "a\\xC5"},
+      {"\xE2\x80" "x", "\\xE2\\x80x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8::OneLine(c.text), c.expected) << c.text;
 }
 
 }  // namespace

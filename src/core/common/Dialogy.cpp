@@ -51,7 +51,9 @@ std::string OdstranitZnak(std::string_view text, char32_t c) {
 
 std::string NahraditNepovolene(std::string_view text) {
   return MapCharacters(text, [](char32_t ch) {
-    return std::find(kNotAllowed.begin(), kNotAllowed.end(), ch) != kNotAllowed.end() ? U'_' : ch;
+    // A control character is no use in a file name, and a NUL would end it at the system.
+    const bool control = ch < 0x20 || (ch >= 0x7F && ch <= 0x9F);
+    return control || std::find(kNotAllowed.begin(), kNotAllowed.end(), ch) != kNotAllowed.end() ? U'_' : ch;
   });
 }
 

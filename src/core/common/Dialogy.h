@@ -10,7 +10,8 @@ namespace dravelo {
 std::string OdstranitZnak(std::string_view text, char32_t c);
 
 // Every character not allowed in a file name (* / : ; < = > ? [ ] | and the low
-// double quotation mark U+201E) becomes "_"; nothing else changes.
+// double quotation mark U+201E) and every control character (U+0000-U+001F,
+// U+007F-U+009F) becomes "_"; nothing else changes.
 std::string NahraditNepovolene(std::string_view text);
 
 // The Czech (and a few other) accented letters of the table become plain letters;

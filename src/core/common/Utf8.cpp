@@ -75,6 +75,53 @@ std::string Left(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, i));
 }
 
+std::string CutToBytes(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return std::string(text);
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    Next(text, i);
+    if (i > maxBytes) break;
+    end = i;
+  }
+  return std::string(text.substr(0, end));
+}
+
+std::string OneLine(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const char32_t c = Next(text, i);
+    if (c == kReplacement && i - start == 1) {
+      // A malformed byte (a real U+FFFD takes three): shown by its value, not hidden as U+FFFD.
+      const auto b = static_cast<unsigned char>(text[start]);
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+      continue;
+    }
+    switch (c) {
+      case U'\\': out += "\\\\"; continue;
+      case U'\n': out += "\\n"; continue;
+      case U'\r': out += "\\r"; continue;
+      case U'\t': out += "\\t"; continue;
+      default: break;
+    }
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else if (c == 0x2028 || c == 0x2029) {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+    } else {
+      out.append(text.substr(start, i - start));
+    }
+  }
+  return out;
+}
+
 std::string FromUtf16(const char16_t* units, std::size_t count) {
   std::string out;
   out.reserve(count);

@@ -26,6 +26,18 @@ std::size_t Length(std::string_view text);
 // The first `count` code points of `text`.
 std::string Left(std::string_view text, std::size_t count);
 
+// The longest start of `text` that has at most `maxBytes` bytes and ends at a character
+// boundary: a multi-byte sequence is never split (a malformed byte counts as one character).
+// Used to keep a file name within the file system's limit in bytes.
+std::string CutToBytes(std::string_view text, std::size_t maxBytes);
+
+// `text` shown on exactly one line, e.g. a company name in a list printed line by line: a
+// backslash becomes "\\", newline, carriage return and tab "\n", "\r" and "\t", every other
+// control character (U+0000-U+001F, U+007F-U+009F) and the line and paragraph separators
+// U+2028 and U+2029 "\xHH" (code points below 0x100) or "\uHHHH", in uppercase hex. A malformed
+// byte becomes "\xHH" of the byte, so the result is valid UTF-8. Every other character stays.
+std::string OneLine(std::string_view text);
+
 // UTF-16 (as stored by Access, little-endian units already assembled) to UTF-8.
 // A valid surrogate pair becomes one code point; a lone surrogate becomes U+FFFD.
 std::string FromUtf16(const char16_t* units, std::size_t count);

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "common/Utf8.h"
+
 namespace dravelo {
 
 namespace {
@@ -48,6 +50,11 @@ std::string Fill(std::string_view pattern, std::initializer_list<std::string_vie
   }
   return out;
 }
+
+// How much of a statement text a message quotes: a row carrying a large memo would otherwise
+// put megabytes into the error box.
+constexpr std::size_t kQuotedSqlLength = 2000;
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 
 // Finalises the statement of one Execute on every way out, after the message is composed.
 struct TStatementGuard {
@@ -175,7 +182,12 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& fileName) {
   // (the export's commit thread runs while the window thread leaves the connection alone).
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(fileName.c_str(), &FHandle, flags, nullptr);
-  if (rc == SQLITE_OK) return;
+  if (rc == SQLITE_OK) {
+    // Another program reading the file for a moment (a preview, the sqlite3 shell) then
+    // delays a statement or the COMMIT instead of failing it with "database is locked".
+    sqlite3_busy_timeout(FHandle, kBusyTimeoutMs);
+    return;
+  }
   std::string libraryMessage = kTexts.UnknownError;
   if (FHandle) {
     {
@@ -188,7 +200,7 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& fileName) {
     sqlite3_close(FHandle);
     FHandle = nullptr;
   }
-  throw ESQLiteException(Fill(kTexts.OpenFailed, {fileName, libraryMessage}));
+  throw ESQLiteException(Fill(kTexts.OpenFailed, {fileName, libraryMessage}), rc & 0xFF);
 }
 
 TSQLiteDatabase::~TSQLiteDatabase() {
@@ -287,14 +299,16 @@ void TSQLiteDatabase::ExecuteLiterals(const std::string& textWithPlaceholders,
     return;
   }
   sqlite3_reset(statement);
-  ESQLiteException failure(FailureText(kTexts.StepFailed, Splice(textWithPlaceholders, literals)));
+  ESQLiteException failure(FailureText(kTexts.StepFailed, Splice(textWithPlaceholders, literals)), FailureCode());
   sqlite3_clear_bindings(statement);
   throw failure;
 }
 
 void TSQLiteDatabase::ReportFailure(const std::string& message, const std::string& sql) {
-  throw ESQLiteException(FailureText(message, sql));
+  throw ESQLiteException(FailureText(message, sql), FailureCode());
 }
+
+int TSQLiteDatabase::FailureCode() const { return sqlite3_errcode(FHandle) & 0xFF; }
 
 std::string TSQLiteDatabase::FailureText(const std::string& message, const std::string& sql) const {
   const int code = sqlite3_errcode(FHandle);
@@ -305,7 +319,37 @@ std::string TSQLiteDatabase::FailureText(const std::string& message, const std::
       if (text && *text) libraryMessage = text;
     }
   }
-  return Fill(kTexts.FailureDetail, {message, std::to_string(code), ResultCodeText(code), sql, libraryMessage});
+  std::string quoted = utf8::Left(sql, kQuotedSqlLength);
+  if (quoted.size() < sql.size()) quoted += kEllipsis;
+  return Fill(kTexts.FailureDetail, {message, std::to_string(code), ResultCodeText(code), quoted, libraryMessage});
+}
+
+std::int64_t CountRowsReadOnly(const std::string& fileName, const std::string& table) {
+  sqlite3* handle = nullptr;
+  std::int64_t count = -1;
+  if (sqlite3_open_v2(fileName.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(handle, TSQLiteDatabase::kBusyTimeoutMs);
+    sqlite3_stmt* statement = nullptr;
+    // The table's name is bound, never spliced; only a table that exists is counted.
+    if (sqlite3_prepare_v2(handle, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", -1,
+                           &statement, nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(statement, 1, table.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+      count = sqlite3_column_int64(statement, 0) == 0 ? 0 : -2;
+    sqlite3_finalize(statement);
+    statement = nullptr;
+    if (count == -2) {
+      count = -1;
+      const std::string sql = "SELECT count(*) FROM \"" + table + "\"";
+      if (table.find('"') == std::string::npos &&
+          sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+          sqlite3_step(statement) == SQLITE_ROW)
+        count = sqlite3_column_int64(statement, 0);
+      sqlite3_finalize(statement);
+    }
+  }
+  sqlite3_close(handle);
+  return count;
 }
 
 }  // namespace dravelo

@@ -15,7 +15,15 @@ namespace dravelo {
 
 class ESQLiteException : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  using std::runtime_error::runtime_error;  // code 0: not known
+  ESQLiteException(const std::string& message, int code) : std::runtime_error(message), FCode(code) {}
+
+  // The primary SQLite result code of the failure (SQLITE_CONSTRAINT, SQLITE_BUSY ...), 0 when
+  // not known, so callers can tell a locked target from a broken statement without the text.
+  int Code() const noexcept { return FCode; }
+
+ private:
+  int FCode = 0;
 };
 
 // English name of a primary SQLite result code; unknown codes get a generic text with the number.
@@ -31,9 +39,13 @@ class TSQLiteDatabase {
  public:
   // Opens (or creates) the file; `fileName` is UTF-8 and reaches the library unchanged. The
   // connection has no mutex of its own: it must not be used by two threads at the same time.
+  // A statement that finds the file locked by another connection retries for up to
+  // kBusyTimeoutMs before it fails with SQLITE_BUSY.
   // Throws ESQLiteException and leaves no open connection when the file cannot be opened.
   explicit TSQLiteDatabase(const std::string& fileName);
   virtual ~TSQLiteDatabase();
+
+  static constexpr int kBusyTimeoutMs = 5000;
 
   TSQLiteDatabase(const TSQLiteDatabase&) = delete;
   TSQLiteDatabase& operator=(const TSQLiteDatabase&) = delete;
@@ -61,8 +73,11 @@ class TSQLiteDatabase {
 
   // The kept entry of a template, made on first use; prepared again while it has no statement.
   TCachedStatement& CachedStatement(const std::string& text);
-  // The message Execute gives for the connection's current error.
+  // The message Execute gives for the connection's current error; the statement text is
+  // quoted up to its first 2000 characters, a longer one then ends in "…".
   std::string FailureText(const std::string& message, const std::string& sql) const;
+  // The connection's current primary result code.
+  int FailureCode() const;
   // Turns the connection's current error into an ESQLiteException.
   [[noreturn]] void ReportFailure(const std::string& message, const std::string& sql);
 
@@ -75,5 +90,9 @@ class TSQLiteDatabase {
   std::vector<std::int64_t> FIntegers;
   std::vector<std::string_view> FViews;        // the literals of the vector form
 };
+
+// The rows of `table` in the SQLite file `fileName`, read without creating or changing the file:
+// 0 when the file has no such table, -1 when the file cannot be read.
+std::int64_t CountRowsReadOnly(const std::string& fileName, const std::string& table);
 
 }  // namespace dravelo
