@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 #include "common/AccessDate.h"
 #include "common/ConvertError.h"
@@ -80,7 +81,7 @@ std::string IsoDate(double days) {
     }
     return Quote(iso);
   } catch (const EConvertError&) {
-    return "null";  // outside the years 100 to 9999
+    return "null";  // outside the years 1 to 9999
   }
 }
 
@@ -176,12 +177,21 @@ std::string JsonValue(const Value& v, std::uint8_t typeCode) {
 }
 
 void ListTables(const access::Database& db, std::ostream& out) {
+  // Catalog entries that share a definition share its rows: each definition is counted once,
+  // so that a crafted catalog with many entries for one table costs no more than the file.
+  std::unordered_map<std::uint32_t, std::uint64_t> rowsByDefinition;
   for (const access::TableInfo& info : db.UserTables()) {
     const auto table = db.FindTable(info.name);
     std::uint64_t rows = 0;
     if (table) {
-      access::RowCursor cursor = db.Scan(table, {});
-      while (cursor.Next()) ++rows;
+      const auto known = rowsByDefinition.find(table->DefinitionPage());
+      if (known != rowsByDefinition.end()) {
+        rows = known->second;
+      } else {
+        access::RowCursor cursor = db.Scan(table, {});
+        while (cursor.Next()) ++rows;
+        rowsByDefinition.emplace(table->DefinitionPage(), rows);
+      }
     }
     out << info.name << '\t' << rows << '\n';
   }

@@ -2,6 +2,7 @@
 // SQLite files from the command line, through the same export run as the window.
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -182,20 +183,19 @@ class Source {
 
 bool ShowProgress(const Options& o) { return !o.quiet && isatty(STDERR_FILENO) == 1; }
 
-// One export as the save command does it: an existing file only with --force, deleted first.
+// One export as the save command does it: an existing file is replaced only with --force (the
+// run deletes it, unless it is the source or in use elsewhere).
 void ExportOne(Source& src, const Options& o, const Customer& c, const std::string& target) {
   std::error_code ec;
   const auto status = fs::status(target, ec);
-  if (fs::exists(status) && !fs::is_directory(status)) {
-    if (!o.force) throw Failure{"Soubor " + target + " existuje. Přepsat ho lze volbou --force."};
-    fs::remove(target, ec);  // as in the window, a failed deletion is not reported here
-  }
+  if (!o.force && fs::exists(status) && !fs::is_directory(status))
+    throw Failure{"Soubor " + target + " existuje. Přepsat ho lze volbou --force."};
   cli::TConsoleWindow window(ShowProgress(o));
   std::unique_ptr<TSQLiteDatabase> cilovaDatabaze;
   // SQLite reads a name starting with "file:" as a URI; an absolute path is always a plain file.
   const std::string file = fs::absolute(target, ec).string();
   const exporter::ExportSummary summary = exporter::ExportovatZakaznika(
-      window, src.ADODataSet_Funkce, cilovaDatabaze, file.empty() ? target : file, c.id);
+      window, src.ADODataSet_Funkce, cilovaDatabaze, file.empty() ? target : file, c.id, o.force);
   window.Clear();
   std::cout << window.Completion() << " " << target << ": spotřebičů " << summary.appliances << ", měření "
             << summary.measurements << std::endl;
@@ -214,7 +214,12 @@ std::string CaselessKey(const std::string& name) {
 
 // File names for --all: proposals shared by several customers get "-Id"; anything still
 // shared (a name that already ended in another's "-Id", or repeated Ids) gets a running number.
+// The name is cut so that it fits a file name with its suffix and ".sqlite".
 std::vector<std::string> FileNamesForAll(const std::vector<Customer>& customers) {
+  const auto withSuffix = [](const std::string& name, const std::string& suffix) {
+    return utf8::CutToBytes(name, exporter::kNejdelsiNazev - std::min(suffix.size(), exporter::kNejdelsiNazev)) +
+           suffix;
+  };
   std::vector<std::string> names;
   std::map<std::string, int> uses;
   for (const Customer& c : customers) {
@@ -222,11 +227,11 @@ std::vector<std::string> FileNamesForAll(const std::vector<Customer>& customers)
     ++uses[CaselessKey(names.back())];
   }
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (uses[CaselessKey(names[i])] > 1) names[i] += "-" + customers[i].id;
+    if (uses[CaselessKey(names[i])] > 1) names[i] = withSuffix(names[i], "-" + customers[i].id);
   std::map<std::string, int> taken;
   for (std::string& name : names) {
     std::string candidate = name;
-    for (int n = 2; taken.count(CaselessKey(candidate)); ++n) candidate = name + "-" + std::to_string(n);
+    for (int n = 2; taken.count(CaselessKey(candidate)); ++n) candidate = withSuffix(name, "-" + std::to_string(n));
     taken[CaselessKey(candidate)] = 1;
     name = candidate;
   }
@@ -262,6 +267,9 @@ int ExportAll(const Options& o) {
   for (std::size_t i = 0; i < customers.size(); ++i) {
     const Customer& c = customers[i];
     const std::string target = (fs::path(o.target) / (names[i] + ".sqlite")).string();
+    if (names[i] != ProposedName(c))
+      std::cout << "Zákazník " << utf8::OneLine(c.id + "=" + c.firma) << ": navržený název " << ProposedName(c)
+                << ".sqlite má i jiný zákazník, ukládá se jako " << names[i] << ".sqlite." << std::endl;
     std::string error;
     try {
       ExportOne(src, o, c, target);
@@ -272,7 +280,7 @@ int ExportAll(const Options& o) {
     }
     if (!error.empty()) {
       // Reported as it happens; the others go on.
-      failed.push_back(c.id + "=" + c.firma + ": " + error);
+      failed.push_back(utf8::OneLine(c.id + "=" + c.firma) + ": " + error);
       std::cerr << failed.back() << std::endl;
     }
   }
@@ -295,7 +303,8 @@ int Run(const Options& o) {
   switch (o.mode) {
     case Mode::List: {
       Source src(o.source);
-      for (const Customer& c : src.Customers()) std::cout << c.id << "=" << c.firma << "\n";
+      // One line per customer whatever the name holds: control characters are shown escaped.
+      for (const Customer& c : src.Customers()) std::cout << utf8::OneLine(c.id + "=" + c.firma) << "\n";
       return 0;
     }
     case Mode::Export: return ExportCustomer(o);

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -321,15 +320,17 @@ void THlavni::Tl_UlozitZakaznikaClick() {
       this, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"), QString::fromStdString(navrh)});
   if (!target) return;
   const QFileInfo info(*target);
+  bool nahradit = false;
   if (info.exists() && !info.isDir()) {
     if (!FDialogy.Dotaz(QStringLiteral("Pozor"), QStringLiteral("Soubor existuje. Chcete tento soubor smazat?")))
       return;
-    QFile::remove(*target);  // a failed deletion is not reported; the run then meets the old file
+    // The run deletes it, once it knows the file is neither the source nor in use elsewhere.
+    nahradit = true;
   }
-  ExportovatZakaznika(*target, id);
+  ExportovatZakaznika(*target, id, nahradit);
 }
 
-void THlavni::ExportovatZakaznika(const QString& targetPath, const QString& customerId) {
+void THlavni::ExportovatZakaznika(const QString& targetPath, const QString& customerId, bool nahradit) {
   if (FExportBezi) return;
   // Nothing disturbs a running export: no other source, no other customer, no closing.
   // On every way out the two controls come back; the save button follows the run.
@@ -348,7 +349,7 @@ void THlavni::ExportovatZakaznika(const QString& targetPath, const QString& cust
   } konec{*this};
   TOknoExportu okno(*this);
   exporter::ExportovatZakaznika(okno, ADODataSet_Funkce, CilovaDatabaze, targetPath.toStdString(),
-                                customerId.toStdString());
+                                customerId.toStdString(), nahradit);
 }
 
 }  // namespace dravelo::ui

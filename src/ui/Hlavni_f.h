@@ -59,7 +59,8 @@ class THlavni : public QWidget {
   void DataSource1DataChange();
 
   void OtevritDatabazi(const QString& path);
-  void ExportovatZakaznika(const QString& targetPath, const QString& customerId);
+  // `nahradit`: the user agreed to replace an existing file at `targetPath`.
+  void ExportovatZakaznika(const QString& targetPath, const QString& customerId, bool nahradit = false);
 
   // True while an export run is in progress.
   bool ExportBezi() const { return FExportBezi; }

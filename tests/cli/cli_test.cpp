@@ -1,6 +1,10 @@
 // dravelo-export run as a separate process: exit codes, what it prints and the files it writes.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <locale.h>
 #include <set>
 #include <sstream>
@@ -48,8 +53,9 @@ std::vector<char*> Argv(const std::vector<std::string>& args, std::vector<std::s
 }
 
 // Runs the tool in `cwd` with stdout and stderr into files (so stderr is no terminal).
+// `beforeExec` runs in the child, e.g. to set a resource limit.
 Result RunTool(const std::vector<std::string>& args, const fs::path& cwd, const std::string& locale = "C.UTF-8",
-               const std::string& localePath = {}) {
+               const std::string& localePath = {}, const std::function<void()>& beforeExec = {}) {
   const fs::path out = cwd.parent_path() / "stdout.txt";
   const fs::path err = cwd.parent_path() / "stderr.txt";
   std::vector<std::string> storage;
@@ -73,6 +79,7 @@ Result RunTool(const std::vector<std::string>& args, const fs::path& cwd, const 
                                   "suppressions=" + suppressions.string() + ":print_suppressions=0";
       setenv("LSAN_OPTIONS", options.c_str(), 1);
     }
+    if (beforeExec) beforeExec();
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -394,6 +401,180 @@ TEST_F(CliTest, ShowsProgressOnlyOnATerminal) {
 
 // The real Access files against their reference readings: the table list with row counts, and
 // every row of every table in the same JSON encoding.
+// Company names that hold control characters, or that are long in a script of three bytes per
+// character: one list line each, file names that the system takes whole, never two customers
+// in one file.
+TEST_F(CliTest, CompanyNamesMakeOneLineAndDistinctFileNames) {
+  const std::string cjk = [] {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "\u6F22";  // three bytes in UTF-8
+    return text;
+  }();
+  SourceBuilder s;
+  s.AddCustomer(std::string("Firma\0Bas", 9));
+  s.AddCustomer(std::string("Firma\0Cas", 9));
+  s.AddCustomer("Firma\nNový\tZávod\\");
+  s.AddCustomer(cjk);
+  s.AddCustomer("A.B");
+  s.AddCustomer("AB");
+  s.Write(source);
+
+  const Result list = Run({source});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, "1=Firma\\x00Bas\n2=Firma\\x00Cas\n3=Firma\\nNový\\tZávod\\\\\n4=" + cjk + "\n5=A.B\n6=AB\n");
+
+  // 80 characters: with ".sqlite" and "-journal" at most 255 bytes.
+  const std::string cut = cjk.substr(0, 240);
+  const Result all = Run({source, "--all", "--force"});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"Firma_Bas.sqlite", "Firma_Cas.sqlite", "Firma_Novy_Zavod\\.sqlite",
+                                                  cut + ".sqlite", "AB-5.sqlite", "AB-6.sqlite"}));
+  EXPECT_NE(all.out.find("Zákazník 5=A.B: navržený název AB.sqlite má i jiný zákazník, ukládá se jako AB-5.sqlite.\n"),
+            std::string::npos)
+      << all.out;
+  for (const char* file : {"Firma_Bas.sqlite", "Firma_Cas.sqlite"})
+    EXPECT_EQ(ReadRows((work / file).string(), "SELECT count(*) FROM nastaveni"), std::vector<Row>{{"integer:12"}});
+
+  // One customer under its proposed name.
+  fs::remove_all(work);
+  fs::create_directories(work);
+  const Result one = Run({source, "4"});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(FilesIn(work), std::set<std::string>{cut + ".sqlite"});
+}
+
+// A FIFO or a folder given as the source is refused at once: opening a FIFO would wait for a
+// writer forever.
+TEST_F(CliTest, SourceThatIsNoFileIsRefusedAtOnce) {
+  const std::string fifo = (temp.Path() / "roura.mdb").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, temp.Path().string()}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{path}, {path, "1"}, {path, "--tables"}}) {
+      const Result r = RunTool(args, work, "C.UTF-8", {}, [] { alarm(60); });  // a hang fails, not blocks
+      EXPECT_EQ(r.status, 1) << path << " " << args.back();
+      EXPECT_EQ(r.err.rfind("Selhalo připojení k databázi. ", 0), 0u) << r.err;
+      if (path == fifo) EXPECT_NE(r.err.find("It is not a file"), std::string::npos) << r.err;
+    }
+  }
+}
+
+// The target chosen is the source itself, by its path or through a link: refused before anything
+// is deleted, even with --force.
+TEST_F(CliTest, TargetThatIsTheSourceIsRefused) {
+  Standard().Write(source);
+  const std::string original = ReadFile(source);
+  const fs::path link = work / "odkaz.sqlite";
+  fs::create_symlink(source, link);
+  for (const std::string& target : {source, link.string()}) {
+    const Result r = Run({source, "1", target, "--force"});
+    EXPECT_EQ(r.status, 1) << target;
+    EXPECT_NE(r.err.find("je otevřená zdrojová databáze"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(source), original);
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// A child process that holds `path` open, with SQLite's read lock or without a lock, until
+// told to let go.
+class Holder {
+ public:
+  Holder(const std::string& path, bool readTransaction) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      sqlite3* db = nullptr;
+      if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) _exit(1);
+      const char* sql = readTransaction ? "BEGIN; SELECT count(*) FROM sqlite_master;" : "SELECT count(*) FROM sqlite_master;";
+      if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) _exit(1);
+      char c = 1;
+      if (write(ready[1], &c, 1) != 1) _exit(1);
+      (void)!read(release[0], &c, 1);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char c = 0;
+    (void)!read(ready[0], &c, 1);
+    close(ready[0]);
+  }
+  ~Holder() {
+    if (release_ >= 0) close(release_);
+    int status = 0;
+    if (pid_ > 0) waitpid(pid_, &status, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+};
+
+// An existing target that another program holds open or locked is not deleted, even with
+// --force; once that program lets go, it is replaced.
+TEST_F(CliTest, TargetHeldByAnotherProgramIsNotDeleted) {
+  Standard().Write(source);
+  const fs::path target = work / "cil.sqlite";
+  for (const bool locked : {true, false}) {
+    SCOPED_TRACE(locked ? "read transaction" : "only open");
+    ASSERT_EQ(Run({source, "2", target.string(), "--force"}).status, 0);
+    const std::string before = ReadFile(target);
+    {
+      Holder holder(target.string(), locked);
+      const Result r = Run({source, "1", target.string(), "--force"});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("právě používá jiný program"), std::string::npos) << r.err;
+      EXPECT_EQ(ReadFile(target), before);
+    }
+    const Result r = Run({source, "1", target.string(), "--force"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadRows(target.string(), "SELECT count(*) FROM spotrebice"), std::vector<Row>{{"integer:2"}});
+  }
+}
+
+// A disk that fills up (here a file size limit) in the schema, appliance or measurement phase:
+// the run fails, and says that the export did not complete and what the file holds.
+TEST_F(CliTest, FullDiskSaysWhatTheFileHolds) {
+  SourceBuilder s;
+  const auto c = s.AddCustomer("Firma");
+  for (int i = 0; i < 400; ++i) {
+    const auto a = s.AddAppliance(c, {{"Poznamka", Cell::Text(std::string(400, 'p') + std::to_string(i))}});
+    for (int j = 0; j < 5; ++j)
+      s.AddMeasurement(a, {{"PznKProhlidce", Cell::Text(std::string(200, 'm') + std::to_string(j))}});
+  }
+  s.Write(source);
+  struct Case {
+    const char* name;
+    rlim_t limit;
+  };
+  for (const Case& k : {Case{"schema", 6000}, Case{"appliances", 100000}, Case{"measurements", 600000}}) {
+    SCOPED_TRACE(k.name);
+    const fs::path target = work / (std::string(k.name) + ".sqlite");
+    const Result r = RunTool({source, "1", target.string()}, work, "C.UTF-8", {}, [limit = k.limit] {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit rl{limit, limit};
+      setrlimit(RLIMIT_FSIZE, &rl);
+    });
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out, "");
+    const std::string holds = "Export nebyl dokončen. Cílový soubor obsahuje ";
+    const std::size_t at = r.err.find(holds);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const auto count = [&target](const std::string& table) -> long long {
+      const std::string file = target.string();
+      if (ReadRows(file, "SELECT count(*) FROM sqlite_master WHERE name = '" + table + "'") ==
+          std::vector<Row>{{"integer:0"}})
+        return 0;
+      return std::stoll(ReadRows(file, "SELECT count(*) FROM " + table).at(0).at(0).substr(8));
+    };
+    EXPECT_EQ(r.err.substr(at + holds.size()), exporter::PocetSpotrebicu(count("spotrebice")) + " a " +
+                                                   std::to_string(count("mereni")) + " měření.\n");
+  }
+}
+
 TEST(CliRealFiles, TablesAndDumpsMatchTheReferenceReadings) {
   const fs::path folder = DRAVELO_REAL_ACCESS_DIR;
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no real Access files at " << folder;

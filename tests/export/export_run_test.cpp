@@ -9,12 +9,15 @@
 #include <ostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ExportRunFixture.h"
 #include "SourceFixture.h"
 #include "TargetReader.h"
 #include "common/NumberFormat.h"
 #include "export/ExportRun.h"
+#include "export/TargetFile.h"
 #include "source/AdoData.h"
 #include "sqlite/SQLiteWrap.h"
 
@@ -27,52 +30,6 @@ using exporter::ExportSummary;
 
 const char* const kStatusSpotrebice = "Export spotřebičů";
 const char* const kStatusMereni = "Export měření";
-
-class ExportRunTest : public ::testing::Test {
- protected:
-  void SetUp() override { SetDecimalSeparator(","); }
-  void TearDown() override { SetDecimalSeparator(""); }
-
-  void Connect(const SourceBuilder& source) {
-    const std::string path = folder.File("zdroj.mdb");
-    source.Write(path);
-    connection.SetConnectionString(source::ConnectionStringFor(path));
-    connection.SetLoginPrompt(false);
-    connection.Open();
-  }
-
-  ExportSummary Export(const std::string& customerId) {
-    return ExportovatZakaznika(window, dataSet, cilovaDatabaze, target, customerId);
-  }
-
-  // Runs an export that must fail and returns the error's message.
-  std::string ExportFailing(const std::string& customerId) {
-    try {
-      Export(customerId);
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    ADD_FAILURE() << "the export did not fail";
-    return {};
-  }
-
-  std::vector<Row> Table(const std::string& name) { return ReadTable(target, name); }
-  std::size_t Count(const std::string& name) { return Table(name).size(); }
-
-  // What every way out of a run must leave: target closed and released, no journal left.
-  void ExpectTargetReleased() {
-    EXPECT_EQ(cilovaDatabaze, nullptr);
-    EXPECT_FALSE(IsOpenByThisProcess(target));
-    EXPECT_FALSE(fs::exists(target + "-journal"));
-  }
-
-  TempFolder folder;
-  std::string target = folder.File("cil.sqlite");
-  source::TADOConnection connection;
-  source::TADODataSet dataSet{"ADODataSet_Funkce", connection};
-  RecordingWindow window;
-  std::unique_ptr<TSQLiteDatabase> cilovaDatabaze;
-};
 
 // A technician and an instrument for the joined texts.
 void AddTechnikAndPristroj(SourceBuilder& s) {
@@ -562,7 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "OdporOchrVodice, DotykProud, RozdilProud, NahradUnikProud, Datum, DatumPristi, ZkouskaChodu, "
                     "PznZkouskaChodu, RevTechnik, MerPristroj, MerPristroj2, CelkoveHodnoceni)  VALUES(2, 0, 0, "
                     "NULL, 0, NULL, NULL, NULL, NULL, '2022-01-01', NULL, 0, NULL, ', ', ', , ', NULL, 0);\""
-                    ": disk full",
+                    ": disk full\r\nExport nebyl dokončen. Cílový soubor obsahuje 2 spotřebiče a 2 měření.",
                     false, 2, 2, 0, kStatusMereni, false,
                     // Every INSERT of the second appliance's measurements fails: a trigger made
                     // while the appliances are written, before any measurement is.
@@ -625,7 +582,7 @@ TEST_F(ExportRunTest, MissingTargetFolderCreatesNoFile) {
   Connect(s);
   target = folder.File("chybi/cil.sqlite");
   const std::string message = ExportFailing(std::to_string(c));
-  EXPECT_EQ(message.rfind("Failed to open database \"" + target + "\" : ", 0), 0u) << message;
+  EXPECT_EQ(message, "Cílový soubor \u201E" + target + "\u201C nelze vytvořit: No such file or directory.");
   EXPECT_FALSE(fs::exists(folder.Path() / "chybi"));
   EXPECT_EQ(cilovaDatabaze, nullptr);
   EXPECT_FALSE(dataSet.Active());
@@ -643,55 +600,80 @@ TEST_F(ExportRunTest, SourceWithoutApplianceTableFailsBeforeAnyFile) {
   EXPECT_FALSE(dataSet.Active());
 }
 
-TEST_F(ExportRunTest, TargetThatHoldsTheTablesIsLeftAsItWas) {
+// An existing file is replaced only when the user agreed; otherwise the run refuses it before
+// writing anything, whatever the file holds.
+TEST_F(ExportRunTest, ExistingTargetIsLeftAsItWasUnlessReplaced) {
   SourceBuilder s;
   const auto c = s.AddCustomer("Firma");
   s.AddMeasurement(s.AddAppliance(c));
   Connect(s);
-  Export(std::to_string(c));
-  const auto before = Table("nastaveni");
-
+  {
+    TSQLiteDatabase existing(target);
+    existing.Execute("CREATE TABLE mereni (x)");
+    existing.Execute("INSERT INTO mereni VALUES ('stará data')");
+  }
   window = RecordingWindow();
-  const std::string message = ExportFailing(std::to_string(c));
-  EXPECT_EQ(message.rfind("Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n\"CREATE "
-                          "TABLE spotrebice (",
-                          0),
-            0u)
-      << message;
-  EXPECT_NE(message.find("table spotrebice already exists"), std::string::npos);
+  EXPECT_EQ(ExportFailing(std::to_string(c)), "Cílový soubor \u201E" + target + "\u201C už existuje.");
   ExpectTargetReleased();
-  EXPECT_EQ(Count("spotrebice"), 1u);
-  EXPECT_EQ(Count("mereni"), 1u);
-  EXPECT_EQ(Table("nastaveni"), before);
+  EXPECT_EQ(ReadRows(target, "SELECT * FROM mereni"), std::vector<Row>{{"text:stará data"}});
+  EXPECT_EQ(ReadRows(target, "SELECT count(*) FROM sqlite_master"), std::vector<Row>{{"integer:1"}});
   EXPECT_FALSE(window.saveEnabled);
   EXPECT_EQ(window.status, "");
+
+  Export(std::to_string(c), true);
+  EXPECT_EQ(Count("spotrebice"), 1u);
+  EXPECT_EQ(Count("mereni"), 1u);
+  EXPECT_EQ(Count("nastaveni"), 12u);
 }
 
-// The final COMMIT runs beside the window's event loop; when it fails, the run fails with
-// SQLite's message as any statement would, and shows no completion box. Here another reader
-// holds the target's lock, so the COMMIT cannot write.
-TEST_F(ExportRunTest, FailedFinalCommitIsReported) {
-  SourceBuilder s;
-  const auto c = s.AddCustomer("Firma");
-  s.AddMeasurement(s.AddAppliance(c));
-  Connect(s);
-  sqlite3* reader = nullptr;
-  window.onProcessMessages = [&] {
-    if (reader || window.status != kStatusMereni) return;
-    ASSERT_EQ(sqlite3_open(target.c_str(), &reader), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+// A reader that holds the target's lock for a moment when the run commits (a file manager's
+// preview, a sync client) delays the COMMIT; one that holds it for good fails the run, with
+// what the file holds.
+TEST_F(ExportRunTest, ReaderOfTheTargetDelaysTheFinalCommit) {
+  struct Case {
+    const char* name;
+    int holdMilliseconds;  // -1: until the run has ended
   };
-
-  const std::string message = ExportFailing(std::to_string(c));
-  EXPECT_EQ(message, "Error executing SQL statement.\r\nError [5]: The database file is locked.\r\n\"COMMIT\": "
-                     "database is locked");
-  window.onProcessMessages = nullptr;
-  ASSERT_NE(reader, nullptr);
-  sqlite3_close(reader);
-  ExpectTargetReleased();
-  EXPECT_EQ(std::count(window.log.begin(), window.log.end(), kInfo), 0);
-  EXPECT_FALSE(window.saveEnabled);
+  for (const Case& k : {Case{"brief", 300}, Case{"lasting", -1}}) {
+    SCOPED_TRACE(k.name);
+    SourceBuilder s;
+    const auto c = s.AddCustomer("Firma");
+    s.AddMeasurement(s.AddAppliance(c));
+    s.AddMeasurement(s.AddAppliance(c));
+    connection.Close();
+    Connect(s);
+    target = folder.File(std::string(k.name) + ".sqlite");
+    window = RecordingWindow();
+    sqlite3* reader = nullptr;
+    std::thread release;
+    window.onProcessMessages = [&] {
+      if (reader || window.status != kStatusMereni) return;
+      ASSERT_EQ(sqlite3_open(target.c_str(), &reader), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      if (k.holdMilliseconds >= 0)
+        release = std::thread([&reader, &k] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(k.holdMilliseconds));
+          sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        });
+    };
+    if (k.holdMilliseconds >= 0) {
+      Export(std::to_string(c));
+      EXPECT_EQ(Count("mereni"), 2u);
+      EXPECT_EQ(std::count(window.log.begin(), window.log.end(), kInfo), 1);
+    } else {
+      const std::string message = ExportFailing(std::to_string(c));
+      EXPECT_EQ(message, "Error executing SQL statement.\r\nError [5]: The database file is locked.\r\n\"COMMIT\": "
+                         "database is locked\r\nExport nebyl dokončen. Cílový soubor obsahuje 0 spotřebičů a 0 měření.");
+      EXPECT_EQ(std::count(window.log.begin(), window.log.end(), kInfo), 0);
+      EXPECT_FALSE(window.saveEnabled);
+    }
+    if (release.joinable()) release.join();
+    window.onProcessMessages = nullptr;
+    ASSERT_NE(reader, nullptr);
+    sqlite3_close(reader);
+    ExpectTargetReleased();
+  }
 }
 
 // The run lets long reads process the window's events only while it runs: the connection's
@@ -709,34 +691,8 @@ TEST_F(ExportRunTest, YieldHookOfTheConnectionIsBackAfterTheRun) {
   EXPECT_EQ(ownCalls, 1);
 
   connection.SetYield(nullptr);
-  EXPECT_THROW(Export(std::to_string(c)), ESQLiteException);  // the tables exist already
+  EXPECT_THROW(Export(std::to_string(c)), exporter::ETargetError);  // the file exists already
   EXPECT_FALSE(connection.Yield());
-}
-
-// The tables are created inside one transaction; when the second CREATE fails, the first
-// table stays, as it would after separate statements.
-TEST_F(ExportRunTest, TargetThatHoldsOnlyTheMeasurementTableKeepsTheNewApplianceTable) {
-  SourceBuilder s;
-  const auto c = s.AddCustomer("Firma");
-  s.AddMeasurement(s.AddAppliance(c));
-  Connect(s);
-  {
-    TSQLiteDatabase existing(target);
-    existing.Execute("CREATE TABLE mereni (x)");
-    existing.Execute("INSERT INTO mereni VALUES ('stará data')");
-  }
-  const std::string message = ExportFailing(std::to_string(c));
-  EXPECT_EQ(message.rfind("Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n\"CREATE "
-                          "TABLE mereni (",
-                          0),
-            0u)
-      << message;
-  ExpectTargetReleased();
-  EXPECT_EQ(ReadRows(target, "SELECT name FROM sqlite_master WHERE name IN ('spotrebice', 'mereni', 'nastaveni') "
-                             "ORDER BY name"),
-            (std::vector<Row>{{"text:mereni"}, {"text:spotrebice"}}));
-  EXPECT_EQ(Count("spotrebice"), 0u);
-  EXPECT_EQ(ReadRows(target, "SELECT * FROM mereni"), std::vector<Row>{{"text:stará data"}});
 }
 
 }  // namespace

@@ -40,6 +40,15 @@ TEST(AccessDate, KnownPoints) {
       {-333313.75, "0987-06-01 18:00:00.000"},
       {-657434, "0100-01-01 00:00:00.000"},
       {-657434.999, "0100-01-01 23:58:33.600"},
+      // The first century: the first valid day, the first leap day, year 50, year 99.
+      {-693593, "0001-01-01 00:00:00.000"},
+      {-693593.5, "0001-01-01 12:00:00.000"},
+      {-693593.999, "0001-01-01 23:58:33.600"},
+      {-693229, "0001-12-31 00:00:00.000"},
+      {-692439, "0004-02-29 00:00:00.000"},
+      {-675637.25, "0050-03-01 06:00:00.000"},
+      {-657435, "0099-12-31 00:00:00.000"},
+      {-657435.75, "0099-12-31 18:00:00.000"},
       {2958465, "9999-12-31 00:00:00.000"},
       {2958465.999, "9999-12-31 23:58:33.600"},
       {45356.6041666, "2024-03-05 14:29:59.994"},
@@ -55,20 +64,27 @@ TEST(AccessDate, KnownPoints) {
 
 TEST(AccessDate, RejectsValuesOutsideTheCalendar) {
   const double cases[] = {
-      -657435, -657435.5, 2958466, 2958465.9999999999, 1e300, -1e300,
+      -693594, -693594.5, -693594.0000001, -1e7, 2958466, 2958466.5, 2958465.9999999999, 1e300, -1e300,
       std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
       -std::numeric_limits<double>::infinity(),
   };
   for (double value : cases) EXPECT_THROW(DecodeAccessDate(value), EConvertError) << value;
+  // The message names the value, as the export reports it.
+  try {
+    DecodeAccessDate(-693594);
+    ADD_FAILURE() << "no error for 31 December of year 0";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'-693594' is not a valid date");
+  }
 }
 
-// Walks every day from 1 January 100 to 31 December 9999 with a plain calendar count and
+// Walks every day from 1 January 1 to 31 December 9999 with a plain calendar count and
 // checks both directions of the conversion against it.
 TEST(AccessDate, EveryDayAgainstASimpleCount) {
   static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int year = 100, month = 1, day = 1;
+  int year = 1, month = 1, day = 1;
   int failures = 0;
-  for (std::int64_t n = -657434; n <= 2958465 && failures < 5; ++n) {
+  for (std::int64_t n = -693593; n <= 2958465 && failures < 5; ++n) {
     const TAccessDateTime d = DecodeAccessDate(static_cast<double>(n));
     if (d.Year != year || d.Month != month || d.Day != day || AccessDayFromCivil(year, month, day) != n) {
       ADD_FAILURE() << n << " decodes to " << Describe(d) << ", counted " << year << "-" << month << "-" << day;
@@ -91,7 +107,8 @@ TEST(AccessDate, EncodeIsTheInverseOfDecode) {
   const TAccessDateTime cases[] = {
       {1899, 12, 29, 2, 24, 0, 0}, {1899, 12, 30, 12, 0, 0, 0}, {100, 1, 1, 0, 0, 0, 1},
       {987, 6, 1, 23, 59, 59, 999}, {2024, 3, 5, 14, 30, 0, 0},   {9999, 12, 31, 23, 59, 59, 999},
-      {1600, 2, 29, 7, 5, 3, 250},
+      {1600, 2, 29, 7, 5, 3, 250}, {1, 1, 1, 0, 0, 0, 0},         {1, 1, 1, 23, 59, 59, 999},
+      {50, 3, 1, 6, 0, 0, 0},      {99, 12, 31, 12, 0, 0, 0},     {4, 2, 29, 1, 2, 3, 4},
   };
   for (const TAccessDateTime& c : cases) {
     const double n = EncodeAccessDate(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second, c.Millisecond);
@@ -100,7 +117,11 @@ TEST(AccessDate, EncodeIsTheInverseOfDecode) {
   EXPECT_DOUBLE_EQ(EncodeAccessDate(1899, 12, 29, 2, 24), -1.1);
   EXPECT_DOUBLE_EQ(EncodeAccessDate(1899, 12, 30, 12), 0.5);
   EXPECT_THROW(EncodeAccessDate(2023, 2, 29), EConvertError);
-  EXPECT_THROW(EncodeAccessDate(99, 12, 31), EConvertError);
+  EXPECT_DOUBLE_EQ(EncodeAccessDate(1, 1, 1), -693593);
+  EXPECT_DOUBLE_EQ(EncodeAccessDate(1, 1, 1, 12), -693593.5);
+  EXPECT_THROW(EncodeAccessDate(0, 12, 31), EConvertError);
+  EXPECT_THROW(EncodeAccessDate(-1, 1, 1), EConvertError);
+  EXPECT_THROW(EncodeAccessDate(1, 2, 29), EConvertError);
   EXPECT_THROW(EncodeAccessDate(10000, 1, 1), EConvertError);
   EXPECT_THROW(EncodeAccessDate(2024, 13, 1), EConvertError);
   EXPECT_THROW(EncodeAccessDate(2024, 1, 1, 24), EConvertError);
@@ -119,6 +140,11 @@ TEST(AccessDate, TextForms) {
       {-333313, "0987-06-01", "1.6.0987"},
       {2958465.999, "9999-12-31", "31.12.9999 23:58:33"},
       {0.000000001, "1899-12-30", "30.12.1899"},  // rounds to midnight
+      // Years below 1000 keep four digits in both forms.
+      {-693593, "0001-01-01", "1.1.0001"},
+      {-693593.5, "0001-01-01", "1.1.0001 12:00:00"},
+      {-675637.25, "0050-03-01", "1.3.0050 6:00:00"},
+      {-657435, "0099-12-31", "31.12.0099"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatAccessDateIso(c.dayNumber), c.iso);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "common/AccessDate.h"
@@ -154,6 +155,49 @@ TEST_F(SqlLiteralsTest, SqlDatum) {
   EXPECT_EQ(SqlDatum(std::nan(""), true), "NULL");
   EXPECT_THROW(SqlDatum(std::nan(""), false), EConvertError);
   EXPECT_THROW(SqlDatum(1e10, false), EConvertError);
+}
+
+// The ends of the calendar: the year keeps four digits down to year 1; the days just outside fail.
+TEST_F(SqlLiteralsTest, SqlDatumAtTheEndsOfTheCalendar) {
+  struct Case {
+    double dayNumber;
+    const char* literal;  // nullptr: the value is not a date
+  };
+  const Case cases[] = {
+      {-693593, "'0001-01-01'"},
+      {-693593.75, "'0001-01-01'"},  // 1 January 1, 18:00
+      {-675637.25, "'0050-03-01'"},
+      {-657435, "'0099-12-31'"},
+      {-657434, "'0100-01-01'"},
+      {2958465, "'9999-12-31'"},
+      {2958465.999, "'9999-12-31'"},
+      {-693594, nullptr},
+      {-693594.25, nullptr},
+      {2958466, nullptr},
+      {std::numeric_limits<double>::infinity(), nullptr},
+  };
+  // SQLite's own date functions must read every literal written back as the same day.
+  test::TTempFolder folder;
+  const std::string file = folder.File("dates.sqlite");
+  TSQLiteDatabase db(file);
+  db.Execute("CREATE TABLE d (x TEXT)");
+  std::vector<std::string> written;
+  for (const Case& c : cases) {
+    if (c.literal) {
+      EXPECT_EQ(SqlDatum(c.dayNumber, false), c.literal) << c.dayNumber;
+      EXPECT_EQ(SqlDatum(c.dayNumber, true), "NULL") << c.dayNumber;
+      db.Execute("INSERT INTO d (x) VALUES (" + SqlDatum(c.dayNumber, false) + ")");
+      written.push_back(std::string(c.literal).substr(1, 10));
+    } else {
+      EXPECT_THROW(SqlDatum(c.dayNumber, false), EConvertError) << c.dayNumber;
+    }
+  }
+  const auto rows = test::ReadRows(file, "SELECT x, date(x) FROM d ORDER BY rowid");
+  ASSERT_EQ(rows.size(), written.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][0].Text, written[i]);
+    EXPECT_EQ(rows[i][1].Text, written[i]);
+  }
 }
 
 // The export keeps one string per column from row to row: whatever a string held before, the

@@ -219,6 +219,7 @@ struct AccessWriter::Impl {
   PageStore store;
   std::vector<Table> tables;
   std::unordered_map<std::string, std::size_t> byName;
+  std::vector<std::pair<std::string, std::uint32_t>> catalog;  // user rows of MSysObjects: name, definition page
   mutable std::vector<std::uint8_t> row;   // scratch
   mutable std::vector<std::uint8_t> text;  // scratch
   mutable std::vector<std::vector<std::uint8_t>> varData;  // scratch, one per variable column
@@ -726,7 +727,7 @@ struct AccessWriter::Impl {
       Insert(cat, extra, r);
     };
     catRow(2, "MSysObjects", static_cast<std::int32_t>(0x80000002u));
-    for (const Table& t : tables) catRow(t.tdefPage, t.name, 0);
+    for (const auto& [name, page] : catalog) catRow(page, name, 0);
 
     std::int64_t curMap = -1;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> maps;  // per table: used, free
@@ -786,7 +787,17 @@ void AccessWriter::AddTable(const std::string& name, std::vector<ColumnDef> colu
   if (m.byName.count(t.folded)) Fail("duplicate table " + name);
   t.tdefPage = m.store.append();
   m.byName.emplace(t.folded, m.tables.size());
+  m.catalog.emplace_back(t.name, t.tdefPage);
   m.tables.push_back(std::move(t));
+}
+
+void AccessWriter::AddCatalogEntry(const std::string& name, const std::string& table) {
+  Impl& m = *impl_;
+  auto it = m.byName.find(Fold(table));
+  if (it == m.byName.end()) Fail("no table " + table);
+  if (name.empty()) Fail("empty table name");
+  m.EncodeName(name);
+  m.catalog.emplace_back(name, m.tables[it->second].tdefPage);
 }
 
 void AccessWriter::AddRow(const std::string& table, const std::vector<Cell>& row) {

@@ -81,6 +81,13 @@ class AccessWriter {
   // Throws std::runtime_error on a bad definition (duplicate or empty names,
   // bad text length, too many columns for one definition page).
   void AddTable(const std::string& name, std::vector<ColumnDef> columns);
+  // One more catalog row of a user table, named `name`, that points at the definition of
+  // `table` (added before). Access never writes this; a crafted file can, and a reader then
+  // finds a table `name` sharing `table`'s definition and rows. Catalog rows keep the order of
+  // the AddTable and AddCatalogEntry calls. The name is checked for length only, so a crafted
+  // catalog may repeat a name or use a system table's prefix. Throws std::runtime_error when
+  // there is no table `table` or the name is empty or too long.
+  void AddCatalogEntry(const std::string& name, const std::string& table);
   // Rows of different tables may interleave; stored order = insertion order.
   // Throws std::runtime_error when a value does not fit its column (wrong
   // kind, out of range, text too long or not representable in the code page).

@@ -21,6 +21,7 @@
 #include "Hlavni_f.h"
 #include "ScriptedDialogs.h"
 #include "WindowSource.h"
+#include "export/TargetFile.h"
 #include "source/AdoData.h"
 #include "sqlite/SQLiteWrap.h"
 
@@ -490,7 +491,7 @@ TEST_F(WindowTest, AFolderAtTheTargetPathIsNoExistingFile) {
   const QString target = Path("slozka.sqlite");
   ASSERT_TRUE(QDir().mkdir(target));
   dialogy.saveAnswers.push_back(target);
-  EXPECT_THROW(window->Tl_UlozitZakaznikaClick(), ESQLiteException);
+  EXPECT_THROW(window->Tl_UlozitZakaznikaClick(), dravelo::exporter::ETargetError);
   EXPECT_TRUE(dialogy.Of("Dotaz").empty());
   EXPECT_TRUE(QFileInfo(target).isDir());
   EXPECT_FALSE(window->ExportBezi());

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "access/Cursor.h"
@@ -407,8 +408,70 @@ std::size_t RowDecoder::Size() const { return state_ ? state_->values.size() : 0
 
 // ---------------------------------------------------------------------------
 
+// A crafted catalog can hold many entries, with names of their own, that point at one
+// definition, or at definitions that all continue into one long chain of pages. So that
+// looking up every entry stays linear in the size of the file, names are found through an
+// index, each definition is read once (its error too), and a continuation page belongs to
+// one definition only.
+struct Database::Definitions {
+  struct Read {
+    std::size_t entry = 0;  // the first catalog entry that points at the definition
+    bool done = false;
+    std::shared_ptr<const Table> table;  // null after an error
+    std::string error;
+  };
+  std::unordered_map<std::string, std::size_t> firstByName;  // folded name -> catalog entry
+  std::vector<std::size_t> readOf;  // per catalog entry: its definition in `reads`
+  std::vector<Read> reads;          // one per definition page
+  std::unordered_map<std::uint32_t, std::uint32_t> continuedFrom;  // continuation page -> definition page
+};
+
+namespace {
+
+// Equal keys exactly when utf8::EqualsIgnoreCase finds the names equal. UTF-8 rather than
+// code points: short names then stay within the string itself.
+std::string FoldedName(std::string_view name) {
+  std::string key;
+  key.reserve(name.size());
+  for (std::size_t i = 0; i < name.size();) utf8::Append(key, utf8::FoldCase(utf8::DecodeNext(name, i)));
+  return key;
+}
+
+// Follows the continuation pages of the definition on `page`, claiming each for it. A page
+// claimed by another definition is damage. Damage within the chain itself is left to
+// FileState::ReadTable, which reads the chain after this and reports it.
+void ClaimContinuation(const detail::FileState& file, std::uint32_t page, const std::string& tableName,
+                       std::unordered_map<std::uint32_t, std::uint32_t>& continuedFrom) {
+  const std::string context = "table definition of " + tableName;
+  std::vector<std::uint8_t> buffer(file.pageSize);
+  file.ReadPage(page, buffer.data(), context);
+  for (std::uint32_t next = detail::U32(&buffer[4]); buffer[0] == detail::kTableDefinitionPage && next != 0;
+       next = detail::U32(&buffer[4])) {
+    const auto [owner, fresh] = continuedFrom.try_emplace(next, page);
+    if (!fresh) {
+      if (owner->second != page) file.Damaged(next, context);
+      return;  // a loop
+    }
+    file.ReadPage(next, buffer.data(), context);
+  }
+}
+
+}  // namespace
+
 Database::Database() = default;
 Database::~Database() = default;
+
+Database::FileStatus Database::Status() const {
+  struct stat st {};
+  if (::fstat(file_->fd, &st) != 0) file_->Fail(std::string("cannot read the file: ") + std::strerror(errno));
+  FileStatus status;
+  status.device = static_cast<std::uint64_t>(st.st_dev);
+  status.inode = static_cast<std::uint64_t>(st.st_ino);
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.mtimeSeconds = st.st_mtim.tv_sec;
+  status.mtimeNanoseconds = st.st_mtim.tv_nsec;
+  return status;
+}
 
 std::unique_ptr<Database> Database::Open(const std::string& path) {
   using detail::U16;
@@ -496,6 +559,7 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
 
   std::unique_ptr<Database> db(new Database());
   db->file_ = file;
+  db->definitions_ = std::make_unique<Definitions>();
 
   // The catalog: MSysObjects, whose definition is always on page 2.
   auto catalog = file->ReadTable(detail::kCatalogPage, "MSysObjects");
@@ -507,6 +571,8 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
     file->Damaged(detail::kCatalogPage, "table definition of MSysObjects");
   }
   RowCursor rows = db->Scan(catalog, {idColumn, nameColumn, typeColumn, flagsColumn});
+  Definitions& definitions = *db->definitions_;
+  std::unordered_map<std::uint32_t, std::size_t> readByPage;
   constexpr std::int64_t kLocalTable = 1;
   constexpr std::uint32_t kSystemFlags = 0x80000002u;
   while (rows.Next()) {
@@ -519,6 +585,11 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
     if (flags.kind == Value::Kind::Integer && (static_cast<std::uint32_t>(flags.integer) & kSystemFlags) != 0) continue;
     if (name.bytes.size() >= 4 && utf8::EqualsIgnoreCase(name.bytes.substr(0, 4), "MSys")) continue;
     db->tables_.push_back({name.bytes, static_cast<std::uint32_t>(id.integer) & 0xFFFFFFu});
+    const std::size_t entry = db->tables_.size() - 1;
+    definitions.firstByName.try_emplace(FoldedName(name.bytes), entry);
+    const auto [read, fresh] = readByPage.try_emplace(db->tables_.back().definitionPage, definitions.reads.size());
+    if (fresh) definitions.reads.emplace_back().entry = entry;
+    definitions.readOf.push_back(read->second);
   }
   return db;
 }
@@ -532,10 +603,22 @@ const std::string& Database::FileName() const { return file_->name; }
 std::vector<TableInfo> Database::UserTables() const { return tables_; }
 
 std::shared_ptr<const Table> Database::FindTable(std::string_view name) const {
-  for (const TableInfo& t : tables_) {
-    if (utf8::EqualsIgnoreCase(t.name, name)) return file_->ReadTable(t.definitionPage, t.name);
+  const auto found = definitions_->firstByName.find(FoldedName(name));
+  if (found == definitions_->firstByName.end()) return nullptr;
+  const std::uint32_t page = tables_[found->second].definitionPage;
+  Definitions::Read& read = definitions_->reads[definitions_->readOf[found->second]];
+  if (!read.done) {
+    const std::string& tableName = tables_[read.entry].name;
+    try {
+      ClaimContinuation(*file_, page, tableName, definitions_->continuedFrom);
+      read.table = file_->ReadTable(page, tableName);
+    } catch (const AccessError& e) {
+      read.error = e.what();
+    }
+    read.done = true;
   }
-  return nullptr;
+  if (!read.table) throw AccessError(read.error);
+  return read.table;
 }
 
 void Database::CheckSelection(const std::shared_ptr<const Table>& table, const std::vector<int>& columnIndexes,

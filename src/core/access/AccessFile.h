@@ -170,8 +170,20 @@ class Database {
   bool Encoded() const;         // pages are RC4-encoded (decoded transparently)
   const std::string& FileName() const;  // as used in error messages
 
+  // The file this reader reads, as it is now, whatever its path names meanwhile.
+  struct FileStatus {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t mtimeSeconds = 0, mtimeNanoseconds = 0;
+    bool operator==(const FileStatus&) const = default;
+  };
+  FileStatus Status() const;  // throws AccessError when the file cannot be looked at
+
   std::vector<TableInfo> UserTables() const;  // catalog order, system and linked tables left out
-  std::shared_ptr<const Table> FindTable(std::string_view name) const;  // case ignored; nullptr when missing
+  // Case ignored; nullptr when missing; of several catalog entries of one name, the first.
+  // Throws AccessError when the definition is damaged. Each definition is read once: later
+  // calls give the same Table or the same error, and catalog entries that point at one
+  // definition share its Table, named after the first of them.
+  std::shared_ptr<const Table> FindTable(std::string_view name) const;
   // Scans `table` (from this database) decoding the columns at `columnIndexes`
   // (indexes into table->Columns()). Throws AccessError on damage.
   RowCursor Scan(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const;
@@ -184,6 +196,8 @@ class Database {
                       const char* what) const;
   std::shared_ptr<detail::FileState> file_;
   std::vector<TableInfo> tables_;
+  struct Definitions;
+  std::unique_ptr<Definitions> definitions_;  // the catalog by name, definitions read so far
 };
 
 }  // namespace dravelo::access

@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::int64_t kDaysPer400Years = 146097;
 constexpr std::int64_t kMsPerDay = 86400000;
-// Day numbers of 1 January 100 and of 31 December 9999.
-constexpr std::int64_t kFirstDay = -657434;
+// Day numbers of 1 January 1 and of 31 December 9999.
+constexpr std::int64_t kFirstDay = -693593;
 constexpr std::int64_t kLastDay = 2958465;
 
 // Counting years from 1 March keeps the leap day at the end of the counted year, so the
@@ -87,7 +87,7 @@ TAccessDateTime DecodeAccessDate(double dayNumber) {
 }
 
 double EncodeAccessDate(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
       hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
       millisecond > 999) {
     char text[96];
@@ -103,7 +103,7 @@ double EncodeAccessDate(int year, int month, int day, int hour, int minute, int 
 
 std::string FormatAccessDateIso(double dayNumber) {
   const TAccessDateTime d = DecodeAccessDate(dayNumber);
-  // By hand: this runs twice per exported measurement. The year is 100 to 9999.
+  // By hand: this runs twice per exported measurement. The year is 1 to 9999.
   std::string text = "0000-00-00";
   for (int i = 3, y = d.Year; i >= 0; --i, y /= 10) text[static_cast<std::size_t>(i)] = static_cast<char>('0' + y % 10);
   text[5] = static_cast<char>('0' + d.Month / 10);

@@ -1,7 +1,7 @@
 #pragma once
 // Access day numbers: days since 30 December 1899, the fraction the time of day. The time is
 // counted from midnight also before 1899: -1.25 is 29 December 1899, 06:00. Converted exactly
-// on the proleptic Gregorian calendar for the years 100 to 9999, without time_t or locale.
+// on the proleptic Gregorian calendar for the years 1 to 9999, without time_t or locale.
 #include <cstdint>
 #include <string>
 
@@ -19,11 +19,11 @@ struct TAccessDateTime {
 
 // Splits a day number: whole days truncated toward zero, the time of day from the absolute
 // fraction rounded to the millisecond (rounding up to 24:00 moves to the next day).
-// Throws EConvertError for a value that is not finite or lies outside the years 100 to 9999.
+// Throws EConvertError for a value that is not finite or lies outside the years 1 to 9999.
 TAccessDateTime DecodeAccessDate(double dayNumber);
 
 // The day number of a date and time; the inverse of DecodeAccessDate. Throws EConvertError
-// for a date that does not exist or lies outside the years 100 to 9999, or a bad time.
+// for a date that does not exist or lies outside the years 1 to 9999, or a bad time.
 double EncodeAccessDate(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                         int millisecond = 0);
 

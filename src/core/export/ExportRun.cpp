@@ -5,6 +5,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <system_error>
 #include <string_view>
 #include <vector>
@@ -13,11 +14,14 @@
 #include "common/Utf8.h"
 #include "export/BackgroundWriter.h"
 #include "export/SqlLiterals.h"
+#include "export/TargetFile.h"
 #include "export/TargetSchema.h"
 
 namespace dravelo::exporter {
 
 namespace {
+
+constexpr int kSQLiteBusy = 5;
 
 using source::Query;
 using source::TADODataSet;
@@ -90,8 +94,9 @@ class TYieldToWindow {
 class TStepsBehind {
  public:
   // `shown(step)`: the window's steps for the step numbered `step` (from 0), once it is written.
-  TStepsBehind(TBackgroundWriter& writer, std::function<void(std::size_t)> shown)
-      : writer_(writer), shown_(std::move(shown)) {}
+  // `idle()`: runs before each hand-over, when the writer is idle and the target the caller's.
+  TStepsBehind(TBackgroundWriter& writer, std::function<void(std::size_t)> shown, std::function<void()> idle)
+      : writer_(writer), shown_(std::move(shown)), idle_(std::move(idle)) {}
 
   // Reads one step: `read` puts the step's rows into the writer's batch. When reading fails,
   // the rows read before the failure are written and the steps before it shown.
@@ -124,6 +129,7 @@ class TStepsBehind {
 
   void HandOver() {
     FinishInHand();
+    idle_();
     writer_.Submit();
     inHand_.swap(filling_);
     filling_.clear();
@@ -145,6 +151,7 @@ class TStepsBehind {
 
   TBackgroundWriter& writer_;
   std::function<void(std::size_t)> shown_;
+  std::function<void()> idle_;
   std::vector<std::size_t> filling_, inHand_;  // per step read: its batch's row count at its end
   std::size_t next_ = 0;                       // the number of the next step to be shown
   std::size_t batchRows_ = kFirstBatchRows;    // rows that make the batch being filled full
@@ -153,7 +160,7 @@ class TStepsBehind {
 // Runs one statement of the target on a second thread while the window processes pending
 // events every 20 ms: a COMMIT waits for the disk, which on a slow stick takes seconds. The
 // target is used by that thread alone meanwhile; its failure is rethrown here.
-void ExecuteWhileProcessing(TExportWindow& window, TSQLiteDatabase& target, const char* sql) {
+void ExecuteOnceWhileProcessing(TExportWindow& window, TSQLiteDatabase& target, const char* sql) {
   std::future<void> done;
   try {
     done = std::async(std::launch::async, [&target, sql] { target.Execute(sql); });
@@ -165,6 +172,33 @@ void ExecuteWhileProcessing(TExportWindow& window, TSQLiteDatabase& target, cons
   while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
     window.ProcessMessagesWhileBusy();
   done.get();
+}
+
+// The same, tried again while another program's lock outlasts the connection's busy timeout: a
+// file manager or a sync client reading the new file lets go after a moment.
+void ExecuteWhileProcessing(TExportWindow& window, TSQLiteDatabase& target, const char* sql) {
+  constexpr int kAttempts = 2;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      ExecuteOnceWhileProcessing(window, target, sql);
+      return;
+    } catch (const ESQLiteException& e) {
+      if (attempt == kAttempts || e.Code() != kSQLiteBusy) throw;
+    }
+  }
+}
+
+// The rows written so far are committed every few seconds, so that a disk that fills up late
+// in a long run (SQLite then rolls the open transaction back) still leaves most of them.
+constexpr std::chrono::seconds kCommitInterval{2};
+
+// What the target holds after a failure, counted from the closed file.
+std::string ObsahCile(const std::string& path) {
+  const std::int64_t spotrebice = CountRowsReadOnly(path, "spotrebice");
+  const std::int64_t mereni = CountRowsReadOnly(path, "mereni");
+  if (spotrebice < 0 || mereni < 0) return "Export nebyl dokončen. Cílový soubor nelze přečíst.";
+  return "Export nebyl dokončen. Cílový soubor obsahuje " + PocetSpotrebicu(spotrebice) + " a " +
+         std::to_string(mereni) + " měření.";
 }
 
 // The INSERT texts, written as their fixed parts; "?" stands where a literal goes, and each
@@ -287,6 +321,23 @@ void MereniLiterals(const MereniPole& p, std::int32_t noveId, std::vector<std::s
   logicka(p.celkoveHodnoceni);
 }
 
+// On a way out: the rows written so far are committed and the target is closed; a file that
+// SQLite never opened is removed again. With `count`, returns what the closed file holds, for
+// the message.
+std::string Zavrit(std::unique_ptr<TSQLiteDatabase>& target, bool inTransaction, TTargetFile& file, bool count) {
+  if (target && inTransaction) {
+    try {
+      target->Execute("COMMIT");
+    } catch (...) {
+      // The original failure is the one to report.
+    }
+  }
+  const bool opened = target != nullptr;
+  target.reset();
+  if (!opened) file.DiscardIfEmpty();
+  return count ? ObsahCile(file.Path()) : std::string();
+}
+
 }  // namespace
 
 void UlozitNastaveni(TSQLiteDatabase& CilovaDatabaze, const std::string& key, const std::string& value) {
@@ -296,7 +347,8 @@ void UlozitNastaveni(TSQLiteDatabase& CilovaDatabaze, const std::string& key, co
 
 ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet_Funkce,
                                   std::unique_ptr<TSQLiteDatabase>& CilovaDatabaze,
-                                  const std::string& targetPath, const std::string& customerId) {
+                                  const std::string& targetPath, const std::string& customerId,
+                                  bool nahraditExistujici) {
   TADODataSet& ds = ADODataSet_Funkce;
   ExportSummary summary;
   const TYieldToWindow yieldToWindow(ds.Connection(), window);
@@ -306,15 +358,21 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
   window.SetStatusText("");
   window.SetProgressVisible(true);
   if (ds.Active()) ds.Close();
+  const source::TSourceHold zdroj(ds.Connection());
 
   ds.SetQuery(Query::ColumnProbe);
   ds.Open();
   const bool maDatumVyrazeni = ds.HasField("DatumVyrazeni");
   ds.Close();
 
-  CilovaDatabaze = std::make_unique<TSQLiteDatabase>(targetPath);
+  // Released only after the connection is closed, and before the completion box.
+  std::optional<TTargetFile> cil;
+  cil.emplace(targetPath, nahraditExistujici, ds.Connection());
+  bool opened = false;
   bool inTransaction = false;
   try {
+    CilovaDatabaze = std::make_unique<TSQLiteDatabase>(targetPath);
+    opened = true;
     // The tables are created in one transaction, one disk sync instead of three; a failing
     // CREATE is followed by the COMMIT as well, so the tables made before it stay.
     CilovaDatabaze->Execute("BEGIN");
@@ -322,10 +380,17 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
     for (const char* create : kCreateTableStatements) CilovaDatabaze->Execute(create);
     inTransaction = false;
     ExecuteWhileProcessing(window, *CilovaDatabaze, "COMMIT");
-    // The rows go into one transaction: no disk sync per row, and a COMMIT on every way out
-    // keeps every row written before a failure, as row-by-row commits would.
+    // The rows go into one transaction, committed every few seconds and on every way out: no
+    // disk sync per row, and the rows written before a failure stay.
     CilovaDatabaze->Execute("BEGIN");
     inTransaction = true;
+    auto lastCommit = std::chrono::steady_clock::now();
+    const auto commitNowAndThen = [&] {
+      if (std::chrono::steady_clock::now() - lastCommit < kCommitInterval) return;
+      ExecuteWhileProcessing(window, *CilovaDatabaze, "COMMIT");
+      CilovaDatabaze->Execute("BEGIN");
+      lastCommit = std::chrono::steady_clock::now();
+    };
 
     // Appliance phase, then measurement phase: the rows are written on a second thread behind
     // the reading (see TStepsBehind).
@@ -339,10 +404,13 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
         window.SetStatusText(kStatusSpotrebice);
         window.SetProgressMax(ds.RecordCount());
         window.SetProgressPosition(0);
-        TStepsBehind steps(writer, [&window](std::size_t) {
-          window.SetProgressPosition(window.ProgressPosition() + 1);
-          window.ProcessMessages();
-        });
+        TStepsBehind steps(
+            writer,
+            [&window](std::size_t) {
+              window.SetProgressPosition(window.ProgressPosition() + 1);
+              window.ProcessMessages();
+            },
+            commitNowAndThen);
         ds.First();
         while (!ds.Eof()) {
           steps.Step([&] {
@@ -360,10 +428,13 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
       window.SetStatusText(kStatusMereni);
       window.SetProgressMax(spotrebice.empty() ? 0 : static_cast<int>(spotrebice.size()) - 1);
       window.SetProgressPosition(0);
-      TStepsBehind steps(writer, [&window](std::size_t step) {
-        window.SetProgressPosition(static_cast<int>(step));
-        window.ProcessMessages();
-      });
+      TStepsBehind steps(
+          writer,
+          [&window](std::size_t step) {
+            window.SetProgressPosition(static_cast<int>(step));
+            window.ProcessMessages();
+          },
+          commitNowAndThen);
       for (const TExportovanySpotrebic& s : spotrebice) {
         steps.Step([&] {
           ds.SetQuery(Query::Measurements, std::to_string(s.PuvodniId));
@@ -395,22 +466,25 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
     }
     ds.Close();
 
+    // Every row came from the state of the source the run started with.
+    zdroj.Check();
     inTransaction = false;
     ExecuteWhileProcessing(window, *CilovaDatabaze, "COMMIT");
-  } catch (...) {
-    if (inTransaction) {
-      try {
-        CilovaDatabaze->Execute("COMMIT");
-      } catch (...) {
-        // The original failure is the one to report.
-      }
-    }
     CilovaDatabaze.reset();
+    cil->CheckInPlace();
+  } catch (const ESQLiteException& e) {
+    const std::string obsah = Zavrit(CilovaDatabaze, inTransaction, *cil, opened);
+    throw ESQLiteException(obsah.empty() ? e.what() : std::string(e.what()) + "\r\n" + obsah, e.Code());
+  } catch (const source::ESourceChanged& e) {
+    const std::string obsah = Zavrit(CilovaDatabaze, inTransaction, *cil, opened);
+    throw source::ESourceChanged(std::string(e.what()) + "\r\n" + obsah);
+  } catch (...) {
+    Zavrit(CilovaDatabaze, inTransaction, *cil, false);
     throw;
   }
+  cil.reset();
 
   // End
-  CilovaDatabaze.reset();
   window.Informace(kHotovo);
   window.SetSaveEnabled(true);
   window.SetStatusText("");
@@ -418,11 +492,16 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
   return summary;
 }
 
+std::string PocetSpotrebicu(std::int64_t pocet) {
+  const char* tvar = pocet == 1 ? "spotřebič" : pocet >= 2 && pocet <= 4 ? "spotřebiče" : "spotřebičů";
+  return std::to_string(pocet) + " " + tvar;
+}
+
 std::string NavrzenyNazevSouboru(const std::string& firma) {
   std::string name = BezDiakritiky(firma);
   name = OdstranitZnak(name, U'.');
   name = OdstranitZnak(name, U' ');
-  return NahraditNepovolene(name);
+  return utf8::CutToBytes(NahraditNepovolene(name), kNejdelsiNazev);
 }
 
 }  // namespace dravelo::exporter

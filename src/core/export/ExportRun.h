@@ -44,22 +44,35 @@ struct ExportSummary {
 };
 
 // Exports the customer `customerId` (the decimal text of its Id) into a new SQLite file at
-// `targetPath` (UTF-8). CilovaDatabaze holds the target from its opening to the end of the
-// run and is reset on every way out. The rows are written in one transaction that is committed
-// on every way out, so after a failure the file keeps the schema and every row written before
-// it. They are written on a second thread while the next ones are read; what the window is
-// told, and the failure reported, are as if the run wrote each row before reading the next.
-// Every failure leaves as an exception (ESQLiteException, source::EDatabaseError,
-// EConvertError); a failure before the target is opened creates no file.
+// `targetPath` (UTF-8). An existing file there is replaced only with `nahraditExistujici`, and
+// never when it is the source itself or in use by another program (TTargetFile). The run reads
+// one state of the source (TSourceHold) and holds the target from its creation to its close.
+// CilovaDatabaze holds the open target and is reset on every way out. The rows are written in
+// one transaction, committed every few seconds and on every way out, so after a failure the
+// file keeps the schema and the rows written before it. They are written on a second thread
+// while the next ones are read; what the window is told, and the failure reported, are as if
+// the run wrote each row before reading the next. Every failure leaves as an exception
+// (ESQLiteException, source::EDatabaseError, EConvertError, ETargetError); a failure of the
+// target, or a change of the source, says in a last line that the export did not complete and
+// what the file holds. A failure before the target is created creates no file and deletes none.
 ExportSummary ExportovatZakaznika(TExportWindow& window, source::TADODataSet& ADODataSet_Funkce,
                                   std::unique_ptr<TSQLiteDatabase>& CilovaDatabaze,
-                                  const std::string& targetPath, const std::string& customerId);
+                                  const std::string& targetPath, const std::string& customerId,
+                                  bool nahraditExistujici = false);
+
+// "1 spotřebič", "3 spotřebiče", "12 spotřebičů".
+std::string PocetSpotrebicu(std::int64_t pocet);
 
 // Writes one settings row; the value is cut to its first 50 characters (code points).
 void UlozitNastaveni(TSQLiteDatabase& CilovaDatabaze, const std::string& key, const std::string& value);
 
+// The longest proposed name, in bytes: with ".sqlite" and SQLite's "-journal" after it, it fits
+// the 255 bytes a file name may have.
+inline constexpr std::size_t kNejdelsiNazev = 255 - 7 - 8;
+
 // The file name (no folder, no extension) proposed for a company name: accents removed,
-// full stops and blanks removed, characters not allowed in a file name replaced by "_".
+// full stops and blanks removed, characters not allowed in a file name (control characters
+// among them) replaced by "_", cut at a character boundary to kNejdelsiNazev bytes.
 std::string NavrzenyNazevSouboru(const std::string& firma);
 
 }  // namespace dravelo::exporter

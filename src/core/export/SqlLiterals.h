@@ -22,8 +22,8 @@ std::string SqlNenulove(std::string_view text);
 // 1 or 0; NULL when missing.
 std::string SqlLogicka(bool value, bool isNull);
 
-// 'yyyy-mm-dd' of an Access day number; NULL when missing. Throws EConvertError for a day
-// number outside the years 100 to 9999.
+// 'yyyy-mm-dd' of an Access day number, the year padded to four digits; NULL when missing.
+// Throws EConvertError for a day number outside the years 1 to 9999.
 std::string SqlDatum(double dayNumber, bool isNull);
 
 // The same literals written over `out`, for a caller that keeps one string per column from row

@@ -1,5 +1,7 @@
 #include "source/AdoData.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -129,6 +131,42 @@ void TADOConnection::Open() {
 void TADOConnection::Close() {
   for (TADODataSet* dataSet : dataSets_) dataSet->Close();
   state_.reset();
+}
+
+bool TADOConnection::IsSourceFile(const std::string& path) const {
+  struct stat target {};
+  if (path.empty() || ::stat(path.c_str(), &target) != 0) return false;
+  const auto same = [&target](std::uint64_t device, std::uint64_t inode) {
+    return static_cast<std::uint64_t>(target.st_dev) == device && static_cast<std::uint64_t>(target.st_ino) == inode;
+  };
+  if (state_ && state_->db) {
+    try {
+      const access::Database::FileStatus open = state_->db->Status();
+      if (same(open.device, open.inode)) return true;
+    } catch (const access::AccessError&) {
+    }
+  }
+  struct stat named {};
+  const std::string source = SourcePath();
+  return !source.empty() && ::stat(source.c_str(), &named) == 0 &&
+         same(static_cast<std::uint64_t>(named.st_dev), static_cast<std::uint64_t>(named.st_ino));
+}
+
+// ---------------------------------------------------------------------------
+// TSourceHold
+
+TSourceHold::TSourceHold(TADOConnection* connection) {
+  if (!connection || !connection->Connected()) return;
+  connection->state_->Hold();
+  connection_ = connection;
+}
+
+TSourceHold::~TSourceHold() {
+  if (connection_ && connection_->state_) connection_->state_->Release();
+}
+
+void TSourceHold::Check() const {
+  if (connection_ && connection_->state_) connection_->state_->CheckHeld();
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,12 @@ class EDatabaseError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The source file changed while an export held it (TSourceHold).
+class ESourceChanged : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+};
+
 enum class Query {
   CustomerList,      // SELECT * FROM Zakaznik
   Appliances,        // every column of Spotrebic, rows of one customer (parameter: customer Id)
@@ -66,6 +72,10 @@ class TADOConnection {
   // The Data Source of the connection string.
   std::string SourcePath() const;
 
+  // Whether `path` names the file this connection reads (links followed; the same device and
+  // inode), or the file its Data Source names now. False when not connected or no such file.
+  bool IsSourceFile(const std::string& path) const;
+
   // Called from inside long reads (opening a data set) about every 20 ms, so that a caller
   // can let its window process pending events; none by default. An exception it throws ends
   // the read like a failed one.
@@ -74,6 +84,7 @@ class TADOConnection {
 
  private:
   friend class TADODataSet;
+  friend class TSourceHold;
   std::string connectionString_;
   bool loginPrompt_ = true;
   std::function<void()> yield_;
@@ -174,6 +185,24 @@ class TADODataSet {
   std::unique_ptr<Lookup> lookup_;  // kept while results of the same columns follow
   std::vector<TField> fields_;
   int row_ = 0;
+};
+
+// One state of the source for the length of an export run: every query reads the file that was
+// open when the hold began, whatever its path names meanwhile (a file replaced or deleted does
+// not change what the run reads). When that file itself changes, the next query, or Check,
+// fails with "Zdrojová databáze se během exportu změnila." Does nothing on a connection that is
+// not connected; its queries fail as they would.
+class TSourceHold {
+ public:
+  explicit TSourceHold(TADOConnection* connection);
+  ~TSourceHold();
+  TSourceHold(const TSourceHold&) = delete;
+  TSourceHold& operator=(const TSourceHold&) = delete;
+
+  void Check() const;
+
+ private:
+  TADOConnection* connection_ = nullptr;
 };
 
 // Closes a data set when leaving a scope, on every way out.

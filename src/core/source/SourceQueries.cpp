@@ -689,9 +689,9 @@ bool StatFile(const std::string& path, FileStamp& stamp, int& error) {
     error = errno;
     return false;
   }
-  stamp.device = st.st_dev;
-  stamp.inode = st.st_ino;
-  stamp.size = st.st_size;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
   stamp.mtimeSeconds = st.st_mtim.tv_sec;
   stamp.mtimeNanoseconds = st.st_mtim.tv_nsec;
   return true;
@@ -702,19 +702,27 @@ std::string CannotOpenMessage(const std::string& path) {
          "'.  It is already opened exclusively by another user, or you need permission to view its data.";
 }
 
-// Opens the file as the engine would, with the engine's reasons for refusing it.
+[[noreturn]] void ThrowCannotFind(const std::string& path, int error) {
+  if (path.empty() || error == ENOENT || error == ENOTDIR) throw EDatabaseError("Could not find file '" + path + "'.");
+  throw EDatabaseError(CannotOpenMessage(path));
+}
+
+// Opens the file as the engine would, with the engine's reasons for refusing it. `stamp` is
+// that of the file the reader opened.
 std::unique_ptr<access::Database> OpenChecked(const std::string& path, FileStamp& stamp) {
-  int error = 0;
-  if (path.empty() || !StatFile(path, stamp, error)) {
-    if (path.empty() || error == ENOENT || error == ENOTDIR) throw EDatabaseError("Could not find file '" + path + "'.");
-    throw EDatabaseError(CannotOpenMessage(path));
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) ThrowCannotFind(path, path.empty() ? ENOENT : errno);
+  // A FIFO or a device is refused before it is opened: opening one may wait forever.
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    throw EDatabaseError("The Microsoft Jet database engine cannot open the file '" + path +
+                         "'.  It is not a file (a device or a pipe).");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw EDatabaseError(CannotOpenMessage(path));
   ::close(fd);
   std::unique_ptr<access::Database> db;
   try {
     db = access::Database::Open(path);
+    stamp = db->Status();
   } catch (const access::AccessError& e) {
     throw EDatabaseError("Unrecognized database format '" + path + "'. (" + e.what() + ")");
   }
@@ -723,7 +731,13 @@ std::unique_ptr<access::Database> OpenChecked(const std::string& path, FileStamp
   return db;
 }
 
+// How often a held source looks at its file between queries: a check costs a system call,
+// and the run checks once more at its end.
+constexpr std::chrono::milliseconds kHeldCheckInterval{100};
+
 }  // namespace
+
+const char* const kSourceChanged = "Zdrojová databáze se během exportu změnila.";
 
 SourceState::SourceState(std::string p) : path(std::move(p)) {}
 SourceState::~SourceState() = default;
@@ -736,13 +750,20 @@ void SourceState::Connect() {
 }
 
 const access::Database& SourceState::Current() {
+  if (held) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastCheck >= kHeldCheckInterval) {
+      CheckHeld();
+      lastCheck = now;
+    }
+    return *db;
+  }
   FileStamp now;
   int error = 0;
   if (!StatFile(path, now, error)) {
     db.reset();
     index.reset();
-    if (error == ENOENT || error == ENOTDIR) throw EDatabaseError("Could not find file '" + path + "'.");
-    throw EDatabaseError(CannotOpenMessage(path));
+    ThrowCannotFind(path, error);
   }
   if (!db || !(now == stamp)) {
     db.reset();
@@ -750,6 +771,23 @@ const access::Database& SourceState::Current() {
     Connect();
   }
   return *db;
+}
+
+void SourceState::Hold() {
+  Current();
+  heldStamp = db->Status();
+  held = true;
+  lastCheck = std::chrono::steady_clock::now();
+}
+
+void SourceState::CheckHeld() {
+  if (!held) return;
+  bool same = false;
+  try {
+    same = db->Status() == heldStamp;
+  } catch (const access::AccessError&) {
+  }
+  if (!same) throw ESourceChanged(kSourceChanged);
 }
 
 // ---------------------------------------------------------------------------
@@ -809,6 +847,8 @@ ResultTable RunQuery(SourceState& source, Query query, const std::string& parame
         return source.index->Query(id);
     }
   } catch (const access::AccessError& e) {
+    // A file written while it is read can look damaged: the change is the reason to report.
+    source.CheckHeld();
     RethrowReaderError(e);
   }
   throw EDatabaseError("Unknown query");

@@ -63,14 +63,7 @@ struct ResultTable {
 };
 
 // What identifies one state of the file on disk.
-struct FileStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t mtimeSeconds = 0;
-  long mtimeNanoseconds = 0;
-  bool operator==(const FileStamp&) const = default;
-};
+using FileStamp = access::Database::FileStatus;
 
 struct MeasurementIndex;
 
@@ -83,14 +76,27 @@ struct SourceState {
   // Opens the file (first connect). Throws EDatabaseError with the engine's reason.
   void Connect();
   // The reader for the file as it is now: reopened, and the index dropped, when the file has
-  // changed since it was opened.
+  // changed since it was opened. While held, the reader of the file that was open then, checked
+  // now and then for changes of that file itself.
   const access::Database& Current();
+
+  // Holding: every query reads the open file, whatever its path names meanwhile; a change of
+  // that file (size, modification time) fails the next query, or CheckHeld, with kSourceChanged.
+  void Hold();
+  void Release() { held = false; }
+  void CheckHeld();  // at once, not only now and then
 
   std::string path;
   std::unique_ptr<access::Database> db;
-  FileStamp stamp;
+  FileStamp stamp;  // of the file db reads, when it was opened
   std::unique_ptr<MeasurementIndex> index;
+  bool held = false;
+  FileStamp heldStamp;
+  std::chrono::steady_clock::time_point lastCheck;
 };
+
+// A held source whose file changed.
+extern const char* const kSourceChanged;
 
 // Calls a yield hook from a long read: the clock is looked at every few hundred rows, and
 // the hook runs when 20 ms have passed since the read started or the hook last returned.

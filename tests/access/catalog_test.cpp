@@ -1,0 +1,160 @@
+// Crafted catalogs: many catalog entries, each with a name of its own, that point at one table
+// definition. Every entry is listed and read as a table that shares the definition's rows.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AccessWriter.h"
+#include "TableDump.h"
+#include "TestTempFolder.h"
+#include "access/AccessFile.h"
+
+namespace ts = dravelo::testsupport;
+using dravelo::access::AccessError;
+using dravelo::access::Database;
+using dravelo::access::Value;
+using ts::Cell;
+using ts::ColType;
+
+namespace {
+
+std::string Listing(const Database& db) {
+  std::ostringstream out;
+  dravelo::cli::ListTables(db, out);
+  return out.str();
+}
+
+TEST(CraftedCatalog, ThousandsOfEntriesForOneDefinitionListItsRows) {
+  constexpr int kEntries = 3000;  // the catalog spans many pages
+  constexpr int kRows = 700;      // so does the table
+  ts::TempFolder folder;
+  const std::string path = folder.File("crafted.mdb");
+  ts::AccessWriter writer;
+  writer.AddTable("Spotrebic", {{"Id", ColType::Long}, {"Nazev", ColType::Text, 40}});
+  for (int i = 1; i < kEntries; ++i) writer.AddCatalogEntry("Kopie" + std::to_string(i), "Spotrebic");
+  for (int i = 0; i < kRows; ++i) writer.AddRow("Spotrebic", {Cell::Int(i), Cell::Text("radek " + std::to_string(i))});
+  writer.Save(path);
+
+  auto db = Database::Open(path);
+  const auto tables = db->UserTables();
+  ASSERT_EQ(tables.size(), static_cast<std::size_t>(kEntries));
+  std::string expected;
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string name = i == 0 ? "Spotrebic" : "Kopie" + std::to_string(i);
+    EXPECT_EQ(tables[i].name, name);
+    EXPECT_EQ(tables[i].definitionPage, tables[0].definitionPage) << name;
+    expected += name + "\t" + std::to_string(kRows) + "\n";
+  }
+  EXPECT_EQ(Listing(*db), expected);
+
+  // Any entry, in any letter case, reads the shared rows; one Table serves them all.
+  const auto table = db->FindTable("KOPIE2999");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table, db->FindTable("kopie1"));
+  EXPECT_EQ(table, db->FindTable("Spotrebic"));
+  EXPECT_EQ(table->Name(), "Spotrebic");
+  auto rows = db->Scan(table, {0, 1});
+  int n = 0;
+  for (; rows.Next(); ++n) {
+    ASSERT_EQ(rows.Get(0).kind, Value::Kind::Integer);
+    EXPECT_EQ(rows.Get(0).integer, n);
+    EXPECT_EQ(rows.Get(1).bytes, "radek " + std::to_string(n));
+  }
+  EXPECT_EQ(n, kRows);
+  EXPECT_EQ(db->FindTable("Kopie3000"), nullptr);
+}
+
+// Catalog order is kept; a name repeated in another letter case finds the first entry of that
+// name, in the listing as well; entries of system tables stay hidden.
+TEST(CraftedCatalog, RepeatedNamesFindTheFirstEntry) {
+  ts::TempFolder folder;
+  const std::string path = folder.File("names.mdb");
+  ts::AccessWriter writer;
+  writer.AddTable("Spotrebic", {{"Id", ColType::Long}});
+  writer.AddTable("Mereni", {{"Id", ColType::Long}, {"Hodnota", ColType::Double}});
+  writer.AddCatalogEntry("MERENI", "Spotrebic");
+  writer.AddCatalogEntry("Zaloha", "Mereni");
+  writer.AddCatalogEntry("MSysKopie", "Spotrebic");
+  writer.AddCatalogEntry("Kopie", "Spotrebic");
+  for (int i = 0; i < 3; ++i) writer.AddRow("Spotrebic", {Cell::Int(i)});
+  for (int i = 0; i < 5; ++i) writer.AddRow("Mereni", {Cell::Int(i), Cell::Double(i / 2.0)});
+  writer.Save(path);
+
+  auto db = Database::Open(path);
+  EXPECT_EQ(Listing(*db), "Spotrebic\t3\nMereni\t5\nMERENI\t5\nZaloha\t5\nKopie\t3\n");
+  struct Case {
+    const char* asked;
+    const char* found;  // Table::Name: the first catalog entry of the definition
+    std::size_t columns;
+  };
+  const Case cases[] = {
+      {"mereni", "Mereni", 2}, {"MERENI", "Mereni", 2}, {"zaloha", "Mereni", 2},
+      {"Kopie", "Spotrebic", 1}, {"SPOTREBIC", "Spotrebic", 1},
+  };
+  for (const Case& c : cases) {
+    const auto table = db->FindTable(c.asked);
+    ASSERT_NE(table, nullptr) << c.asked;
+    EXPECT_EQ(table->Name(), c.found) << c.asked;
+    EXPECT_EQ(table->Columns().size(), c.columns) << c.asked;
+  }
+  EXPECT_EQ(db->FindTable("MSysKopie"), nullptr);
+}
+
+// Two definitions that continue on one page: a page belongs to one definition, so the one read
+// second is damaged (and stays so when asked again), whichever it is; the other reads on.
+TEST(CraftedCatalog, DefinitionsSharingAContinuationPage) {
+  ts::TempFolder folder;
+  const std::string source = folder.File("source.mdb");
+  ts::AccessWriter writer;
+  writer.AddTable("Prvni", {{"Id", ColType::Long}});
+  writer.AddTable("Druha", {{"Id", ColType::Long}});
+  writer.AddRow("Prvni", {Cell::Int(1)});
+  writer.AddRow("Druha", {Cell::Int(2)});
+  writer.Save(source);
+
+  std::string bytes;
+  {
+    std::ifstream in(source, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    bytes = all.str();
+  }
+  constexpr std::uint32_t kPageSize = 4096;
+  const auto shared = static_cast<std::uint32_t>(bytes.size() / kPageSize);
+  std::string continuation(kPageSize, '\0');
+  continuation[0] = 0x02;  // a definition page that continues nowhere
+  continuation[1] = 0x01;
+  bytes += continuation;
+  for (const auto& t : Database::Open(source)->UserTables())
+    std::memcpy(bytes.data() + static_cast<std::size_t>(t.definitionPage) * kPageSize + 4, &shared, 4);
+  const std::string path = folder.File("shared.mdb");
+  std::ofstream(path, std::ios::binary) << bytes;
+
+  const char* const orders[][2] = {{"Prvni", "Druha"}, {"Druha", "Prvni"}};
+  for (const auto& order : orders) {
+    auto db = Database::Open(path);
+    const auto first = db->FindTable(order[0]);
+    ASSERT_NE(first, nullptr);
+    const std::string message = "shared.mdb: damaged page " + std::to_string(shared) + " (table definition of " +
+                                order[1] + ")";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        db->FindTable(order[1]);
+        ADD_FAILURE() << order[1] << " read after " << order[0];
+      } catch (const AccessError& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+      }
+    }
+    auto rows = db->Scan(first, {0});
+    ASSERT_TRUE(rows.Next());
+    EXPECT_EQ(rows.Get(0).integer, order[0] == std::string("Prvni") ? 1 : 2);
+    EXPECT_FALSE(rows.Next());
+  }
+}
+
+}  // namespace

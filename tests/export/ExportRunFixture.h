@@ -1,0 +1,66 @@
+#pragma once
+// A source written by the fixture writer, connected, and a run of the export into a real
+// SQLite target in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SourceFixture.h"
+#include "TargetReader.h"
+#include "common/NumberFormat.h"
+#include "export/ExportRun.h"
+#include "source/AdoData.h"
+#include "sqlite/SQLiteWrap.h"
+
+namespace dravelo::exporttest {
+
+class ExportRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetDecimalSeparator(","); }
+  void TearDown() override { SetDecimalSeparator(""); }
+
+  void Connect(const SourceBuilder& source) {
+    const std::string path = folder.File("zdroj.mdb");
+    source.Write(path);
+    connection.SetConnectionString(source::ConnectionStringFor(path));
+    connection.SetLoginPrompt(false);
+    connection.Open();
+  }
+
+  exporter::ExportSummary Export(const std::string& customerId, bool replace = false) {
+    return exporter::ExportovatZakaznika(window, dataSet, cilovaDatabaze, target, customerId, replace);
+  }
+
+  // Runs an export that must fail and returns the error's message.
+  std::string ExportFailing(const std::string& customerId, bool replace = false) {
+    try {
+      Export(customerId, replace);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    ADD_FAILURE() << "the export did not fail";
+    return {};
+  }
+
+  std::vector<Row> Table(const std::string& name) { return ReadTable(target, name); }
+  std::size_t Count(const std::string& name) { return Table(name).size(); }
+
+  // What every way out of a run must leave: target closed and released, no journal left.
+  void ExpectTargetReleased() {
+    EXPECT_EQ(cilovaDatabaze, nullptr);
+    EXPECT_FALSE(IsOpenByThisProcess(target));
+    EXPECT_FALSE(std::filesystem::exists(target + "-journal"));
+  }
+
+  TempFolder folder;
+  std::string target = folder.File("cil.sqlite");
+  source::TADOConnection connection;
+  source::TADODataSet dataSet{"ADODataSet_Funkce", connection};
+  RecordingWindow window;
+  std::unique_ptr<TSQLiteDatabase> cilovaDatabaze;
+};
+
+}  // namespace dravelo::exporttest

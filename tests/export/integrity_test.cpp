@@ -1,0 +1,193 @@
+// What the run does when the files around it change: the source replaced or written while it
+// is read, a target that is the source, a target another run holds, a target that cannot be
+// deleted. Each ends in a correct file or in a failure that says so; never in a false success.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ExportRunFixture.h"
+#include "export/TargetFile.h"
+
+namespace dravelo::exporttest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kStatusMereni = "Export měření";
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class IntegrityTest : public ExportRunTest {
+ protected:
+  // Customer 1 with two appliances and three measurements; customer 2 with one appliance.
+  static SourceBuilder Source(const std::string& nazev) {
+    SourceBuilder s;
+    const auto c = s.AddCustomer("Firma");
+    const auto a = s.AddAppliance(c, {{"Nazev", Cell::Text(nazev)}});
+    const auto b = s.AddAppliance(c, {{"Nazev", Cell::Text(nazev + " 2")}});
+    s.AddMeasurement(a, {{"DatumRevize", Cell::Date(Day(2020, 1, 1))}});
+    s.AddMeasurement(a, {{"DatumRevize", Cell::Date(Day(2021, 1, 1))}});
+    s.AddMeasurement(b, {{"DatumRevize", Cell::Date(Day(2022, 1, 1))}});
+    s.AddAppliance(s.AddCustomer("Jiná"));
+    return s;
+  }
+
+  std::string SourcePath() { return folder.File("zdroj.mdb"); }
+
+  // Runs `action` once, at the first step of the measurement phase.
+  void AtMeasurements(std::function<void()> action) {
+    window.onProcessMessages = [this, action, done = false]() mutable {
+      if (done || window.status != kStatusMereni) return;
+      done = true;
+      action();
+    };
+  }
+};
+
+// The path is replaced by another database, or deleted, while the run reads: the run goes on
+// reading the file it started with, and the target holds that file's customer alone.
+TEST_F(IntegrityTest, SourceReplacedOrDeletedDuringTheRunIsNotRead) {
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "deleted" : "replaced");
+    connection.Close();
+    Connect(Source("Vrtačka"));
+    const std::string other = folder.File("jiny.mdb");
+    SourceBuilder replacement = Source("Pila");
+    replacement.AddMeasurement(1);
+    replacement.Write(other);
+    target = folder.File(deleted ? "smazany.sqlite" : "nahrazeny.sqlite");
+    window = RecordingWindow();
+    AtMeasurements([&] {
+      if (deleted)
+        fs::remove(SourcePath());
+      else
+        fs::rename(other, SourcePath());
+    });
+    const exporter::ExportSummary summary = Export("1");
+    EXPECT_EQ(summary.appliances, 2);
+    EXPECT_EQ(summary.measurements, 3);
+    EXPECT_EQ(ReadRows(target, "SELECT Nazev FROM spotrebice ORDER BY Id"),
+              (std::vector<Row>{{"text:Vrtačka"}, {"text:Vrtačka 2"}}));
+    EXPECT_EQ(ReadRows(target, "SELECT Spotrebic_id, Datum FROM mereni ORDER BY Id"),
+              (std::vector<Row>{{"integer:1", "text:2020-01-01"},
+                                {"integer:1", "text:2021-01-01"},
+                                {"integer:2", "text:2022-01-01"}}));
+    EXPECT_EQ(ReadRows(target, "SELECT Hodnota FROM nastaveni WHERE Klic = 'Nazev'"),
+              std::vector<Row>{{"text:Firma"}});
+    window.onProcessMessages = nullptr;
+  }
+  // Outside a run, the connection follows the path again.
+  dataSet.SetQuery(source::Query::CustomerList);
+  EXPECT_THROW(dataSet.Open(), source::EDatabaseError);  // the path was deleted last
+}
+
+// The file the run reads is written meanwhile (grown, or only touched): the run stops, says so
+// and says what the target holds; it never reports a file mixed from two states as done.
+TEST_F(IntegrityTest, SourceChangedInPlaceStopsTheRun) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> change;
+  };
+  const Case cases[] = {
+      {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app | std::ios::binary) << '\0'; }},
+      {"touched",
+       [](const std::string& path) {
+         struct stat st {};
+         ASSERT_EQ(::stat(path.c_str(), &st), 0);
+         const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 5, st.st_mtim.tv_nsec}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    connection.Close();
+    Connect(Source("Vrtačka"));
+    target = folder.File(std::string(k.name) + ".sqlite");
+    window = RecordingWindow();
+    AtMeasurements([&] { k.change(SourcePath()); });
+    const std::string message = ExportFailing("1");
+    window.onProcessMessages = nullptr;
+    const std::string changed = "Zdrojová databáze se během exportu změnila.";
+    EXPECT_EQ(message.substr(0, changed.size()), changed) << message;
+    // The counts in the message are those of the closed file.
+    const std::string holds = "\r\nExport nebyl dokončen. Cílový soubor obsahuje " +
+                              exporter::PocetSpotrebicu(static_cast<std::int64_t>(Count("spotrebice"))) + " a " +
+                              std::to_string(Count("mereni")) + " měření.";
+    EXPECT_EQ(message.substr(changed.size()), holds);
+    EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "info:Konverze je dokončena."), 0);
+    ExpectTargetReleased();
+  }
+}
+
+// A target that is the source file itself, by its path, through a symbolic link or as a hard
+// link, is refused before anything is deleted, also when the user agreed to replace it.
+TEST_F(IntegrityTest, TargetThatIsTheSourceIsRefusedAndTheSourceKept) {
+  Connect(Source("Vrtačka"));
+  const std::string original = Bytes(SourcePath());
+  const std::string symlink = folder.File("odkaz.sqlite");
+  const std::string hardlink = folder.File("tvrdy.sqlite");
+  fs::create_symlink(SourcePath(), symlink);
+  fs::create_hard_link(SourcePath(), hardlink);
+  for (const std::string& path : {SourcePath(), symlink, hardlink}) {
+    SCOPED_TRACE(path);
+    target = path;
+    const std::string message = ExportFailing("1", true);
+    EXPECT_NE(message.find("je otevřená zdrojová databáze"), std::string::npos) << message;
+    EXPECT_EQ(Bytes(SourcePath()), original);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(cilovaDatabaze, nullptr);
+  }
+  EXPECT_TRUE(fs::is_symlink(symlink));
+  target = folder.File("cil.sqlite");
+  Export("1");  // the source still reads
+}
+
+// While a run writes its target, a second run into the same file is refused before it deletes
+// anything; the first run completes.
+TEST_F(IntegrityTest, SecondRunIntoATargetInUseIsRefused) {
+  Connect(Source("Vrtačka"));
+  std::string refusal;
+  AtMeasurements([&] {
+    EXPECT_TRUE(exporter::InUseElsewhere(target));
+    try {
+      exporter::TTargetFile second(target, true, nullptr);
+    } catch (const exporter::ETargetError& e) {
+      refusal = e.what();
+    }
+  });
+  Export("1");
+  window.onProcessMessages = nullptr;
+  EXPECT_EQ(refusal, "Cílový soubor \u201E" + target +
+                         "\u201C právě používá jiný program. Zavřete ho v tom programu, nebo zvolte jiný název.");
+  EXPECT_EQ(Count("mereni"), 3u);
+  EXPECT_FALSE(exporter::InUseElsewhere(target));
+  Export("2", true);  // once the run has ended, the file can be replaced
+  EXPECT_EQ(Count("spotrebice"), 1u);
+}
+
+// An existing target that cannot be deleted stops the run with the system's reason; nothing is
+// written into the old file.
+TEST_F(IntegrityTest, TargetThatCannotBeDeletedStopsTheRun) {
+  Connect(Source("Vrtačka"));
+  // Even root cannot delete a file of the kernel's own file system.
+  target = "/proc/version";
+  const std::string before = Bytes(target);
+  const std::string message = ExportFailing("1", true);
+  EXPECT_EQ(message.rfind("Existující cílový soubor \u201E/proc/version\u201C nelze smazat: ", 0), 0u) << message;
+  EXPECT_EQ(Bytes(target), before);
+  EXPECT_EQ(cilovaDatabaze, nullptr);
+}
+
+}  // namespace
+}  // namespace dravelo::exporttest
