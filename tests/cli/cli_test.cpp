@@ -454,7 +454,9 @@ TEST_F(CliTest, SourceThatIsNoFileIsRefusedAtOnce) {
       const Result r = RunTool(args, work, "C.UTF-8", {}, [] { alarm(60); });  // a hang fails, not blocks
       EXPECT_EQ(r.status, 1) << path << " " << args.back();
       EXPECT_EQ(r.err.rfind("Selhalo připojení k databázi. ", 0), 0u) << r.err;
-      if (path == fifo) EXPECT_NE(r.err.find("It is not a file"), std::string::npos) << r.err;
+      if (path == fifo) {
+        EXPECT_NE(r.err.find("It is not a file"), std::string::npos) << r.err;
+      }
     }
   }
 }

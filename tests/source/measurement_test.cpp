@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -72,6 +73,54 @@ TEST_F(MeasurementTest, AppliancesOverTheWholeIdRangeGetTheirOwnRowsInStoredOrde
     EXPECT_EQ(OpenError(work, Query::Measurements, std::to_string(appliances[i])), "");
     EXPECT_EQ(ColumnTexts(work, "Id"),
               (std::vector<std::string>{std::to_string(i + 1), std::to_string(i + 1 + count), std::to_string(i + 1 + 2 * count)}));
+  }
+}
+
+// The export plans its measurement queries: their rows are then read in batches, in file order.
+// Whatever the batch size, and also for appliances asked for outside the plan, out of its order
+// or twice, every appliance gets exactly its own rows in stored order, with long values whole.
+TEST_F(MeasurementTest, PlannedQueriesReadTheirRowsInBatches) {
+  auto tables = MeasurementTables();
+  tables.SetColumn("Mereni", "PznKProhlidce", ColType::Memo);
+  const std::int64_t appliances[] = {5, 1, 3, 4, 2};
+  int id = 0;
+  for (int round = 0; round < 4; ++round)
+    for (std::int64_t appliance : appliances) {
+      if (appliance == 4) continue;  // appliance 4 has no measurements
+      const std::string note = round == 2 ? std::string(3000, static_cast<char>('a' + appliance)) : "kratka";
+      tables.AddRow("Mereni", {{"Id", Cell::Int(++id)},
+                               {"Spotrebic_id", Cell::Int(appliance)},
+                               {"PznKProhlidce", Cell::Text(note)},
+                               {"DatumRevize", Cell::Date(45000)}});
+    }
+  Connect(tables);
+  // Ids of each appliance's rows, read without a plan.
+  std::vector<std::vector<std::string>> unplanned, notes;
+  for (std::int64_t appliance : appliances) {
+    EXPECT_EQ(OpenError(work, Query::Measurements, std::to_string(appliance)), "");
+    unplanned.push_back(ColumnTexts(work, "Id"));
+    notes.push_back(ColumnTexts(work, "PznKProhlidce"));
+  }
+  EXPECT_EQ(unplanned[1], (std::vector<std::string>{"2", "6", "10", "14"}));
+  EXPECT_TRUE(unplanned[3].empty());
+  EXPECT_EQ(notes[0][2], std::string(3000, 'f'));
+
+  const std::vector<std::int64_t> plan = {5, 1, 3, 4, 2, 1};
+  for (const std::uint64_t batch : {std::uint64_t{1}, std::uint64_t{500}, std::uint64_t{4000}, std::uint64_t{1} << 30}) {
+    SCOPED_TRACE(batch);
+    connection.PlanMeasurements(plan, batch);
+    // In the plan's order, then out of it, then one outside it.
+    for (const std::int64_t appliance : {5, 1, 3, 4, 2, 1, 3, 5, 7}) {
+      SCOPED_TRACE(appliance);
+      const auto at = std::find(std::begin(appliances), std::end(appliances), appliance) - std::begin(appliances);
+      EXPECT_EQ(OpenError(work, Query::Measurements, std::to_string(appliance)), "");
+      if (appliance == 7) {
+        EXPECT_EQ(work.RecordCount(), 0);
+        continue;
+      }
+      EXPECT_EQ(ColumnTexts(work, "Id"), unplanned[static_cast<std::size_t>(at)]);
+      EXPECT_EQ(ColumnTexts(work, "PznKProhlidce"), notes[static_cast<std::size_t>(at)]);
+    }
   }
 }
 

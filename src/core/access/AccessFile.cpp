@@ -381,6 +381,10 @@ std::string_view RowCursor::StoredRow() const {
 
 std::uint32_t RowCursor::StoredRowPage() const { return state_ ? state_->storedPage : 0; }
 
+RowPlace RowCursor::Place() const {
+  return state_ && state_->storedRow ? RowPlace{state_->placePage, state_->placeSlot} : RowPlace{};
+}
+
 RowDecoder::RowDecoder() = default;
 RowDecoder::~RowDecoder() = default;
 RowDecoder::RowDecoder(RowDecoder&&) noexcept = default;
@@ -390,6 +394,11 @@ RowDecoder::RowDecoder(std::unique_ptr<detail::CursorState> state) : state_(std:
 void RowDecoder::Decode(std::string_view storedRow, std::uint32_t page, bool firstTime) {
   if (!state_) throw std::logic_error("RowDecoder::Decode: no table");
   state_->DecodeStored(storedRow, page, firstTime);
+}
+
+std::string_view RowDecoder::StoredRowAt(RowPlace place, std::uint32_t& page) {
+  if (!state_) throw std::logic_error("RowDecoder::StoredRowAt: no table");
+  return state_->StoredRowAt(place.page, place.slot, page);
 }
 
 const Value& RowDecoder::Get(std::size_t i) const {

@@ -99,6 +99,13 @@ class Table {
   const detail::FileState* owner_ = nullptr;
 };
 
+// Where a row stands in its table: the page and number of its slot. A row that grew and moved to
+// another page keeps its slot, and so its place.
+struct RowPlace {
+  std::uint32_t page = 0;
+  std::uint16_t slot = 0;
+};
+
 // A table scan in stored order, decoding only the selected columns. Move-only.
 // Values returned by Get stay valid until the next call of Next.
 class RowCursor {
@@ -119,6 +126,8 @@ class RowCursor {
   // row and at the end.
   std::string_view StoredRow() const;
   std::uint32_t StoredRowPage() const;
+  // The current row's place, for reading it again later (RowDecoder::StoredRowAt).
+  RowPlace Place() const;
 
  private:
   friend class Database;
@@ -145,6 +154,10 @@ class RowDecoder {
   // `firstTime` false: it is held to its own values alone.
   void Decode(std::string_view storedRow, std::uint32_t page, bool firstTime = true);
   const Value& Get(std::size_t i) const;         // i-th selected column of the decoded row
+  // The stored bytes of the row at `place`, read from the file (a moved row followed), for
+  // Decode; valid until the next call. `page` receives the page they are on. Throws AccessError
+  // when the place holds no row of this table.
+  std::string_view StoredRowAt(RowPlace place, std::uint32_t& page);
   // The same value moved out, for a caller that keeps it: Get gives an empty text until the
   // next Decode.
   Value Take(std::size_t i);

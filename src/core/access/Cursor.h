@@ -26,6 +26,13 @@ struct CursorState {
 
   bool Next();
   void DecodeStored(std::string_view row, std::uint32_t page, bool firstTime);
+  // The stored bytes of the row whose slot is `slot` on `page` (a moved row followed), valid
+  // until the next call; `where` receives the page they are on. Decoders only.
+  std::string_view StoredRowAt(std::uint32_t page, std::uint16_t slot, std::uint32_t& where);
+
+  // Where the current row's slot stands (a moved row's original place).
+  std::uint32_t placePage = 0;
+  std::uint16_t placeSlot = 0;
 
   // The current row as stored; empty before the first row and at the end.
   const std::uint8_t* storedRow = nullptr;
@@ -44,6 +51,7 @@ struct CursorState {
     storedPage = page;
   }
   void CollectPages();
+  void FollowMoved(const std::uint8_t* p, const std::uint8_t*& at, std::uint32_t& length, std::uint32_t& where);
   void DecodeRow(const std::uint8_t* row, std::uint32_t length, std::uint32_t page);
   void DecodeFixed(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, Value& v);
   void DecodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size,
@@ -64,6 +72,7 @@ struct CursorState {
   bool finished_ = false;
   PageBuffer overflow_;
   PageBuffer longValue_;
+  PageBuffer place_;  // the page of the slot asked for last, for StoredRowAt
   std::string chain_;
   std::unordered_set<std::uint32_t> visited_;
   // Bytes of long values read from their own pages so far, per selected

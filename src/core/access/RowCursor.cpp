@@ -41,6 +41,7 @@ CursorState::CursorState(std::shared_ptr<const FileState> f, std::shared_ptr<con
   page_.resize(file->pageSize);
   overflow_.bytes.resize(file->pageSize);
   longValue_.bytes.resize(file->pageSize);
+  if (!scan) place_.bytes.resize(file->pageSize);
   if (scan) {
     CollectPages();
   } else {
@@ -152,28 +153,16 @@ bool CursorState::Next() {
       if (start < rowTable + 2 * slotCount_ || start > end || end > pageSize) {
         file->Damaged(pageNumber_, dataContext_);
       }
+      placePage = pageNumber_;
+      placeSlot = static_cast<std::uint16_t>(r);
       if ((raw & kSlotPointer) == 0) {
         Keep(p + start, end - start, pageNumber_);
         DecodeRow(p + start, end - start, pageNumber_);
         return true;
       }
-      // The row grew and moved to another page; its slot here keeps its place in the scan.
       const std::uint8_t* at = p + start;
-      std::uint32_t length = end - start;
-      std::uint32_t where = pageNumber_;
-      for (int hop = 0;; ++hop) {
-        if (length < 4 || hop >= kMaxOverflowHops) file->Damaged(where, dataContext_);
-        const std::uint32_t target = U24(at + 1);
-        const std::uint32_t targetRow = at[0];
-        const std::uint8_t* q = target == pageNumber_ ? page_.data() : Load(overflow_, target, dataContext_);
-        if (q[0] != kDataPage || U32(q + 4) != table->definitionPage_) file->Damaged(target, dataContext_);
-        std::uint32_t s, e;
-        const std::uint16_t flags = RowExtent(q, target, targetRow, dataContext_, s, e);
-        at = q + s;
-        length = e - s;
-        where = target;
-        if ((flags & kSlotPointer) == 0) break;
-      }
+      std::uint32_t length = end - start, where = pageNumber_;
+      FollowMoved(p, at, length, where);
       Keep(at, length, where);
       DecodeRow(at, length, where);
       return true;
@@ -198,6 +187,39 @@ bool CursorState::Next() {
     if (rowTable + 2 * count > pageSize) file->Damaged(pageNumber_, dataContext_);
     slotCount_ = count;
   }
+}
+
+// The row grew and moved to another page; its slot here keeps its place. `at` and `length` hold
+// the slot's pointer, `where` its page whose bytes `p` holds; on return, the row itself.
+void CursorState::FollowMoved(const std::uint8_t* p, const std::uint8_t*& at, std::uint32_t& length,
+                              std::uint32_t& where) {
+  const std::uint32_t home = where;
+  for (int hop = 0;; ++hop) {
+    if (length < 4 || hop >= kMaxOverflowHops) file->Damaged(where, dataContext_);
+    const std::uint32_t target = U24(at + 1);
+    const std::uint32_t targetRow = at[0];
+    const std::uint8_t* q = target == home ? p : Load(overflow_, target, dataContext_);
+    if (q[0] != kDataPage || U32(q + 4) != table->definitionPage_) file->Damaged(target, dataContext_);
+    std::uint32_t s, e;
+    const std::uint16_t flags = RowExtent(q, target, targetRow, dataContext_, s, e);
+    at = q + s;
+    length = e - s;
+    where = target;
+    if ((flags & kSlotPointer) == 0) return;
+  }
+}
+
+std::string_view CursorState::StoredRowAt(std::uint32_t page, std::uint16_t slot, std::uint32_t& where) {
+  const std::uint8_t* p = Load(place_, page, dataContext_);
+  if (p[0] != kDataPage || U32(p + 4) != table->definitionPage_) file->Damaged(page, dataContext_);
+  std::uint32_t start, end;
+  const std::uint16_t flags = RowExtent(p, page, slot, dataContext_, start, end);
+  if (flags & kSlotDeleted) file->Damaged(page, dataContext_);
+  const std::uint8_t* at = p + start;
+  std::uint32_t length = end - start;
+  where = page;
+  if (flags & kSlotPointer) FollowMoved(p, at, length, where);
+  return std::string_view(reinterpret_cast<const char*>(at), length);
 }
 
 // Row layout (Jet 4; Jet 3 uses one-byte counts and offsets plus a jump table):

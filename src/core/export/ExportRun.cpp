@@ -425,6 +425,13 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
       }
       summary.appliances = static_cast<int>(spotrebice.size());
 
+      // The measurements are asked for in this order: the source reads them in batches.
+      if (source::TADOConnection* connection = ds.Connection()) {
+        std::vector<std::int64_t> plan;
+        plan.reserve(spotrebice.size());
+        for (const TExportovanySpotrebic& s : spotrebice) plan.push_back(s.PuvodniId);
+        connection->PlanMeasurements(std::move(plan));
+      }
       window.SetStatusText(kStatusMereni);
       window.SetProgressMax(spotrebice.empty() ? 0 : static_cast<int>(spotrebice.size()) - 1);
       window.SetProgressPosition(0);
@@ -453,6 +460,7 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
         });
       }
       steps.Finish();
+      if (source::TADOConnection* connection = ds.Connection()) connection->PlanMeasurements({});
     }
     spotrebice.clear();
     spotrebice.shrink_to_fit();

@@ -133,6 +133,13 @@ void TADOConnection::Close() {
   state_.reset();
 }
 
+void TADOConnection::PlanMeasurements(std::vector<std::int64_t> applianceIds, std::uint64_t batchBytes) {
+  if (!state_) return;
+  state_->measurementPlan = std::move(applianceIds);
+  state_->measurementBatchBytes = batchBytes;
+  state_->RestartPlan();
+}
+
 bool TADOConnection::IsSourceFile(const std::string& path) const {
   struct stat target {};
   if (path.empty() || ::stat(path.c_str(), &target) != 0) return false;

@@ -72,6 +72,12 @@ class TADOConnection {
   // The Data Source of the connection string.
   std::string SourcePath() const;
 
+  // The measurement queries that follow will ask for these appliances, in this order: their
+  // rows are then read from the file in batches of about `batchBytes` stored bytes, in file
+  // order. Only a hint; any appliance may still be asked for. Until the next plan or Close.
+  static constexpr std::uint64_t kMeasurementBatchBytes = std::uint64_t{24} << 20;
+  void PlanMeasurements(std::vector<std::int64_t> applianceIds, std::uint64_t batchBytes = kMeasurementBatchBytes);
+
   // Whether `path` names the file this connection reads (links followed; the same device and
   // inode), or the file its Data Source names now. False when not connected or no such file.
   bool IsSourceFile(const std::string& path) const;

@@ -355,9 +355,9 @@ void ReserveForTable(MeasurementIndex& index, std::uint32_t storedRows, std::uin
 constexpr std::uint32_t kRowsBeforeReserve = 1024;
 
 // Mereni rows grouped by appliance, and the two joined tables by Id. Built in one scan of each
-// table; valid for one state of the file. The Mereni rows are kept as they are stored and decoded
-// when an appliance's measurements are asked for: building reads one column of each row, and a
-// query decodes only its own rows, once.
+// table; valid for one state of the file. Of each Mereni row only its place is kept; a query reads
+// and decodes its own rows, once, from a batch read together with the rows of the appliances
+// planned after it.
 struct MeasurementIndex {
   // A joined table as the query shows it: each row's "<first>, <second>" text, made once here
   // rather than for every measurement that names the row.
@@ -386,24 +386,36 @@ struct MeasurementIndex {
     }
   };
 
-  // Where a row's bytes are, kept next to its appliance: the rows of one appliance lie far apart
-  // in the file, but their entries stand together here once sorted.
+  // Where a row is, kept next to its appliance: a few bytes per row, not the row itself. The
+  // rows of one appliance lie far apart in the file, but their entries stand together here once
+  // sorted.
   struct StoredRow {
     std::int64_t appliance;  // its Spotrebic_id
-    std::uint64_t offset;    // in `stored`; rises in stored order
-    std::uint32_t length;
-    std::uint32_t page;      // where the file holds it, for long values and messages
+    std::uint32_t page;      // its place in the file
+    std::uint16_t slot;
   };
   using StoredRows = std::vector<StoredRow, LargeAllocator<StoredRow>>;
 
   KalListIn kalList = KalListIn::Mereni;
-  // Tens of megabytes for a large file, filled once: see LargeAllocator.
-  std::basic_string<char, std::char_traits<char>, LargeAllocator<char>> stored;  // the Mereni rows' stored bytes
   struct ByAppliance {
     bool operator()(const StoredRow& row, std::int64_t appliance) const { return row.appliance < appliance; }
     bool operator()(std::int64_t appliance, const StoredRow& row) const { return appliance < row.appliance; }
   };
   StoredRows rows;  // sorted by appliance, then stored order
+  std::uint64_t storedBytes = 0;  // of all rows, for the size of a batch
+
+  // The rows of the appliances asked for now and next, read from the file together, in file
+  // order: a batch of them at a time, so that memory stays bounded whatever the file's size.
+  struct Loaded {
+    std::uint32_t position;  // in `rows`
+    std::uint32_t page;      // where its bytes were, for long values and messages
+    std::uint64_t offset;    // in `batch`
+    std::uint32_t length;
+  };
+  mutable std::string batch;
+  mutable std::vector<Loaded> loaded;  // sorted by position
+  mutable std::size_t planNext = 0;    // the next appliance of the plan not yet read
+
   // The columns of kMereniNames (and KalList when it lives in Mereni), in that order. Long values
   // count against the decoder's budget the first time a row is decoded only.
   mutable access::RowDecoder decoder;
@@ -414,7 +426,17 @@ struct MeasurementIndex {
 
   static std::unique_ptr<MeasurementIndex> Build(const access::Database& db, Yielder& yielder);
   static void SortByAppliance(StoredRows& rows);
-  ResultTable Query(std::int64_t applianceId) const;
+  // `plan`: the appliances the queries will ask for, in that order (may be empty).
+  ResultTable Query(std::int64_t applianceId, const std::vector<std::int64_t>& plan, std::uint64_t batchBytes) const;
+
+ private:
+  // Reads the rows of `applianceId`, and of the appliances planned after it as far as a batch
+  // allows, into `batch`, dropping the batch before.
+  void Load(std::int64_t applianceId, const std::vector<std::int64_t>& plan, std::uint64_t batchBytes) const;
+  std::pair<std::size_t, std::size_t> Range(std::int64_t applianceId) const {
+    const auto range = std::equal_range(rows.begin(), rows.end(), applianceId, ByAppliance{});
+    return {static_cast<std::size_t>(range.first - rows.begin()), static_cast<std::size_t>(range.second - rows.begin())};
+  }
 };
 
 std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database& db, Yielder& yielder) {
@@ -504,10 +526,9 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
       if (!key) continue;
       if (index->rows.size() == kRowsBeforeReserve)
         ReserveForTable(*index, mereni->StoredRowCount(), kRowsBeforeReserve);
-      const std::string_view bytes = cursor.StoredRow();
-      index->rows.push_back(
-          {*key, index->stored.size(), static_cast<std::uint32_t>(bytes.size()), cursor.StoredRowPage()});
-      index->stored.append(bytes);
+      const access::RowPlace place = cursor.Place();
+      index->rows.push_back({*key, place.page, place.slot});
+      index->storedBytes += cursor.StoredRow().size();
     }
     SortByAppliance(index->rows);
     index->rows.shrink_to_fit();
@@ -562,41 +583,90 @@ void MeasurementIndex::SortByAppliance(StoredRows& rows) {
   }
 }
 
-// Once the first rows show their packed size, room is made for the rows the table says it
-// holds, so that the index is not copied again and again as it grows. The table's count comes
-// from the file and is capped, so a damaged count cannot reserve unbounded memory.
+// Once the first rows are in, room is made for the rows the table says it holds, so that the
+// index is not copied again and again as it grows. The table's count comes from the file and is
+// capped, so a damaged count cannot reserve unbounded memory.
 void ReserveForTable(MeasurementIndex& index, std::uint32_t storedRows, std::uint32_t rowsSoFar) {
-  constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
+  constexpr std::size_t kMaxRows = (std::size_t{256} << 20) / sizeof(MeasurementIndex::StoredRow);
   if (rowsSoFar == 0 || storedRows <= rowsSoFar) return;
-  const std::size_t bytesPerRow = index.stored.size() / rowsSoFar + 1;
-  const std::size_t rows = std::min<std::size_t>(storedRows, kMaxBytes / bytesPerRow);
-  index.stored.reserve(rows * bytesPerRow + rows * bytesPerRow / 16);
-  index.rows.reserve(rows);
+  index.rows.reserve(std::min<std::size_t>(storedRows, kMaxRows));
 }
 
-ResultTable MeasurementIndex::Query(std::int64_t applianceId) const {
+// The appliances that follow in the plan are read with the one asked for until `batchBytes` are
+// read. Each batch reads the pages that hold its rows, mostly all of Mereni's for a large
+// customer, so batches are large enough that few are needed.
+void MeasurementIndex::Load(std::int64_t applianceId, const std::vector<std::int64_t>& plan,
+                            std::uint64_t batchBytes) const {
+  batch.clear();
+  loaded.clear();
+  std::vector<std::pair<access::RowPlace, std::uint32_t>> wanted;  // place, position in `rows`
+  const std::uint64_t bytesPerRow = rows.empty() ? 1 : storedBytes / rows.size() + 1;
+  const auto take = [&](std::int64_t appliance) {
+    const auto [first, last] = Range(appliance);
+    for (std::size_t i = first; i < last; ++i)
+      wanted.push_back({access::RowPlace{rows[i].page, rows[i].slot}, static_cast<std::uint32_t>(i)});
+  };
+  take(applianceId);
+  // Planned appliances without rows are asked for without being read.
+  while (planNext < plan.size() && plan[planNext] != applianceId && Range(plan[planNext]).first == Range(plan[planNext]).second)
+    ++planNext;
+  if (planNext < plan.size() && plan[planNext] == applianceId) {
+    std::int64_t last = applianceId;
+    for (++planNext; planNext < plan.size() && wanted.size() * bytesPerRow < batchBytes; ++planNext) {
+      // An appliance asked for twice in a row is read once.
+      if (plan[planNext] != last) take(plan[planNext]);
+      last = plan[planNext];
+    }
+  }
+  // In file order: each page is read once, and pages that follow one another are read ahead.
+  std::sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) {
+    return a.first.page != b.first.page ? a.first.page < b.first.page : a.first.slot < b.first.slot;
+  });
+  wanted.erase(std::unique(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.second == b.second; }),
+               wanted.end());
+  loaded.reserve(wanted.size());
+  for (const auto& [place, position] : wanted) {
+    std::uint32_t page = 0;
+    const std::string_view bytes = decoder.StoredRowAt(place, page);
+    loaded.push_back({position, page, batch.size(), static_cast<std::uint32_t>(bytes.size())});
+    batch.append(bytes);
+  }
+  std::sort(loaded.begin(), loaded.end(), [](const Loaded& a, const Loaded& b) { return a.position < b.position; });
+}
+
+ResultTable MeasurementIndex::Query(std::int64_t applianceId, const std::vector<std::int64_t>& plan,
+                                    std::uint64_t batchBytes) const {
   ResultTable result;
   result.columns = columns;
 
-  const auto range = std::equal_range(rows.begin(), rows.end(), applianceId, ByAppliance{});
+  const auto [first, last] = Range(applianceId);
+  const auto loadedAt = [this](std::size_t position) {
+    return std::lower_bound(loaded.begin(), loaded.end(), position,
+                            [](const Loaded& l, std::size_t p) { return l.position < p; });
+  };
+  // An appliance's rows are read together, so its first row tells whether all are here.
+  if (first < last) {
+    const auto found = loadedAt(first);
+    if (found == loaded.end() || found->position != first) Load(applianceId, plan, batchBytes);
+  }
+  const auto firstLoaded = loadedAt(first);
 
   std::vector<Value>& out = result.decoded;  // row after row, kResultCount values each
-  out.reserve(static_cast<std::size_t>(range.second - range.first) * kResultCount);
+  out.reserve((last - first) * kResultCount);
   static const std::string kNoPair = ", ";  // an unmatched left join: both texts empty
   static const std::string kNoText;
 
-  // The rows of one appliance lie far apart: all of them are asked for from memory at once,
-  // rather than each one waited for in turn as it is decoded.
-  for (auto it = range.first; it != range.second; ++it) {
-    const auto start = reinterpret_cast<std::uintptr_t>(stored.data() + it->offset);
+  // The rows of one appliance lie apart in the batch: all of them are asked for from memory at
+  // once, rather than each one waited for in turn as it is decoded.
+  for (auto it = firstLoaded; it != firstLoaded + static_cast<std::ptrdiff_t>(last - first); ++it) {
+    const auto start = reinterpret_cast<std::uintptr_t>(batch.data() + it->offset);
     for (std::uintptr_t line = start & ~std::uintptr_t{63}; line < start + it->length; line += 64)
       __builtin_prefetch(reinterpret_cast<const void*>(line));
   }
 
-  for (auto it = range.first; it != range.second; ++it) {
-    const StoredRow& at = *it;
-    const auto position = static_cast<std::size_t>(it - rows.begin());
-    decoder.Decode(std::string_view(stored).substr(at.offset, at.length), at.page, !decodedBefore[position]);
+  for (std::size_t position = first; position < last; ++position) {
+    const Loaded& at = firstLoaded[static_cast<std::ptrdiff_t>(position - first)];
+    decoder.Decode(std::string_view(batch).substr(at.offset, at.length), at.page, !decodedBefore[position]);
     decodedBefore[position] = true;
     const auto m = [this](int c) -> const Value& { return decoder.Get(static_cast<std::size_t>(c)); };
     auto sum = [&](const SumPlan& plan, std::initializer_list<int> cols) {
@@ -773,6 +843,10 @@ const access::Database& SourceState::Current() {
   return *db;
 }
 
+void SourceState::RestartPlan() {
+  if (index) index->planNext = 0;
+}
+
 void SourceState::Hold() {
   Current();
   heldStamp = db->Status();
@@ -844,7 +918,7 @@ ResultTable RunQuery(SourceState& source, Query query, const std::string& parame
       }
       case Query::Measurements:
         if (!source.index) source.index = MeasurementIndex::Build(db, yielder);
-        return source.index->Query(id);
+        return source.index->Query(id, source.measurementPlan, source.measurementBatchBytes);
     }
   } catch (const access::AccessError& e) {
     // A file written while it is read can look damaged: the change is the reason to report.

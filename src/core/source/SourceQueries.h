@@ -90,6 +90,9 @@ struct SourceState {
   std::unique_ptr<access::Database> db;
   FileStamp stamp;  // of the file db reads, when it was opened
   std::unique_ptr<MeasurementIndex> index;
+  std::vector<std::int64_t> measurementPlan;  // see TADOConnection::PlanMeasurements
+  std::uint64_t measurementBatchBytes = TADOConnection::kMeasurementBatchBytes;
+  void RestartPlan();                          // the index follows the plan from its start
   bool held = false;
   FileStamp heldStamp;
   std::chrono::steady_clock::time_point lastCheck;
