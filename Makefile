@@ -1,6 +1,7 @@
 # The two commands a newcomer needs:
 #   make run    install what is missing, build, start the program
 #   make test   install what is missing, build, run every test (plain, sanitizer and fuzz builds)
+#   make package  build the Debian package dravelo_VERSION_ARCH.deb in $(BUILD)/package
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -8,7 +9,7 @@ TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test test-plain test-asan test-tsan test-fuzz bench clean
+.PHONY: all deps build run test test-plain test-asan test-tsan test-fuzz bench package clean
 
 all: build
 
@@ -50,6 +51,10 @@ test-fuzz:
 	  -DDRAVELO_FUZZ=ON -DDRAVELO_WITH_UI=OFF -DDRAVELO_WITH_BENCH=OFF -DDRAVELO_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target dravelo_fuzz_targets
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -L fuzz
+
+package: build
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/package
+	@ls $(BUILD)/package/*.deb
 
 bench: build
 	bench/run $(BUILD)

@@ -187,8 +187,9 @@ int main(int argc, char** argv) {
                                 kPrijmeni[rnd.Range(0, 14)]),
                 T("č. " + std::to_string(rnd.Range(100, 9999)) + "/" + std::to_string(rnd.Range(2005, 2024)))});
     }
-    const char* const typy[] = {"METREL MI 3309 BT DeltaGT", "REVEX 2051", "ILLKO REVEXprofi II",
-                                "Fluke 6500-2", "Gossen SECUTEST PRO"};
+    // Invented makers and models.
+    const char* const typy[] = {"VOLTIKA RZ 3300 Delta", "OHMIRA 2051", "ELPROM KontroTest II",
+                                "AMPERA TS 6500", "IZOLEX SafeCheck PRO"};
     for (int p = 1; p <= kInstruments; ++p) {
       w.AddRow("MerPristroj", {Cell::Int(p), T(typy[p % 5]), T("SN-" + std::to_string(rnd.Range(100000, 999999))),
                                p % 4 == 0 ? Cell::Null() : T("KL " + std::to_string(rnd.Range(2015, 2025)) + "/" +
@@ -226,12 +227,15 @@ int main(int argc, char** argv) {
                 Cell::Date(std::floor(date) + (classI ? 365 : 730)), Cell::Bool(true),
                 ok ? (rnd.Chance(40) ? T("Bez závad, kryty a přívod v pořádku") : Cell::Null())
                    : T(kZavady[rnd.Range(0, 3)]),
-                classI ? Cell::Int(rnd.Range(50, 999)) : Cell::Null(),
-                classI ? Cell::Null() : Cell::Int(rnd.Range(100, 999)), Cell::Null(), Cell::Null(), Cell::Null(),
+                // Unused operands hold 0; about one row in a hundred leaves one empty.
+                classI ? Cell::Int(rnd.Range(50, 999)) : Cell::Int(0),
+                classI ? Cell::Int(0) : Cell::Int(rnd.Range(100, 999)), rnd.Chance(1) ? Cell::Null() : Cell::Int(0),
+                Cell::Int(0), Cell::Int(0),
                 classI ? Cell::Double(rnd.Range(5, 290) / 1000.0) : Cell::Null(),
-                classI ? Cell::Double(rnd.Range(1, 90) / 100.0) : Cell::Null(),
-                classI ? Cell::Null() : Cell::Double(rnd.Range(1, 40) / 100.0), Cell::Double(rnd.Range(1, 30) / 100.0),
-                Cell::Double(0), Cell::Null(), Cell::Null(), Cell::Bool(true),
+                classI ? Cell::Double(rnd.Range(1, 90) / 100.0) : Cell::Double(0),
+                classI ? Cell::Double(0) : Cell::Double(rnd.Range(1, 40) / 100.0), Cell::Double(rnd.Range(1, 30) / 100.0),
+                Cell::Double(0), classI ? Cell::Double(rnd.Range(10, 350) / 100.0) : Cell::Double(0),
+                classI ? Cell::Double(0) : Cell::Double(rnd.Range(1, 50) / 100.0), Cell::Bool(true),
                 ok ? Cell::Null() : T("Chod bez závad"), Cell::Bool(ok),
                 first && rnd.Chance(3) ? Cell::Null() : Cell::Int(rnd.Range(1, kTechnicians)),
                 first && rnd.Chance(3) ? Cell::Null() : Cell::Int(rnd.Range(1, kInstruments))});

@@ -1,5 +1,8 @@
 // Dravelo: start-up and shut-down. The SQLite library is initialised before the window
 // exists and shut down only after the window and the application object are gone.
+#include <QStringList>
+#include <QTimer>
+
 #include "Aplikace.h"
 #include "DialogSeam.h"
 #include "Hlavni_f.h"
@@ -10,11 +13,22 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     dravelo::ui::TAplikace application(argc, argv);
+    // Matches the desktop entry, so that the desktop shows the entry's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("cz.dravelo.Dravelo"));
     dravelo::ui::TQtDialogy dialogy;
     application.SetDialogy(&dialogy);
     {
       dravelo::ui::THlavni hlavni(dialogy);
       hlavni.show();
+      // "dravelo SOUBOR.mdb" (a file manager, the menu's %f): opened once the loop runs, so that
+      // a failed connection can end it.
+      const QStringList arguments = QCoreApplication::arguments();
+      if (arguments.size() > 1) {
+        const QString path = arguments.at(1);
+        QTimer::singleShot(0, &hlavni, [&hlavni, path] {
+          dravelo::ui::SpustitObsluhu([&hlavni, &path] { hlavni.OtevritSoubor(path); });
+        });
+      }
       result = application.exec();
       application.SetDialogy(nullptr);
     }

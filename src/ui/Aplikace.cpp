@@ -3,13 +3,20 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <cstdio>
 
 #include "DialogSeam.h"
 
 namespace dravelo::ui {
 
-TAplikace::TAplikace(int& argc, char** argv) : QApplication(argc, argv) {}
+TAplikace::TAplikace(int& argc, char** argv) : QApplication(argc, argv) {
+  // Without the translations (qt6-translations-l10n) Qt's own texts stay English.
+  if (FPrekladQt.load(QLocale(QLocale::Czech, QLocale::CzechRepublic), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(&FPrekladQt);
+}
 
 QString TextChyby(const QString& message) {
   if (message.isEmpty()) return message;

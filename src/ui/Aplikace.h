@@ -3,6 +3,7 @@
 // error box for every error that leaves a command.
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 #include <exception>
 
 namespace dravelo::ui {
@@ -12,6 +13,7 @@ class TDialogy;
 class TAplikace : public QApplication {
   Q_OBJECT
  public:
+  // Loads Qt's Czech texts (qtbase_cs) whatever the system locale: the interface is Czech.
   TAplikace(int& argc, char** argv);
 
   // Where the error box is shown; without one, errors are only written to stderr.
@@ -25,6 +27,7 @@ class TAplikace : public QApplication {
 
  private:
   TDialogy* FDialogy = nullptr;
+  QTranslator FPrekladQt;
 };
 
 // The text of the error box: the message, with a full stop appended when its last

@@ -27,6 +27,7 @@ int UkazatZpravu(QMessageBox::Icon icon, const QString& caption, const QString& 
 std::optional<QString> TQtDialogy::GetOpenFileName(QWidget* owner, const TOtevritSoubor& settings) {
   QFileDialog dialog(owner, settings.Titulek, settings.Slozka, settings.Filtr);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
@@ -34,9 +35,10 @@ std::optional<QString> TQtDialogy::GetOpenFileName(QWidget* owner, const TOtevri
 }
 
 std::optional<QString> TQtDialogy::GetSaveFileName(QWidget* owner, const TUlozitSoubor& settings) {
-  QFileDialog dialog(owner);
+  QFileDialog dialog(owner, QString(), settings.Slozka);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(settings.Filtr);
@@ -61,6 +63,14 @@ bool TQtDialogy::Dotaz(const QString& caption, const QString& text) {
 
 void TQtDialogy::ErrorBox(const QString& text) {
   UkazatZpravu(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+}
+
+void TQtDialogy::OProgramu(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("O programu"), text, QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.setIconPixmap(QApplication::windowIcon().pixmap(48, 48));
+  box.exec();
 }
 
 }  // namespace dravelo::ui

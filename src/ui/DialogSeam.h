@@ -12,14 +12,15 @@ namespace dravelo::ui {
 struct TOtevritSoubor {
   QString Titulek;  // window title
   QString Slozka;   // start folder
-  QString Filtr;    // Qt name filter, e.g. "Databaze MDB (*.mdb)"
+  QString Filtr;    // Qt name filter; the dialog shows only its name, not the patterns
 };
 
-// Settings of the save-file dialog. No title (the dialog's default), no start folder.
+// Settings of the save-file dialog. No title: the dialog's own (translated) one shows.
 struct TUlozitSoubor {
-  QString Filtr;           // Qt name filter
+  QString Filtr;           // Qt name filter; shown by its name only
   QString VychoziPripona;  // added to a name given without an extension
   QString Soubor;          // proposed file name
+  QString Slozka;          // start folder
 };
 
 class TDialogy {
@@ -38,6 +39,8 @@ class TDialogy {
   virtual bool Dotaz(const QString& caption, const QString& text) = 0;
   // The application-level error box: critical icon, OK, the application title.
   virtual void ErrorBox(const QString& text) = 0;
+  // The "O programu" box: the program's icon, OK.
+  virtual void OProgramu(const QString& text) = 0;
 };
 
 // Qt's own dialogs (never the native ones) and QMessageBox.
@@ -49,6 +52,7 @@ class TQtDialogy : public TDialogy {
   void Varovani(const QString& caption, const QString& text) override;
   bool Dotaz(const QString& caption, const QString& text) override;
   void ErrorBox(const QString& text) override;
+  void OProgramu(const QString& text) override;
 };
 
 // "Dravelo": the caption of every box that has none of its own.

@@ -3,23 +3,33 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <sqlite3.h>
 #include <string_view>
 
 #include "Aplikace.h"
 #include "DialogSeam.h"
 #include "common/Utf8.h"
 #include "export/ExportRun.h"
+#include "export/TargetFile.h"
 
 namespace dravelo::ui {
 
@@ -29,6 +39,35 @@ namespace {
 
 const QString kPocetZaznamu = QStringLiteral("Pocet záznamů: ");
 const QString kSoubor = QStringLiteral("Soubor: ");
+const QString kSelhaloPripojeni = QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena.");
+const QString kNedokonceno = QStringLiteral("Export nebyl dokončen.");
+
+// The window's size at its design (client area); the minimum unless the screen is smaller.
+constexpr QSize kNavrh(804, 578);
+// The frame a window manager adds, until the real one is known: a title bar and thin borders.
+constexpr QMargins kOdhadRamu(8, 32, 8, 8);
+
+// The user's Documents folder; home when it does not exist.
+QString Dokumenty() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+bool StejnaSlozka(const QString& a, const QString& b) {
+  return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
+}
+
+// The status line after a failed run: the message's own last line when it says what the
+// target holds; otherwise counted here from the file, when the run got as far as creating it.
+QString StavPoChybe(const std::exception& error, const QString& targetPath) {
+  const QString message = QString::fromUtf8(error.what());
+  const qsizetype at = message.lastIndexOf(kNedokonceno);
+  if (at >= 0) return message.mid(at).trimmed();
+  const bool refused = dynamic_cast<const exporter::ETargetError*>(&error) != nullptr;
+  if (refused || !QFileInfo(targetPath).isFile())
+    return kNedokonceno + QStringLiteral(" Cílový soubor nebyl vytvořen.");
+  return QString::fromStdString(exporter::ObsahCile(targetPath.toStdString()));
+}
 
 // The customer list draws its items at a fixed height of 16 pixels.
 class TPevnaVyska : public QStyledItemDelegate {
@@ -62,8 +101,15 @@ class THlavni::TOknoExportu : public exporter::TExportWindow {
     FOkno.NastavitText(FOkno.La_Stav, QString::fromStdString(text));
   }
   void SetProgressVisible(bool visible) override { FOkno.ProgressBar1->setVisible(visible); }
-  void SetProgressMax(int max) override { FOkno.ProgressBar1->setMaximum(max); }
-  void SetProgressPosition(int position) override { FOkno.ProgressBar1->setValue(position); }
+  // A maximum of 0 would make Qt's bar a moving busy indicator: the bar stays still and empty.
+  void SetProgressMax(int max) override {
+    FMax = std::max(max, 0);
+    FOkno.ProgressBar1->setRange(0, std::max(FMax, 1));
+    if (FMax == 0) FOkno.ProgressBar1->setValue(0);
+  }
+  void SetProgressPosition(int position) override {
+    FOkno.ProgressBar1->setValue(std::clamp(position, 0, FMax));
+  }
   int ProgressPosition() const override { return FOkno.ProgressBar1->value(); }
   void SetSaveEnabled(bool enabled) override { FOkno.Tl_UlozitZakaznika->setEnabled(enabled); }
   void ProcessMessages() override { QCoreApplication::processEvents(); }
@@ -71,6 +117,7 @@ class THlavni::TOknoExportu : public exporter::TExportWindow {
 
  private:
   THlavni& FOkno;
+  int FMax = 100;
 };
 
 THlavni::THlavni(TDialogy& dialogy, QWidget* parent)
@@ -90,7 +137,9 @@ THlavni::THlavni(TDialogy& dialogy, QWidget* parent)
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setFixedHeight(97);
 
-  Tl_Otevrit = new QPushButton(QStringLiteral("Otevřít"), Panel1);
+  // Alt+O and Alt+U; Enter presses a focused button.
+  Tl_Otevrit = new QPushButton(QStringLiteral("&Otevřít"), Panel1);
+  Tl_Otevrit->setAutoDefault(true);
   Tl_Otevrit->setObjectName(QStringLiteral("Tl_Otevrit"));
   Tl_Otevrit->setGeometry(16, 24, 75, 25);
 
@@ -112,9 +161,12 @@ THlavni::THlavni(TDialogy& dialogy, QWidget* parent)
   CBox_Zakaznici->setGeometry(144, 26, 201, 22);
   CBox_Zakaznici->setEditable(false);
   CBox_Zakaznici->setMaxVisibleItems(8);
+  // Fusion drops a list down as a popup menu of every item; this keeps it to 8 rows.
+  CBox_Zakaznici->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
   CBox_Zakaznici->setItemDelegate(new TPevnaVyska(CBox_Zakaznici));
 
-  Tl_UlozitZakaznika = new QPushButton(QStringLiteral("Uložit zákazníka do *sqlite"), Panel1);
+  Tl_UlozitZakaznika = new QPushButton(QStringLiteral("&Uložit zákazníka do *sqlite"), Panel1);
+  Tl_UlozitZakaznika->setAutoDefault(true);
   Tl_UlozitZakaznika->setObjectName(QStringLiteral("Tl_UlozitZakaznika"));
   Tl_UlozitZakaznika->setGeometry(416, 24, 137, 25);
   Tl_UlozitZakaznika->setEnabled(false);
@@ -138,6 +190,9 @@ THlavni::THlavni(TDialogy& dialogy, QWidget* parent)
   DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
   DBGrid1->verticalHeader()->setDefaultSectionSize(18);
   DBGrid1->verticalHeader()->setMinimumWidth(12);
+  // Tab and Ctrl+Tab leave the grid; the arrow keys move between cells.
+  DBGrid1->setTabKeyNavigation(false);
+  DBGrid1->installEventFilter(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -150,13 +205,19 @@ THlavni::THlavni(TDialogy& dialogy, QWidget* parent)
   setTabOrder(Tl_UlozitZakaznika, ProgressBar1);
   setTabOrder(ProgressBar1, DBGrid1);
 
-  // Client area 804 x 578, no smaller, centred on the screen.
-  const QSize size(804, 578);
-  setMinimumSize(size);
-  resize(size);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry()));
-  }
+  // Client area 804 x 578, no smaller, centred on the screen, as far as the screen allows.
+  setMinimumSize(kNavrh);
+  resize(kNavrh);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) UmistitNaObrazovku(screen->availableGeometry());
+
+  setAcceptDrops(true);
+  const auto zkratka = [this](const QKeySequence& keys, auto handler) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, [handler] { SpustitObsluhu(handler); });
+  };
+  zkratka(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Tl_Otevrit->click(); });
+  zkratka(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Tl_UlozitZakaznika->click(); });
+  zkratka(QKeySequence(Qt::Key_F1), [this] { OProgramu(); });
 
   connect(Tl_Otevrit, &QPushButton::clicked, this, [this] { SpustitObsluhu([this] { Tl_OtevritClick(); }); });
   // The user's choice only; changes made by the program raise nothing.
@@ -180,8 +241,41 @@ THlavni::~THlavni() {
 }
 
 void THlavni::NastavitText(QLabel* label, const QString& text) {
+  label->setWordWrap(false);
+  label->setToolTip(QString());
   label->setText(text);
   label->adjustSize();
+}
+
+// The result of a run in La_Stav: wrapped within the room right of its place; `uplnyText`, the
+// text before a long path was shortened, as its tooltip.
+void THlavni::NastavitVysledek(const QString& text, const QString& uplnyText) {
+  const int width = std::max(Panel1->width() - La_Stav->x() - 8, 120);
+  La_Stav->setWordWrap(true);
+  La_Stav->setText(text);
+  La_Stav->setToolTip(uplnyText);
+  La_Stav->resize(width, std::min(La_Stav->heightForWidth(width), Panel1->height() - La_Stav->y()));
+}
+
+void THlavni::UmistitNaObrazovku(const QRect& available) {
+  QMargins frame = kOdhadRamu;
+  if (isVisible() && frameGeometry() != geometry()) {
+    const QRect outer = frameGeometry(), inner = geometry();
+    frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                     outer.bottom() - inner.bottom());
+  }
+  const QSize room = available.marginsRemoved(frame).size();
+  if (room.width() >= kNavrh.width() && room.height() >= kNavrh.height()) {
+    setMinimumSize(kNavrh);
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, kNavrh, available));
+    return;
+  }
+  // A small or strongly scaled screen: title bar and bottom edge stay on it, the grid shrinks.
+  const QSize size = kNavrh.boundedTo(room.expandedTo(QSize(1, 1)));
+  setMinimumSize(size);
+  const QRect outer =
+      QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size.grownBy(frame), available);
+  setGeometry(outer.marginsRemoved(frame));
 }
 
 void THlavni::FormCreate() {
@@ -229,14 +323,88 @@ void THlavni::ZavritOdlozene() {
   close();
 }
 
+QString THlavni::SlozkaOtevreni() const {
+  const QStringList databases =
+      QDir(SlozkaProgramu).entryList({QStringLiteral("*.mdb"), QStringLiteral("*.accdb")}, QDir::Files);
+  return databases.isEmpty() ? Dokumenty() : SlozkaProgramu;
+}
+
+QString THlavni::SlozkaUlozeni() const {
+  const auto usable = [this](const QString& folder) {
+    const QFileInfo info(folder);
+    return !folder.isEmpty() && info.isDir() && info.isWritable() && !StejnaSlozka(folder, SlozkaProgramu);
+  };
+  if (usable(FPosledniSlozka)) return FPosledniSlozka;
+  if (ADOConnection1.Connected()) {
+    const QString source = QFileInfo(QString::fromStdString(ADOConnection1.SourcePath())).absolutePath();
+    if (usable(source)) return source;
+  }
+  return Dokumenty();
+}
+
 void THlavni::Tl_OtevritClick() {
   if (FExportBezi) return;
-  const std::optional<QString> path = FDialogy.GetOpenFileName(
-      this, {QStringLiteral("Vyberte soubor databáze MDB"), SlozkaProgramu, QStringLiteral("Databaze MDB (*.mdb)")});
+  const std::optional<QString> path =
+      FDialogy.GetOpenFileName(this, {QStringLiteral("Vyberte soubor databáze MDB"), SlozkaOtevreni(),
+                                      QStringLiteral("Databáze MS Access (*.mdb *.accdb)")});
   if (!path) return;
   OtevritDatabazi(*path);
   NastavitText(La_Cesta, kSoubor + *path);
   La_PocetZaznamu->setText(kPocetZaznamu + QLatin1Char('0'));
+}
+
+void THlavni::OtevritSoubor(const QString& path) {
+  if (FExportBezi || FUkoncit) return;
+  const QFileInfo info(path);
+  if (!info.exists() || info.isDir()) {
+    // The open dialog's own words for a name that is no file.
+    FDialogy.Varovani(QString(), QCoreApplication::translate(
+                                     "QFileDialog", "%1\nFile not found.\nPlease verify the correct file name was given.")
+                                     .arg(path));
+    return;
+  }
+  const QString full = info.absoluteFilePath();
+  OtevritDatabazi(full);
+  NastavitText(La_Cesta, kSoubor + full);
+  La_PocetZaznamu->setText(kPocetZaznamu + QLatin1Char('0'));
+}
+
+void THlavni::OProgramu() {
+  const std::string_view verze(exporter::VERZE);
+  FDialogy.OProgramu(
+      QStringLiteral("Dravelo MS Access do SQLite\nVerze %1\n\n"
+                     "Převádí zákazníky z databáze MS Access do souborů SQLite.\n\n"
+                     "Licence: MIT\n\n"
+                     "Používá knihovny Qt %2 (LGPL 3) a SQLite %3 (volné dílo)\n"
+                     "a písmo Tahoma z projektu Wine (LGPL 2.1).")
+          .arg(QString::fromUtf8(verze.data(), static_cast<qsizetype>(verze.size())),
+               QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion())));
+}
+
+void THlavni::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!FExportBezi && urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void THlavni::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (FExportBezi || urls.size() != 1 || !urls.first().isLocalFile()) return;
+  event->acceptProposedAction();
+  // Opened once the drop is over: the source of the drag is not kept waiting by a box.
+  const QString path = urls.first().toLocalFile();
+  QTimer::singleShot(0, this, [this, path] { SpustitObsluhu([this, path] { OtevritSoubor(path); }); });
+}
+
+bool THlavni::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
+      const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+      focusNextPrevChild(!back);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void THlavni::OtevritDatabazi(const QString& path) {
@@ -248,8 +416,9 @@ void THlavni::OtevritDatabazi(const QString& path) {
   ADOConnection1.SetLoginPrompt(false);
   try {
     ADOConnection1.Open();
-  } catch (const std::exception&) {
-    FDialogy.Varovani(QString(), QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena."));
+  } catch (const std::exception& error) {
+    // The reader's reason under the sentence, so that the user knows what to do about the file.
+    FDialogy.Varovani(QString(), kSelhaloPripojeni + QStringLiteral("\n\n") + QString::fromUtf8(error.what()));
     FUkoncit = true;
     QCoreApplication::exit(0);  // the loop ends once this command has returned
     return;
@@ -316,8 +485,9 @@ void THlavni::Tl_UlozitZakaznikaClick() {
   }
   const std::string navrh = exporter::NavrzenyNazevSouboru(firma.toStdString());
 
-  const std::optional<QString> target = FDialogy.GetSaveFileName(
-      this, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"), QString::fromStdString(navrh)});
+  const std::optional<QString> target =
+      FDialogy.GetSaveFileName(this, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"),
+                                      QString::fromStdString(navrh), SlozkaUlozeni()});
   if (!target) return;
   const QFileInfo info(*target);
   bool nahradit = false;
@@ -348,8 +518,25 @@ void THlavni::ExportovatZakaznika(const QString& targetPath, const QString& cust
     }
   } konec{*this};
   TOknoExportu okno(*this);
-  exporter::ExportovatZakaznika(okno, ADODataSet_Funkce, CilovaDatabaze, targetPath.toStdString(),
-                                customerId.toStdString(), nahradit);
+  exporter::ExportSummary summary;
+  try {
+    summary = exporter::ExportovatZakaznika(okno, ADODataSet_Funkce, CilovaDatabaze, targetPath.toStdString(),
+                                            customerId.toStdString(), nahradit);
+  } catch (const std::exception& error) {
+    const QString stav = StavPoChybe(error, targetPath);
+    NastavitVysledek(stav, stav);
+    throw;
+  }
+  const QFileInfo saved(targetPath);
+  FPosledniSlozka = saved.absolutePath();
+  const QString obsah = QStringLiteral(" – ") + QString::fromStdString(exporter::PocetSpotrebicu(summary.appliances)) +
+                        QStringLiteral(", ") + QString::number(summary.measurements) + QStringLiteral(" měření");
+  const QString prefix = QStringLiteral("Uloženo: ");
+  const QString path = saved.absoluteFilePath();
+  // A long path is shortened in its middle to one line; the tooltip has it whole.
+  const int room = std::max(Panel1->width() - La_Stav->x() - 8, 120) - La_Stav->fontMetrics().horizontalAdvance(prefix);
+  const QString shown = La_Stav->fontMetrics().elidedText(path, Qt::ElideMiddle, room);
+  NastavitVysledek(prefix + shown + obsah, prefix + path + obsah);
 }
 
 }  // namespace dravelo::ui

@@ -10,6 +10,8 @@
 #include "sqlite/SQLiteWrap.h"
 
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -59,6 +61,22 @@ class THlavni : public QWidget {
   void DataSource1DataChange();
 
   void OtevritDatabazi(const QString& path);
+  // A file chosen outside the open dialog (command line, drop): checked as the dialog checks
+  // it, then opened as a file chosen there.
+  void OtevritSoubor(const QString& path);
+  // F1: version, licence, the libraries used.
+  void OProgramu();
+
+  // Where the open dialog starts: the program folder when a database lies there (the build
+  // tree), else the user's Documents folder (an installed program).
+  QString SlozkaOtevreni() const;
+  // Where the save dialog starts: the folder of the last file saved in this run, else the
+  // source's folder when it is writable, else Documents; never the program folder.
+  QString SlozkaUlozeni() const;
+
+  // Keeps the window inside `available` (a screen's available area, frame included); on a
+  // screen smaller than the design size the minimum gives way and the grid shrinks.
+  void UmistitNaObrazovku(const QRect& available);
   // `nahradit`: the user agreed to replace an existing file at `targetPath`.
   void ExportovatZakaznika(const QString& targetPath, const QString& customerId, bool nahradit = false);
 
@@ -71,17 +89,22 @@ class THlavni : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class TOknoExportu;
 
   void NastavitText(QLabel* label, const QString& text);  // for labels that fit their text
   void ZavritOdlozene();
+  void NastavitVysledek(const QString& text, const QString& uplnyText);
 
   TDialogy& FDialogy;
   bool FExportBezi = false;
   bool FZavritPoExportu = false;
   bool FUkoncit = false;
+  QString FPosledniSlozka;  // folder of the last file saved in this run
 };
 
 // The program-wide reference to the main window; set while it exists.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end, as a person would: the real program under Xvfb, driven with xdotool.
-# Opens the sample database from the program's folder, chooses a customer with the keyboard,
-# saves it under a typed name, confirms the completion box, then checks the SQLite file.
+# Starts the program with the sample database as its argument, as a file manager or the desktop
+# menu does, chooses a customer with the keyboard, saves it under a typed name, confirms the
+# completion box, then checks the SQLite file. Then the open dialog, from the program's folder.
 # Saves a screenshot of the window with the customer loaded into the output folder.
 #
 #   window_e2e.sh <path of bin/dravelo> <output folder>
@@ -91,7 +92,7 @@ type_into() {
   xdotool windowfocus "$window" && sleep 0.3 && "$@"
 }
 
-(cd "$BIN" && exec ./dravelo) >"$OUT/program.log" 2>&1 &
+(cd "$OUT/work" && exec "$PROGRAM" "$BIN/ukazka.mdb") >"$OUT/program.log" 2>&1 &
 APP_PID=$!
 
 MAIN=$(timeout 20 xdotool search --sync --onlyvisible --name "Dravelo MS Access do SQLite" | head -n1)
@@ -103,15 +104,9 @@ eval "$(xdotool getwindowgeometry --shell "$MAIN")"
 [ "$X" = $(((1280 - 804) / 2)) ] && [ "$Y" = $(((1024 - 578) / 2)) ] || fail "window at $X,$Y is not centred"
 sleep 0.5
 
-# Open: click "Otevřít" (16,24 75x25); the dialog starts in the program's folder.
-xdotool mousemove --window "$MAIN" 53 36 click 1
-OPEN=$(wait_dialog "open dialog") || fail "the open dialog did not appear"
-NAME=$(xdotool getwindowname "$OPEN")
-case "$NAME" in "Vyberte soubor datab"*) ;; *) fail "open dialog titled '$NAME'" ;; esac
-type_into "$OPEN" xdotool type --delay 20 "ukazka.mdb"
-xdotool key Return
-wait_only_main || fail "the open dialog did not close"
-sleep 0.5
+# The database named on the command line is open: no dialog, the path in the window.
+sleep 1
+wait_only_main || fail "a box appeared after start"
 
 # Choose the first customer with the keyboard: Tab to the list, arrow down on the closed list.
 type_into "$MAIN" xdotool key Tab
@@ -153,4 +148,13 @@ APPLIANCES=$(q "SELECT count(*) FROM spotrebice")
 ORPHANS=$(q "SELECT count(*) FROM mereni WHERE Spotrebic_id NOT IN (SELECT Id FROM spotrebice)")
 [ "$ORPHANS" = 0 ] || fail "$ORPHANS measurements without their appliance"
 echo "written: $APPLIANCES appliances, $(q "SELECT count(*) FROM mereni") measurements, customer '$(q "SELECT Hodnota FROM nastaveni WHERE Klic='Nazev'")'"
+# Open again with Ctrl+O: the dialog starts in the program's folder, beside the sample.
+type_into "$MAIN" xdotool key ctrl+o
+OPEN=$(wait_dialog "open dialog") || fail "the open dialog did not appear"
+NAME=$(xdotool getwindowname "$OPEN")
+case "$NAME" in "Vyberte soubor datab"*) ;; *) fail "open dialog titled '$NAME'" ;; esac
+type_into "$OPEN" xdotool type --delay 20 "ukazka.mdb"
+xdotool key Return
+wait_only_main || fail "the open dialog did not close"
+kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after opening from the dialog"
 echo "PASS"

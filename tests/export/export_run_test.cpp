@@ -35,7 +35,7 @@ const char* const kStatusMereni = "Export měření";
 void AddTechnikAndPristroj(SourceBuilder& s) {
   s.Add("RevTechnik", {{"Id", Cell::Int(4)}, {"Osoba", Cell::Text("Petr Dvořák")}, {"Osvedceni", Cell::Text("123/2020")}});
   s.Add("MerPristroj", {{"Id", Cell::Int(6)},
-                        {"TypPristroje", Cell::Text("Revex 2051")},
+                        {"TypPristroje", Cell::Text("Ohmira 2051")},
                         {"SerioveCislo", Cell::Text("RX-9")},
                         {"KalList", Cell::Text("KL-2024")}});
 }
@@ -99,7 +99,7 @@ TEST_F(ExportRunTest, WritesEveryColumnWithItsStorageClass) {
             (std::vector<Row>{
                 {"integer:1", "integer:1", "integer:0", "integer:1", "text:bez závad", "integer:150",
                  "real:0.12", "real:0.3", "real:0.25", "real:0.75", "text:2024-03-05", "text:2026-03-05",
-                 "integer:0", "text:chod v pořádku", "text:Petr Dvořák, 123/2020", "text:Revex 2051, RX-9, KL-2024",
+                 "integer:0", "text:chod v pořádku", "text:Petr Dvořák, 123/2020", "text:Ohmira 2051, RX-9, KL-2024",
                  "null", "integer:1"},
                 {"integer:2", "integer:1", "integer:0", "integer:0", "null", "integer:0", "null", "null",
                  "null", "null", "text:2025-01-02", "null", "integer:0", "null", "text:, ", "text:, , ",

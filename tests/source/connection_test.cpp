@@ -56,7 +56,7 @@ TEST(Connection, DataSourceIsTakenFromTheConnectionString) {
   }
 }
 
-TEST(Connection, PlainPathsKeepTheDocumentedConnectionString) {
+TEST(Connection, PlainPathIsWrappedInTheJetProviderConnectionString) {
   EXPECT_EQ(ConnectionStringFor("/data/Zákazníci 2024.mdb"),
             "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/data/Zákazníci 2024.mdb;Persist Security Info=False");
 }

@@ -22,7 +22,7 @@ SourceTables MeasurementTables() {
   tables.AddRow("RevTechnik", {{"Id", Cell::Int(1)}, {"Osoba", Cell::Text("Jan Novák")}, {"Osvedceni", Cell::Text("123/2020")}});
   tables.AddRow("RevTechnik", {{"Id", Cell::Int(2)}, {"Osoba", Cell::Text("Petr")}});
   tables.AddRow("MerPristroj", {{"Id", Cell::Int(1)},
-                                {"TypPristroje", Cell::Text("Revex")},
+                                {"TypPristroje", Cell::Text("Ohmira")},
                                 {"SerioveCislo", Cell::Text("A-1")},
                                 {"KalList", Cell::Text("K-7")}});
   tables.AddRow("MerPristroj", {{"Id", Cell::Int(2)}, {"SerioveCislo", Cell::Text("S")}});
@@ -220,7 +220,7 @@ TEST_F(MeasurementTest, JoinedTextsReadMissingPartsAsEmptyText) {
     Cell technician, instrument;
     std::string revTechnik, merPristroj;
   } cases[] = {
-      {Cell::Int(1), Cell::Int(1), "Jan Novák, 123/2020", "Revex, A-1, K-7"},
+      {Cell::Int(1), Cell::Int(1), "Jan Novák, 123/2020", "Ohmira, A-1, K-7"},
       {Cell::Int(2), Cell::Int(2), "Petr, ", ", S, "},
       {Cell::Null(), Cell::Null(), ", ", ", , "},
       {Cell::Int(99), Cell::Int(99), ", ", ", , "},
@@ -247,9 +247,9 @@ TEST_F(MeasurementTest, KalListIsTakenFromWhicheverTableHasIt) {
     const char* table;
     std::string withInstrument, withoutInstrument;
   } cases[] = {
-      {"Mereni", "Revex, A-1, KM", ", , KM"},
-      {"RevTechnik", "Revex, A-1, KT", ", , KT"},
-      {"MerPristroj", "Revex, A-1, KP", ", , "},
+      {"Mereni", "Ohmira, A-1, KM", ", , KM"},
+      {"RevTechnik", "Ohmira, A-1, KT", ", , KT"},
+      {"MerPristroj", "Ohmira, A-1, KP", ", , "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
@@ -259,8 +259,8 @@ TEST_F(MeasurementTest, KalListIsTakenFromWhicheverTableHasIt) {
     tables.AddRow("RevTechnik", std::string(c.table) == "RevTechnik" ? NamedRow{{"Id", Cell::Int(1)}, {"KalList", Cell::Text("KT")}}
                                                                      : NamedRow{{"Id", Cell::Int(1)}});
     tables.AddRow("MerPristroj", std::string(c.table) == "MerPristroj"
-                                     ? NamedRow{{"Id", Cell::Int(1)}, {"TypPristroje", Cell::Text("Revex")}, {"SerioveCislo", Cell::Text("A-1")}, {"KalList", Cell::Text("KP")}}
-                                     : NamedRow{{"Id", Cell::Int(1)}, {"TypPristroje", Cell::Text("Revex")}, {"SerioveCislo", Cell::Text("A-1")}});
+                                     ? NamedRow{{"Id", Cell::Int(1)}, {"TypPristroje", Cell::Text("Ohmira")}, {"SerioveCislo", Cell::Text("A-1")}, {"KalList", Cell::Text("KP")}}
+                                     : NamedRow{{"Id", Cell::Int(1)}, {"TypPristroje", Cell::Text("Ohmira")}, {"SerioveCislo", Cell::Text("A-1")}});
     for (int instrument = 1; instrument >= 0; --instrument) {
       NamedRow row = {{"Spotrebic_id", Cell::Int(1)}, {"RevTechnik_id", Cell::Int(1)}, {"MerPristroj_id", instrument ? Cell::Int(1) : Cell::Null()}};
       if (std::string(c.table) == "Mereni") row["KalList"] = Cell::Text("KM");

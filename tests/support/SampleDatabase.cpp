@@ -52,9 +52,10 @@ void WriteSampleDatabase(const std::string& path) {
   w.AddRow("RevTechnik", {Cell::Int(1), T("Ing. Tomáš Procházka"), T("č. 1234/2019")});
   w.AddRow("RevTechnik", {Cell::Int(2), T("Pavel Bláha"), T("IBZ E2/A 0815")});
   w.AddRow("RevTechnik", {Cell::Int(3), T("Jana Malá"), T("č. 557/2021")});
-  w.AddRow("MerPristroj", {Cell::Int(1), T("METREL MI 3309 BT DeltaGT"), T("19350871"), T("KL 2024/118")});
-  w.AddRow("MerPristroj", {Cell::Int(2), T("REVEX 2051"), T("RX-0442"), Cell::Null()});
-  w.AddRow("MerPristroj", {Cell::Int(3), T("ILLKO REVEXprofi II"), T("P2-10931"), Cell::Null()});
+  // Invented makers and models.
+  w.AddRow("MerPristroj", {Cell::Int(1), T("VOLTIKA RZ 3300 Delta"), T("19350871"), T("KL 2024/118")});
+  w.AddRow("MerPristroj", {Cell::Int(2), T("OHMIRA 2051"), T("OH-0442"), Cell::Null()});
+  w.AddRow("MerPristroj", {Cell::Int(3), T("ELPROM KontroTest II"), T("P2-10931"), Cell::Null()});
 
   const std::vector<ApplianceKind>& kinds = ApplianceKinds();
   const char* budovy[] = {"Hlavní budova", "Dílna", "Sklad", "Administrativa"};
@@ -88,15 +89,22 @@ void WriteSampleDatabase(const std::string& path) {
       double date = DayNumber(2021 + m, 1 + (a * 5) % 12, 1 + (a * 3) % 28) + rnd.Range(28, 64) / 96.0;
       bool ok = rnd.Range(0, 19) != 0;
       bool classI = std::string(k.trida) == "I";
+      // The operands a measurement does not use hold 0, so that its sums have a value; a few
+      // rows leave one empty, and that sum stays empty.
+      bool gap = measurementId % 37 == 0;
       w.AddRow("Mereni",
                {Cell::Int(measurementId), Cell::Int(a), Cell::Date(date), Cell::Date(std::floor(date) + 365),
                 Cell::Bool(true), ok ? Cell::Null() : T("Prasklý kryt zásuvky"),
-                classI ? Cell::Int(rnd.Range(50, 999)) : Cell::Null(),
-                classI ? Cell::Null() : Cell::Int(rnd.Range(100, 999)), Cell::Null(), Cell::Null(), Cell::Null(),
+                classI ? Cell::Int(rnd.Range(50, 999)) : Cell::Int(0),
+                classI ? Cell::Int(0) : Cell::Int(rnd.Range(100, 999)), gap ? Cell::Null() : Cell::Int(0),
+                Cell::Int(0), Cell::Int(0),
                 classI ? Cell::Double(rnd.Range(5, 290) / 1000.0) : Cell::Null(),
-                classI ? Cell::Double(rnd.Range(1, 90) / 100.0) : Cell::Null(),
-                classI ? Cell::Null() : Cell::Double(rnd.Range(1, 40) / 100.0), Cell::Null(), Cell::Null(),
-                Cell::Null(), Cell::Null(), Cell::Bool(true), ok ? Cell::Null() : T("Chod bez závad"),
+                classI ? Cell::Double(rnd.Range(1, 90) / 100.0) : Cell::Double(0),
+                classI ? Cell::Double(0) : Cell::Double(rnd.Range(1, 40) / 100.0),
+                Cell::Double(rnd.Range(1, 30) / 100.0), Cell::Double(0),
+                classI ? Cell::Double(rnd.Range(10, 350) / 100.0) : Cell::Double(0),
+                classI ? (gap ? Cell::Null() : Cell::Double(0)) : Cell::Double(rnd.Range(1, 50) / 100.0),
+                Cell::Bool(true), ok ? Cell::Null() : T("Chod bez závad"),
                 Cell::Bool(ok), m == 0 && a % 9 == 0 ? Cell::Null() : Cell::Int(rnd.Range(1, 3)),
                 m == 0 && a % 11 == 0 ? Cell::Null() : Cell::Int(rnd.Range(1, 3))});
     }

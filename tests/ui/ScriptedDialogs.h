@@ -16,7 +16,7 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 namespace dravelo::uitest {
 
 struct TShownBox {
-  QString kind;  // "Informace", "Varovani", "Dotaz", "ErrorBox"
+  QString kind;  // "Informace", "Varovani", "Dotaz", "ErrorBox", "OProgramu"
   QString caption;
   QString text;
 };
@@ -72,6 +72,7 @@ class TScriptedDialogs : public ui::TDialogy {
     return answer;
   }
   void ErrorBox(const QString& text) override { shown.push_back({"ErrorBox", QString(), text}); }
+  void OProgramu(const QString& text) override { shown.push_back({"OProgramu", QString(), text}); }
 
   std::vector<TShownBox> Of(const QString& kind) const {
     std::vector<TShownBox> result;

@@ -114,7 +114,7 @@ void WriteSource(const std::string& path, const TZdroj& zdroj) {
                      {"TypPristroje", ColType::Text, 100},
                      {"SerioveCislo", ColType::Text, 100},
                      {"KalList", ColType::Text, 100}},
-                    {{Cell::Int(1), Cell::Text("Revex"), Cell::Text("SN1"), Cell::Text("KL7")}}});
+                    {{Cell::Int(1), Cell::Text("Ohmira"), Cell::Text("SN1"), Cell::Text("KL7")}}});
   testsupport::WriteAccessFile(path, tables);
 }
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -152,7 +156,8 @@ TEST(QtDialogs, OpenDialogStartsInTheFolderAndAcceptsOnlyExistingMdbFiles) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vyberte soubor databáze MDB"));
     EXPECT_EQ(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
-    EXPECT_EQ(dialog->nameFilters(), QStringList{"Databaze MDB (*.mdb)"});
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"Databáze MS Access (*.mdb *.accdb)"});
+    EXPECT_TRUE(dialog->testOption(QFileDialog::HideNameFilterDetails));  // the name only
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
@@ -161,7 +166,7 @@ TEST(QtDialogs, OpenDialogStartsInTheFolderAndAcceptsOnlyExistingMdbFiles) {
     static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
   });
   const auto chosen = dialogy.GetOpenFileName(nullptr, {QStringLiteral("Vyberte soubor databáze MDB"),
-                                                        dir.path() + "/", QStringLiteral("Databaze MDB (*.mdb)")});
+                                                        dir.path() + "/", QStringLiteral("Databáze MS Access (*.mdb *.accdb)")});
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(*chosen, file);
 
@@ -189,6 +194,7 @@ TEST(QtDialogs, SaveDialogAddsTheSuffixAndDoesNotAskAboutReplacing) {
       EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
       EXPECT_EQ(dialog->nameFilters(), QStringList{"Database SQLite (*.sqlite)"});
       EXPECT_EQ(dialog->defaultSuffix(), "sqlite");
+      EXPECT_EQ(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
       EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
       EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
@@ -201,15 +207,49 @@ TEST(QtDialogs, SaveDialogAddsTheSuffixAndDoesNotAskAboutReplacing) {
       static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
     });
     const auto chosen = dialogy.GetSaveFileName(
-        nullptr, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"), "ElektroNovaksro"});
+        nullptr, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"), "ElektroNovaksro", dir.path()});
     ASSERT_TRUE(chosen.has_value());
-    // No start folder: the dialog picks one; a typed full path is taken as it stands.
+    // A typed full path is taken as it stands.
     EXPECT_EQ(QFileInfo(*chosen).fileName(), c.result);
     if (!c.typed.isEmpty()) {
       EXPECT_EQ(*chosen, dir.filePath(c.result));
     }
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // no question of the dialog's own
   }
+}
+
+// Qt's own texts are Czech whatever the system locale: buttons, titles, the file-type list.
+TEST(QtDialogs, QtsOwnTextsAreCzech) {
+  ui::TQtDialogy dialogy;
+  QStringList buttons;
+  WhenModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    for (auto which : {QMessageBox::Yes, QMessageBox::No}) buttons << box->button(which)->text().remove('&');
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_FALSE(dialogy.Dotaz("Pozor", "Soubor existuje. Chcete tento soubor smazat?"));
+  EXPECT_EQ(buttons, (QStringList{"Ano", "Ne"}));
+
+  QTemporaryDir dir;
+  QString title, fileType;
+  QStringList labels;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    title = dialog->windowTitle();
+    if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo")) fileType = types->currentText();
+    for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+      if (auto* label = dialog->findChild<QLabel*>(name)) labels << label->text().remove('&');
+    dialog->reject();
+  });
+  EXPECT_FALSE(dialogy.GetSaveFileName(nullptr, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"),
+                                                 "ElektroNovaksro", dir.path()})
+                   .has_value());
+  EXPECT_EQ(title, QStringLiteral("Uložit jako"));
+  EXPECT_EQ(fileType, QStringLiteral("Database SQLite"));  // without "(*.sqlite)"
+  ASSERT_EQ(labels.size(), 3);
+  for (const char* english : {"Look in:", "File name:", "Files of type:"}) EXPECT_FALSE(labels.contains(QString::fromLatin1(english)));
 }
 
 TEST(WindowFont, MissingTahomaFallsBackQuietly) {

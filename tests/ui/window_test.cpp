@@ -9,13 +9,17 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <functional>
 #include <memory>
+#include <unistd.h>
 
 #include "Aplikace.h"
 #include "Hlavni_f.h"
@@ -54,6 +58,8 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     App()->SetDialogy(&dialogy);
     window = std::make_unique<THlavni>(dialogy);
+    // The offscreen screen is 800 x 600; these tests look at the window on a screen with room.
+    window->UmistitNaObrazovku(QRect(0, 0, 1280, 1024));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   }
@@ -120,12 +126,12 @@ TEST_F(WindowTest, FirstStateShowsEveryControlInPlace) {
   };
   const Control controls[] = {
       {"Panel1", {0, 0, 804, 97}, {}, true, true},
-      {"Tl_Otevrit", {16, 24, 75, 25}, "Otevřít", true, true},
+      {"Tl_Otevrit", {16, 24, 75, 25}, "&Otevřít", true, true},
       {"La_Cesta", {16, 55, 0, 0}, "Soubor: ", true, true},
       {"La_PocetZaznamu", {16, 74, 177, 13}, "Pocet záznamů: 0", true, true},
       {"La_Zakaznici", {144, 11, 0, 0}, "Výběr zákazníka", true, true},
       {"CBox_Zakaznici", {144, 26, 201, 22}, "", true, true},
-      {"Tl_UlozitZakaznika", {416, 24, 137, 25}, "Uložit zákazníka do *sqlite", false, true},
+      {"Tl_UlozitZakaznika", {416, 24, 137, 25}, "&Uložit zákazníka do *sqlite", false, true},
       {"La_Stav", {600, 11, 0, 0}, "", true, true},
       {"ProgressBar1", {600, 26, 150, 17}, {}, true, false},
       {"DBGrid1", {0, 97, 804, 481}, {}, true, true},
@@ -197,7 +203,7 @@ TEST_F(WindowTest, OpenFillsTheListInQueryOrderWithNothingChosen) {
   ASSERT_EQ(dialogy.openRequests.size(), 1u);
   EXPECT_EQ(dialogy.openRequests[0].Titulek, QStringLiteral("Vyberte soubor databáze MDB"));
   EXPECT_EQ(dialogy.openRequests[0].Slozka, window->SlozkaProgramu);
-  EXPECT_EQ(dialogy.openRequests[0].Filtr, QStringLiteral("Databaze MDB (*.mdb)"));
+  EXPECT_EQ(dialogy.openRequests[0].Filtr, QStringLiteral("Databáze MS Access (*.mdb *.accdb)"));
 
   EXPECT_EQ(Items(), (QStringList{"12=Elektro Novák s.r.o.", "7=", "5=A=B"}));
   EXPECT_EQ(window->CBox_Zakaznici->currentIndex(), -1);
@@ -266,7 +272,10 @@ TEST_F(WindowTest, AFailedConnectionWarnsAndEndsTheProgramWithoutFormClose) {
   ASSERT_EQ(dialogy.shown.size(), 1u);
   EXPECT_EQ(dialogy.shown[0].kind, "Varovani");
   EXPECT_EQ(dialogy.shown[0].caption, "");  // the box bears the application title
-  EXPECT_EQ(dialogy.shown[0].text, QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena."));
+  // The sentence, then the reader's reason under it.
+  EXPECT_TRUE(dialogy.shown[0].text.startsWith(
+      QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena.\n\nUnrecognized database format")))
+      << dialogy.shown[0].text.toStdString();
   EXPECT_TRUE(window->UkonceniPozadovano());
   EXPECT_FALSE(window->ADOConnection1.Connected());
   EXPECT_FALSE(window->Tl_UlozitZakaznika->isEnabled());
@@ -444,7 +453,13 @@ TEST_F(WindowTest, SaveWritesTheCustomerAndReports) {
   EXPECT_TRUE(window->CBox_Zakaznici->isEnabled());
   EXPECT_TRUE(window->Tl_UlozitZakaznika->isEnabled());
   EXPECT_FALSE(window->ProgressBar1->isVisible());
-  EXPECT_TRUE(window->La_Stav->text().isEmpty());
+  // The status line says where the file went and what it holds; a long path is shortened in
+  // the line and given whole in its tooltip.
+  const QString result = QStringLiteral(" – 3 spotřebiče, 3 měření");
+  EXPECT_EQ(window->La_Stav->toolTip(), QStringLiteral("Uloženo: ") + target + result);
+  EXPECT_TRUE(window->La_Stav->text().startsWith(QStringLiteral("Uloženo: "))) << window->La_Stav->text().toStdString();
+  EXPECT_TRUE(window->La_Stav->text().endsWith(result)) << window->La_Stav->text().toStdString();
+  EXPECT_LE(window->La_Stav->geometry().right(), window->Panel1->width());
   EXPECT_EQ(GridRows(), 3);  // the run leaves the grid alone
 }
 
@@ -514,10 +529,11 @@ TEST_F(WindowTest, AnExportErrorIsShownWithTheWindowStateOfTheRun) {
   ASSERT_EQ(dialogy.shown.size(), 1u);
   EXPECT_EQ(dialogy.shown[0].kind, "ErrorBox");
   EXPECT_TRUE(dialogy.shown[0].text.contains("Mereni")) << dialogy.shown[0].text.toStdString();
-  // The run's state stays: save disabled, progress shown, the phase named.
+  // The run's state stays: save disabled, progress shown; the status says what the file holds.
   EXPECT_FALSE(window->Tl_UlozitZakaznika->isEnabled());
   EXPECT_TRUE(window->ProgressBar1->isVisible());
-  EXPECT_EQ(window->La_Stav->text(), QStringLiteral("Export měření"));
+  EXPECT_EQ(window->La_Stav->text(),
+            QStringLiteral("Export nebyl dokončen. Cílový soubor obsahuje 3 spotřebiče a 0 měření."));
   // The window's own guard is lifted on every way out.
   EXPECT_FALSE(window->ExportBezi());
   EXPECT_TRUE(window->Tl_Otevrit->isEnabled());
@@ -586,6 +602,242 @@ TEST_F(WindowTest, CloseDuringAFailingExportFollowsTheErrorBox) {
   ASSERT_EQ(dialogy.Of("ErrorBox").size(), 1u);
   ASSERT_TRUE(WaitClosed());
   EXPECT_FALSE(window->ADOConnection1.Connected());
+}
+
+// ---------------------------------------------------------------------------
+// The keyboard, the screen, the start folders, files from outside the dialog
+
+// HOME (and with it Documents) pointed at a folder of the test's own for the test's duration.
+class TDomov {
+ public:
+  explicit TDomov(const QString& home) : FHome(qgetenv("HOME")), FConfig(qgetenv("XDG_CONFIG_HOME")) {
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());  // no user-dirs.dirs: Documents is ~/Documents
+  }
+  ~TDomov() {
+    qputenv("HOME", FHome);
+    if (FConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME"); else qputenv("XDG_CONFIG_HOME", FConfig);
+  }
+
+ private:
+  QByteArray FHome, FConfig;
+};
+
+QString Canonical(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
+
+TEST_F(WindowTest, TabAndCtrlTabLeaveTheGrid) {
+  Open(Source(kTri));
+  Choose(2);  // 25 appliances
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QWidget* next;  // the chain wraps from the grid to the first control and back
+  };
+  for (const Case& c : {Case{Qt::Key_Tab, Qt::NoModifier, window->Tl_Otevrit},
+                        Case{Qt::Key_Backtab, Qt::ShiftModifier, window->Tl_UlozitZakaznika},
+                        Case{Qt::Key_Tab, Qt::ControlModifier, window->Tl_Otevrit},
+                        Case{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, window->Tl_UlozitZakaznika}}) {
+    SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+    window->DBGrid1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window->DBGrid1);
+    const QModelIndex cell = window->DBGrid1->currentIndex();
+    QTest::keyClick(window->DBGrid1, c.key, c.modifiers);
+    EXPECT_EQ(QApplication::focusWidget(), c.next);
+    EXPECT_EQ(window->DBGrid1->currentIndex(), cell);  // no cell was moved to
+  }
+}
+
+TEST_F(WindowTest, AcceleratorsShortcutsAndEnterPressTheButtons) {
+  Open(Source(kTri));
+  Choose(0);
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  struct Case {
+    const char* what;
+    std::function<void()> press;
+    bool opens;  // the open dialog, else the save dialog
+  };
+  const Case cases[] = {
+      {"Alt+O", [&] { QTest::keyClick(window.get(), Qt::Key_O, Qt::AltModifier); }, true},
+      {"Ctrl+O", [&] { QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier); }, true},
+      {"Enter on Otevřít", [&] { window->Tl_Otevrit->setFocus(); QTest::keyClick(window->Tl_Otevrit, Qt::Key_Return); }, true},
+      {"Alt+U", [&] { QTest::keyClick(window.get(), Qt::Key_U, Qt::AltModifier); }, false},
+      {"Ctrl+S", [&] { QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier); }, false},
+      {"Enter on Uložit", [&] { window->Tl_UlozitZakaznika->setFocus(); QTest::keyClick(window->Tl_UlozitZakaznika, Qt::Key_Enter); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t opens = dialogy.openRequests.size(), saves = dialogy.saveRequests.size();
+    (c.opens ? dialogy.openAnswers : dialogy.saveAnswers).push_back(std::nullopt);  // cancelled
+    c.press();
+    // A mnemonic presses its button the way a click looks: a moment later.
+    for (int i = 0; i < 100 && dialogy.openRequests.size() == opens && dialogy.saveRequests.size() == saves; ++i)
+      QTest::qWait(10);
+    EXPECT_EQ(dialogy.openRequests.size(), opens + (c.opens ? 1 : 0));
+    EXPECT_EQ(dialogy.saveRequests.size(), saves + (c.opens ? 0 : 1));
+  }
+}
+
+TEST_F(WindowTest, ProgressBarHoldsStillAtMaximumZero) {
+  Open(Source(kTri));
+  Choose(1);  // 7=, no appliances: both phases have a maximum of 0
+  dialogy.saveAnswers.push_back(Path("prazdny.sqlite"));
+  bool seen = false;
+  dialogy.onInformace = [&](const QString&) {
+    seen = true;
+    // A range of 0..0 would be Qt's moving busy indicator.
+    EXPECT_LT(window->ProgressBar1->minimum(), window->ProgressBar1->maximum());
+    EXPECT_EQ(window->ProgressBar1->value(), window->ProgressBar1->minimum());
+  };
+  window->Tl_UlozitZakaznikaClick();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(window->La_Stav->toolTip(), "Uloženo: " + Path("prazdny.sqlite") + " – 0 spotřebičů, 0 měření");
+}
+
+TEST_F(WindowTest, SaveDialogStartsInTheLastFolderElseBesideTheSourceElseInDocuments) {
+  QTemporaryDir home;
+  ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
+  const TDomov domov(home.path());
+  const QString documents = home.path() + "/Documents";
+  ASSERT_TRUE(QDir(dir.path()).mkpath("zdroj") && QDir(dir.path()).mkpath("jinam"));
+  const QString source = Source(kTri, "zdroj/zdroj.mdb");
+
+  const auto startFolder = [&] {
+    dialogy.saveAnswers.push_back(std::nullopt);
+    window->Tl_UlozitZakaznikaClick();
+    return dialogy.saveRequests.back().Slozka;
+  };
+  Open(source);
+  Choose(0);
+  EXPECT_EQ(Canonical(startFolder()), Canonical(Path("zdroj")));  // beside the source
+
+  dialogy.saveAnswers.push_back(Path("jinam/ElektroNovaksro.sqlite"));
+  window->Tl_UlozitZakaznikaClick();
+  EXPECT_EQ(Canonical(startFolder()), Canonical(Path("jinam")));  // where the last file went
+
+  // A new window (a new run of the program) whose program folder is the source's folder.
+  window = std::make_unique<THlavni>(dialogy);
+  window->SlozkaProgramu = Path("zdroj") + "/";
+  Open(source);
+  Choose(0);
+  EXPECT_EQ(Canonical(startFolder()), Canonical(documents));  // never the program folder
+
+  if (::geteuid() != 0) {  // root may write anywhere
+    window = std::make_unique<THlavni>(dialogy);
+    Open(source);
+    Choose(0);
+    QFile::setPermissions(Path("zdroj"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(Canonical(startFolder()), Canonical(documents));  // a folder that takes no file
+    QFile::setPermissions(Path("zdroj"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+}
+
+TEST_F(WindowTest, OpenDialogStartsBesideADatabaseElseInDocuments) {
+  QTemporaryDir home;
+  ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
+  const TDomov domov(home.path());
+  ASSERT_TRUE(QDir(dir.path()).mkpath("program"));
+  window->SlozkaProgramu = Path("program") + "/";
+  EXPECT_EQ(Canonical(window->SlozkaOtevreni()), Canonical(home.path() + "/Documents"));  // installed
+  Source(kTri, "program/ukazka.mdb");
+  EXPECT_EQ(window->SlozkaOtevreni(), window->SlozkaProgramu);  // the build tree
+}
+
+TEST_F(WindowTest, AFileNamedOutsideTheDialogOpensAsFromTheDialog) {
+  const QString path = Source(kTri);
+  window->OtevritSoubor(path);
+  EXPECT_EQ(Items(), (QStringList{"12=Elektro Novák s.r.o.", "7=", "5=A=B"}));
+  EXPECT_EQ(window->La_Cesta->text(), "Soubor: " + path);
+  EXPECT_TRUE(dialogy.openRequests.empty());
+
+  // A name that is no file gets the open dialog's own words, and the program goes on.
+  const QString missing = Path("chybi.mdb");
+  window->OtevritSoubor(missing);
+  ASSERT_EQ(dialogy.Of("Varovani").size(), 1u);
+  const QString text = dialogy.Of("Varovani")[0].text;
+  EXPECT_TRUE(text.startsWith(missing + "\n")) << text.toStdString();
+  EXPECT_FALSE(text.contains("File not found")) << text.toStdString();  // Qt's Czech texts are loaded
+  EXPECT_FALSE(window->UkonceniPozadovano());
+  EXPECT_EQ(Items().size(), 3);
+}
+
+TEST_F(WindowTest, ADroppedFileIsOpened) {
+  const QString path = Source(kTri, "pretazeny.mdb");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &drop);
+  for (int i = 0; i < 100 && Items().isEmpty(); ++i) QTest::qWait(10);
+  EXPECT_EQ(Items().size(), 3);
+  EXPECT_EQ(window->La_Cesta->text(), "Soubor: " + path);
+
+  QMimeData two;
+  two.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(path)});
+  QDragEnterEvent twoEnter(QPoint(300, 300), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
+  twoEnter.ignore();
+  QApplication::sendEvent(window.get(), &twoEnter);
+  EXPECT_FALSE(twoEnter.isAccepted());  // one database at a time
+}
+
+TEST_F(WindowTest, TheWindowStaysOnSmallAndScaledScreens) {
+  struct Case {
+    const char* what;
+    QRect available;
+  };
+  for (const Case& c : {Case{"1366x768 at 150 %, a panel at the bottom", {0, 0, 911, 480}},
+                        Case{"800x600", {0, 0, 800, 600}}, Case{"640x480 beside a left panel", {48, 0, 592, 480}},
+                        Case{"a large screen", {0, 0, 1920, 1040}}}) {
+    SCOPED_TRACE(c.what);
+    window->UmistitNaObrazovku(c.available);
+    QTest::qWait(20);
+    const QRect client = window->geometry();
+    // The frame (title bar included) is on the screen.
+    EXPECT_TRUE(c.available.contains(window->frameGeometry()))
+        << client.x() << "," << client.y() << " " << client.width() << "x" << client.height();
+    EXPECT_LE(window->minimumWidth(), client.width());
+    EXPECT_LE(window->minimumHeight(), client.height());
+    EXPECT_EQ(client.size(), QSize(804, 578).boundedTo(client.size()));
+    if (c.available.width() >= 900 && c.available.height() >= 700) {
+      EXPECT_EQ(client.size(), QSize(804, 578));
+      EXPECT_EQ(window->minimumSize(), QSize(804, 578));
+    }
+    for (QWidget* control : {static_cast<QWidget*>(window->Tl_Otevrit), static_cast<QWidget*>(window->CBox_Zakaznici),
+                             static_cast<QWidget*>(window->Tl_UlozitZakaznika)}) {
+      EXPECT_LE(control->geometry().right(), client.width()) << control->objectName().toStdString();
+    }
+    EXPECT_GT(window->DBGrid1->height(), 100);  // the grid shrinks, and keeps room for rows
+    EXPECT_EQ(window->DBGrid1->geometry().bottom(), client.height() - 1);
+  }
+}
+
+TEST_F(WindowTest, TheCustomerListDropsDownEightRows) {
+  TZdroj zdroj;
+  for (int i = 1; i <= 30; ++i) zdroj.zakaznici.push_back({i, "Firma " + std::to_string(i), 0});
+  Open(Source(zdroj));
+  ASSERT_EQ(window->CBox_Zakaznici->count(), 30);
+  window->CBox_Zakaznici->showPopup();
+  QTest::qWait(50);
+  QAbstractItemView* view = window->CBox_Zakaznici->view();
+  ASSERT_TRUE(view->isVisible());
+  const int rows = view->viewport()->height() / view->sizeHintForRow(0);
+  EXPECT_EQ(view->sizeHintForRow(0), 16);
+  EXPECT_EQ(rows, 8);
+  window->CBox_Zakaznici->hidePopup();
+}
+
+TEST_F(WindowTest, F1ShowsAboutTheProgram) {
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::keyClick(window.get(), Qt::Key_F1);
+  ASSERT_EQ(dialogy.Of("OProgramu").size(), 1u);
+  const QString text = dialogy.Of("OProgramu")[0].text;
+  for (const char* part : {"Dravelo", "2026-06-22", "Licence", "Qt 6.", "SQLite 3."})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << " in " << text.toStdString();
 }
 
 }  // namespace

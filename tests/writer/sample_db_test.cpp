@@ -40,6 +40,25 @@ void CheckSample(const std::string& path) {
   for (const auto& row : s.rows) removed += !row[col].null;
   EXPECT_GE(removed, 2u);
   EXPECT_LE(removed, 10u);
+  // The operands of the computed sums hold a value (0 where a measurement does not use one), so
+  // that the sums come out filled; a few rows leave one empty, as real records do.
+  const MdbTable& m = tables.at("Mereni");
+  std::vector<std::ptrdiff_t> operands;
+  for (const char* name : {"IzOdporTrI", "IzOdporTrIIDrz", "IzOdporTrIISvitDrz", "IzOdporTrIINedrz", "IzOdporTrIII",
+                           "ProudOchrVodicem", "DotykProud", "RozdilProud", "DotykRozdilProud",
+                           "NahradUnikProudTrI", "NahradUnikProudTrII"}) {
+    const auto at = std::find(m.columns.begin(), m.columns.end(), name);
+    ASSERT_NE(at, m.columns.end()) << name;
+    operands.push_back(at - m.columns.begin());
+  }
+  std::size_t withGap = 0;
+  for (const auto& row : m.rows) {
+    bool gap = false;
+    for (std::ptrdiff_t c : operands) gap = gap || row[static_cast<std::size_t>(c)].null;
+    withGap += gap;
+  }
+  EXPECT_GE(withGap, 1u);
+  EXPECT_LE(withGap, m.rows.size() / 20);
   // mdb-reader agrees on the counts.
   JsDump js = ReadWithMdbReader(path);
   for (const Want& w : wants) EXPECT_EQ(js.tables.at(w.table).rowCount, w.rows) << w.table;

@@ -192,7 +192,8 @@ void ExecuteWhileProcessing(TExportWindow& window, TSQLiteDatabase& target, cons
 // in a long run (SQLite then rolls the open transaction back) still leaves most of them.
 constexpr std::chrono::seconds kCommitInterval{2};
 
-// What the target holds after a failure, counted from the closed file.
+}  // namespace
+
 std::string ObsahCile(const std::string& path) {
   const std::int64_t spotrebice = CountRowsReadOnly(path, "spotrebice");
   const std::int64_t mereni = CountRowsReadOnly(path, "mereni");
@@ -200,6 +201,8 @@ std::string ObsahCile(const std::string& path) {
   return "Export nebyl dokončen. Cílový soubor obsahuje " + PocetSpotrebicu(spotrebice) + " a " +
          std::to_string(mereni) + " měření.";
 }
+
+namespace {
 
 // The INSERT texts, written as their fixed parts; "?" stands where a literal goes, and each
 // statement is the template with its literals put in place (TSQLiteDatabase::ExecuteLiterals).

@@ -60,6 +60,10 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, source::TADODataSet& AD
                                   const std::string& targetPath, const std::string& customerId,
                                   bool nahraditExistujici = false);
 
+// The last line of a failure's message: the export did not complete, and what the closed target
+// at `path` holds ("... obsahuje 3 spotřebiče a 7 měření.").
+std::string ObsahCile(const std::string& path);
+
 // "1 spotřebič", "3 spotřebiče", "12 spotřebičů".
 std::string PocetSpotrebicu(std::int64_t pocet);
 

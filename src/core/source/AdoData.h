@@ -1,8 +1,8 @@
 #pragma once
 // The connection to an Access source file and the data sets that run Dravelo's six source
-// queries over it. They behave like the data-access components the tool was first built on:
-// one connection per source file, data sets that fetch their whole result on opening, columns
-// found by name with letter case ignored, and that layer's error texts.
+// queries over it: one connection per source file, data sets that fetch their whole result on
+// opening, columns found by name with letter case ignored, and error texts that name the data
+// set and the column, as the window and the command-line tool show them.
 #include <cstdint>
 #include <functional>
 #include <memory>
