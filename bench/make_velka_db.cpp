@@ -7,7 +7,9 @@
 // that the measurements of one appliance lie far apart and the rows of different customers
 // interleave. Deterministic: the same file on every build.
 //
-// Usage: make_velka_db OUTPUT.mdb BIG_CUSTOMER_ID
+// Usage: make_velka_db OUTPUT.mdb BIG_CUSTOMER_ID [SCALE]
+// SCALE (default 1) multiplies the big customer's appliances, and so its measurements: the
+// same customers in a file about SCALE times as large, for measuring how the export grows.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -104,14 +106,19 @@ struct Event {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s OUTPUT.mdb BIG_CUSTOMER_ID\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s OUTPUT.mdb BIG_CUSTOMER_ID [SCALE]\n", argv[0]);
     return 2;
   }
   const std::string path = argv[1];
   const int big = std::atoi(argv[2]);
   if (big < 1 || big > kCustomers) {
     std::fprintf(stderr, "BIG_CUSTOMER_ID must lie between 1 and %d\n", kCustomers);
+    return 2;
+  }
+  const int scale = argc == 4 ? std::atoi(argv[3]) : 1;
+  if (scale < 1 || scale > 40) {
+    std::fprintf(stderr, "SCALE must lie between 1 and 40\n");
     return 2;
   }
 
@@ -123,7 +130,7 @@ int main(int argc, char** argv) {
     // takes several weeks.
     std::vector<Appliance> apps;
     for (int c = 1; c <= kCustomers; ++c) {
-      const int count = c == big ? kBigAppliances : rnd.Range(150, 450);
+      const int count = c == big ? kBigAppliances * scale : rnd.Range(150, 450);
       const int month = rnd.Range(1, 12);
       for (int a = 0; a < count; ++a) {
         Appliance app;
@@ -242,7 +249,7 @@ int main(int argc, char** argv) {
     }
     w.Save(path);
     std::printf("%s: %d customers, %d appliances, %d measurements, customer %d has %d appliances\n",
-                path.c_str(), kCustomers, nextAppliance - 1, nextMeasurement - 1, big, kBigAppliances);
+                path.c_str(), kCustomers, nextAppliance - 1, nextMeasurement - 1, big, kBigAppliances * scale);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_velka_db: %s\n", e.what());
     return 1;

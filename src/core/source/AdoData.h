@@ -73,10 +73,10 @@ class TADOConnection {
   std::string SourcePath() const;
 
   // The measurement queries that follow will ask for these appliances, in this order: their
-  // rows are then read from the file in batches of about `batchBytes` stored bytes, in file
-  // order. Only a hint; any appliance may still be asked for. Until the next plan or Close.
-  static constexpr std::uint64_t kMeasurementBatchBytes = std::uint64_t{24} << 20;
-  void PlanMeasurements(std::vector<std::int64_t> applianceIds, std::uint64_t batchBytes = kMeasurementBatchBytes);
+  // rows are then read from the file in batches of about `batchBytes` stored bytes (0: a size
+  // that suits the file), in file order. Only a hint; any appliance may still be asked for.
+  // Until the next plan or Close.
+  void PlanMeasurements(std::vector<std::int64_t> applianceIds, std::uint64_t batchBytes = 0);
 
   // Whether `path` names the file this connection reads (links followed; the same device and
   // inode), or the file its Data Source names now. False when not connected or no such file.

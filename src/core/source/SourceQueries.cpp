@@ -595,12 +595,18 @@ void ReserveForTable(MeasurementIndex& index, std::uint32_t storedRows, std::uin
 // The appliances that follow in the plan are read with the one asked for until `batchBytes` are
 // read. Each batch reads the pages that hold its rows, mostly all of Mereni's for a large
 // customer, so batches are large enough that few are needed.
+constexpr std::uint64_t kMinBatchBytes = std::uint64_t{4} << 20;
+constexpr std::uint64_t kMaxBatchBytes = std::uint64_t{40} << 20;
+
 void MeasurementIndex::Load(std::int64_t applianceId, const std::vector<std::int64_t>& plan,
                             std::uint64_t batchBytes) const {
   batch.clear();
   loaded.clear();
   std::vector<std::pair<access::RowPlace, std::uint32_t>> wanted;  // place, position in `rows`
   const std::uint64_t bytesPerRow = rows.empty() ? 1 : storedBytes / rows.size() + 1;
+  // By default a sixth of the table, within bounds: few batches for a large file, and never
+  // more memory than a large customer of a large file needs.
+  if (batchBytes == 0) batchBytes = std::clamp<std::uint64_t>(storedBytes / 6, kMinBatchBytes, kMaxBatchBytes);
   const auto take = [&](std::int64_t appliance) {
     const auto [first, last] = Range(appliance);
     for (std::size_t i = first; i < last; ++i)
@@ -625,6 +631,7 @@ void MeasurementIndex::Load(std::int64_t applianceId, const std::vector<std::int
   wanted.erase(std::unique(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.second == b.second; }),
                wanted.end());
   loaded.reserve(wanted.size());
+  batch.reserve(wanted.size() * bytesPerRow + wanted.size() * bytesPerRow / 8);
   for (const auto& [place, position] : wanted) {
     std::uint32_t page = 0;
     const std::string_view bytes = decoder.StoredRowAt(place, page);

@@ -91,7 +91,7 @@ struct SourceState {
   FileStamp stamp;  // of the file db reads, when it was opened
   std::unique_ptr<MeasurementIndex> index;
   std::vector<std::int64_t> measurementPlan;  // see TADOConnection::PlanMeasurements
-  std::uint64_t measurementBatchBytes = TADOConnection::kMeasurementBatchBytes;
+  std::uint64_t measurementBatchBytes = 0;
   void RestartPlan();                          // the index follows the plan from its start
   bool held = false;
   FileStamp heldStamp;
