@@ -380,6 +380,41 @@ TEST_F(QueryTest, GridReadsAnyRowByPosition) {
   EXPECT_EQ(grid.FieldAt(0).AsInteger(), 1);
 }
 
+// Long notes of a customer's appliances are read from the file again when asked for, not kept
+// in the result: the rows read the same, moving forward, by position and again, and next to
+// short notes and empty ones.
+TEST_F(QueryTest, LongNotesReadWholeWhenAskedFor) {
+  auto tables = SourceTables::Standard();
+  std::vector<std::string> notes;
+  for (int i = 0; i < 6; ++i) {
+    std::string note;
+    if (i % 3 == 0) {
+      while (note.size() < 5000u * static_cast<unsigned>(i + 1)) note += "Přívod poškozen, vyměněn. " + std::to_string(i) + " ";
+    } else if (i % 3 == 1) {
+      note = "krátká " + std::to_string(i);
+    }
+    notes.push_back(note);
+    tables.AddRow("Spotrebic", {{"Id", Cell::Int(i + 1)},
+                                {"Zakaznik_id", Cell::Int(i == 4 ? 8 : 9)},
+                                {"Nazev", Cell::Text("S" + std::to_string(i))},
+                                {"Poznamka", note.empty() ? Cell::Null() : Cell::Text(note)}});
+  }
+  Connect(tables);
+  grid.SetQuery(Query::Appliances, "9");
+  grid.Open();
+  const std::vector<std::string> expected = {notes[0], notes[1], notes[2], notes[3], notes[5]};
+  EXPECT_EQ(ColumnTexts(grid, "Poznamka"), expected);
+  EXPECT_EQ(ColumnTexts(grid, "Nazev"), (std::vector<std::string>{"S0", "S1", "S2", "S3", "S5"}));
+  int poznamka = 0;
+  while (poznamka < grid.FieldCount() && grid.FieldNameAt(poznamka) != "Poznamka") ++poznamka;
+  ASSERT_LT(poznamka, grid.FieldCount());
+  for (int row : {3, 0, 4, 3, 2}) {
+    EXPECT_EQ(grid.TextAt(row, poznamka), expected[static_cast<std::size_t>(row)]) << row;
+    EXPECT_EQ(grid.IsNullAt(row, poznamka), expected[static_cast<std::size_t>(row)].empty()) << row;
+  }
+  EXPECT_EQ(ColumnTexts(grid, "Poznamka"), expected);
+}
+
 TEST_F(QueryTest, QueryIsSetOnlyWhileClosed) {
   Connect(SourceTables::Standard());
   work.SetQuery(Query::CustomerList);

@@ -284,7 +284,7 @@ void TADODataSet::LoadCurrent() {
   } else if (r.table.isDecoded) {
     r.current = r.table.decoded.data() + row * fields_.size();
   } else {
-    r.table.rows.ReadRow(row, fields_.size(), r.decodedRow);
+    r.table.ReadRow(row, r.decodedRow);
     r.current = r.decodedRow.data();
   }
 }

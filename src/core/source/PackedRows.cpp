@@ -11,7 +11,7 @@ using Kind = access::Value::Kind;
 
 enum Tag : unsigned char {
   kNull, kFalse, kTrue, kInteger, kCurrency, kSingle, kDouble, kDateTime, kNumeric, kText, kBinary,
-  kGuid, kUnsupported
+  kGuid, kUnsupported, kDeferred
 };
 
 // Writes the varint at `out`; returns the end. At most 10 bytes.
@@ -58,6 +58,7 @@ T GetRaw(const unsigned char*& p) {
 void Skip(const unsigned char*& p) {
   switch (*p++) {
     case kNull: case kFalse: case kTrue: return;
+    case kDeferred: GetVarint(p); GetVarint(p); return;
     case kInteger: case kCurrency: GetVarint(p); return;
     case kSingle: p += sizeof(float); return;
     case kDouble: case kDateTime: p += sizeof(double); return;
@@ -122,6 +123,24 @@ void PackedRows::Append(const access::Value& v) {
   data_.append(head, static_cast<std::size_t>(p - head));
 }
 
+void PackedRows::AppendDeferred(access::RowPlace place) {
+  char head[1 + 2 * 10];
+  char* p = head;
+  *p++ = static_cast<char>(kDeferred);
+  p = PutVarint(p, place.page);
+  p = PutVarint(p, place.slot);
+  data_.append(head, static_cast<std::size_t>(p - head));
+}
+
+std::optional<access::RowPlace> PackedRows::Deferred(std::size_t row, std::size_t column) const {
+  const unsigned char* p = Seek(row, column);
+  if (*p++ != kDeferred) return std::nullopt;
+  access::RowPlace place;
+  place.page = static_cast<std::uint32_t>(GetVarint(p));
+  place.slot = static_cast<std::uint16_t>(GetVarint(p));
+  return place;
+}
+
 const unsigned char* PackedRows::Seek(std::size_t row, std::size_t column) const {
   if (row >= rowStart_.size()) throw std::out_of_range("PackedRows: row out of range");
   const unsigned char* p = reinterpret_cast<const unsigned char*>(data_.data()) + rowStart_[row];
@@ -142,6 +161,12 @@ void DecodeInto(const unsigned char*& p, access::Value& v) {
   const unsigned char tag = *p++;
   switch (tag) {
     case kNull: v.kind = Kind::Null; break;
+    case kDeferred:
+      // Read again by the result that keeps it; here it stands for a value not at hand.
+      GetVarint(p);
+      GetVarint(p);
+      v.kind = Kind::Unsupported;
+      break;
     case kFalse: case kTrue:
       v.kind = Kind::Boolean;
       v.boolean = tag == kTrue;

@@ -4,6 +4,7 @@
 // of a full access::Value.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ class PackedRows {
   // Starts a new row; the values that follow belong to it.
   void BeginRow();
   void Append(const access::Value& value);
+  // A value kept as the place of its row, to be read from the file again when asked for (a long
+  // value). Get and ReadRow give it as Unsupported; Deferred gives the place.
+  void AppendDeferred(access::RowPlace place);
+  std::optional<access::RowPlace> Deferred(std::size_t row, std::size_t column) const;
   // Room for `rows` rows of `bytes` bytes in all, so a large result is not copied as it grows.
   void Reserve(std::size_t rows, std::size_t bytes);
 

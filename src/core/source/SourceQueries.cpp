@@ -289,6 +289,14 @@ int RequireColumn(const access::Table& table, const std::string& column, const s
   return index;
 }
 
+// Long values longer than this are read again from the file when asked for rather than kept.
+constexpr std::size_t kLongValueKeptAbove = 4096;
+
+bool IsLongValue(const access::ColumnInfo& column) {
+  return column.typeCode == static_cast<std::uint8_t>(access::ColumnType::Memo) ||
+         column.typeCode == static_cast<std::uint8_t>(access::ColumnType::Ole);
+}
+
 // SELECT * FROM `tableName` [WHERE ...]: every column, rows in stored order.
 ResultTable ScanWholeTable(const access::Database& db, const std::string& tableName,
                            const std::function<void(const access::Table&)>& prepare,
@@ -312,7 +320,18 @@ ResultTable ScanWholeTable(const access::Database& db, const std::string& tableN
     yielder.Row();
     if (!keep(cursor)) continue;
     result.rows.BeginRow();
-    for (std::size_t i = 0; i < all.size(); ++i) result.rows.Append(cursor.Get(i));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const access::Value& value = cursor.Get(i);
+      if (value.bytes.size() > kLongValueKeptAbove && IsLongValue(table->Columns()[i])) {
+        if (!result.longValues) {
+          result.longValues = std::make_shared<ResultTable::LongValues>();
+          result.longValues->decoder = db.Decoder(table, all);
+        }
+        result.rows.AppendDeferred(cursor.Place());
+      } else {
+        result.rows.Append(value);
+      }
+    }
     if (result.rows.RowCount() >= limit) break;
   }
   return result;
@@ -753,6 +772,29 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId, const std::vector<
     out = std::move(sorted);
   }
   return result;
+}
+
+// ---------------------------------------------------------------------------
+// Results
+
+const access::Value& ResultTable::LongValues::Read(access::RowPlace place, std::size_t column) {
+  if (!valid || at.page != place.page || at.slot != place.slot) {
+    valid = false;
+    std::uint32_t page = 0;
+    const std::string_view stored = decoder.StoredRowAt(place, page);
+    decoder.Decode(stored, page, false);
+    at = place;
+    valid = true;
+  }
+  return decoder.Get(column);
+}
+
+void ResultTable::ReadRow(std::size_t row, std::vector<access::Value>& out) const {
+  rows.ReadRow(row, Width(), out);
+  if (!longValues) return;
+  for (std::size_t c = 0; c < out.size(); ++c)
+    if (out[c].kind == access::Value::Kind::Unsupported)
+      if (const auto place = rows.Deferred(row, c)) out[c] = longValues->Read(*place, c);
 }
 
 // ---------------------------------------------------------------------------

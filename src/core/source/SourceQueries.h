@@ -51,15 +51,30 @@ struct ResultTable {
   std::vector<access::Value> decoded;  // row after row, one value per column each
   bool isDecoded = false;
 
+  // Long values of packed rows are kept as their row's place and read again when asked for, so
+  // that a result of many long notes is not held whole. Only for results of one table's columns.
+  struct LongValues {
+    access::RowDecoder decoder;  // every column of the table, in result order
+    bool valid = false;          // decoder holds the row at `at`
+    access::RowPlace at;
+    const access::Value& Read(access::RowPlace place, std::size_t column);
+  };
+  std::shared_ptr<LongValues> longValues;
+
   std::size_t Width() const { return columns->names.size(); }
   std::size_t RowCount() const { return isDecoded ? decoded.size() / Width() : rows.RowCount(); }
   access::Value Get(std::size_t row, std::size_t column) const {
-    return isDecoded ? decoded[row * Width() + column] : rows.Get(row, column);
+    if (isDecoded) return decoded[row * Width() + column];
+    if (longValues)
+      if (const auto place = rows.Deferred(row, column)) return longValues->Read(*place, column);
+    return rows.Get(row, column);
   }
   bool IsNull(std::size_t row, std::size_t column) const {
     return isDecoded ? decoded[row * Width() + column].kind == access::Value::Kind::Null
                      : rows.IsNull(row, column);
   }
+  // A packed row's values, long values read again.
+  void ReadRow(std::size_t row, std::vector<access::Value>& out) const;
 };
 
 // What identifies one state of the file on disk.
