@@ -470,16 +470,34 @@ void ClaimContinuation(const detail::FileState& file, std::uint32_t page, const 
 Database::Database() = default;
 Database::~Database() = default;
 
-Database::FileStatus Database::Status() const {
-  struct stat st {};
-  if (::fstat(file_->fd, &st) != 0) file_->Fail(std::string("cannot read the file: ") + std::strerror(errno));
-  FileStatus status;
+namespace {
+
+Database::FileStatus StatusFrom(const struct stat& st) {
+  Database::FileStatus status;
   status.device = static_cast<std::uint64_t>(st.st_dev);
   status.inode = static_cast<std::uint64_t>(st.st_ino);
   status.size = static_cast<std::uint64_t>(st.st_size);
   status.mtimeSeconds = st.st_mtim.tv_sec;
   status.mtimeNanoseconds = st.st_mtim.tv_nsec;
   return status;
+}
+
+}  // namespace
+
+Database::FileStatus Database::Status() const {
+  struct stat st {};
+  if (::fstat(file_->fd, &st) != 0) file_->Fail(std::string("cannot read the file: ") + std::strerror(errno));
+  return StatusFrom(st);
+}
+
+bool Database::StatusOf(const std::string& path, FileStatus& status, int& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = errno;
+    return false;
+  }
+  status = StatusFrom(st);
+  return true;
 }
 
 std::unique_ptr<Database> Database::Open(const std::string& path) {

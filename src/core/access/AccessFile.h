@@ -190,6 +190,8 @@ class Database {
     bool operator==(const FileStatus&) const = default;
   };
   FileStatus Status() const;  // throws AccessError when the file cannot be looked at
+  // The same of the file a path names now; false with `error` (errno) when there is none.
+  static bool StatusOf(const std::string& path, FileStatus& status, int& error);
 
   std::vector<TableInfo> UserTables() const;  // catalog order, system and linked tables left out
   // Case ignored; nullptr when missing; of several catalog entries of one name, the first.

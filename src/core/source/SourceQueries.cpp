@@ -426,13 +426,13 @@ struct MeasurementIndex {
   // The rows of the appliances asked for now and next, read from the file together, in file
   // order: a batch of them at a time, so that memory stays bounded whatever the file's size.
   struct Loaded {
-    std::uint32_t position;  // in `rows`
     std::uint32_t page;      // where its bytes were, for long values and messages
     std::uint64_t offset;    // in `batch`
     std::uint32_t length;
   };
   mutable std::string batch;
-  mutable std::vector<Loaded> loaded;  // sorted by position
+  mutable std::vector<Loaded> loaded;  // appliance after appliance, each one's rows in stored order
+  mutable std::unordered_map<std::size_t, std::size_t> loadedFrom;  // first position -> its first in `loaded`
   mutable std::size_t planNext = 0;    // the next appliance of the plan not yet read
 
   // The columns of kMereniNames (and KalList when it lives in Mereni), in that order. Long values
@@ -446,12 +446,14 @@ struct MeasurementIndex {
   static std::unique_ptr<MeasurementIndex> Build(const access::Database& db, Yielder& yielder);
   static void SortByAppliance(StoredRows& rows);
   // `plan`: the appliances the queries will ask for, in that order (may be empty).
-  ResultTable Query(std::int64_t applianceId, const std::vector<std::int64_t>& plan, std::uint64_t batchBytes) const;
+  ResultTable Query(std::int64_t applianceId, const std::vector<std::int64_t>& plan, std::uint64_t batchBytes,
+                    Yielder& yielder) const;
 
  private:
   // Reads the rows of `applianceId`, and of the appliances planned after it as far as a batch
   // allows, into `batch`, dropping the batch before.
-  void Load(std::int64_t applianceId, const std::vector<std::int64_t>& plan, std::uint64_t batchBytes) const;
+  void Load(std::int64_t applianceId, const std::vector<std::int64_t>& plan, std::uint64_t batchBytes,
+            Yielder& yielder) const;
   std::pair<std::size_t, std::size_t> Range(std::int64_t applianceId) const {
     const auto range = std::equal_range(rows.begin(), rows.end(), applianceId, ByAppliance{});
     return {static_cast<std::size_t>(range.first - rows.begin()), static_cast<std::size_t>(range.second - rows.begin())};
@@ -614,68 +616,61 @@ void ReserveForTable(MeasurementIndex& index, std::uint32_t storedRows, std::uin
 // The appliances that follow in the plan are read with the one asked for until `batchBytes` are
 // read. Each batch reads the pages that hold its rows, mostly all of Mereni's for a large
 // customer, so batches are large enough that few are needed.
-constexpr std::uint64_t kMinBatchBytes = std::uint64_t{4} << 20;
+constexpr std::uint64_t kMinBatchBytes = std::uint64_t{8} << 20;
 constexpr std::uint64_t kMaxBatchBytes = std::uint64_t{40} << 20;
 
 void MeasurementIndex::Load(std::int64_t applianceId, const std::vector<std::int64_t>& plan,
-                            std::uint64_t batchBytes) const {
+                            std::uint64_t batchBytes, Yielder& yielder) const {
   batch.clear();
   loaded.clear();
-  std::vector<std::pair<access::RowPlace, std::uint32_t>> wanted;  // place, position in `rows`
+  loadedFrom.clear();
+  struct Wanted {
+    access::RowPlace place;
+    std::uint32_t index;  // in `loaded`
+  };
+  std::vector<Wanted> wanted;
   const std::uint64_t bytesPerRow = rows.empty() ? 1 : storedBytes / rows.size() + 1;
   // By default a sixth of the table, within bounds: few batches for a large file, and never
   // more memory than a large customer of a large file needs.
   if (batchBytes == 0) batchBytes = std::clamp<std::uint64_t>(storedBytes / 6, kMinBatchBytes, kMaxBatchBytes);
   const auto take = [&](std::int64_t appliance) {
     const auto [first, last] = Range(appliance);
+    if (first == last || !loadedFrom.emplace(first, wanted.size()).second) return;
     for (std::size_t i = first; i < last; ++i)
-      wanted.push_back({access::RowPlace{rows[i].page, rows[i].slot}, static_cast<std::uint32_t>(i)});
+      wanted.push_back({access::RowPlace{rows[i].page, rows[i].slot}, static_cast<std::uint32_t>(wanted.size())});
   };
   take(applianceId);
   // Planned appliances without rows are asked for without being read.
   while (planNext < plan.size() && plan[planNext] != applianceId && Range(plan[planNext]).first == Range(plan[planNext]).second)
     ++planNext;
   if (planNext < plan.size() && plan[planNext] == applianceId) {
-    std::int64_t last = applianceId;
-    for (++planNext; planNext < plan.size() && wanted.size() * bytesPerRow < batchBytes; ++planNext) {
-      // An appliance asked for twice in a row is read once.
-      if (plan[planNext] != last) take(plan[planNext]);
-      last = plan[planNext];
-    }
+    for (++planNext; planNext < plan.size() && wanted.size() * bytesPerRow < batchBytes; ++planNext)
+      take(plan[planNext]);
   }
   // In file order: each page is read once, and pages that follow one another are read ahead.
-  std::sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) {
-    return a.first.page != b.first.page ? a.first.page < b.first.page : a.first.slot < b.first.slot;
+  std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) {
+    return a.place.page != b.place.page ? a.place.page < b.place.page : a.place.slot < b.place.slot;
   });
-  wanted.erase(std::unique(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.second == b.second; }),
-               wanted.end());
-  loaded.reserve(wanted.size());
+  loaded.resize(wanted.size());
   batch.reserve(wanted.size() * bytesPerRow + wanted.size() * bytesPerRow / 8);
-  for (const auto& [place, position] : wanted) {
+  for (const Wanted& w : wanted) {
+    yielder.Row();
     std::uint32_t page = 0;
-    const std::string_view bytes = decoder.StoredRowAt(place, page);
-    loaded.push_back({position, page, batch.size(), static_cast<std::uint32_t>(bytes.size())});
+    const std::string_view bytes = decoder.StoredRowAt(w.place, page);
+    loaded[w.index] = {page, batch.size(), static_cast<std::uint32_t>(bytes.size())};
     batch.append(bytes);
   }
-  std::sort(loaded.begin(), loaded.end(), [](const Loaded& a, const Loaded& b) { return a.position < b.position; });
 }
 
 ResultTable MeasurementIndex::Query(std::int64_t applianceId, const std::vector<std::int64_t>& plan,
-                                    std::uint64_t batchBytes) const {
+                                    std::uint64_t batchBytes, Yielder& yielder) const {
   ResultTable result;
   result.columns = columns;
 
   const auto [first, last] = Range(applianceId);
-  const auto loadedAt = [this](std::size_t position) {
-    return std::lower_bound(loaded.begin(), loaded.end(), position,
-                            [](const Loaded& l, std::size_t p) { return l.position < p; });
-  };
   // An appliance's rows are read together, so its first row tells whether all are here.
-  if (first < last) {
-    const auto found = loadedAt(first);
-    if (found == loaded.end() || found->position != first) Load(applianceId, plan, batchBytes);
-  }
-  const auto firstLoaded = loadedAt(first);
+  if (first < last && !loadedFrom.count(first)) Load(applianceId, plan, batchBytes, yielder);
+  const auto firstLoaded = loaded.begin() + static_cast<std::ptrdiff_t>(first < last ? loadedFrom.at(first) : 0);
 
   std::vector<Value>& out = result.decoded;  // row after row, kResultCount values each
   out.reserve((last - first) * kResultCount);
@@ -802,20 +797,6 @@ void ResultTable::ReadRow(std::size_t row, std::vector<access::Value>& out) cons
 
 namespace {
 
-bool StatFile(const std::string& path, FileStamp& stamp, int& error) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    error = errno;
-    return false;
-  }
-  stamp.device = static_cast<std::uint64_t>(st.st_dev);
-  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-  stamp.size = static_cast<std::uint64_t>(st.st_size);
-  stamp.mtimeSeconds = st.st_mtim.tv_sec;
-  stamp.mtimeNanoseconds = st.st_mtim.tv_nsec;
-  return true;
-}
-
 std::string CannotOpenMessage(const std::string& path) {
   return "The Microsoft Jet database engine cannot open the file '" + path +
          "'.  It is already opened exclusively by another user, or you need permission to view its data.";
@@ -879,7 +860,7 @@ const access::Database& SourceState::Current() {
   }
   FileStamp now;
   int error = 0;
-  if (!StatFile(path, now, error)) {
+  if (!access::Database::StatusOf(path, now, error)) {
     db.reset();
     index.reset();
     ThrowCannotFind(path, error);
@@ -967,7 +948,7 @@ ResultTable RunQuery(SourceState& source, Query query, const std::string& parame
       }
       case Query::Measurements:
         if (!source.index) source.index = MeasurementIndex::Build(db, yielder);
-        return source.index->Query(id, source.measurementPlan, source.measurementBatchBytes);
+        return source.index->Query(id, source.measurementPlan, source.measurementBatchBytes, yielder);
     }
   } catch (const access::AccessError& e) {
     // A file written while it is read can look damaged: the change is the reason to report.
