@@ -166,6 +166,9 @@ std::string JsonValue(const Value& v, std::uint8_t typeCode) {
     case Value::Kind::Single: return Quote(PlainShortest(v.single));
     case Value::Kind::Double: return Quote(PlainShortest(v.real));
     case Value::Kind::DateTime:
+      if (static_cast<ColumnType>(typeCode) == ColumnType::ExtDateTime) {
+        return "{\"iso\": " + Quote(access::ExtDateTimeText(v.integer)) + "}";
+      }
       return "{\"days\": " + Quote(PlainShortest(v.real)) + ", \"iso\": " + IsoDate(v.real) + "}";
     case Value::Kind::Numeric: return Quote(ExactDecimal(v.numeric.negative, v.numeric.mantissa, v.numeric.scale));
     case Value::Kind::Text: return JsonString(v.bytes);

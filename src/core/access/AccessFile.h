@@ -1,5 +1,6 @@
 #pragma once
-// Reader for Microsoft Access .mdb files (Jet 3 and Jet 4), written from the
+// Reader for Microsoft Access .mdb files (Jet 3 and Jet 4) and .accdb files (Access 2007 and
+// later, laid out as Jet 4), written from the
 // public descriptions of the format. Read-only, no output of its own: every
 // problem is reported as an AccessError naming the file and what is wrong.
 #include <cstddef>
@@ -32,6 +33,7 @@ struct ColumnInfo {
   int length = 0;              // bytes, from the definition
   int precision = 0, scale = 0;  // Numeric only
   bool variableLength = false, autoNumber = false, compressedUnicode = false;
+  bool calculated = false;     // .accdb calculated column: its stored result is read
   bool supported = false;      // the reader can decode this type
 };
 
@@ -51,9 +53,14 @@ struct Value {
   std::int64_t integer = 0;    // Byte (0..255), Integer, Long, BigInt; Currency: raw, scaled by 10,000
   float single = 0;
   double real = 0;             // Double; DateTime: the stored day number, bit for bit
+                               // (Date/Time Extended: the nearest day number, and `integer`
+                               // the exact count of 100 ns since 0001-01-01 00:00)
   Decimal numeric;
   std::string bytes;           // Text/Memo: UTF-8; Binary/OLE: raw bytes; Guid: the 16 stored bytes
 };
+
+// "YYYY-MM-DDThh:mm:ss.fffffff" of a Date/Time Extended value (Value::integer).
+std::string ExtDateTimeText(std::int64_t ticks);
 
 struct TableInfo {
   std::string name;
@@ -72,6 +79,7 @@ struct ColumnLayout {
   std::uint16_t length = 0;
   bool fixed = false;
   bool supported = false;
+  bool calculated = false;
   int scale = 0;
 };
 }  // namespace detail
@@ -96,6 +104,11 @@ class Table {
   std::uint32_t definitionPage_ = 0;
   std::uint32_t usageMap_ = 0;    // row pointer (page << 8 | row) of the owned-pages map
   int varColumnCount_ = 0;
+  // Per column count a stored row may have (index: count, capped at the last entry): the end
+  // of the fixed-length data of the columns such a row has, and whether any of them is
+  // variable-length. A row stored before columns were added has fewer columns than the table.
+  std::vector<std::uint16_t> fixedEndByCount_;
+  std::vector<bool> hasVarByCount_;
   const detail::FileState* owner_ = nullptr;
 };
 
@@ -165,7 +178,8 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   JetVersion Version() const;
-  int CodePage() const;         // header code page (used for Jet 3 text)
+  int CodePage() const;         // header code page
+  int TextCodePage() const;     // code page Jet 3 text is read in (0 for .mdb/.accdb text in Unicode)
   bool HasPassword() const;     // a database password is set (never needed for reading)
   bool Encoded() const;         // pages are RC4-encoded (decoded transparently)
   const std::string& FileName() const;  // as used in error messages
