@@ -11,6 +11,7 @@
 #include "common/ConvertError.h"
 #include "common/Utf8.h"
 #include "source/NumberText.h"
+#include "source/SourceQueries.h"
 
 namespace dravelo::cli {
 
@@ -202,7 +203,12 @@ void ListTables(const access::Database& db, std::ostream& out) {
 
 void DumpTable(const access::Database& db, const std::string& name, std::ostream& out) {
   const auto table = db.FindTable(name);
-  if (!table) throw std::runtime_error("Tabulka '" + name + "' v databázi není");
+  if (!table) {
+    if (const access::LinkedTableInfo* link = db.FindLinkedTable(name)) {
+      throw std::runtime_error(source::detail::LinkedTableMessage(*link));
+    }
+    throw std::runtime_error("Tabulka '" + name + "' v databázi není");
+  }
   const auto& columns = table->Columns();
   std::vector<int> all;
   std::vector<std::string> keys;

@@ -486,6 +486,7 @@ struct Database::Definitions {
     std::string error;
   };
   std::unordered_map<std::string, std::size_t> firstByName;  // folded name -> catalog entry
+  std::unordered_map<std::string, std::size_t> linkedByName;  // folded name -> linked table
   std::vector<std::size_t> readOf;  // per catalog entry: its definition in `reads`
   std::vector<Read> reads;          // one per definition page
   std::unordered_map<std::uint32_t, std::uint32_t> continuedFrom;  // continuation page -> definition page
@@ -635,16 +636,42 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
   if (idColumn < 0 || nameColumn < 0 || typeColumn < 0 || flagsColumn < 0) {
     file->Damaged(detail::kCatalogPage, "table definition of MSysObjects");
   }
-  RowCursor rows = db->Scan(catalog, {idColumn, nameColumn, typeColumn, flagsColumn});
+  // Links keep their target in Database (a linked Access table) or Connect (ODBC).
+  std::vector<int> catalogColumns = {idColumn, nameColumn, typeColumn, flagsColumn};
+  for (const char* column : {"Database", "Connect"}) {
+    const int index = catalog->FindColumn(column);
+    const bool text = index >= 0 && catalog->Columns()[static_cast<std::size_t>(index)].supported &&
+                      (catalog->Columns()[static_cast<std::size_t>(index)].typeCode ==
+                           static_cast<std::uint8_t>(ColumnType::Memo) ||
+                       catalog->Columns()[static_cast<std::size_t>(index)].typeCode ==
+                           static_cast<std::uint8_t>(ColumnType::Text));
+    catalogColumns.push_back(text ? index : -1);
+  }
+  const bool hasDatabase = catalogColumns[4] >= 0, hasConnect = catalogColumns[5] >= 0;
+  catalogColumns.erase(std::remove(catalogColumns.begin(), catalogColumns.end(), -1), catalogColumns.end());
+  RowCursor rows = db->Scan(catalog, catalogColumns);
   Definitions& definitions = *db->definitions_;
   std::unordered_map<std::uint32_t, std::size_t> readByPage;
   constexpr std::int64_t kLocalTable = 1;
+  constexpr std::int64_t kLinkedOdbc = 4;
+  constexpr std::int64_t kLinkedAccess = 6;
   constexpr std::uint32_t kSystemFlags = 0x80000002u;
   while (rows.Next()) {
     const Value& id = rows.Get(0);
     const Value& name = rows.Get(1);
     const Value& type = rows.Get(2);
     const Value& flags = rows.Get(3);
+    if (type.kind == Value::Kind::Integer && (type.integer == kLinkedAccess || type.integer == kLinkedOdbc) &&
+        name.kind == Value::Kind::Text) {
+      const bool odbc = type.integer == kLinkedOdbc;
+      const bool usable = odbc ? hasConnect : hasDatabase;
+      const Value* target = usable ? &rows.Get(odbc ? (hasDatabase ? 5 : 4) : 4) : nullptr;
+      const auto [at, fresh] = definitions.linkedByName.try_emplace(FoldedName(name.bytes), db->linked_.size());
+      if (fresh) {
+        db->linked_.push_back({name.bytes, target && target->kind == Value::Kind::Text ? target->bytes : "", odbc});
+      }
+      continue;
+    }
     if (type.kind != Value::Kind::Integer || type.integer != kLocalTable) continue;
     if (id.kind != Value::Kind::Integer || name.kind != Value::Kind::Text) continue;
     if (flags.kind == Value::Kind::Integer && (static_cast<std::uint32_t>(flags.integer) & kSystemFlags) != 0) continue;
@@ -685,6 +712,11 @@ std::shared_ptr<const Table> Database::FindTable(std::string_view name) const {
   }
   if (!read.table) throw AccessError(read.error);
   return read.table;
+}
+
+const LinkedTableInfo* Database::FindLinkedTable(std::string_view name) const {
+  const auto found = definitions_->linkedByName.find(FoldedName(name));
+  return found == definitions_->linkedByName.end() ? nullptr : &linked_[found->second];
 }
 
 void Database::CheckSelection(const std::shared_ptr<const Table>& table, const std::vector<int>& columnIndexes,

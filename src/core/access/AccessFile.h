@@ -67,6 +67,13 @@ struct TableInfo {
   std::uint32_t definitionPage = 0;
 };
 
+// A catalog entry that is a link to a table of another database, not a table of this one.
+struct LinkedTableInfo {
+  std::string name;
+  std::string target;  // the linked file's path as stored (another computer's), or an ODBC connection
+  bool odbc = false;
+};
+
 namespace detail {
 struct FileState;
 struct CursorState;
@@ -198,6 +205,10 @@ class Database {
   // calls give the same Table or the same error, and catalog entries that point at one
   // definition share its Table, named after the first of them.
   std::shared_ptr<const Table> FindTable(std::string_view name) const;
+  // Linked tables, in catalog order; they are never followed.
+  const std::vector<LinkedTableInfo>& LinkedTables() const { return linked_; }
+  // Case ignored; nullptr when `name` is not a linked table.
+  const LinkedTableInfo* FindLinkedTable(std::string_view name) const;
   // Scans `table` (from this database) decoding the columns at `columnIndexes`
   // (indexes into table->Columns()). Throws AccessError on damage.
   RowCursor Scan(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const;
@@ -210,6 +221,7 @@ class Database {
                       const char* what) const;
   std::shared_ptr<detail::FileState> file_;
   std::vector<TableInfo> tables_;
+  std::vector<LinkedTableInfo> linked_;
   struct Definitions;
   std::unique_ptr<Definitions> definitions_;  // the catalog by name, definitions read so far
 };
