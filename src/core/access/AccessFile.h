@@ -1,8 +1,15 @@
 #pragma once
 // Reader for Microsoft Access .mdb files (Jet 3 and Jet 4) and .accdb files (Access 2007 and
-// later, laid out as Jet 4), written from the
-// public descriptions of the format. Read-only, no output of its own: every
-// problem is reported as an AccessError naming the file and what is wrong.
+// later, laid out as Jet 4), written from the public descriptions of the format. Read-only, no
+// output of its own: every problem is reported as an AccessError naming the file and what is
+// wrong.
+//
+// Row order is the stored order: data pages in page order, each page's slots in slot order. A
+// row that grew and was moved to another page leaves a pointer in its slot; the row is read
+// there, at its original place, and not again where it now lies. Access itself and the
+// independent readers we compare with list such rows at their original place, so a moved row
+// keeps its place among the customers and appliances the user sees; reading it where it now
+// lies would move it to the end of its table.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
