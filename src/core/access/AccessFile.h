@@ -6,10 +6,11 @@
 //
 // Row order is the stored order: data pages in page order, each page's slots in slot order. A
 // row that grew and was moved to another page leaves a pointer in its slot; the row is read
-// there, at its original place, and not again where it now lies. Access itself and the
-// independent readers we compare with list such rows at their original place, so a moved row
-// keeps its place among the customers and appliances the user sees; reading it where it now
-// lies would move it to the end of its table.
+// through that pointer, at its original place, and only there. This is the order of the
+// reference readings of real files that the reader is checked against, made by an independent
+// reader that follows the pointer from the slot; it keeps a moved row in its place among the
+// customers and appliances the user sees, where reading it where it now lies (as libmdb does)
+// would move it towards the end of its table whenever it grew.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
