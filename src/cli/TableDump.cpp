@@ -223,7 +223,11 @@ void DumpTable(const access::Database& db, const std::string& name, std::ostream
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i) line += ", ";
       line += keys[i];
-      line += JsonValue(cursor.Get(i), columns[i].typeCode);
+      if (columns[i].calculated && !columns[i].supported) {
+        line += "{\"unsupported\": \"CALCULATED\"}";  // a result in a form not read
+      } else {
+        line += JsonValue(cursor.Get(i), columns[i].typeCode);
+      }
     }
     line += "}\n";
     out << line;

@@ -2,10 +2,12 @@
 // any single-byte code page, and front ends whose tables are links to another file.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AccessWriter.h"
+#include "TableDump.h"
 #include "TestTempFolder.h"
 #include "ValueText.h"
 #include "access/AccessFile.h"
@@ -214,6 +216,30 @@ TEST(LinkedTables, AreNamedWithTheirFileAndNotRead) {
     EXPECT_EQ(db->FindLinkedTable("mereni")->target, "\\\\server\\sdilene\\mereni.mdb");
     EXPECT_EQ(db->FindLinkedTable("Mistni"), nullptr);
   }
+}
+
+// An attachment column is not read; --dump says so, and the rest of the row reads.
+TEST(AttachmentColumn, IsShownAsNotReadAndTheRestOfTheRowReads) {
+  ts::TempFolder dir;
+  const std::string path = dir.File("priloha.accdb");
+  ts::WriterOptions options;
+  options.format = ts::JetFormat::Ace14;
+  ts::WriteAccessFile(path,
+                      {{"Doklady",
+                        {{"Id", ColType::Long}, {"Prilohy", ColType::Attachment}, {"Nazev", ColType::Text, 20},
+                         {"Castka", ColType::Currency}},
+                        {{Cell::Int(1), Cell::Int(17), Cell::Text("faktura"), Cell::Currency(15000)},
+                         {Cell::Int(2), Cell::Null(), Cell::Null(), Cell::Int(3)}}}},
+                      options);
+  auto db = Database::Open(path);
+  auto table = db->FindTable("Doklady");
+  ASSERT_NE(table, nullptr);
+  EXPECT_FALSE(table->Columns()[1].supported);
+  std::ostringstream out;
+  dravelo::cli::DumpTable(*db, "Doklady", out);
+  EXPECT_EQ(out.str(),
+            "{\"Id\": 1, \"Prilohy\": {\"unsupported\": \"COMPLEX_TYPE\"}, \"Nazev\": \"faktura\", \"Castka\": \"1.5\"}\n"
+            "{\"Id\": 2, \"Prilohy\": {\"unsupported\": \"COMPLEX_TYPE\"}, \"Nazev\": null, \"Castka\": \"3\"}\n");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ ColumnType TypeOf(ColType t) {
     case ColType::DateTime: return ColumnType::DateTime;
     case ColType::Text: return ColumnType::Text;
     case ColType::Memo: return ColumnType::Memo;
+    case ColType::Attachment: return ColumnType::Complex;
   }
   return ColumnType::Text;
 }

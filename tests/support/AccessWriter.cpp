@@ -28,7 +28,7 @@ namespace {
 // Column type codes as stored in table definitions.
 enum TypeCode : std::uint8_t {
   kBool = 0x01, kByte = 0x02, kInt = 0x03, kLong = 0x04, kMoney = 0x05, kFloat = 0x06,
-  kDouble = 0x07, kDate = 0x08, kText = 0x0A, kOle = 0x0B, kMemo = 0x0C
+  kDouble = 0x07, kDate = 0x08, kText = 0x0A, kOle = 0x0B, kMemo = 0x0C, kComplex = 0x12
 };
 
 constexpr std::uint32_t kMaxRowsPerPage = 255;  // row numbers in page pointers are one byte
@@ -388,6 +388,7 @@ struct AccessWriter::Impl {
           case ColType::DateTime: type = kDate; break;
           case ColType::Text: type = kText; break;
           case ColType::Memo: type = kMemo; break;
+          case ColType::Attachment: type = kComplex; break;
         }
       }
       c.type = type;
@@ -395,7 +396,7 @@ struct AccessWriter::Impl {
         case kBool: c.fixed = true; c.fixedLen = 0; c.tdefLen = 1; break;
         case kByte: c.fixed = true; c.fixedLen = 1; break;
         case kInt: c.fixed = true; c.fixedLen = 2; break;
-        case kLong: case kFloat: c.fixed = true; c.fixedLen = 4; break;
+        case kLong: case kFloat: case kComplex: c.fixed = true; c.fixedLen = 4; break;
         case kMoney: case kDouble: case kDate: c.fixed = true; c.fixedLen = 8; break;
         case kText:
           if (d.textLength < 1 || d.textLength > 255) Fail("table " + name + ": text length of " + d.name + " must be 1..255");
@@ -537,7 +538,7 @@ struct AccessWriter::Impl {
       switch (c.type) {
         case kByte: f[0] = static_cast<std::uint8_t>(asInt(0, 255)); break;
         case kInt: Put16(f, static_cast<std::uint16_t>(asInt(-32768, 32767))); break;
-        case kLong: Put32(f, static_cast<std::uint32_t>(asInt(INT32_MIN, INT32_MAX))); break;
+        case kLong: case kComplex: Put32(f, static_cast<std::uint32_t>(asInt(INT32_MIN, INT32_MAX))); break;
         case kMoney: {
           std::int64_t x = 0;
           if (v.kind == K::Currency) x = v.i;

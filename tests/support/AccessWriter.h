@@ -31,7 +31,9 @@ namespace dravelo::testsupport {
 // Ace12/Ace14/Ace17: the .accdb files of Access 2007, 2010 and 2019, laid out as Jet 4 with
 // the newer header.
 enum class JetFormat { Jet3, Jet4, Ace12, Ace14, Ace17 };
-enum class ColType { Boolean, Byte, Integer, Long, Currency, Single, Double, DateTime, Text, Memo };
+// Attachment: an .accdb attachment (or multi-valued) column. A row holds 4 bytes (an Int cell,
+// the value's id); the values themselves live in hidden tables that the writer does not write.
+enum class ColType { Boolean, Byte, Integer, Long, Currency, Single, Double, DateTime, Text, Memo, Attachment };
 
 struct ColumnDef {
   std::string name;
