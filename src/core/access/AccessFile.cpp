@@ -614,7 +614,10 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
     file->textCodePage = detail::TextCodePage(file->codePage, U16(header + detail::kSortOrderOffset));
     std::string why;
     file->textTable = detail::LoadCodePage(file->textCodePage, why);
-    if (file->textTable == nullptr) file->Fail(why);
+    if (file->textTable == nullptr) {
+      if (file->codePage == 0) why += " (the header names no code page; this is its sort order's)";
+      file->Fail(why);
+    }
   }
 
   file->pageCount = static_cast<std::uint32_t>(
