@@ -11,6 +11,7 @@
 #include "common/ConvertError.h"
 #include "common/Utf8.h"
 #include "source/NumberText.h"
+#include "source/SourceQueries.h"
 
 namespace dravelo::cli {
 
@@ -166,6 +167,9 @@ std::string JsonValue(const Value& v, std::uint8_t typeCode) {
     case Value::Kind::Single: return Quote(PlainShortest(v.single));
     case Value::Kind::Double: return Quote(PlainShortest(v.real));
     case Value::Kind::DateTime:
+      if (static_cast<ColumnType>(typeCode) == ColumnType::ExtDateTime) {
+        return "{\"iso\": " + Quote(access::ExtDateTimeText(v.integer)) + "}";
+      }
       return "{\"days\": " + Quote(PlainShortest(v.real)) + ", \"iso\": " + IsoDate(v.real) + "}";
     case Value::Kind::Numeric: return Quote(ExactDecimal(v.numeric.negative, v.numeric.mantissa, v.numeric.scale));
     case Value::Kind::Text: return JsonString(v.bytes);
@@ -199,7 +203,12 @@ void ListTables(const access::Database& db, std::ostream& out) {
 
 void DumpTable(const access::Database& db, const std::string& name, std::ostream& out) {
   const auto table = db.FindTable(name);
-  if (!table) throw std::runtime_error("Tabulka '" + name + "' v databázi není");
+  if (!table) {
+    if (const access::LinkedTableInfo* link = db.FindLinkedTable(name)) {
+      throw std::runtime_error(source::detail::LinkedTableMessage(*link));
+    }
+    throw std::runtime_error("Tabulka '" + name + "' v databázi není");
+  }
   const auto& columns = table->Columns();
   std::vector<int> all;
   std::vector<std::string> keys;
@@ -214,7 +223,11 @@ void DumpTable(const access::Database& db, const std::string& name, std::ostream
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i) line += ", ";
       line += keys[i];
-      line += JsonValue(cursor.Get(i), columns[i].typeCode);
+      if (columns[i].calculated && !columns[i].supported) {
+        line += "{\"unsupported\": \"CALCULATED\"}";  // a result in a form not read
+      } else {
+        line += JsonValue(cursor.Get(i), columns[i].typeCode);
+      }
     }
     line += "}\n";
     out << line;

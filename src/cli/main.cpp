@@ -34,6 +34,7 @@ const char* const kUsage =
     "  dravelo-export ZDROJ.mdb --all [SLOZKA]    export všech zákazníků do složky (výchozí: aktuální)\n"
     "  dravelo-export ZDROJ.mdb --tables          tabulky databáze: \"název<TAB>počet řádků\"\n"
     "  dravelo-export ZDROJ.mdb --dump TABULKA    řádky tabulky jako JSON, jeden řádek na záznam\n"
+    "ZDROJ je databáze MS Access: .mdb (Access 97 až 2003) nebo .accdb (Access 2007 a novější).\n"
     "Volby:\n"
     "  --force     přepíše existující cílový soubor\n"
     "  --quiet     nevypisuje průběh\n"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "TestJson.h"
@@ -54,6 +55,9 @@ std::string CompareCell(const ColumnInfo& column, const std::string& typeName, c
   using dravelo::accesstest::DescribeValue;
   auto mismatch = [&] { return "expected " + expected.Canonical() + ", got " + DescribeValue(actual); };
   if (expected.kind == Json::Kind::Object && expected.Has("unsupported")) {
+    // The reference does not read calculated columns; this reader reads their stored result,
+    // checked on its own below.
+    if (expected["unsupported"].text == "CALCULATED" && column.calculated && column.supported) return "";
     return (!column.supported && actual.kind == Value::Kind::Unsupported) ? "" : mismatch();
   }
   if (expected.IsNull()) return actual.kind == Value::Kind::Null ? "" : mismatch();
@@ -87,6 +91,12 @@ std::string CompareCell(const ColumnInfo& column, const std::string& typeName, c
     const double d = std::strtod(expected["days"].text.c_str(), nullptr);
     return actual.kind == Value::Kind::DateTime && std::memcmp(&d, &actual.real, 8) == 0 ? "" : mismatch();
   }
+  if (typeName == "EXT_DATE_TIME") {
+    return actual.kind == Value::Kind::DateTime &&
+                   dravelo::access::ExtDateTimeText(actual.integer) == expected["iso"].text
+               ? ""
+               : mismatch();
+  }
   if (typeName == "TEXT" || typeName == "MEMO") {
     return actual.kind == Value::Kind::Text && actual.bytes == expected.text ? "" : mismatch();
   }
@@ -111,7 +121,12 @@ TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
   ASSERT_TRUE(ref["opened"].boolean) << "the reference cannot read " << file;
   auto db = Database::Open((kFiles / file).string());
 
-  EXPECT_EQ(db->Version() == dravelo::access::JetVersion::Jet3, ref["jetFormat"].text == "VERSION_3");
+  static const std::map<std::string, dravelo::access::JetVersion> kVersions = {
+      {"VERSION_3", dravelo::access::JetVersion::Jet3},   {"VERSION_4", dravelo::access::JetVersion::Jet4},
+      {"VERSION_12", dravelo::access::JetVersion::Ace12}, {"VERSION_14", dravelo::access::JetVersion::Ace14},
+      {"VERSION_16", dravelo::access::JetVersion::Ace16}, {"VERSION_17", dravelo::access::JetVersion::Ace17}};
+  ASSERT_TRUE(kVersions.count(ref["jetFormat"].text)) << ref["jetFormat"].text;
+  EXPECT_EQ(db->Version(), kVersions.at(ref["jetFormat"].text));
   EXPECT_FALSE(db->Encoded());
   EXPECT_EQ(db->HasPassword(), !ref["password"].IsNull());
   if (ref.Has("codePage")) {
@@ -145,6 +160,7 @@ TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
       EXPECT_EQ(a.variableLength, e["variableLength"].boolean);
       EXPECT_EQ(a.autoNumber, e.Has("autoNumber") && e["autoNumber"].boolean);
       EXPECT_EQ(a.compressedUnicode, e.Has("compressedUnicode") && e["compressedUnicode"].boolean);
+      EXPECT_EQ(a.calculated, e.Has("calculated") && e["calculated"].boolean);
       if (e.Has("precision")) {
         EXPECT_EQ(a.precision, e["precision"].Int());
       }
@@ -172,15 +188,17 @@ TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
   }
 }
 
-std::vector<std::string> OpenedMdbFiles() {
+std::vector<std::string> OpenedFiles() {
   std::vector<std::string> out;
-  for (const auto& f : FilesWithExtension(".mdb")) {
-    if (LoadReference(f)["opened"].boolean) out.push_back(f);
+  for (const char* ext : {".mdb", ".accdb"}) {
+    for (const auto& f : FilesWithExtension(ext)) {
+      if (LoadReference(f)["opened"].boolean) out.push_back(f);
+    }
   }
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(RealFiles, ReferenceReading, testing::ValuesIn(OpenedMdbFiles()), SafeName);
+INSTANTIATE_TEST_SUITE_P(RealFiles, ReferenceReading, testing::ValuesIn(OpenedFiles()), SafeName);
 
 // Rows kept as stored and decoded later, in reverse order and twice, read as the scan read them.
 class StoredRows : public testing::TestWithParam<std::string> {};
@@ -219,12 +237,12 @@ TEST_P(StoredRows, DecodeLaterAsTheScanRead) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(RealFiles, StoredRows, testing::ValuesIn(OpenedMdbFiles()), SafeName);
+INSTANTIATE_TEST_SUITE_P(RealFiles, StoredRows, testing::ValuesIn(OpenedFiles()), SafeName);
 
 TEST(ReferenceFiles, AreThere) {
   // Without the files every parameterised case above would silently vanish.
   ASSERT_TRUE(fs::is_directory(kFiles)) << kFiles;
-  EXPECT_FALSE(OpenedMdbFiles().empty());
+  EXPECT_FALSE(OpenedFiles().empty());
   EXPECT_FALSE(FilesWithExtension(".accdb").empty());
 }
 
@@ -291,22 +309,36 @@ INSTANTIATE_TEST_SUITE_P(RealFiles, EncodedFiles,
                                          EncodedCase{"jet4-encoded.mdb", dravelo::access::JetVersion::Jet4}),
                          [](const auto& info) { return SafeName({info.param.file, info.index}); });
 
-// .accdb files are refused with a clear message, never read wrongly.
-class AccdbFiles : public testing::TestWithParam<std::string> {};
+// A calculated column holds its result as stored: here the date of the row's DateNormal.
+TEST(ReferenceReadingCalculated, StoredResultIsRead) {
+  auto db = Database::Open((kFiles / "accdb2019-ext-date.accdb").string());
+  auto table = db->FindTable("Table1");
+  ASSERT_NE(table, nullptr);
+  const int calc = table->FindColumn("DateNormalCalc");
+  ASSERT_GE(calc, 0);
+  EXPECT_TRUE(table->Columns()[static_cast<std::size_t>(calc)].calculated);
+  auto rows = db->Scan(table, {table->FindColumn("DateNormal"), calc});
+  int count = 0;
+  while (rows.Next()) {
+    ++count;
+    EXPECT_EQ(dravelo::accesstest::DescribeValue(rows.Get(1)), dravelo::accesstest::DescribeValue(rows.Get(0)))
+        << "row " << count;
+  }
+  EXPECT_EQ(count, 9);
+}
 
-TEST_P(AccdbFiles, AreRefusedClearly) {
-  const std::string file = GetParam();
-  const bool encrypted = LoadReference(file)["encoded"].boolean;
+// An .accdb with a database password is Office-encrypted: refused with its own message.
+TEST(EncryptedAccdb, IsRefusedClearly) {
+  const std::string file = "accdb2010-encrypted.accdb";
+  ASSERT_TRUE(LoadReference(file)["encoded"].boolean);
   try {
     Database::Open((kFiles / file).string());
     FAIL() << file << " opened";
   } catch (const AccessError& e) {
     const std::string message = e.what();
     EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << message;
-    EXPECT_NE(message.find(encrypted ? "encrypted" : "not supported yet"), std::string::npos) << message;
+    EXPECT_NE(message.find("encrypted with a password (Office encryption)"), std::string::npos) << message;
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(RealFiles, AccdbFiles, testing::ValuesIn(FilesWithExtension(".accdb")), SafeName);
 
 }  // namespace

@@ -32,6 +32,7 @@ ColumnType TypeOf(ColType t) {
     case ColType::DateTime: return ColumnType::DateTime;
     case ColType::Text: return ColumnType::Text;
     case ColType::Memo: return ColumnType::Memo;
+    case ColType::Attachment: return ColumnType::Complex;
   }
   return ColumnType::Text;
 }
@@ -126,6 +127,14 @@ std::vector<RoundTripCase> Cases() {
   add("Jet3Cp1250", jet3, czech + " „Ťť“ €");
   jet3.codePage = 1252;
   add("Jet3Cp1252", jet3, "£ Ÿ œ é ñ ß € ƒ");
+  // .accdb files of Access 2007, 2010 and 2019: the newer header over Jet 4 pages.
+  for (const auto& [name, format] : {std::pair{"Ace12", ts::JetFormat::Ace12}, std::pair{"Ace14", ts::JetFormat::Ace14},
+                                     std::pair{"Ace17", ts::JetFormat::Ace17}}) {
+    ts::WriterOptions ace;
+    ace.format = format;
+    ace.compressUnicode = format != ts::JetFormat::Ace12;
+    add(name, ace, czech + " " + world);
+  }
 
   // Interleaved tables over many pages; the big one needs a map of map pages.
   for (ts::JetFormat format : {ts::JetFormat::Jet4, ts::JetFormat::Jet3}) {
@@ -156,8 +165,10 @@ TEST_P(FixtureRoundTrip, ReadsBackWhatWasWritten) {
   ts::WriteAccessFile(path, c.tables, c.options);
 
   auto db = Database::Open(path);
-  EXPECT_EQ(db->Version(), c.options.format == ts::JetFormat::Jet4 ? dravelo::access::JetVersion::Jet4
-                                                                  : dravelo::access::JetVersion::Jet3);
+  using dravelo::access::JetVersion;
+  const JetVersion expected[] = {JetVersion::Jet3, JetVersion::Jet4, JetVersion::Ace12, JetVersion::Ace14,
+                                 JetVersion::Ace17};
+  EXPECT_EQ(db->Version(), expected[static_cast<int>(c.options.format)]);
   EXPECT_FALSE(db->HasPassword());
   EXPECT_FALSE(db->Encoded());
   if (c.options.format == ts::JetFormat::Jet3) {

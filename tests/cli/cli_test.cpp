@@ -206,6 +206,35 @@ TEST_F(CliTest, ExportsOneCustomerUnderTheProposedName) {
             (std::vector<Row>{{"text:Elektro Novák s.r.o."}, {"text:543 210"}}));
 }
 
+// An .accdb file is listed, dumped and exported as the same data in an .mdb file is.
+TEST_F(CliTest, AccdbFilesWorkAsMdbFiles) {
+  Standard().Write(source);
+  const std::string accdb = (temp.Path() / "zdroj.accdb").string();
+  testsupport::WriterOptions ace;
+  ace.format = testsupport::JetFormat::Ace17;
+  ace.compressUnicode = true;
+  Standard().Write(accdb, ace);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--tables"}, {"--dump", "Spotrebic"}, {"--dump", "Zakaznik"}}) {
+    std::vector<std::string> fromMdb = {source}, fromAccdb = {accdb};
+    fromMdb.insert(fromMdb.end(), args.begin(), args.end());
+    fromAccdb.insert(fromAccdb.end(), args.begin(), args.end());
+    const Result expected = Run(fromMdb), got = Run(fromAccdb);
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.out, expected.out);
+    EXPECT_NE(got.out, "");
+  }
+  const Result r = Run({accdb, "1", "z-accdb.sqlite"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Result m = Run({source, "1", "z-mdb.sqlite"});
+  ASSERT_EQ(m.status, 0) << m.err;
+  for (const char* query : {"SELECT * FROM spotrebice ORDER BY Id", "SELECT * FROM mereni ORDER BY Id",
+                            "SELECT * FROM nastaveni ORDER BY Id"}) {
+    EXPECT_EQ(ReadRows((work / "z-accdb.sqlite").string(), query), ReadRows((work / "z-mdb.sqlite").string(), query))
+        << query;
+  }
+}
+
 TEST_F(CliTest, ExportsUnderTheLocaleDecimalSeparator) {
   // A Czech locale (decimal comma) compiled into the test's own folder.
   const fs::path locales = temp.Path() / "locales";
@@ -584,7 +613,7 @@ TEST(CliRealFiles, TablesAndDumpsMatchTheReferenceReadings) {
   int filesChecked = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() < 13 || name.substr(name.size() - 13) != ".mdb.ref.json") continue;
+    if (name.size() < 9 || name.substr(name.size() - 9) != ".ref.json") continue;
     const Json ref = ParseJson(ReadFile(entry.path()));
     // Refused by the reference (encoded) or protected by a password (refused by us): not compared.
     if (!ref["opened"].boolean || ref["password"].kind != Json::Kind::Null) continue;
@@ -617,6 +646,8 @@ TEST(CliRealFiles, TablesAndDumpsMatchTheReferenceReadings) {
         ASSERT_EQ(object.members.size(), expected.items.size());
         for (std::size_t c = 0; c < expected.items.size(); ++c) {
           EXPECT_EQ(object.members[c].first, t["columns"].items[c]["name"].text);
+          // The reference does not read calculated columns; their stored result is checked with the reader.
+          if (t["columns"].items[c].Has("calculated")) continue;
           EXPECT_EQ(object.members[c].second.Canonical(), expected.items[c].Canonical())
               << "row " << row << ", column " << object.members[c].first;
         }

@@ -1,6 +1,6 @@
 // Writes small Access files for the fuzz corpus into the folder given on the
 // command line: every column kind the fixture writer knows, nulls, short and
-// long memos, both formats. Small seeds keep the fuzzer's runs fast.
+// long memos, Jet 3, Jet 4 and .accdb, rows older than a column, a link. Small seeds keep the fuzzer's runs fast.
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -115,6 +115,24 @@ int main(int argc, char** argv) {
     jet3.format = JetFormat::Jet3;
     jet3.codePage = 1252;
     WriteAccessFile(dir + "/writer-jet3.mdb", {Mixed(), Small()}, jet3);
+
+    WriterOptions ace;
+    ace.format = JetFormat::Ace14;
+    ace.compressUnicode = true;
+    WriteAccessFile(dir + "/writer-ace14.accdb", {Mixed(), Small()}, ace);
+
+    // Rows older than a column, a link, and code page 0 in one small Jet 3 file.
+    WriterOptions jet3Unspecified;
+    jet3Unspecified.format = JetFormat::Jet3;
+    jet3Unspecified.codePage = 0;
+    jet3Unspecified.sortOrder = 0x41F;
+    AccessWriter evolved(jet3Unspecified);
+    evolved.AddTable("Evolved", {{"Id", ColType::Long}, {"N", ColType::Double}});
+    for (int i = 0; i < 5; ++i) evolved.AddRow("Evolved", {Cell::Int(i), Cell::Double(i / 4.0)});
+    evolved.AddColumn("Evolved", {"Note", ColType::Text, 20});
+    evolved.AddRow("Evolved", {Cell::Int(9), Cell::Null(), Cell::Text("added")});
+    evolved.AddLinkedTable("Linked", "C:\\data\\back.mdb", "Linked");
+    evolved.Save(dir + "/writer-jet3-evolved.mdb");
   } catch (const std::exception& e) {
     std::cerr << "make_fuzz_seeds: " << e.what() << "\n";
     return 1;

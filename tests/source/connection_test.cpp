@@ -190,6 +190,34 @@ TEST(Connection, YielderCallsTheHookOnlyAtACheckAfterItsInterval) {
   for (int i = 0; i < 1000; ++i) none.Row();  // no hook: nothing to call
 }
 
+// A front end whose tables are links opens; the first query that needs a linked table names
+// the file it is linked to, and the link is not followed.
+TEST(Connection, LinkedTablesNameTheirFile) {
+  TempFolder folder;
+  for (testsupport::JetFormat format : {testsupport::JetFormat::Jet4, testsupport::JetFormat::Ace12}) {
+    const std::string path = folder.File(format == testsupport::JetFormat::Jet4 ? "front.mdb" : "front.accdb");
+    testsupport::WriterOptions options;
+    options.format = format;
+    testsupport::AccessWriter writer(options);
+    writer.AddTable("Nastaveni", {{"Id", testsupport::ColType::Long}});
+    writer.AddLinkedTable("Zakaznik", "C:\\Revize\\data_be.mdb", "Zakaznik");
+    writer.AddLinkedTable("Spotrebic", "C:\\Revize\\data_be.mdb", "Spotrebic");
+    writer.Save(path);
+    TADOConnection connection;
+    ASSERT_EQ(ConnectError(connection, path), "");
+    TADODataSet dataSet("ADODataSet_Funkce", connection);
+    dataSet.SetQuery(Query::CustomerList);
+    try {
+      dataSet.Open();
+      ADD_FAILURE() << "customer list query ran";
+    } catch (const EDatabaseError& e) {
+      EXPECT_STREQ(e.what(),
+                   "Tabulka Zakaznik je propojená se souborem C:\\Revize\\data_be.mdb; otevřete přímo ten soubor.");
+    }
+    EXPECT_FALSE(dataSet.Active());
+  }
+}
+
 TEST(Connection, RealAccessFiles) {
   int seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(DRAVELO_REAL_ACCESS_DIR)) {
@@ -204,8 +232,9 @@ TEST(Connection, RealAccessFiles) {
     const std::string error = ConnectError(connection, path);
     if (name.find("-password") != std::string::npos && name.find("no-password") == std::string::npos) {
       EXPECT_EQ(error, "Not a valid password.");
-    } else if (ext == ".accdb") {
+    } else if (name.find("-encrypted") != std::string::npos) {
       EXPECT_EQ(error.rfind("Unrecognized database format '" + path + "'.", 0), 0u) << error;
+      EXPECT_NE(error.find("encrypted with a password (Office encryption)"), std::string::npos) << error;
     } else {
       ASSERT_EQ(error, "");
       dataSet.SetQuery(Query::CustomerList);

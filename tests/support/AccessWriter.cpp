@@ -28,7 +28,7 @@ namespace {
 // Column type codes as stored in table definitions.
 enum TypeCode : std::uint8_t {
   kBool = 0x01, kByte = 0x02, kInt = 0x03, kLong = 0x04, kMoney = 0x05, kFloat = 0x06,
-  kDouble = 0x07, kDate = 0x08, kText = 0x0A, kOle = 0x0B, kMemo = 0x0C
+  kDouble = 0x07, kDate = 0x08, kText = 0x0A, kOle = 0x0B, kMemo = 0x0C, kComplex = 0x12
 };
 
 constexpr std::uint32_t kMaxRowsPerPage = 255;  // row numbers in page pointers are one byte
@@ -44,7 +44,7 @@ struct Layout {
 };
 
 Layout LayoutFor(JetFormat f) {
-  if (f == JetFormat::Jet4) return {true, 4096, 14, 12, 64, 1024};
+  if (f != JetFormat::Jet3) return {true, 4096, 14, 12, 64, 1024};
   // Jet 3 variable offsets are one byte wide; keeping inline memos short keeps
   // every column below one 256-byte jump.
   return {false, 2048, 10, 8, 128, 200};
@@ -151,7 +151,9 @@ std::unordered_map<char32_t, std::uint8_t> CodePageTable(int codePage) {
     char* outP = outBuf;
     std::size_t inLeft = 1, outLeft = sizeof outBuf;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &inP, &inLeft, &outP, &outLeft) != static_cast<std::size_t>(-1) && outLeft == 4) {
+    // Code pages with combining marks hold a character back until the next one: flush it.
+    if (iconv(cd, &inP, &inLeft, &outP, &outLeft) != static_cast<std::size_t>(-1) &&
+        iconv(cd, nullptr, nullptr, &outP, &outLeft) != static_cast<std::size_t>(-1) && outLeft == 4) {
       char32_t cp = static_cast<std::uint8_t>(outBuf[0]) | (static_cast<std::uint8_t>(outBuf[1]) << 8) |
                     (static_cast<std::uint8_t>(outBuf[2]) << 16) | (static_cast<char32_t>(static_cast<std::uint8_t>(outBuf[3])) << 24);
       table.emplace(cp, static_cast<std::uint8_t>(b));
@@ -179,6 +181,7 @@ struct Table {
   std::string folded;  // for duplicate checks (ASCII letters folded)
   bool system = false;
   std::vector<Column> cols;
+  std::vector<ColumnDef> defs;  // as given, for columns added later
   std::uint16_t numVar = 0;
   std::uint16_t fixedSize = 0;
   std::uint32_t tdefPage = 0;
@@ -219,14 +222,23 @@ struct AccessWriter::Impl {
   PageStore store;
   std::vector<Table> tables;
   std::unordered_map<std::string, std::size_t> byName;
-  std::vector<std::pair<std::string, std::uint32_t>> catalog;  // user rows of MSysObjects: name, definition page
+  struct CatalogRow {
+    std::string name;
+    std::uint32_t id;      // the definition page of a table
+    int type = 1;          // 1: table, 6: linked Access table
+    std::string database;  // links: the linked file
+    std::string foreignName;
+  };
+  std::vector<CatalogRow> catalog;  // user rows of MSysObjects
   mutable std::vector<std::uint8_t> row;   // scratch
   mutable std::vector<std::uint8_t> text;  // scratch
   mutable std::vector<std::vector<std::uint8_t>> varData;  // scratch, one per variable column
 
   explicit Impl(WriterOptions o) : opt(std::move(o)), lay(LayoutFor(opt.format)), store{lay.pageSize, 0, {}} {
-    if (opt.codePage <= 0 || opt.codePage > 0xFFFF) Fail("bad code page");
-    if (!lay.jet4) cp = CodePageTable(opt.codePage);
+    if (opt.codePage < 0 || opt.codePage > 0xFFFF) Fail("bad code page");
+    if (!lay.jet4) cp = CodePageTable(opt.codePage == 0 ? 1252 : opt.codePage);
+    if (opt.format != JetFormat::Jet3 && opt.format != JetFormat::Jet4 && !opt.password.empty())
+      Fail("an .accdb password means Office encryption, which the writer does not write");
     if (!opt.password.empty()) {
       std::vector<std::uint8_t> pw = EncodePassword();
       if (pw.size() > (lay.jet4 ? 40u : 20u)) Fail("password too long (at most 20 characters)");
@@ -352,6 +364,7 @@ struct AccessWriter::Impl {
     if (defs.empty() && extraTypes.empty()) Fail("table " + name + " has no columns");
     Table t;
     t.name = name;
+    t.defs = defs;
     t.folded = Fold(name);
     t.system = system;
     std::unordered_map<std::string, int> seen;
@@ -375,6 +388,7 @@ struct AccessWriter::Impl {
           case ColType::DateTime: type = kDate; break;
           case ColType::Text: type = kText; break;
           case ColType::Memo: type = kMemo; break;
+          case ColType::Attachment: type = kComplex; break;
         }
       }
       c.type = type;
@@ -382,7 +396,7 @@ struct AccessWriter::Impl {
         case kBool: c.fixed = true; c.fixedLen = 0; c.tdefLen = 1; break;
         case kByte: c.fixed = true; c.fixedLen = 1; break;
         case kInt: c.fixed = true; c.fixedLen = 2; break;
-        case kLong: case kFloat: c.fixed = true; c.fixedLen = 4; break;
+        case kLong: case kFloat: case kComplex: c.fixed = true; c.fixedLen = 4; break;
         case kMoney: case kDouble: case kDate: c.fixed = true; c.fixedLen = 8; break;
         case kText:
           if (d.textLength < 1 || d.textLength > 255) Fail("table " + name + ": text length of " + d.name + " must be 1..255");
@@ -524,7 +538,7 @@ struct AccessWriter::Impl {
       switch (c.type) {
         case kByte: f[0] = static_cast<std::uint8_t>(asInt(0, 255)); break;
         case kInt: Put16(f, static_cast<std::uint16_t>(asInt(-32768, 32767))); break;
-        case kLong: Put32(f, static_cast<std::uint32_t>(asInt(INT32_MIN, INT32_MAX))); break;
+        case kLong: case kComplex: Put32(f, static_cast<std::uint32_t>(asInt(INT32_MIN, INT32_MAX))); break;
         case kMoney: {
           std::int64_t x = 0;
           if (v.kind == K::Currency) x = v.i;
@@ -687,13 +701,19 @@ struct AccessWriter::Impl {
   std::vector<std::uint8_t> HeaderPage() const {
     std::vector<std::uint8_t> p(lay.pageSize, 0);
     p[1] = 0x01;
-    std::memcpy(&p[4], "Standard Jet DB", 15);
-    p[0x14] = lay.jet4 ? 0x01 : 0x00;
+    switch (opt.format) {
+      case JetFormat::Jet3: p[0x14] = 0x00; break;
+      case JetFormat::Jet4: p[0x14] = 0x01; break;
+      case JetFormat::Ace12: p[0x14] = 0x02; break;
+      case JetFormat::Ace14: p[0x14] = 0x03; break;
+      case JetFormat::Ace17: p[0x14] = 0x06; break;
+    }
+    std::memcpy(&p[4], p[0x14] >= 2 ? "Standard ACE DB" : "Standard Jet DB", 15);
     Put16(&p[0x3C], static_cast<std::uint32_t>(opt.codePage));
     // 0x3E: database key, zero = pages are not encoded.
     std::vector<std::uint8_t> pw = opt.password.empty() ? std::vector<std::uint8_t>{} : EncodePassword();
     if (lay.jet4) {
-      Put32(&p[0x6E], 0x409);
+      Put32(&p[0x6E], static_cast<std::uint32_t>(opt.sortOrder));
       PutDouble(&p[0x72], opt.creationDate);
       // The password field is masked with the whole days of the creation date.
       std::uint32_t mask = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(opt.creationDate)));
@@ -701,7 +721,7 @@ struct AccessWriter::Impl {
       Put32(mb, mask);
       for (std::size_t k = 0; k < 40; ++k) p[0x42 + k] = (k < pw.size() ? pw[k] : 0) ^ mb[k % 4];
     } else {
-      Put16(&p[0x3A], 0x409);
+      Put16(&p[0x3A], static_cast<std::uint32_t>(opt.sortOrder));
       for (std::size_t k = 0; k < pw.size(); ++k) p[0x42 + k] = pw[k];
     }
     static const std::uint8_t kKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
@@ -720,14 +740,16 @@ struct AccessWriter::Impl {
         {"Database", ColType::Memo}, {"ForeignName", ColType::Text, 128}};
     Table cat = MakeTable("MSysObjects", catCols, true, kCatTypes);
     cat.tdefPage = 2;
-    auto catRow = [&](std::uint32_t id, const std::string& name, std::int64_t flags) {
-      std::vector<Cell> r = {Cell::Int(id), Cell::Int(0x0F000000), Cell::Text(name), Cell::Int(1),
+    auto catRow = [&](const CatalogRow& c, std::int64_t flags) {
+      auto textOrNull = [](const std::string& s) { return s.empty() ? Cell::Null() : Cell::Text(s); };
+      std::vector<Cell> r = {Cell::Int(c.id), Cell::Int(0x0F000000), Cell::Text(c.name), Cell::Int(c.type),
                              Cell::Date(opt.creationDate), Cell::Date(opt.creationDate),
-                             Cell::Int(flags), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null()};
+                             Cell::Int(flags), Cell::Null(), Cell::Null(), textOrNull(c.database),
+                             textOrNull(c.foreignName)};
       Insert(cat, extra, r);
     };
-    catRow(2, "MSysObjects", static_cast<std::int32_t>(0x80000002u));
-    for (const auto& [name, page] : catalog) catRow(page, name, 0);
+    catRow({"MSysObjects", 2, 1, "", ""}, static_cast<std::int32_t>(0x80000002u));
+    for (const CatalogRow& c : catalog) catRow(c, 0);
 
     std::int64_t curMap = -1;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> maps;  // per table: used, free
@@ -787,7 +809,7 @@ void AccessWriter::AddTable(const std::string& name, std::vector<ColumnDef> colu
   if (m.byName.count(t.folded)) Fail("duplicate table " + name);
   t.tdefPage = m.store.append();
   m.byName.emplace(t.folded, m.tables.size());
-  m.catalog.emplace_back(t.name, t.tdefPage);
+  m.catalog.push_back({t.name, t.tdefPage, 1, "", ""});
   m.tables.push_back(std::move(t));
 }
 
@@ -797,7 +819,31 @@ void AccessWriter::AddCatalogEntry(const std::string& name, const std::string& t
   if (it == m.byName.end()) Fail("no table " + table);
   if (name.empty()) Fail("empty table name");
   m.EncodeName(name);
-  m.catalog.emplace_back(name, m.tables[it->second].tdefPage);
+  m.catalog.push_back({name, m.tables[it->second].tdefPage, 1, "", ""});
+}
+
+void AccessWriter::AddColumn(const std::string& table, const ColumnDef& column) {
+  Impl& m = *impl_;
+  auto it = m.byName.find(Fold(table));
+  if (it == m.byName.end()) Fail("no table " + table);
+  Table& old = m.tables[it->second];
+  std::vector<ColumnDef> defs = old.defs;
+  defs.push_back(column);
+  // The columns before keep their numbers and places: stored rows stay as they are.
+  Table t = m.MakeTable(old.name, defs, false);
+  t.tdefPage = old.tdefPage;
+  t.rowCount = old.rowCount;
+  t.dataPages = std::move(old.dataPages);
+  t.curData = old.curData;
+  t.curLval = old.curLval;
+  old = std::move(t);
+}
+
+void AccessWriter::AddLinkedTable(const std::string& name, const std::string& file, const std::string& foreignName) {
+  Impl& m = *impl_;
+  if (name.empty()) Fail("empty table name");
+  m.EncodeName(name);
+  m.catalog.push_back({name, 0x0100000u + static_cast<std::uint32_t>(m.catalog.size()), 6, file, foreignName});
 }
 
 void AccessWriter::AddRow(const std::string& table, const std::vector<Cell>& row) {

@@ -1,6 +1,6 @@
-// Writer of small and large Access (.mdb) files for tests, benchmarks and the
-// sample database. Jet 4 (Access 2000-2003, 4 KB pages) and Jet 3 (Access 97,
-// 2 KB pages).
+// Writer of small and large Access (.mdb, .accdb) files for tests, benchmarks and the
+// sample database. Jet 4 (Access 2000-2003, 4 KB pages), Jet 3 (Access 97,
+// 2 KB pages) and the .accdb header of Access 2007 and later (Jet 4 pages).
 //
 // What it writes: the database header page (with an optional database
 // password), the system catalog MSysObjects, one table definition page per
@@ -12,7 +12,7 @@
 // What it leaves out: indexes (no primary keys, no relationships), the global
 // page usage map (page 1 is an empty data page), the free-space maps (always
 // empty), the per-column long-value maps, table and column properties
-// (LvProp), queries and other catalog objects, AutoNumber, OLE, Binary,
+// (LvProp), queries and other catalog objects but links, AutoNumber, OLE, Binary,
 // GUID and Decimal columns, deleted or overflowed rows, and encryption.
 //
 // Limits: table and column names up to 64 characters; a table definition must fit one page (about 100 columns with short
@@ -28,8 +28,12 @@
 
 namespace dravelo::testsupport {
 
-enum class JetFormat { Jet3, Jet4 };
-enum class ColType { Boolean, Byte, Integer, Long, Currency, Single, Double, DateTime, Text, Memo };
+// Ace12/Ace14/Ace17: the .accdb files of Access 2007, 2010 and 2019, laid out as Jet 4 with
+// the newer header.
+enum class JetFormat { Jet3, Jet4, Ace12, Ace14, Ace17 };
+// Attachment: an .accdb attachment (or multi-valued) column. A row holds 4 bytes (an Int cell,
+// the value's id); the values themselves live in hidden tables that the writer does not write.
+enum class ColType { Boolean, Byte, Integer, Long, Currency, Single, Double, DateTime, Text, Memo, Attachment };
 
 struct ColumnDef {
   std::string name;
@@ -60,7 +64,9 @@ struct Cell {
 
 struct WriterOptions {
   JetFormat format = JetFormat::Jet4;
-  int codePage = 1250;    // Jet 3 text; also stored in the Jet 4 header
+  int codePage = 1250;    // Jet 3 text; also stored in the Jet 4 header. 0: "not specified",
+                          // Jet 3 text is then written in code page 1252 (ASCII is safe)
+  int sortOrder = 0x409;  // the header's sort order (a Windows locale id; 0x409: General)
   std::string password;   // empty: none
   // Jet 4 only: store Text values (and memos up to 1,024 characters) in the
   // compressed Unicode form where that is shorter, as Access 2000+ does.
@@ -88,6 +94,13 @@ class AccessWriter {
   // catalog may repeat a name or use a system table's prefix. Throws std::runtime_error when
   // there is no table `table` or the name is empty or too long.
   void AddCatalogEntry(const std::string& name, const std::string& table);
+  // Adds a column at the end of `table` after rows were stored: those rows keep the columns
+  // they were stored with (fewer than the table has), as in a file whose table gained a
+  // column later. Throws std::runtime_error as AddTable does.
+  void AddColumn(const std::string& table, const ColumnDef& column);
+  // A catalog entry of a table linked from another Access database (`file`, as stored in the
+  // link); readers must not follow it.
+  void AddLinkedTable(const std::string& name, const std::string& file, const std::string& foreignName);
   // Rows of different tables may interleave; stored order = insertion order.
   // Throws std::runtime_error when a value does not fit its column (wrong
   // kind, out of range, text too long or not representable in the code page).

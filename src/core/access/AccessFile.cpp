@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <unordered_map>
@@ -26,6 +27,7 @@ namespace {
 constexpr std::uint8_t kHeaderMaskKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
 constexpr std::uint32_t kHeaderMaskStart = 0x18;
 constexpr std::uint32_t kCodePageOffset = 0x3C;
+constexpr std::uint32_t kSortOrderOffset = 0x3A;  // Jet 3
 constexpr std::uint32_t kDatabaseKeyOffset = 0x3E;
 constexpr std::uint32_t kPasswordOffset = 0x42;
 constexpr std::uint32_t kCreationDateOffset = 0x72;
@@ -161,16 +163,19 @@ void FileState::ReadPage(std::uint32_t page, std::uint8_t* buffer, std::string_v
 
 void FileState::DecodeText(const std::uint8_t* data, std::size_t size, std::string& out) const {
   if (!jet4) {
+    const bool ascii = textTable->asciiLow;
     out.resize(size * 3);
     char* w = out.data();
     for (std::size_t i = 0; i < size; ++i) {
       const std::uint8_t b = data[i];
-      if (b < 0x80) {
+      if (b < 0x80 && ascii) {
         *w++ = static_cast<char>(b);
         continue;
       }
-      const char16_t c = textTable->high[b - 0x80];
-      if (c < 0x800) {
+      const char16_t c = textTable->chars[b];
+      if (c < 0x80) {
+        *w++ = static_cast<char>(c);
+      } else if (c < 0x800) {
         *w++ = static_cast<char>(0xC0 | (c >> 6));
         *w++ = static_cast<char>(0x80 | (c & 0x3F));
       } else {
@@ -269,6 +274,7 @@ std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::strin
     ColumnLayout& layout = table->layout_[i];
     std::uint8_t flags;
     bool compressed = false;
+    bool calculated = false;
     info.typeCode = e[0];
     if (jet4) {
       layout.number = U16(e + 5);
@@ -277,6 +283,7 @@ std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::strin
       info.scale = e[12];
       flags = e[15];
       compressed = (e[16] & 0x01) != 0;
+      calculated = version != JetVersion::Jet4 && (e[16] & 0xC0) != 0;
       layout.fixedOffset = U16(e + 21);
       layout.length = U16(e + 23);
     } else {
@@ -303,6 +310,10 @@ std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::strin
       case ColumnType::BigInt:
         info.supported = true;
         break;
+      case ColumnType::ExtDateTime:
+        // 42 bytes of text: days and 100 ns ticks, both in 19 digits.
+        info.supported = info.variableLength == false && info.length == 42;
+        break;
       case ColumnType::Ole: case ColumnType::Memo:
         // Long values have no fixed-length form; such a definition is not guessed at.
         info.supported = info.variableLength;
@@ -310,10 +321,40 @@ std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::strin
       default:
         info.supported = false;
     }
+    if (calculated) {
+      // The result is wrapped in a header of its own; Yes/No, Decimal and long results are
+      // stored in forms not described publicly and are not guessed at.
+      info.calculated = true;
+      if (!info.variableLength || type == ColumnType::Boolean || type == ColumnType::Numeric ||
+          type == ColumnType::Memo || type == ColumnType::Ole || type == ColumnType::ExtDateTime) {
+        info.supported = false;
+      }
+    }
+    layout.calculated = info.calculated;
     layout.type = info.typeCode;
     layout.fixed = !info.variableLength;
     layout.supported = info.supported;
     layout.scale = info.scale;
+  }
+
+  // What a row of n columns holds: rows keep the column count they were stored with.
+  std::uint32_t highest = 0;
+  for (const ColumnLayout& c : table->layout_) highest = std::max<std::uint32_t>(highest, c.number + 1u);
+  table->fixedEndByCount_.assign(highest + 1, 0);
+  table->hasVarByCount_.assign(highest + 1, false);
+  for (const ColumnLayout& c : table->layout_) {
+    const std::uint32_t size = c.fixed ? (FixedSize(c) != 0 ? FixedSize(c) : c.length) : 0;
+    const auto end = static_cast<std::uint16_t>(std::min<std::uint32_t>(c.fixedOffset + size, 0xFFFF));
+    const std::uint32_t n = c.number + 1u;
+    if (c.fixed) {
+      table->fixedEndByCount_[n] = std::max(table->fixedEndByCount_[n], end);
+    } else {
+      table->hasVarByCount_[n] = true;
+    }
+  }
+  for (std::uint32_t n = 1; n <= highest; ++n) {
+    table->fixedEndByCount_[n] = std::max(table->fixedEndByCount_[n], table->fixedEndByCount_[n - 1]);
+    table->hasVarByCount_[n] = table->hasVarByCount_[n] || table->hasVarByCount_[n - 1];
   }
 
   std::uint64_t at = columnsAt + static_cast<std::uint64_t>(columnCount) * entrySize;
@@ -347,6 +388,30 @@ std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::strin
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
+
+std::string ExtDateTimeText(std::int64_t ticks) {
+  constexpr std::int64_t kTicksPerDay = 864000000000;
+  if (ticks < 0) ticks = 0;
+  // Days since 0001-01-01 to a proleptic Gregorian date (days from 0000-03-01 in 400-year eras).
+  const std::int64_t z = ticks / kTicksPerDay + 306;
+  const std::int64_t era = z / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  std::int64_t t = ticks % kTicksPerDay;
+  const std::int64_t fraction = t % 10000000;
+  t /= 10000000;
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%07lld", static_cast<long long>(year),
+                static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(t / 3600),
+                static_cast<long long>(t / 60 % 60), static_cast<long long>(t % 60),
+                static_cast<long long>(fraction));
+  return buffer;
+}
 
 int Table::FindColumn(std::string_view name) const {
   for (std::size_t i = 0; i < columns_.size(); ++i) {
@@ -430,6 +495,7 @@ struct Database::Definitions {
     std::string error;
   };
   std::unordered_map<std::string, std::size_t> firstByName;  // folded name -> catalog entry
+  std::unordered_map<std::string, std::size_t> linkedByName;  // folded name -> linked table
   std::vector<std::size_t> readOf;  // per catalog entry: its definition in `reads`
   std::vector<Read> reads;          // one per definition page
   std::unordered_map<std::uint32_t, std::uint32_t> continuedFrom;  // continuation page -> definition page
@@ -549,11 +615,11 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
   file->codePage = U16(header + detail::kCodePageOffset);
   file->dbKey = U32(header + detail::kDatabaseKeyOffset);
 
-  if (versionByte >= 2) {
-    if (file->dbKey != 0) {
-      file->Fail("the database is encrypted with a password (Office encryption) and cannot be read");
-    }
-    file->Fail("Access 2007 and later (.accdb) databases are not supported yet");
+  // An .accdb with a database password is encrypted whole (Office encryption); its key field
+  // is then set. Plain .accdb pages are laid out as Jet 4's.
+  if (versionByte >= 2 && file->dbKey != 0) {
+    file->Fail("the database is encrypted with a password (Office encryption) and cannot be read; "
+               "remove the password in Access first");
   }
 
   if (file->jet4) {
@@ -572,9 +638,12 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
     for (std::uint32_t i = 0; i < 20; ++i) {
       if (header[detail::kPasswordOffset + i] != 0) file->hasPassword = true;
     }
-    file->textTable = detail::FindCodePage(file->codePage);
+    file->textCodePage = detail::TextCodePage(file->codePage, U16(header + detail::kSortOrderOffset));
+    std::string why;
+    file->textTable = detail::LoadCodePage(file->textCodePage, why);
     if (file->textTable == nullptr) {
-      file->Fail("text code page " + std::to_string(file->codePage) + " is not supported");
+      if (file->codePage == 0) why += " (the header names no code page; this is its sort order's)";
+      file->Fail(why);
     }
   }
 
@@ -597,16 +666,42 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
   if (idColumn < 0 || nameColumn < 0 || typeColumn < 0 || flagsColumn < 0) {
     file->Damaged(detail::kCatalogPage, "table definition of MSysObjects");
   }
-  RowCursor rows = db->Scan(catalog, {idColumn, nameColumn, typeColumn, flagsColumn});
+  // Links keep their target in Database (a linked Access table) or Connect (ODBC).
+  std::vector<int> catalogColumns = {idColumn, nameColumn, typeColumn, flagsColumn};
+  for (const char* column : {"Database", "Connect"}) {
+    const int index = catalog->FindColumn(column);
+    const bool text = index >= 0 && catalog->Columns()[static_cast<std::size_t>(index)].supported &&
+                      (catalog->Columns()[static_cast<std::size_t>(index)].typeCode ==
+                           static_cast<std::uint8_t>(ColumnType::Memo) ||
+                       catalog->Columns()[static_cast<std::size_t>(index)].typeCode ==
+                           static_cast<std::uint8_t>(ColumnType::Text));
+    catalogColumns.push_back(text ? index : -1);
+  }
+  const bool hasDatabase = catalogColumns[4] >= 0, hasConnect = catalogColumns[5] >= 0;
+  catalogColumns.erase(std::remove(catalogColumns.begin(), catalogColumns.end(), -1), catalogColumns.end());
+  RowCursor rows = db->Scan(catalog, catalogColumns);
   Definitions& definitions = *db->definitions_;
   std::unordered_map<std::uint32_t, std::size_t> readByPage;
   constexpr std::int64_t kLocalTable = 1;
+  constexpr std::int64_t kLinkedOdbc = 4;
+  constexpr std::int64_t kLinkedAccess = 6;
   constexpr std::uint32_t kSystemFlags = 0x80000002u;
   while (rows.Next()) {
     const Value& id = rows.Get(0);
     const Value& name = rows.Get(1);
     const Value& type = rows.Get(2);
     const Value& flags = rows.Get(3);
+    if (type.kind == Value::Kind::Integer && (type.integer == kLinkedAccess || type.integer == kLinkedOdbc) &&
+        name.kind == Value::Kind::Text) {
+      const bool odbc = type.integer == kLinkedOdbc;
+      const bool usable = odbc ? hasConnect : hasDatabase;
+      const Value* target = usable ? &rows.Get(odbc ? (hasDatabase ? 5 : 4) : 4) : nullptr;
+      const auto [at, fresh] = definitions.linkedByName.try_emplace(FoldedName(name.bytes), db->linked_.size());
+      if (fresh) {
+        db->linked_.push_back({name.bytes, target && target->kind == Value::Kind::Text ? target->bytes : "", odbc});
+      }
+      continue;
+    }
     if (type.kind != Value::Kind::Integer || type.integer != kLocalTable) continue;
     if (id.kind != Value::Kind::Integer || name.kind != Value::Kind::Text) continue;
     if (flags.kind == Value::Kind::Integer && (static_cast<std::uint32_t>(flags.integer) & kSystemFlags) != 0) continue;
@@ -623,6 +718,7 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
 
 JetVersion Database::Version() const { return file_->version; }
 int Database::CodePage() const { return file_->codePage; }
+int Database::TextCodePage() const { return file_->textCodePage; }
 bool Database::HasPassword() const { return file_->hasPassword; }
 bool Database::Encoded() const { return file_->dbKey != 0; }
 const std::string& Database::FileName() const { return file_->name; }
@@ -646,6 +742,11 @@ std::shared_ptr<const Table> Database::FindTable(std::string_view name) const {
   }
   if (!read.table) throw AccessError(read.error);
   return read.table;
+}
+
+const LinkedTableInfo* Database::FindLinkedTable(std::string_view name) const {
+  const auto found = definitions_->linkedByName.find(FoldedName(name));
+  return found == definitions_->linkedByName.end() ? nullptr : &linked_[found->second];
 }
 
 void Database::CheckSelection(const std::shared_ptr<const Table>& table, const std::vector<int>& columnIndexes,

@@ -1,7 +1,16 @@
 #pragma once
-// Reader for Microsoft Access .mdb files (Jet 3 and Jet 4), written from the
-// public descriptions of the format. Read-only, no output of its own: every
-// problem is reported as an AccessError naming the file and what is wrong.
+// Reader for Microsoft Access .mdb files (Jet 3 and Jet 4) and .accdb files (Access 2007 and
+// later, laid out as Jet 4), written from the public descriptions of the format. Read-only, no
+// output of its own: every problem is reported as an AccessError naming the file and what is
+// wrong.
+//
+// Row order is the stored order: data pages in page order, each page's slots in slot order. A
+// row that grew and was moved to another page leaves a pointer in its slot; the row is read
+// through that pointer, at its original place, and only there. This is the order of the
+// reference readings of real files that the reader is checked against, made by an independent
+// reader that follows the pointer from the slot; it keeps a moved row in its place among the
+// customers and appliances the user sees, where reading it where it now lies (as libmdb does)
+// would move it towards the end of its table whenever it grew.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,6 +41,7 @@ struct ColumnInfo {
   int length = 0;              // bytes, from the definition
   int precision = 0, scale = 0;  // Numeric only
   bool variableLength = false, autoNumber = false, compressedUnicode = false;
+  bool calculated = false;     // .accdb calculated column: its stored result is read
   bool supported = false;      // the reader can decode this type
 };
 
@@ -51,13 +61,25 @@ struct Value {
   std::int64_t integer = 0;    // Byte (0..255), Integer, Long, BigInt; Currency: raw, scaled by 10,000
   float single = 0;
   double real = 0;             // Double; DateTime: the stored day number, bit for bit
+                               // (Date/Time Extended: the nearest day number, and `integer`
+                               // the exact count of 100 ns since 0001-01-01 00:00)
   Decimal numeric;
   std::string bytes;           // Text/Memo: UTF-8; Binary/OLE: raw bytes; Guid: the 16 stored bytes
 };
 
+// "YYYY-MM-DDThh:mm:ss.fffffff" of a Date/Time Extended value (Value::integer).
+std::string ExtDateTimeText(std::int64_t ticks);
+
 struct TableInfo {
   std::string name;
   std::uint32_t definitionPage = 0;
+};
+
+// A catalog entry that is a link to a table of another database, not a table of this one.
+struct LinkedTableInfo {
+  std::string name;
+  std::string target;  // the linked file's path as stored (another computer's), or an ODBC connection
+  bool odbc = false;
 };
 
 namespace detail {
@@ -72,6 +94,7 @@ struct ColumnLayout {
   std::uint16_t length = 0;
   bool fixed = false;
   bool supported = false;
+  bool calculated = false;
   int scale = 0;
 };
 }  // namespace detail
@@ -96,6 +119,11 @@ class Table {
   std::uint32_t definitionPage_ = 0;
   std::uint32_t usageMap_ = 0;    // row pointer (page << 8 | row) of the owned-pages map
   int varColumnCount_ = 0;
+  // Per column count a stored row may have (index: count, capped at the last entry): the end
+  // of the fixed-length data of the columns such a row has, and whether any of them is
+  // variable-length. A row stored before columns were added has fewer columns than the table.
+  std::vector<std::uint16_t> fixedEndByCount_;
+  std::vector<bool> hasVarByCount_;
   const detail::FileState* owner_ = nullptr;
 };
 
@@ -178,7 +206,8 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   JetVersion Version() const;
-  int CodePage() const;         // header code page (used for Jet 3 text)
+  int CodePage() const;         // header code page
+  int TextCodePage() const;     // code page Jet 3 text is read in (0 for .mdb/.accdb text in Unicode)
   bool HasPassword() const;     // a database password is set (never needed for reading)
   bool Encoded() const;         // pages are RC4-encoded (decoded transparently)
   const std::string& FileName() const;  // as used in error messages
@@ -199,6 +228,10 @@ class Database {
   // calls give the same Table or the same error, and catalog entries that point at one
   // definition share its Table, named after the first of them.
   std::shared_ptr<const Table> FindTable(std::string_view name) const;
+  // Linked tables, in catalog order; they are never followed.
+  const std::vector<LinkedTableInfo>& LinkedTables() const { return linked_; }
+  // Case ignored; nullptr when `name` is not a linked table.
+  const LinkedTableInfo* FindLinkedTable(std::string_view name) const;
   // Scans `table` (from this database) decoding the columns at `columnIndexes`
   // (indexes into table->Columns()). Throws AccessError on damage.
   RowCursor Scan(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const;
@@ -211,6 +244,7 @@ class Database {
                       const char* what) const;
   std::shared_ptr<detail::FileState> file_;
   std::vector<TableInfo> tables_;
+  std::vector<LinkedTableInfo> linked_;
   struct Definitions;
   std::unique_ptr<Definitions> definitions_;  // the catalog by name, definitions read so far
 };

@@ -1,15 +1,23 @@
 #pragma once
-// Single-byte Windows code pages for Jet 3 text.
+// Single-byte code pages of Access 97 (Jet 3) text, built through the C library's iconv.
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace dravelo::access::detail {
 
 struct SingleByteTable {
-  int codePage;
-  char16_t high[128];  // characters of bytes 0x80..0xFF (0x00..0x7F are ASCII)
+  int codePage = 0;
+  bool asciiLow = true;  // bytes 0x00..0x7F are ASCII
+  char16_t chars[256] = {};  // bytes the code page leaves undefined are U+FFFD
 };
 
-// nullptr when the code page is not supported.
-const SingleByteTable* FindCodePage(int codePage);
+// The code page that text of a Jet 3 file is in: the header's, or for 0 ("not specified") the
+// code page of the sort order's language, else 1252.
+int TextCodePage(int headerCodePage, int sortOrder);
+
+// The table of a single-byte code page; nullptr with `why` set when it cannot be read (unknown
+// to the system, or not a single-byte code page).
+std::unique_ptr<SingleByteTable> LoadCodePage(int codePage, std::string& why);
 
 }  // namespace dravelo::access::detail

@@ -2,6 +2,7 @@
 // Internal: the opened file, page access and the table-definition parser.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,20 @@ inline std::uint64_t U64(const std::uint8_t* p) {
   return v;
 }
 
+// Bytes a fixed-length value of this type takes in a row (0: not fixed-size).
+inline std::uint32_t FixedSize(const ColumnLayout& c) {
+  switch (static_cast<ColumnType>(c.type)) {
+    case ColumnType::Byte: return 1;
+    case ColumnType::Integer: return 2;
+    case ColumnType::Long: case ColumnType::Single: return 4;
+    case ColumnType::Currency: case ColumnType::Double: case ColumnType::DateTime:
+    case ColumnType::BigInt: return 8;
+    case ColumnType::Guid: return 16;
+    case ColumnType::Numeric: return 17;
+    default: return 0;
+  }
+}
+
 // Page types (first byte of a page).
 constexpr std::uint8_t kDataPage = 0x01;
 constexpr std::uint8_t kTableDefinitionPage = 0x02;
@@ -50,7 +65,8 @@ struct FileState {
   std::uint32_t dbKey = 0;  // non-zero: every page but 0 is RC4-encoded
   int codePage = 0;
   bool hasPassword = false;
-  const SingleByteTable* textTable = nullptr;  // Jet 3 text
+  int textCodePage = 0;     // Jet 3 text: the header's code page, or the sort order's for 0
+  std::unique_ptr<SingleByteTable> textTable;  // Jet 3 text
 
   FileState() = default;
   FileState(const FileState&) = delete;

@@ -7,18 +7,24 @@ namespace dravelo::access::detail {
 
 namespace {
 
-// Bytes a fixed-length value of this type takes in a row (0: not fixed-size).
-std::uint32_t FixedSize(const ColumnLayout& c) {
-  switch (static_cast<ColumnType>(c.type)) {
-    case ColumnType::Byte: return 1;
-    case ColumnType::Integer: return 2;
-    case ColumnType::Long: case ColumnType::Single: return 4;
-    case ColumnType::Currency: case ColumnType::Double: case ColumnType::DateTime:
-    case ColumnType::BigInt: return 8;
-    case ColumnType::Guid: return 16;
-    case ColumnType::Numeric: return 17;
-    default: return 0;
+constexpr std::uint32_t kCalculatedHeader = 16;
+constexpr std::uint32_t kExtDateSize = 42;
+constexpr std::uint64_t kTicksPerDay = 864000000000ull;
+constexpr std::int64_t kDaysTo1899 = 693593;  // 0001-01-01 to 1899-12-30
+
+// "DDDDDDDDDDDDDDDDDDD:TTTTTTTTTTTTTTTTTTT:7": days since 0001-01-01 and 100 ns ticks into the
+// day. False when the text is not in that form or out of range.
+bool ParseExtDate(const std::uint8_t* p, std::uint64_t& ticks) {
+  std::uint64_t days = 0, time = 0;
+  for (int i = 0; i < 19; ++i) {
+    if (p[i] < '0' || p[i] > '9' || p[20 + i] < '0' || p[20 + i] > '9') return false;
+    days = days * 10 + (p[i] - '0');
+    time = time * 10 + (p[20 + i] - '0');
   }
+  if (p[19] != ':' || p[39] != ':') return false;
+  if (days > 3652058 || time >= kTicksPerDay) return false;  // 9999-12-31 at most
+  ticks = days * kTicksPerDay + time;
+  return true;
 }
 
 constexpr std::uint32_t kLongValueHeader = 12;
@@ -239,7 +245,13 @@ void CursorState::DecodeRow(const std::uint8_t* row, std::uint32_t length, std::
   std::uint32_t dataEnd = length - nullSize;
   std::uint32_t varTableEnd = dataEnd;  // just past the variable offsets
   std::uint32_t jumpCount = 0;
-  if (table->varColumnCount_ > 0) {
+  // A row stored before the table gained its first variable-length column has no
+  // variable-length part: its own column count says so, and its length leaves no room for one.
+  const std::size_t countIndex = std::min<std::size_t>(columnCount, table->hasVarByCount_.size() - 1);
+  const std::uint64_t fixedEnd = static_cast<std::uint64_t>(fixedStart) + table->fixedEndByCount_[countIndex];
+  const bool hasVarPart = table->varColumnCount_ > 0 && table->hasVarByCount_[countIndex] &&
+                          dataEnd >= fixedEnd + (jet4 ? 4 : 2);
+  if (hasVarPart) {
     if (jet4) {
       if (dataEnd < fixedStart + 2) file->Damaged(page, dataContext_);
       varCount = U16(row + dataEnd - 2);
@@ -297,6 +309,17 @@ void CursorState::DecodeRow(const std::uint8_t* row, std::uint32_t length, std::
       const std::uint32_t size = FixedSize(c) != 0 ? FixedSize(c) : c.length;
       const std::uint64_t at = static_cast<std::uint64_t>(fixedStart) + c.fixedOffset;
       if (at + size > dataEnd) file->Damaged(page, dataContext_);
+      if (type == ColumnType::ExtDateTime) {
+        std::uint64_t ticks = 0;
+        if (size < kExtDateSize || !ParseExtDate(row + at, ticks)) file->Damaged(page, dataContext_);
+        const auto days = static_cast<std::int64_t>(ticks / kTicksPerDay) - kDaysTo1899;
+        const double time = static_cast<double>(ticks % kTicksPerDay) / static_cast<double>(kTicksPerDay);
+        v.kind = Value::Kind::DateTime;
+        v.integer = static_cast<std::int64_t>(ticks);
+        // Access day numbers before 1899-12-30 count the time of day away from zero.
+        v.real = days >= 0 ? static_cast<double>(days) + time : static_cast<double>(days) - time;
+        continue;
+      }
       DecodeFixed(c, row + at, size, v);
       continue;
     }
@@ -305,9 +328,22 @@ void CursorState::DecodeRow(const std::uint8_t* row, std::uint32_t length, std::
       v.bytes.clear();
       continue;
     }
-    const std::uint32_t s = varOffset(c.varIndex);
-    const std::uint32_t e = varOffset(c.varIndex + 1u);
+    std::uint32_t s = varOffset(c.varIndex);
+    std::uint32_t e = varOffset(c.varIndex + 1u);
     if (s < fixedStart || s > e || e > dataEnd) file->Damaged(page, dataContext_);
+    if (c.calculated) {
+      // 16 bytes of header, the result's length, the result, 3 bytes of padding.
+      if (e - s < kCalculatedHeader + 4) file->Damaged(page, dataContext_);
+      const std::uint32_t size = U32(row + s + kCalculatedHeader);
+      if (size > e - s - kCalculatedHeader - 4) file->Damaged(page, dataContext_);
+      if (size == 0) {
+        v.kind = Value::Kind::Null;
+        v.bytes.clear();
+        continue;
+      }
+      s += kCalculatedHeader + 4;
+      e = s + size;
+    }
     switch (type) {
       case ColumnType::Memo:
       case ColumnType::Ole:
@@ -356,6 +392,7 @@ void CursorState::DecodeFixed(const ColumnLayout& c, const std::uint8_t* p, std:
       break;
     case ColumnType::DateTime:
       v.kind = Value::Kind::DateTime;
+      v.integer = 0;
       std::memcpy(&v.real, p, 8);
       break;
     case ColumnType::Guid:

@@ -81,6 +81,14 @@ std::string MissingTableMessage(const std::string& table) {
          "'.  Make sure it exists and that its name is spelled correctly.";
 }
 
+std::string LinkedTableMessage(const access::LinkedTableInfo& link) {
+  if (link.odbc) {
+    return "Tabulka " + link.name + " je propojená se zdrojem dat ODBC; otevřete databázi, ve které je uložena.";
+  }
+  const std::string target = link.target.empty() ? "jiné databáze" : link.target;
+  return "Tabulka " + link.name + " je propojená se souborem " + target + "; otevřete přímo ten soubor.";
+}
+
 std::string MissingColumnMessage(const std::string& column, const std::string& table) {
   return "The Microsoft Jet database engine cannot find the field '" + column + "' in the table '" + table + "'.";
 }
@@ -279,7 +287,10 @@ int CompareForOrder(const Value& a, const Value& b) {
 
 std::shared_ptr<const access::Table> RequireTable(const access::Database& db, const std::string& name) {
   auto table = db.FindTable(name);
-  if (!table) throw EDatabaseError(MissingTableMessage(name));
+  if (!table) {
+    if (const access::LinkedTableInfo* link = db.FindLinkedTable(name)) throw EDatabaseError(LinkedTableMessage(*link));
+    throw EDatabaseError(MissingTableMessage(name));
+  }
   return table;
 }
 

@@ -156,6 +156,9 @@ std::optional<std::int64_t> WholeValue(const access::Value& value);
 
 // Messages in the style of the database engine.
 std::string MissingTableMessage(const std::string& table);
+// A table the queries need is a link to another database: the link is not followed (its path
+// is that of the computer that made it), the user is told which file to open instead.
+std::string LinkedTableMessage(const access::LinkedTableInfo& link);
 std::string MissingColumnMessage(const std::string& column, const std::string& table);
 extern const char* const kCriteriaTypeMismatch;
 extern const char* const kExpressionTypeMismatch;
