@@ -441,8 +441,14 @@ struct MeasurementIndex {
     std::uint64_t offset;    // in `batch`
     std::uint32_t length;
   };
-  mutable std::string batch;
-  mutable std::vector<Loaded> loaded;  // appliance after appliance, each one's rows in stored order
+  // Huge-page memory kept from batch to batch, so that each batch does not fault its pages in anew.
+  struct Wanted {
+    access::RowPlace place;
+    std::uint32_t index;  // in `loaded`
+  };
+  mutable std::basic_string<char, std::char_traits<char>, LargeAllocator<char>> batch;
+  mutable std::vector<Loaded, LargeAllocator<Loaded>> loaded;  // appliance after appliance, each one's rows in stored order
+  mutable std::vector<Wanted, LargeAllocator<Wanted>> wanted, byPage;  // the batch's rows in plan and in page order
   mutable std::unordered_map<std::size_t, std::size_t> loadedFrom;  // first position -> its first in `loaded`
   mutable std::size_t planNext = 0;    // the next appliance of the plan not yet read
 
@@ -635,11 +641,7 @@ void MeasurementIndex::Load(std::int64_t applianceId, const std::vector<std::int
   batch.clear();
   loaded.clear();
   loadedFrom.clear();
-  struct Wanted {
-    access::RowPlace place;
-    std::uint32_t index;  // in `loaded`
-  };
-  std::vector<Wanted> wanted;
+  wanted.clear();
   const std::uint64_t bytesPerRow = rows.empty() ? 1 : storedBytes / rows.size() + 1;
   // By default a sixth of the table, within bounds: few batches for a large file, and never
   // more memory than a large customer of a large file needs.
@@ -658,13 +660,19 @@ void MeasurementIndex::Load(std::int64_t applianceId, const std::vector<std::int
     for (++planNext; planNext < plan.size() && wanted.size() * bytesPerRow < batchBytes; ++planNext)
       take(plan[planNext]);
   }
-  // In file order: each page is read once, and pages that follow one another are read ahead.
-  std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) {
-    return a.place.page != b.place.page ? a.place.page < b.place.page : a.place.slot < b.place.slot;
-  });
-  loaded.resize(wanted.size());
-  batch.reserve(wanted.size() * bytesPerRow + wanted.size() * bytesPerRow / 8);
-  for (const Wanted& w : wanted) {
+  // In page order: each page is read once, and pages that follow one another are read ahead.
+  // A counting sort by page, one pass each way, rather than a comparison sort per batch.
+  std::uint32_t lastPage = 0;
+  for (const Wanted& w : wanted) lastPage = std::max(lastPage, w.place.page);
+  std::vector<std::uint32_t> start(static_cast<std::size_t>(lastPage) + 2, 0);
+  for (const Wanted& w : wanted) ++start[w.place.page + 1];
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  byPage.resize(wanted.size());
+  for (const Wanted& w : wanted) byPage[start[w.place.page]++] = w;
+
+  loaded.resize(byPage.size());
+  batch.reserve(byPage.size() * bytesPerRow + byPage.size() * bytesPerRow / 8);
+  for (const Wanted& w : byPage) {
     yielder.Row();
     std::uint32_t page = 0;
     const std::string_view bytes = decoder.StoredRowAt(w.place, page);
