@@ -654,8 +654,11 @@ void MeasurementIndex::Load(std::int64_t applianceId, const std::vector<std::int
   };
   take(applianceId);
   // Planned appliances without rows are asked for without being read.
-  while (planNext < plan.size() && plan[planNext] != applianceId && Range(plan[planNext]).first == Range(plan[planNext]).second)
-    ++planNext;
+  const auto withoutRows = [this](std::int64_t appliance) {
+    const auto [first, last] = Range(appliance);
+    return first == last;
+  };
+  while (planNext < plan.size() && plan[planNext] != applianceId && withoutRows(plan[planNext])) ++planNext;
   if (planNext < plan.size() && plan[planNext] == applianceId) {
     for (++planNext; planNext < plan.size() && wanted.size() * bytesPerRow < batchBytes; ++planNext)
       take(plan[planNext]);
