@@ -6,9 +6,13 @@
 #include "Aplikace.h"
 #include "DialogSeam.h"
 #include "Hlavni_f.h"
+#include "common/MemoryArenas.h"
+#include "common/StopSignals.h"
 #include "sqlite/SQLiteWrap.h"
 
 int main(int argc, char** argv) {
+  dravelo::LimitMemoryArenas();
+  dravelo::stop_signals::Install();
   dravelo::SQLiteInitialize();
   int result = 0;
   {
@@ -34,5 +38,6 @@ int main(int argc, char** argv) {
     }
   }
   dravelo::SQLiteShutdown();
+  if (const int signal = dravelo::stop_signals::Received()) return dravelo::stop_signals::ExitStatus(signal);
   return result;
 }

@@ -1,10 +1,50 @@
 #include "ConsoleWindow.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "common/StopSignals.h"
 
 namespace dravelo::cli {
 
-TConsoleWindow::TConsoleWindow(bool showProgress) : show_(showProgress) {}
+namespace {
+
+const char* PhaseName(exporter::ExportPhase phase) {
+  switch (phase) {
+    case exporter::ExportPhase::Schema: return "schema";
+    case exporter::ExportPhase::Appliances: return "appliances";
+    case exporter::ExportPhase::Measurements: return "measurements";
+    case exporter::ExportPhase::Settings: return "settings";
+    case exporter::ExportPhase::Publishing: return "publishing";
+  }
+  return "";
+}
+
+}  // namespace
+
+TConsoleWindow::TConsoleWindow(bool showProgress) : show_(showProgress) {
+  if (const char* at = std::getenv("DRAVELO_EXPORT_PAUSE_AT")) {
+    const std::string_view text(at);
+    const std::size_t colon = text.find(':');
+    pausePhase_ = std::string(text.substr(0, colon));
+    if (colon != std::string_view::npos) pausePosition_ = std::atoi(std::string(text.substr(colon + 1)).c_str());
+  }
+}
+
+bool TConsoleWindow::StopRequested() { return stop_signals::Received() != 0; }
+
+void TConsoleWindow::PhaseStarted(exporter::ExportPhase phase) {
+  phase_ = phase;
+  PauseIfAsked(0);
+}
+
+void TConsoleWindow::PauseIfAsked(int position) {
+  if (paused_ || pausePhase_.empty() || pausePhase_ != PhaseName(phase_) || position < pausePosition_) return;
+  paused_ = true;
+  std::raise(SIGSTOP);
+}
 
 TConsoleWindow::~TConsoleWindow() { Clear(); }
 
@@ -20,7 +60,10 @@ void TConsoleWindow::SetProgressVisible(bool visible) {
 
 void TConsoleWindow::SetProgressMax(int maximum) { maximum_ = maximum; }
 
-void TConsoleWindow::SetProgressPosition(int position) { position_ = position; }
+void TConsoleWindow::SetProgressPosition(int position) {
+  position_ = position;
+  if (position > 0) PauseIfAsked(position);
+}
 
 void TConsoleWindow::Draw() {
   if (!show_ || !visible_ || status_.empty()) return;

@@ -1,9 +1,12 @@
 // dravelo-export: converts customers of an inspection record keeper's Access database into
 // SQLite files from the command line, through the same export run as the window.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -16,6 +19,9 @@
 #include "ConsoleWindow.h"
 #include "TableDump.h"
 #include "access/AccessFile.h"
+#include "common/MemoryArenas.h"
+#include "common/StopSignals.h"
+#include "common/SystemError.h"
 #include "common/Utf8.h"
 #include "export/ExportRun.h"
 #include "source/AdoData.h"
@@ -156,6 +162,8 @@ class Source {
     connection.SetLoginPrompt(false);
     try {
       connection.Open();
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& e) {
       throw Failure{"Selhalo připojení k databázi. " + AsShown(e.what())};
     }
@@ -273,9 +281,17 @@ int ExportAll(const Options& o) {
                 << ".sqlite má i jiný zákazník, ukládá se jako " << names[i] << ".sqlite." << std::endl;
     std::string error;
     try {
+      if (stop_signals::Received() != 0) throw exporter::EExportInterrupted(exporter::kPreruseno);
       ExportOne(src, o, c, target);
+    } catch (const exporter::EExportInterrupted& e) {
+      // The finished files stay; the one in progress was not published.
+      std::cerr << utf8::OneLine(c.id + "=" + c.firma) << ": " << e.what() << "\n"
+                << "Dokončeno " << i - failed.size() << " z " << customers.size() << " zákazníků." << std::endl;
+      throw;
     } catch (const Failure& f) {
       error = f.message;
+    } catch (const std::bad_alloc&) {
+      error = "Nedostatek paměti.";
     } catch (const std::exception& e) {
       error = AsShown(e.what());
     }
@@ -295,6 +311,8 @@ std::unique_ptr<access::Database> OpenForReading(const Options& o) {
   Source check(o.source);  // refuses what the window refuses, a database password included
   try {
     return access::Database::Open(o.source);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& e) {
     throw Failure{"Selhalo připojení k databázi. " + AsShown(e.what())};
   }
@@ -316,10 +334,28 @@ int Run(const Options& o) {
   return 0;
 }
 
+// Output nobody can read is a failure: a closed standard output, a full disk behind it.
+bool OutputWritten() {
+  std::cout.flush();
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good()) return true;
+  const int error = errno;
+  std::cerr << "Výstup programu nelze zapsat"
+            << (error != 0 ? ": " + SystemReason(error) : std::string()) << ".\n";
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  LimitMemoryArenas();
   std::ios::sync_with_stdio(true);
+  // A closed standard output: nothing written there may land in a file opened later on its
+  // descriptor, and writing counts as failed.
+  if (::fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0 && null != STDOUT_FILENO) ::close(null);
+    std::cout.setstate(std::ios::badbit);
+  }
   Options options;
   try {
     options = Parse(argc, argv);
@@ -335,6 +371,9 @@ int main(int argc, char** argv) {
     std::cout << "dravelo-export " << exporter::VERZE << "\n";
     return 0;
   }
+  // An export ends at its next batch of rows on Ctrl+C, SIGTERM or SIGHUP and removes its
+  // unfinished file; the rest of the tool only reads and may end at once.
+  if (options.mode == Mode::Export || options.mode == Mode::All) stop_signals::Install();
   SQLiteInitialize();
   int status = 1;
   try {
@@ -342,12 +381,17 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     std::cerr << e.message << "\n\n" << kUsage;
     status = 2;
+  } catch (const exporter::EExportInterrupted& e) {
+    if (options.mode != Mode::All) std::cerr << e.what() << "\n";
+    status = stop_signals::ExitStatus(stop_signals::Received() != 0 ? stop_signals::Received() : SIGINT);
   } catch (const Failure& f) {
     std::cerr << f.message << "\n";
+  } catch (const std::bad_alloc&) {
+    std::cerr << "Nedostatek paměti.\n";
   } catch (const std::exception& e) {
     std::cerr << AsShown(e.what()) << "\n";
   }
-  std::cout.flush();
+  if (!OutputWritten() && status == 0) status = 1;
   SQLiteShutdown();
   return status;
 }

@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <cstdio>
+#include <new>
 
 #include "DialogSeam.h"
 
@@ -27,7 +28,9 @@ QString TextChyby(const QString& message) {
 }
 
 void TAplikace::ZobrazitChybu(const std::exception& error) {
-  const QString text = TextChyby(QString::fromUtf8(error.what()));
+  const QString text = dynamic_cast<const std::bad_alloc*>(&error)
+                           ? QStringLiteral("Nedostatek paměti.")
+                           : TextChyby(QString::fromUtf8(error.what()));
   if (FDialogy) {
     FDialogy->ErrorBox(text);
   } else {

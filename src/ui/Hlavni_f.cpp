@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -24,10 +25,12 @@
 #include <algorithm>
 #include <sqlite3.h>
 #include <string_view>
+#include <unistd.h>
 
 #include "Aplikace.h"
 #include "DialogSeam.h"
 #include "common/Utf8.h"
+#include "common/StopSignals.h"
 #include "export/ExportRun.h"
 #include "export/TargetFile.h"
 
@@ -40,7 +43,6 @@ namespace {
 const QString kPocetZaznamu = QStringLiteral("Pocet záznamů: ");
 const QString kSoubor = QStringLiteral("Soubor: ");
 const QString kSelhaloPripojeni = QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena.");
-const QString kNedokonceno = QStringLiteral("Export nebyl dokončen.");
 
 // The window's size at its design (client area); the minimum unless the screen is smaller.
 constexpr QSize kNavrh(804, 578);
@@ -57,16 +59,15 @@ bool StejnaSlozka(const QString& a, const QString& b) {
   return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
 }
 
-// The status line after a failed run: the message's own last line when it says what the
-// target holds; otherwise counted here from the file, when the run got as far as creating it.
-QString StavPoChybe(const std::exception& error, const QString& targetPath) {
+// The status line after a failed run: the message's last line, which says what became of the
+// target ("Export nebyl dokončen. Cílový soubor nebyl vytvořen.").
+QString StavPoChybe(const std::exception& error) {
   const QString message = QString::fromUtf8(error.what());
-  const qsizetype at = message.lastIndexOf(kNedokonceno);
-  if (at >= 0) return message.mid(at).trimmed();
-  const bool refused = dynamic_cast<const exporter::ETargetError*>(&error) != nullptr;
-  if (refused || !QFileInfo(targetPath).isFile())
-    return kNedokonceno + QStringLiteral(" Cílový soubor nebyl vytvořen.");
-  return QString::fromStdString(exporter::ObsahCile(targetPath.toStdString()));
+  for (const char* start : {exporter::kNedokonceno, exporter::kPreruseno}) {
+    const qsizetype at = message.lastIndexOf(QString::fromUtf8(start));
+    if (at >= 0) return message.mid(at).trimmed();
+  }
+  return QString::fromUtf8(exporter::kNedokonceno);
 }
 
 // The customer list draws its items at a fixed height of 16 pixels.
@@ -113,6 +114,8 @@ class THlavni::TOknoExportu : public exporter::TExportWindow {
   int ProgressPosition() const override { return FOkno.ProgressBar1->value(); }
   void SetSaveEnabled(bool enabled) override { FOkno.Tl_UlozitZakaznika->setEnabled(enabled); }
   void ProcessMessages() override { QCoreApplication::processEvents(); }
+  // The end of the session (SIGTERM, SIGHUP) ends the run and then the program.
+  bool StopRequested() override { return stop_signals::Received() != 0; }
   void Informace(const std::string& text) override { FOkno.FDialogy.Informace(QString::fromStdString(text)); }
 
  private:
@@ -218,6 +221,17 @@ THlavni::THlavni(TDialogy& dialogy, QWidget* parent)
   zkratka(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Tl_Otevrit->click(); });
   zkratka(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Tl_UlozitZakaznika->click(); });
   zkratka(QKeySequence(Qt::Key_F1), [this] { OProgramu(); });
+
+  // The end of the session closes the window; a running export ends first and removes its file.
+  if (stop_signals::NotifierDescriptor() >= 0) {
+    auto* notifier = new QSocketNotifier(stop_signals::NotifierDescriptor(), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+      char drained[64];
+      while (::read(stop_signals::NotifierDescriptor(), drained, sizeof drained) > 0) {
+      }
+      close();
+    });
+  }
 
   connect(Tl_Otevrit, &QPushButton::clicked, this, [this] { SpustitObsluhu([this] { Tl_OtevritClick(); }); });
   // The user's choice only; changes made by the program raise nothing.
@@ -523,8 +537,15 @@ void THlavni::ExportovatZakaznika(const QString& targetPath, const QString& cust
     summary = exporter::ExportovatZakaznika(okno, ADODataSet_Funkce, CilovaDatabaze, targetPath.toStdString(),
                                             customerId.toStdString(), nahradit);
   } catch (const std::exception& error) {
-    const QString stav = StavPoChybe(error, targetPath);
+    // The whole text gets the room; the bar of the failed run would only look like progress.
+    ProgressBar1->setVisible(false);
+    const QString stav = StavPoChybe(error);
     NastavitVysledek(stav, stav);
+    // Stopped by a signal: the session is ending, nobody is there to close a box.
+    if (dynamic_cast<const exporter::EExportInterrupted*>(&error)) {
+      FZavritPoExportu = true;
+      return;
+    }
     throw;
   }
   const QFileInfo saved(targetPath);

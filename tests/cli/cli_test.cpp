@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <locale.h>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "SourceFixture.h"
 #include "TargetReader.h"
 #include "TestJson.h"
+#include "export/TargetFile.h"
 
 namespace dravelo::exporttest {
 namespace {
@@ -295,10 +297,9 @@ TEST_F(CliTest, ReportsAFailedExportWithTheErrorBoxText) {
   const Result r = Run({source, "1", "cil.sqlite"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "ADODataSet_Funkce: Field 'KodRFID' not found.\n");
-  // The file keeps the schema, as after a failed save in the window.
-  EXPECT_EQ(ReadRows((work / "cil.sqlite").string(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"),
-            std::vector<Row>{{"integer:4"}});
+  EXPECT_EQ(r.err, "ADODataSet_Funkce: Field 'KodRFID' not found\r\nExport nebyl dokončen. Cílový soubor nebyl "
+                   "vytvořen.\n");
+  EXPECT_EQ(FilesIn(work), std::set<std::string>{});
 }
 
 TEST_F(CliTest, RefusesSourcesThatCannotBeConnected) {
@@ -566,9 +567,16 @@ TEST_F(CliTest, TargetHeldByAnotherProgramIsNotDeleted) {
   }
 }
 
-// A disk that fills up (here a file size limit) in the schema, appliance or measurement phase:
-// the run fails, and says that the export did not complete and what the file holds.
-TEST_F(CliTest, FullDiskSaysWhatTheFileHolds) {
+// The run's temporary files in `folder`.
+std::set<std::string> TemporaryFilesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const std::string& name : FilesIn(folder))
+    if (name.starts_with(".") && name.ends_with(".part")) names.insert(name);
+  return names;
+}
+
+// A customer large enough that every phase takes several batches of rows.
+SourceBuilder LargeCustomer() {
   SourceBuilder s;
   const auto c = s.AddCustomer("Firma");
   for (int i = 0; i < 400; ++i) {
@@ -576,7 +584,123 @@ TEST_F(CliTest, FullDiskSaysWhatTheFileHolds) {
     for (int j = 0; j < 5; ++j)
       s.AddMeasurement(a, {{"PznKProhlidce", Cell::Text(std::string(200, 'm') + std::to_string(j))}});
   }
+  return s;
+}
+
+// The tool started in `cwd` and stopped (SIGSTOP) where DRAVELO_EXPORT_PAUSE_AT says.
+class PausedTool {
+ public:
+  PausedTool(const std::vector<std::string>& args, const fs::path& cwd, const std::string& pauseAt) {
+    std::vector<std::string> storage;
+    std::vector<char*> argv = Argv(args, storage);
+    const fs::path err = cwd.parent_path() / "stderr-paused.txt";
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(cwd.c_str()) != 0 || !freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout))
+        _exit(127);
+      setenv("LC_ALL", "C.UTF-8", 1);
+      setenv("DRAVELO_EXPORT_PAUSE_AT", pauseAt.c_str(), 1);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid_, &status, WUNTRACED);
+    stopped_ = WIFSTOPPED(status);
+    errPath_ = err;
+  }
+  ~PausedTool() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Stopped() const { return stopped_; }
+  // Sends `signal`, lets the tool go on, and returns how it ended (exit status, or -signal).
+  int End(int signal) {
+    kill(pid_, signal);
+    kill(pid_, SIGCONT);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1000;
+  }
+  std::string Err() const { return ReadFile(errPath_); }
+
+ private:
+  pid_t pid_ = -1;
+  bool stopped_ = false;
+  bool ended_ = false;
+  fs::path errPath_;
+};
+
+// Whatever stops a run, at any moment of it: the target's name holds nothing, or the older
+// export byte for byte. A stop signal ends the tool with 128 + its number and a message that
+// says so; a kill leaves only a temporary file, which the next run into the folder removes.
+TEST_F(CliTest, StoppedOrKilledExportLeavesNothingOrTheOldFile) {
+  LargeCustomer().Write(source);
+  const fs::path target = work / "cil.sqlite";
+  const fs::path older = temp.Path() / "starsi.sqlite";
+  ASSERT_EQ(Run({source, "1", older.string(), "--quiet"}).status, 0);
+  const std::string olderBytes = ReadFile(older);
+  for (const char* moment : {"schema", "appliances:150", "measurements:200", "settings", "publishing"}) {
+    for (const int signal : {SIGKILL, SIGINT, SIGTERM, SIGHUP}) {
+      for (const bool replace : {false, true}) {
+        SCOPED_TRACE(std::string(moment) + " " + strsignal(signal) + (replace ? " --force" : ""));
+        fs::remove(target);
+        if (replace) fs::copy_file(older, target);
+        std::vector<std::string> args = {source, "1", target.string()};
+        if (replace) args.push_back("--force");
+        PausedTool tool(args, work, moment);
+        ASSERT_TRUE(tool.Stopped());
+        const int ended = tool.End(signal);
+        if (replace) {
+          EXPECT_EQ(ReadFile(target), olderBytes);
+        } else {
+          EXPECT_FALSE(fs::exists(target));
+        }
+        if (signal == SIGKILL) {
+          EXPECT_EQ(ended, -SIGKILL);
+          EXPECT_EQ(TemporaryFilesIn(work).size(), 1u);
+          continue;
+        }
+        EXPECT_EQ(ended, 128 + signal) << tool.Err();
+        const std::string outcome = replace ? "Původní soubor \u201E" + target.string() + "\u201C zůstal beze změny."
+                                            : std::string("Cílový soubor nebyl vytvořen.");
+        EXPECT_EQ(tool.Err(), "Export byl přerušen. " + outcome + "\n");
+        EXPECT_EQ(TemporaryFilesIn(work), std::set<std::string>{});
+      }
+    }
+    // The next run removes what the killed one left, and not the file of a live run.
+    PausedTool live({source, "1", (work / "zivy.sqlite").string()}, work, "measurements:1");
+    ASSERT_TRUE(live.Stopped());
+    const Result next = Run({source, "1", "dalsi.sqlite"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(TemporaryFilesIn(work), std::set<std::string>{exporter::TTargetFile::TemporaryName("zivy.sqlite")});
+    EXPECT_EQ(live.End(SIGTERM), 128 + SIGTERM);
+    EXPECT_EQ(TemporaryFilesIn(work), std::set<std::string>{});
+    fs::remove(work / "dalsi.sqlite");
+  }
+}
+
+// --all interrupted keeps the files it finished and says how many there are.
+TEST_F(CliTest, InterruptedExportOfAllKeepsTheFinishedFiles) {
+  SourceBuilder s = LargeCustomer();
+  s.AddAppliance(s.AddCustomer("Druhá"));
+  s.AddAppliance(s.AddCustomer("Třetí"));
   s.Write(source);
+  PausedTool tool({source, "--all", work.string()}, work, "measurements:100");
+  ASSERT_TRUE(tool.Stopped());
+  EXPECT_EQ(tool.End(SIGINT), 130);
+  EXPECT_EQ(tool.Err(), "1=Firma: Export byl přerušen. Cílový soubor nebyl vytvořen.\n"
+                        "Dokončeno 0 z 3 zákazníků.\n");
+  EXPECT_EQ(FilesIn(work), std::set<std::string>{});
+}
+
+// A disk that fills up (here a file size limit) in the schema, appliance or measurement phase,
+// and a source damaged halfway: the run fails with the reason, and no file is left under the
+// target's name, nor a temporary one.
+TEST_F(CliTest, FailedExportLeavesNoFile) {
+  LargeCustomer().Write(source);
   struct Case {
     const char* name;
     rlim_t limit;
@@ -591,20 +715,91 @@ TEST_F(CliTest, FullDiskSaysWhatTheFileHolds) {
     });
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.out, "");
-    const std::string holds = "Export nebyl dokončen. Cílový soubor obsahuje ";
-    const std::size_t at = r.err.find(holds);
-    ASSERT_NE(at, std::string::npos) << r.err;
-    const auto count = [&target](const std::string& table) -> long long {
-      const std::string file = target.string();
-      if (ReadRows(file, "SELECT count(*) FROM sqlite_master WHERE name = '" + table + "'") ==
-          std::vector<Row>{{"integer:0"}})
-        return 0;
-      return std::stoll(ReadRows(file, "SELECT count(*) FROM " + table).at(0).at(0).substr(8));
-    };
-    EXPECT_EQ(r.err.substr(at + holds.size()), exporter::PocetSpotrebicu(count("spotrebice")) + " a " +
-                                                   std::to_string(count("mereni")) + " měření.\n");
+    EXPECT_NE(r.err.find("\r\nPříčina: Soubor je příliš velký.\r\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\r\nExport nebyl dokončen. Cílový soubor nebyl vytvořen.\n")) << r.err;
+    EXPECT_EQ(FilesIn(work), std::set<std::string>{});
+  }
+
+  // Pages overwritten at several places, as an interrupted copy leaves them: some files no
+  // longer open, the others fail within the run.
+  const std::string damaged = (temp.Path() / "poskozena.mdb").string();
+  int failedInTheRun = 0;
+  const std::uintmax_t pages = fs::file_size(source) / 4096;
+  for (std::uintmax_t page = pages / 4; page < pages; page += pages / 8) {
+    SCOPED_TRACE(page);
+    fs::copy_file(source, damaged, fs::copy_options::overwrite_existing);
+    {
+      std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(static_cast<std::streamoff>(page * 4096));
+      const std::string garbage(4096, '\xFF');
+      f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    const Result r = Run({damaged, "1", "cil.sqlite"});
+    if (r.status == 0) continue;  // a page the customer does not need
+    EXPECT_EQ(r.status, 1);
+    failedInTheRun += r.err.ends_with("Export nebyl dokončen. Cílový soubor nebyl vytvořen.\n");
+    EXPECT_EQ(FilesIn(work), std::set<std::string>{}) << r.err;
+  }
+  EXPECT_GT(failedInTheRun, 0);
+}
+
+// A target name of 250 bytes, longer than SQLite's journal name may be: the export is written
+// under a short temporary name and published whole.
+TEST_F(CliTest, LongestTargetNamesWork) {
+  Standard().Write(source);
+  const std::string name = std::string(250 - 7, 'n') + ".sqlite";
+  const Result r = Run({source, "1", name});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadRows((work / name).string(), "SELECT count(*) FROM spotrebice"), std::vector<Row>{{"integer:2"}});
+  EXPECT_EQ(FilesIn(work), std::set<std::string>{name});
+}
+
+// Output that cannot be written (a closed standard output, a full disk behind it) is a failure.
+TEST_F(CliTest, UnwritableOutputIsAFailure) {
+  Standard().Write(source);
+  for (const bool closed : {true, false}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {source}, {source, "--tables"}, {source, "--dump", "Zakaznik"}, {source, "1", "cil.sqlite"}}) {
+      SCOPED_TRACE(args.back() + (closed ? " closed" : " /dev/full"));
+      fs::remove(work / "cil.sqlite");
+      const Result r = RunTool(args, work, "C.UTF-8", {}, [closed] {
+        if (closed) {
+          close(STDOUT_FILENO);
+        } else if (!freopen("/dev/full", "w", stdout)) {
+          _exit(127);
+        }
+      });
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("Výstup programu nelze zapsat"), std::string::npos) << r.err;
+    }
   }
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Too little memory, wherever it runs out: the export is finished, or it fails with the Czech
+// message and leaves no file.
+TEST_F(CliTest, LackOfMemoryLeavesNoFile) {
+  LargeCustomer().Write(source);
+  bool saidSo = false;
+  for (rlim_t megabytes = 8; megabytes <= 64; megabytes += 4) {
+    SCOPED_TRACE(megabytes);
+    fs::remove(work / "cil.sqlite");
+    const Result r = RunTool({source, "1", "cil.sqlite"}, work, "C.UTF-8", {}, [megabytes] {
+      const rlimit rl{megabytes << 20, megabytes << 20};
+      setrlimit(RLIMIT_AS, &rl);
+    });
+    if (r.status == 0) {
+      EXPECT_EQ(ReadRows((work / "cil.sqlite").string(), "SELECT count(*) FROM mereni"),
+                std::vector<Row>{{"integer:2000"}});
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(FilesIn(work), std::set<std::string>{}) << r.err;
+    if (r.err.rfind("Nedostatek paměti.", 0) == 0) saidSo = true;
+  }
+  EXPECT_TRUE(saidSo);
+}
+#endif
 
 TEST(CliRealFiles, TablesAndDumpsMatchTheReferenceReadings) {
   const fs::path folder = DRAVELO_REAL_ACCESS_DIR;

@@ -2,10 +2,15 @@
 // target, read back through the sqlite3 library.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <memory>
 #include <string>
@@ -27,6 +32,11 @@ namespace {
 namespace fs = std::filesystem;
 using exporter::ExportovatZakaznika;
 using exporter::ExportSummary;
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 const char* const kStatusSpotrebice = "Export spotřebičů";
 const char* const kStatusMereni = "Export měření";
@@ -416,26 +426,25 @@ const std::string kInfo = "info:Konverze je dokončena.";
 INSTANTIATE_TEST_SUITE_P(
     Appliances, ProgressTest,
     ::testing::Values(
-        ProgressCase{"None", {}, {"save:0", "status:", "visible:1", kS, "max:0", "pos:0", kM, "max:0", "pos:0",
+        ProgressCase{"None", {}, {"save:0", "status:", "pos:0", "visible:1", kS, "max:0", "pos:0", kM, "max:0", "pos:0",
                                   kInfo, "save:1", "status:", "visible:0"}},
         ProgressCase{"One",
                      {2},
-                     {"save:0", "status:", "visible:1", kS, "max:1", "pos:0", "pos:1", "pump", kM, "max:0",
+                     {"save:0", "status:", "pos:0", "visible:1", kS, "max:1", "pos:0", "pos:1", "pump", kM, "max:0",
                       "pos:0", "pos:0", "pump", kInfo, "save:1", "status:", "visible:0"}},
         ProgressCase{"Three",
                      {2, 0, 1},
-                     {"save:0", "status:", "visible:1", kS, "max:3", "pos:0", "pos:1", "pump", "pos:2", "pump",
+                     {"save:0", "status:", "pos:0", "visible:1", kS, "max:3", "pos:0", "pos:1", "pump", "pos:2", "pump",
                       "pos:3", "pump", kM, "max:2", "pos:0", "pos:0", "pump", "pos:1", "pump", "pos:2", "pump",
                       kInfo, "save:1", "status:", "visible:0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Failures inside the run: what the error says, what the file holds, and the window's state.
+// Failures inside the run: what the error says, that no file is left, and the window's state.
 struct FailureCase {
   const char* name;
   std::function<void(SourceBuilder&)> spoil;
   std::string message;       // the whole message, or its start when startsWith
   bool startsWith;
-  std::size_t spotrebice, mereni, nastaveni;
   const char* status;
   bool dataSetOpen;          // only a failed read of the customer row leaves it open
   // Runs inside each ProcessMessages call with the open target; may be empty.
@@ -449,9 +458,11 @@ void FailSecondAppliancesMeasurements(TSQLiteDatabase& target, const RecordingWi
                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 }
 
+const std::string kNotCreated = "\r\nExport nebyl dokončen. Cílový soubor nebyl vytvořen.";
+
 class ExportFailureTest : public ExportRunTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(ExportFailureTest, KeepsWhatWasWrittenAndReleasesTheTarget) {
+TEST_P(ExportFailureTest, LeavesNoFileAndReleasesTheTarget) {
   const FailureCase& k = GetParam();
   SourceBuilder s;
   const auto c = s.AddCustomer("Firma");
@@ -467,22 +478,20 @@ TEST_P(ExportFailureTest, KeepsWhatWasWrittenAndReleasesTheTarget) {
   const std::string message = ExportFailing(std::to_string(c));
   if (k.startsWith) {
     EXPECT_EQ(message.substr(0, k.message.size()), k.message) << message;
+    EXPECT_TRUE(message.ends_with(kNotCreated)) << message;
   } else {
-    EXPECT_EQ(message, k.message);
+    EXPECT_EQ(message, k.message + kNotCreated);
   }
   ExpectTargetReleased();
+  EXPECT_FALSE(fs::exists(target));
   EXPECT_EQ(dataSet.Active(), k.dataSetOpen);
-  EXPECT_EQ(Count("spotrebice"), k.spotrebice);
-  EXPECT_EQ(Count("mereni"), k.mereni);
-  EXPECT_EQ(Count("nastaveni"), k.nastaveni);
   EXPECT_FALSE(window.saveEnabled);
   EXPECT_TRUE(window.visible);
   EXPECT_EQ(window.status, k.status);
   EXPECT_EQ(std::count(window.log.begin(), window.log.end(), kInfo), 0);
 
-  // The next save can replace the file.
+  // The next save writes the file.
   dataSet.Close();
-  ASSERT_TRUE(fs::remove(target));
   SourceBuilder fine;
   const auto customer = fine.AddCustomer("Firma");
   fine.AddMeasurement(fine.AddAppliance(customer));
@@ -498,13 +507,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExportFailureTest,
     ::testing::Values(
         FailureCase{"MissingKodRFID", [](SourceBuilder& s) { s.DropColumn("Spotrebic", "KodRFID"); },
-                    "ADODataSet_Funkce: Field 'KodRFID' not found", false, 0, 0, 0, kStatusSpotrebice, false},
+                    "ADODataSet_Funkce: Field 'KodRFID' not found", false, kStatusSpotrebice, false},
         FailureCase{"ProhlidkaAsNumber",
                     [](SourceBuilder& s) { s.SetColumn("Mereni", {"Prohlidka", ColType::Integer}, Cell::Int(1)); },
-                    "Cannot access field 'Prohlidka' as type Boolean", false, 2, 0, 0, kStatusMereni, false},
+                    "Cannot access field 'Prohlidka' as type Boolean", false, kStatusMereni, false},
         FailureCase{"CounterAsText",
                     [](SourceBuilder& s) { s.SetColumn("Spotrebic", {"Sestava", ColType::Text}, Cell::Text("1")); },
-                    "Cannot access field 'Sestava' as type Integer", false, 0, 0, 0, kStatusSpotrebice, false},
+                    "Cannot access field 'Sestava' as type Integer", false, kStatusSpotrebice, false},
         FailureCase{"MeasuredValueNotANumber",
                     [](SourceBuilder& s) {
                       s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Text}, Cell::Text("0,5"));
@@ -512,15 +521,15 @@ INSTANTIATE_TEST_SUITE_P(
                                        {"DatumRevize", Cell::Date(Day(2023, 1, 1))},
                                        {"OdporOchrVodice", Cell::Text("abc")}});
                     },
-                    "'abc'", true, 2, 3, 0, kStatusMereni, false},
+                    "'abc'", true, kStatusMereni, false},
         FailureCase{"InsertFailsMidMeasurements", [](SourceBuilder&) {},
                     "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\""
                     "INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka, PznKProhlidce, IzOdpor, "
                     "OdporOchrVodice, DotykProud, RozdilProud, NahradUnikProud, Datum, DatumPristi, ZkouskaChodu, "
                     "PznZkouskaChodu, RevTechnik, MerPristroj, MerPristroj2, CelkoveHodnoceni)  VALUES(2, 0, 0, "
                     "NULL, 0, NULL, NULL, NULL, NULL, '2022-01-01', NULL, 0, NULL, ', ', ', , ', NULL, 0);\""
-                    ": disk full\r\nExport nebyl dokončen. Cílový soubor obsahuje 2 spotřebiče a 2 měření.",
-                    false, 2, 2, 0, kStatusMereni, false,
+                    ": disk full",
+                    false, kStatusMereni, false,
                     // Every INSERT of the second appliance's measurements fails: a trigger made
                     // while the appliances are written, before any measurement is.
                     FailSecondAppliancesMeasurements},
@@ -534,9 +543,9 @@ INSTANTIATE_TEST_SUITE_P(
                                        {"OdporOchrVodice", Cell::Text("abc")}});
                     },
                     "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\""
-                    "INSERT INTO mereni (", true, 3, 2, 0, kStatusMereni, false, FailSecondAppliancesMeasurements},
+                    "INSERT INTO mereni (", true, kStatusMereni, false, FailSecondAppliancesMeasurements},
         FailureCase{"CustomerRowLacksTel", [](SourceBuilder& s) { s.DropColumn("Zakaznik", "Tel"); },
-                    "ADODataSet_Funkce: Field 'Tel' not found", false, 2, 3, 8, kStatusMereni, true}),
+                    "ADODataSet_Funkce: Field 'Tel' not found", false, kStatusMereni, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The rows are written a batch behind the reading. When an INSERT fails, the window has seen
@@ -563,7 +572,7 @@ TEST_F(ExportRunTest, FailedInsertEndsTheProgressAtTheLastWrittenAppliance) {
     const std::string message = ExportFailing(std::to_string(c));
     window.onProcessMessages = nullptr;
     EXPECT_NE(message.find("disk full"), std::string::npos) << message;
-    EXPECT_EQ(Count("mereni"), static_cast<std::size_t>(k.failingAt - 1));
+    EXPECT_FALSE(fs::exists(target));
 
     std::vector<std::string> expected = {kM, "max:" + std::to_string(k.appliances - 1), "pos:0"};
     for (int step = 0; step < k.failingAt - 1; ++step) {
@@ -582,11 +591,12 @@ TEST_F(ExportRunTest, MissingTargetFolderCreatesNoFile) {
   Connect(s);
   target = folder.File("chybi/cil.sqlite");
   const std::string message = ExportFailing(std::to_string(c));
-  EXPECT_EQ(message, "Cílový soubor \u201E" + target + "\u201C nelze vytvořit: No such file or directory.");
+  EXPECT_EQ(message, "Cílový soubor \u201E" + target + "\u201C nelze vytvořit: Soubor nebo složka neexistuje." +
+                         kNotCreated);
   EXPECT_FALSE(fs::exists(folder.Path() / "chybi"));
   EXPECT_EQ(cilovaDatabaze, nullptr);
   EXPECT_FALSE(dataSet.Active());
-  EXPECT_EQ(window.log, (std::vector<std::string>{"save:0", "status:", "visible:1"}));
+  EXPECT_EQ(window.log, (std::vector<std::string>{"save:0", "status:", "pos:0", "visible:1"}));
 }
 
 TEST_F(ExportRunTest, SourceWithoutApplianceTableFailsBeforeAnyFile) {
@@ -600,8 +610,8 @@ TEST_F(ExportRunTest, SourceWithoutApplianceTableFailsBeforeAnyFile) {
   EXPECT_FALSE(dataSet.Active());
 }
 
-// An existing file is replaced only when the user agreed; otherwise the run refuses it before
-// writing anything, whatever the file holds.
+// An existing file is replaced only when the user agreed, and only by a finished export: a
+// refused or failed run leaves it byte for byte as it was.
 TEST_F(ExportRunTest, ExistingTargetIsLeftAsItWasUnlessReplaced) {
   SourceBuilder s;
   const auto c = s.AddCustomer("Firma");
@@ -612,68 +622,146 @@ TEST_F(ExportRunTest, ExistingTargetIsLeftAsItWasUnlessReplaced) {
     existing.Execute("CREATE TABLE mereni (x)");
     existing.Execute("INSERT INTO mereni VALUES ('stará data')");
   }
+  ::chmod(target.c_str(), 0640);
+  const std::string before = Bytes(target);
+  const std::string unchanged =
+      "\r\nExport nebyl dokončen. Původní soubor \u201E" + target + "\u201C zůstal beze změny.";
   window = RecordingWindow();
-  EXPECT_EQ(ExportFailing(std::to_string(c)), "Cílový soubor \u201E" + target + "\u201C už existuje.");
+  EXPECT_EQ(ExportFailing(std::to_string(c)), "Cílový soubor \u201E" + target + "\u201C už existuje." + unchanged);
   ExpectTargetReleased();
-  EXPECT_EQ(ReadRows(target, "SELECT * FROM mereni"), std::vector<Row>{{"text:stará data"}});
-  EXPECT_EQ(ReadRows(target, "SELECT count(*) FROM sqlite_master"), std::vector<Row>{{"integer:1"}});
+  EXPECT_EQ(Bytes(target), before);
   EXPECT_FALSE(window.saveEnabled);
   EXPECT_EQ(window.status, "");
+
+  // Agreed, but the run fails among the measurements: the old file is still there, unchanged.
+  window.onProcessMessages = [&] {
+    if (window.status == kStatusMereni) {
+      EXPECT_EQ(Bytes(target), before);
+      cilovaDatabaze->Execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON nastaveni "
+                              "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    }
+  };
+  const std::string message = ExportFailing(std::to_string(c), true);
+  EXPECT_TRUE(message.ends_with(": disk full" + unchanged)) << message;
+  window.onProcessMessages = nullptr;
+  ExpectTargetReleased();
+  EXPECT_EQ(Bytes(target), before);
 
   Export(std::to_string(c), true);
   EXPECT_EQ(Count("spotrebice"), 1u);
   EXPECT_EQ(Count("mereni"), 1u);
   EXPECT_EQ(Count("nastaveni"), 12u);
+  // The file replaced gave its permissions; a new file gets those of any new file.
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  const std::string fresh = folder.File("novy.sqlite");
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  target = fresh;
+  Export(std::to_string(c));
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
 }
 
-// A reader that holds the target's lock for a moment when the run commits (a file manager's
-// preview, a sync client) delays the COMMIT; one that holds it for good fails the run, with
-// what the file holds.
-TEST_F(ExportRunTest, ReaderOfTheTargetDelaysTheFinalCommit) {
-  struct Case {
-    const char* name;
-    int holdMilliseconds;  // -1: until the run has ended
+// The file under the target's name appears only when it is finished: during the run the name
+// is free (or holds the old file), and the file published is an ordinary rollback-journal
+// database, not the temporary file's journal-less state.
+TEST_F(ExportRunTest, TargetAppearsOnlyWhenFinished) {
+  SourceBuilder s;
+  const auto c = s.AddCustomer("Firma");
+  for (int i = 0; i < 3; ++i) s.AddMeasurement(s.AddAppliance(c));
+  Connect(s);
+  int seenDuringRun = 0;
+  std::vector<std::string> temporary;
+  window.onProcessMessages = [&] {
+    seenDuringRun += fs::exists(target);
+    if (temporary.empty()) temporary = TemporaryFiles();
   };
-  for (const Case& k : {Case{"brief", 300}, Case{"lasting", -1}}) {
-    SCOPED_TRACE(k.name);
-    SourceBuilder s;
-    const auto c = s.AddCustomer("Firma");
-    s.AddMeasurement(s.AddAppliance(c));
-    s.AddMeasurement(s.AddAppliance(c));
-    connection.Close();
-    Connect(s);
-    target = folder.File(std::string(k.name) + ".sqlite");
-    window = RecordingWindow();
-    sqlite3* reader = nullptr;
-    std::thread release;
-    window.onProcessMessages = [&] {
-      if (reader || window.status != kStatusMereni) return;
-      ASSERT_EQ(sqlite3_open(target.c_str(), &reader), SQLITE_OK);
-      ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
-                SQLITE_OK);
-      if (k.holdMilliseconds >= 0)
-        release = std::thread([&reader, &k] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(k.holdMilliseconds));
-          sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
-        });
-    };
-    if (k.holdMilliseconds >= 0) {
-      Export(std::to_string(c));
-      EXPECT_EQ(Count("mereni"), 2u);
-      EXPECT_EQ(std::count(window.log.begin(), window.log.end(), kInfo), 1);
-    } else {
-      const std::string message = ExportFailing(std::to_string(c));
-      EXPECT_EQ(message, "Error executing SQL statement.\r\nError [5]: The database file is locked.\r\n\"COMMIT\": "
-                         "database is locked\r\nExport nebyl dokončen. Cílový soubor obsahuje 0 spotřebičů a 0 měření.");
-      EXPECT_EQ(std::count(window.log.begin(), window.log.end(), kInfo), 0);
-      EXPECT_FALSE(window.saveEnabled);
+  Export(std::to_string(c));
+  EXPECT_EQ(seenDuringRun, 0);
+  ASSERT_EQ(temporary.size(), 1u);
+  EXPECT_EQ(temporary[0], exporter::TTargetFile::TemporaryName("cil.sqlite"));
+  ExpectTargetReleased();
+  EXPECT_EQ(ReadRows(target, "PRAGMA journal_mode"), std::vector<Row>{{"text:delete"}});
+  EXPECT_EQ(ReadRows(target, "PRAGMA user_version"), std::vector<Row>{{"integer:0"}});
+  EXPECT_EQ(Count("mereni"), 3u);
+}
+
+// Stale SQLite files at the target's name (a crashed writer's journal, another database's WAL)
+// are removed before the new file takes the name: the file reads as a clean export.
+TEST_F(ExportRunTest, StaleJournalsAtTheNameDoNotTouchTheNewFile) {
+  SourceBuilder s;
+  const auto c = s.AddCustomer("Firma");
+  s.AddMeasurement(s.AddAppliance(c));
+  Connect(s);
+  const std::string clean = folder.File("cisty.sqlite");
+  target = clean;
+  Export(std::to_string(c));
+
+  // A hot journal and a WAL, made by a writer of another database at this name killed mid-write.
+  const auto crashedWriter = [&](const char* mode) {
+    const std::string other = folder.File(std::string("jiny-") + mode + ".sqlite");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      sqlite3* db = nullptr;
+      sqlite3_open(other.c_str(), &db);
+      sqlite3_exec(db, (std::string("PRAGMA journal_mode=") + mode).c_str(), nullptr, nullptr, nullptr);
+      sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(1);", nullptr, nullptr, nullptr);
+      sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN; INSERT INTO t SELECT randomblob(9000) FROM "
+                       "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<50) SELECT i FROM n);",
+                   nullptr, nullptr, nullptr);
+      ::_exit(0);  // no rollback, no checkpoint: the journal stays
     }
-    if (release.joinable()) release.join();
-    window.onProcessMessages = nullptr;
-    ASSERT_NE(reader, nullptr);
-    sqlite3_close(reader);
-    ExpectTargetReleased();
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return other;
+  };
+  for (const char* mode : {"delete", "wal"}) {
+    for (const bool replace : {false, true}) {
+      SCOPED_TRACE(std::string(mode) + (replace ? " replace" : " new"));
+      const std::string other = crashedWriter(mode);
+      target = folder.File("cil.sqlite");
+      fs::remove(target);
+      for (const char* end : {"-journal", "-wal", "-shm"})
+        if (fs::exists(other + end)) fs::copy_file(other + end, target + end, fs::copy_options::overwrite_existing);
+      ASSERT_TRUE(fs::exists(target + "-journal") || fs::exists(target + "-wal"));
+      if (replace) fs::copy_file(other, target);
+      Export(std::to_string(c), replace);
+      EXPECT_FALSE(fs::exists(target + "-journal"));
+      EXPECT_FALSE(fs::exists(target + "-wal"));
+      for (const char* table : {"spotrebice", "mereni", "nastaveni"})
+        EXPECT_EQ(Table(table), ReadTable(clean, table)) << table;
+    }
   }
+}
+
+// A program that reads the old file when the new one is ready keeps it: the run fails and the
+// old file stays as it was.
+TEST_F(ExportRunTest, ReaderOfTheOldFileKeepsIt) {
+  SourceBuilder s;
+  const auto c = s.AddCustomer("Firma");
+  s.AddMeasurement(s.AddAppliance(c));
+  s.AddMeasurement(s.AddAppliance(c));
+  Connect(s);
+  Export(std::to_string(c));
+  const std::string before = Bytes(target);
+  sqlite3* reader = nullptr;
+  window.onProcessMessages = [&] {
+    if (reader || window.status != kStatusMereni) return;
+    ASSERT_EQ(sqlite3_open(target.c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  };
+  const std::string message = ExportFailing(std::to_string(c), true);
+  window.onProcessMessages = nullptr;
+  EXPECT_EQ(message, "Cílový soubor \u201E" + target +
+                         "\u201C právě používá jiný program. Zavřete ho v tom programu, nebo zvolte jiný název."
+                         "\r\nExport nebyl dokončen. Původní soubor \u201E" + target + "\u201C zůstal beze změny.");
+  ASSERT_NE(reader, nullptr);
+  sqlite3_close(reader);
+  EXPECT_EQ(Bytes(target), before);
+  ExpectTargetReleased();
 }
 
 // The run lets long reads process the window's events only while it runs: the connection's

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,7 @@ TEST_F(IntegrityTest, SourceReplacedOrDeletedDuringTheRunIsNotRead) {
 }
 
 // The file the run reads is written meanwhile (grown, or only touched): the run stops, says so
-// and says what the target holds; it never reports a file mixed from two states as done.
+// and leaves no file; it never publishes a file mixed from two states.
 TEST_F(IntegrityTest, SourceChangedInPlaceStopsTheRun) {
   struct Case {
     const char* name;
@@ -120,11 +121,8 @@ TEST_F(IntegrityTest, SourceChangedInPlaceStopsTheRun) {
     window.onProcessMessages = nullptr;
     const std::string changed = "Zdrojová databáze se během exportu změnila.";
     EXPECT_EQ(message.substr(0, changed.size()), changed) << message;
-    // The counts in the message are those of the closed file.
-    const std::string holds = "\r\nExport nebyl dokončen. Cílový soubor obsahuje " +
-                              exporter::PocetSpotrebicu(static_cast<std::int64_t>(Count("spotrebice"))) + " a " +
-                              std::to_string(Count("mereni")) + " měření.";
-    EXPECT_EQ(message.substr(changed.size()), holds);
+    EXPECT_EQ(message.substr(changed.size()), "\r\nExport nebyl dokončen. Cílový soubor nebyl vytvořen.");
+    EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "info:Konverze je dokončena."), 0);
     ExpectTargetReleased();
   }
@@ -153,13 +151,13 @@ TEST_F(IntegrityTest, TargetThatIsTheSourceIsRefusedAndTheSourceKept) {
   Export("1");  // the source still reads
 }
 
-// While a run writes its target, a second run into the same file is refused before it deletes
-// anything; the first run completes.
+// While a run writes its target, a second run into the same name is refused before it deletes
+// anything, although the name holds no file yet; the first run completes.
 TEST_F(IntegrityTest, SecondRunIntoATargetInUseIsRefused) {
   Connect(Source("Vrtačka"));
   std::string refusal;
   AtMeasurements([&] {
-    EXPECT_TRUE(exporter::InUseElsewhere(target));
+    EXPECT_FALSE(fs::exists(target));
     try {
       exporter::TTargetFile second(target, true, nullptr);
     } catch (const exporter::ETargetError& e) {
@@ -176,15 +174,35 @@ TEST_F(IntegrityTest, SecondRunIntoATargetInUseIsRefused) {
   EXPECT_EQ(Count("spotrebice"), 1u);
 }
 
-// An existing target that cannot be deleted stops the run with the system's reason; nothing is
-// written into the old file.
-TEST_F(IntegrityTest, TargetThatCannotBeDeletedStopsTheRun) {
+// A killed run leaves its temporary file; the next run into that folder removes it, and only
+// files of runs that no longer hold them.
+TEST_F(IntegrityTest, TemporaryFilesOfKilledRunsAreRemovedByTheNext) {
   Connect(Source("Vrtačka"));
-  // Even root cannot delete a file of the kernel's own file system.
+  const std::string killed = folder.File(exporter::TTargetFile::TemporaryName("stary.sqlite"));
+  { std::ofstream(killed) << "napůl zapsaný"; }
+  const std::string foreign = folder.File(".poznamky.part");  // not a name a run makes
+  { std::ofstream(foreign) << "cizí"; }
+  std::optional<exporter::TTargetFile> live;
+  live.emplace(folder.File("jiny.sqlite"), false, nullptr);
+  Export("1");
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_TRUE(fs::exists(live->WritingPath()));
+  const std::string livePath = live->WritingPath();
+  live.reset();
+  EXPECT_FALSE(fs::exists(livePath));
+  EXPECT_FALSE(fs::exists(folder.File("jiny.sqlite")));
+}
+
+// A target in a folder where no file can be made (the kernel's own file system): the run fails
+// with the system's reason, and the file at the name is left as it was.
+TEST_F(IntegrityTest, TargetWhoseFolderTakesNoFilesStopsTheRun) {
+  Connect(Source("Vrtačka"));
   target = "/proc/version";
   const std::string before = Bytes(target);
   const std::string message = ExportFailing("1", true);
-  EXPECT_EQ(message.rfind("Existující cílový soubor \u201E/proc/version\u201C nelze smazat: ", 0), 0u) << message;
+  EXPECT_EQ(message.rfind("Cílový soubor \u201E/proc/version\u201C nelze vytvořit: ", 0), 0u) << message;
+  EXPECT_TRUE(message.ends_with("Původní soubor \u201E/proc/version\u201C zůstal beze změny.")) << message;
   EXPECT_EQ(Bytes(target), before);
   EXPECT_EQ(cilovaDatabaze, nullptr);
 }

@@ -529,25 +529,19 @@ TEST_F(WindowTest, AnExportErrorIsShownWithTheWindowStateOfTheRun) {
   ASSERT_EQ(dialogy.shown.size(), 1u);
   EXPECT_EQ(dialogy.shown[0].kind, "ErrorBox");
   EXPECT_TRUE(dialogy.shown[0].text.contains("Mereni")) << dialogy.shown[0].text.toStdString();
-  // The run's state stays: save disabled, progress shown; the status says what the file holds.
+  // Save stays disabled; the bar of the failed run is gone and the status says, whole and
+  // clear of the bar, that no file was made.
   EXPECT_FALSE(window->Tl_UlozitZakaznika->isEnabled());
-  EXPECT_TRUE(window->ProgressBar1->isVisible());
-  EXPECT_EQ(window->La_Stav->text(),
-            QStringLiteral("Export nebyl dokončen. Cílový soubor obsahuje 3 spotřebiče a 0 měření."));
+  EXPECT_FALSE(window->ProgressBar1->isVisible());
+  EXPECT_EQ(window->La_Stav->text(), QStringLiteral("Export nebyl dokončen. Cílový soubor nebyl vytvořen."));
+  EXPECT_GE(window->La_Stav->height(), window->La_Stav->heightForWidth(window->La_Stav->width()));
   // The window's own guard is lifted on every way out.
   EXPECT_FALSE(window->ExportBezi());
   EXPECT_TRUE(window->Tl_Otevrit->isEnabled());
   EXPECT_TRUE(window->CBox_Zakaznici->isEnabled());
   EXPECT_EQ(window->CilovaDatabaze, nullptr);
-  // The file keeps the schema and the appliances written before the failure.
-  EXPECT_EQ(Scalar(target, "SELECT count(*) FROM spotrebice"), "3");
-  EXPECT_EQ(Scalar(target, "SELECT count(*) FROM nastaveni"), "0");
-  // ... and can be replaced by the next save.
-  dialogy.saveAnswers.push_back(target);
-  dialogy.dotazAnswers.push_back(true);
-  Choose(0);
-  EXPECT_ANY_THROW(window->Tl_UlozitZakaznikaClick());
-  EXPECT_EQ(Scalar(target, "SELECT count(*) FROM spotrebice"), "3");
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_EQ(QDir(Path("")).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")), QStringList());
 }
 
 // ---------------------------------------------------------------------------

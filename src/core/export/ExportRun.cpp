@@ -1,5 +1,7 @@
 #include "export/ExportRun.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -10,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ConvertError.h"
 #include "common/Dialogy.h"
+#include "common/SystemError.h"
 #include "common/Utf8.h"
 #include "export/BackgroundWriter.h"
 #include "export/SqlLiterals.h"
@@ -157,21 +161,25 @@ class TStepsBehind {
   std::size_t batchRows_ = kFirstBatchRows;    // rows that make the batch being filled full
 };
 
-// Runs one statement of the target on a second thread while the window processes pending
-// events every 20 ms: a COMMIT waits for the disk, which on a slow stick takes seconds. The
-// target is used by that thread alone meanwhile; its failure is rethrown here.
-void ExecuteOnceWhileProcessing(TExportWindow& window, TSQLiteDatabase& target, const char* sql) {
+// Runs `work` on a second thread while the window processes pending events every 20 ms: a
+// COMMIT or a flush waits for the disk, which on a slow stick takes seconds. The target is used
+// by that thread alone meanwhile; its failure is rethrown here.
+void RunWhileProcessing(TExportWindow& window, const std::function<void()>& work) {
   std::future<void> done;
   try {
-    done = std::async(std::launch::async, [&target, sql] { target.Execute(sql); });
+    done = std::async(std::launch::async, work);
   } catch (const std::system_error&) {
-    // No thread to be had: the statement runs here, the window waits.
-    target.Execute(sql);
+    // No thread to be had: the work runs here, the window waits.
+    work();
     return;
   }
   while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
     window.ProcessMessagesWhileBusy();
   done.get();
+}
+
+void ExecuteOnceWhileProcessing(TExportWindow& window, TSQLiteDatabase& target, const char* sql) {
+  RunWhileProcessing(window, [&target, sql] { target.Execute(sql); });
 }
 
 // The same, tried again while another program's lock outlasts the connection's busy timeout: a
@@ -188,19 +196,61 @@ void ExecuteWhileProcessing(TExportWindow& window, TSQLiteDatabase& target, cons
   }
 }
 
-// The rows written so far are committed every few seconds, so that a disk that fills up late
-// in a long run (SQLite then rolls the open transaction back) still leaves most of them.
-constexpr std::chrono::seconds kCommitInterval{2};
+// The temporary file is nobody's but the run's until it is published, and a failure removes it:
+// it needs no journal and no sync while it is written, only one flush before the rename.
+const char* const kFastWriting[] = {
+    "PRAGMA journal_mode=OFF",
+    "PRAGMA synchronous=OFF",
+    "PRAGMA locking_mode=EXCLUSIVE",
+};
+
+// Throws EExportInterrupted when the caller asks the run to stop.
+void StopIfRequested(TExportWindow& window) {
+  if (window.StopRequested()) throw EExportInterrupted(kPreruseno);
+}
+
+// Before the file is published: SQLite finds it sound, and it holds what the run wrote.
+void CheckWritten(TSQLiteDatabase& target, const ExportSummary& summary, int settingsRows) {
+  const std::string check = target.QueryText("PRAGMA quick_check");
+  if (check != "ok")
+    throw ESQLiteException("Kontrola zapsaného souboru selhala: " + check + ".", 11 /* SQLITE_CORRUPT */);
+  const auto count = [&target](const char* table) {
+    return std::stoll(target.QueryText(std::string("SELECT count(*) FROM ") + table));
+  };
+  if (count("spotrebice") != summary.appliances || count("mereni") != summary.measurements ||
+      count("nastaveni") != settingsRows)
+    throw ESQLiteException("Kontrola zapsaného souboru selhala: počty řádků nesouhlasí se zapsanými.", 11);
+}
+
+// The failure in hand, thrown again with `outcome` (what became of the target) as its last line;
+// its kind is kept, a lack of memory becomes EOutOfMemory.
+[[noreturn]] void RethrowWithOutcome(const std::string& outcome) {
+  const auto with = [&outcome](const char* what) { return std::string(what) + "\r\n" + kNedokonceno + " " + outcome; };
+  try {
+    throw;
+  } catch (const EExportInterrupted&) {
+    throw EExportInterrupted(std::string(kPreruseno) + " " + outcome);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(with("Nedostatek paměti."));
+  } catch (const ESQLiteException& e) {
+    // SQLite names the kind of failure; the system says what it was (a full disk, a file too
+    // large for the file system, a medium gone).
+    const std::string reason = e.SystemError() != 0 ? "\r\nPříčina: " + SystemReason(e.SystemError()) + "." : "";
+    throw ESQLiteException(with((e.what() + reason).c_str()), e.Code(), e.SystemError());
+  } catch (const source::ESourceChanged& e) {
+    throw source::ESourceChanged(with(e.what()));
+  } catch (const source::EDatabaseError& e) {
+    throw source::EDatabaseError(with(e.what()));
+  } catch (const ETargetError& e) {
+    throw ETargetError(with(e.what()));
+  } catch (const EConvertError& e) {
+    throw EConvertError(with(e.what()));
+  } catch (const std::exception& e) {
+    throw std::runtime_error(with(e.what()));
+  }
+}
 
 }  // namespace
-
-std::string ObsahCile(const std::string& path) {
-  const std::int64_t spotrebice = CountRowsReadOnly(path, "spotrebice");
-  const std::int64_t mereni = CountRowsReadOnly(path, "mereni");
-  if (spotrebice < 0 || mereni < 0) return "Export nebyl dokončen. Cílový soubor nelze přečíst.";
-  return "Export nebyl dokončen. Cílový soubor obsahuje " + PocetSpotrebicu(spotrebice) + " a " +
-         std::to_string(mereni) + " měření.";
-}
 
 namespace {
 
@@ -324,23 +374,6 @@ void MereniLiterals(const MereniPole& p, std::int32_t noveId, std::vector<std::s
   logicka(p.celkoveHodnoceni);
 }
 
-// On a way out: the rows written so far are committed and the target is closed; a file that
-// SQLite never opened is removed again. With `count`, returns what the closed file holds, for
-// the message.
-std::string Zavrit(std::unique_ptr<TSQLiteDatabase>& target, bool inTransaction, TTargetFile& file, bool count) {
-  if (target && inTransaction) {
-    try {
-      target->Execute("COMMIT");
-    } catch (...) {
-      // The original failure is the one to report.
-    }
-  }
-  const bool opened = target != nullptr;
-  target.reset();
-  if (!opened) file.DiscardIfEmpty();
-  return count ? ObsahCile(file.Path()) : std::string();
-}
-
 }  // namespace
 
 void UlozitNastaveni(TSQLiteDatabase& CilovaDatabaze, const std::string& key, const std::string& value) {
@@ -355,45 +388,37 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
   TADODataSet& ds = ADODataSet_Funkce;
   ExportSummary summary;
   const TYieldToWindow yieldToWindow(ds.Connection(), window);
+  // What a failure leaves under the target's name: whatever was there before the run.
+  struct stat before {};
+  const bool existedBefore = ::lstat(targetPath.c_str(), &before) == 0;
+  const std::string untouched = existedBefore ? "Původní soubor " + QuotedPath(targetPath) + " zůstal beze změny."
+                                              : std::string("Cílový soubor nebyl vytvořen.");
 
   // Start
   window.SetSaveEnabled(false);
   window.SetStatusText("");
+  window.SetProgressPosition(0);
   window.SetProgressVisible(true);
   if (ds.Active()) ds.Close();
-  const source::TSourceHold zdroj(ds.Connection());
-
-  ds.SetQuery(Query::ColumnProbe);
-  ds.Open();
-  const bool maDatumVyrazeni = ds.HasField("DatumVyrazeni");
-  ds.Close();
-
-  // Released only after the connection is closed, and before the completion box.
+  // Released only after the target is closed, and before the completion box.
   std::optional<TTargetFile> cil;
-  cil.emplace(targetPath, nahraditExistujici, ds.Connection());
-  bool opened = false;
-  bool inTransaction = false;
   try {
-    CilovaDatabaze = std::make_unique<TSQLiteDatabase>(targetPath);
-    opened = true;
-    // The tables are created in one transaction, one disk sync instead of three; a failing
-    // CREATE is followed by the COMMIT as well, so the tables made before it stay.
+    StopIfRequested(window);
+    const source::TSourceHold zdroj(ds.Connection());
+
+    ds.SetQuery(Query::ColumnProbe);
+    ds.Open();
+    const bool maDatumVyrazeni = ds.HasField("DatumVyrazeni");
+    ds.Close();
+
+    cil.emplace(targetPath, nahraditExistujici, ds.Connection());
+    CilovaDatabaze = std::make_unique<TSQLiteDatabase>(cil->WritingPath());
+    for (const char* pragma : kFastWriting) CilovaDatabaze->Execute(pragma);
+    window.PhaseStarted(ExportPhase::Schema);
+    // One transaction for the whole file: it is published only once it is complete.
     CilovaDatabaze->Execute("BEGIN");
-    inTransaction = true;
     for (const char* create : kCreateTableStatements) CilovaDatabaze->Execute(create);
-    inTransaction = false;
-    ExecuteWhileProcessing(window, *CilovaDatabaze, "COMMIT");
-    // The rows go into one transaction, committed every few seconds and on every way out: no
-    // disk sync per row, and the rows written before a failure stay.
-    CilovaDatabaze->Execute("BEGIN");
-    inTransaction = true;
-    auto lastCommit = std::chrono::steady_clock::now();
-    const auto commitNowAndThen = [&] {
-      if (std::chrono::steady_clock::now() - lastCommit < kCommitInterval) return;
-      ExecuteWhileProcessing(window, *CilovaDatabaze, "COMMIT");
-      CilovaDatabaze->Execute("BEGIN");
-      lastCommit = std::chrono::steady_clock::now();
-    };
+    const auto betweenBatches = [&window] { StopIfRequested(window); };
 
     // Appliance phase, then measurement phase: the rows are written on a second thread behind
     // the reading (see TStepsBehind).
@@ -404,6 +429,7 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
       ds.Open();
       {
         TDataSetCloser closer(ds);
+        window.PhaseStarted(ExportPhase::Appliances);
         window.SetStatusText(kStatusSpotrebice);
         window.SetProgressMax(ds.RecordCount());
         window.SetProgressPosition(0);
@@ -413,7 +439,7 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
               window.SetProgressPosition(window.ProgressPosition() + 1);
               window.ProcessMessages();
             },
-            commitNowAndThen);
+            betweenBatches);
         ds.First();
         while (!ds.Eof()) {
           steps.Step([&] {
@@ -435,6 +461,7 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
         for (const TExportovanySpotrebic& s : spotrebice) plan.push_back(s.PuvodniId);
         connection->PlanMeasurements(std::move(plan));
       }
+      window.PhaseStarted(ExportPhase::Measurements);
       window.SetStatusText(kStatusMereni);
       window.SetProgressMax(spotrebice.empty() ? 0 : static_cast<int>(spotrebice.size()) - 1);
       window.SetProgressPosition(0);
@@ -444,7 +471,7 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
             window.SetProgressPosition(static_cast<int>(step));
             window.ProcessMessages();
           },
-          commitNowAndThen);
+          betweenBatches);
       for (const TExportovanySpotrebic& s : spotrebice) {
         steps.Step([&] {
           ds.SetQuery(Query::Measurements, std::to_string(s.PuvodniId));
@@ -469,6 +496,8 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
     spotrebice.shrink_to_fit();
 
     // Settings phase: the customer row is read where the data set stands after opening.
+    StopIfRequested(window);
+    window.PhaseStarted(ExportPhase::Settings);
     UlozitNastaveni(*CilovaDatabaze, "Verze", VERZE);
     ds.SetQuery(Query::CustomerRow, customerId);
     ds.Open();
@@ -479,19 +508,19 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
 
     // Every row came from the state of the source the run started with.
     zdroj.Check();
-    inTransaction = false;
+    StopIfRequested(window);
+    window.PhaseStarted(ExportPhase::Publishing);
     ExecuteWhileProcessing(window, *CilovaDatabaze, "COMMIT");
+    CheckWritten(*CilovaDatabaze, summary, 1 + static_cast<int>(std::size(kNastaveni)));
     CilovaDatabaze.reset();
-    cil->CheckInPlace();
-  } catch (const ESQLiteException& e) {
-    const std::string obsah = Zavrit(CilovaDatabaze, inTransaction, *cil, opened);
-    throw ESQLiteException(obsah.empty() ? e.what() : std::string(e.what()) + "\r\n" + obsah, e.Code());
-  } catch (const source::ESourceChanged& e) {
-    const std::string obsah = Zavrit(CilovaDatabaze, inTransaction, *cil, opened);
-    throw source::ESourceChanged(std::string(e.what()) + "\r\n" + obsah);
+    RunWhileProcessing(window, [&cil] { cil->Flush(); });
+    StopIfRequested(window);
+    cil->Publish();
   } catch (...) {
-    Zavrit(CilovaDatabaze, inTransaction, *cil, false);
-    throw;
+    // The temporary file goes with its connection; the target's name stays as it was.
+    CilovaDatabaze.reset();
+    cil.reset();
+    RethrowWithOutcome(untouched);
   }
   cil.reset();
 

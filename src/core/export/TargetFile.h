@@ -1,5 +1,6 @@
 #pragma once
-// The target file of one export run, the run's alone from its creation to its close.
+// The target of one export run. The run writes a temporary file beside the target and puts it
+// under the target's name only when it is finished, so that name never holds a partial export.
 #include <stdexcept>
 #include <string>
 
@@ -15,31 +16,55 @@ class ETargetError : public std::runtime_error {
 
 class TTargetFile {
  public:
-  // Creates `path` as a new, empty file and marks it as in use by this run, so that a second
-  // export into it is refused. An existing file is deleted first, and only when
-  // `replaceExisting` is set, when it is not the source that `source` reads, and when no other
-  // program holds it open or locked; nothing is deleted otherwise. Throws ETargetError.
+  // Claims `path` for this run and creates its temporary file (WritingPath) in the same folder,
+  // marked as this run's, so that a second export into `path` is refused while this one runs,
+  // whether or not `path` exists yet. Refuses a folder, the source that `source` reads, an
+  // existing file without `replaceExisting`, and a file another program holds open or locked.
+  // Removes the temporary files of runs that ended without removing theirs (killed). Nothing
+  // under `path` is touched here. Throws ETargetError.
   TTargetFile(const std::string& path, bool replaceExisting, const source::TADOConnection* source);
-  // Releases the mark. Only after every connection of this process to the file is closed:
-  // closing a descriptor drops the process's locks on the file, SQLite's among them.
+  // Removes the temporary file unless it was published. Only after every connection of this
+  // process to it is closed.
   ~TTargetFile();
   TTargetFile(const TTargetFile&) = delete;
   TTargetFile& operator=(const TTargetFile&) = delete;
 
-  // Throws ETargetError when the path no longer names the file the run created (it was deleted
-  // or replaced meanwhile): what the run wrote is not where the user will look for it.
-  void CheckInPlace() const;
-  // Removes the file again while it is still the empty one the run created under its name.
-  void DiscardIfEmpty() const;
   const std::string& Path() const { return path_; }
+  // Where the run writes: a hidden "….part" file beside the target.
+  const std::string& WritingPath() const { return writingPath_; }
+
+  // Writes the temporary file's data to the disk (may take seconds on a slow medium).
+  void Flush() const;
+  // Puts the finished, flushed file under the target's name: the checks of the constructor once
+  // more, stale SQLite journals of the name removed, the permissions of a new file (or of the
+  // file it replaces), then rename() and a flush of the folder. Throws ETargetError; the target's
+  // name is then as it was.
+  void Publish();
+
+  // After a failure: what became of the target's name, as a sentence for the message.
+  std::string OutcomeAfterFailure() const;
+
+  // The name of the temporary file for a target file name (no folder): a leading dot, the
+  // start of the name, a hash of the whole name and ".part"; short enough for any target name.
+  static std::string TemporaryName(const std::string& targetName);
 
  private:
+  void CheckTarget() const;
+
   std::string path_;
+  std::string writingPath_;
+  bool replaceExisting_;
+  bool existedAtStart_ = false;
+  bool published_ = false;
+  const source::TADOConnection* source_;
   int fd_ = -1;
 };
 
 // Whether another process holds `path` open or a lock on it (a reader of the file, a second
 // export). Only processes this user may look at are seen.
 bool InUseElsewhere(const std::string& path);
+
+// "„path“", as messages quote a file.
+std::string QuotedPath(const std::string& path);
 
 }  // namespace dravelo::exporter

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/Utf8.h"
+#include "sqlite/WriteErrors.h"
 
 namespace dravelo {
 
@@ -172,6 +173,7 @@ void SQLiteInitialize() {
   // Nothing reads SQLite's memory statistics; keeping them costs a global lock per allocation.
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   sqlite3_initialize();
+  sqlite_write_errors::Install();
 }
 
 void SQLiteShutdown() { sqlite3_shutdown(); }
@@ -221,6 +223,21 @@ void TSQLiteDatabase::Execute(const std::string& sql) {
   if (rc == SQLITE_ROW || rc == SQLITE_DONE) return;
   sqlite3_reset(guard.Statement);
   ReportFailure(kTexts.StepFailed, sql);
+}
+
+std::string TSQLiteDatabase::QueryText(const std::string& sql) {
+  TStatementGuard guard;
+  if (sqlite3_prepare_v2(FHandle, sql.c_str(), -1, &guard.Statement, nullptr) != SQLITE_OK)
+    ReportFailure(kTexts.PrepareFailed, sql);
+  if (!guard.Statement) ReportFailure(kTexts.NoStatement, sql);
+  const int rc = sqlite3_step(guard.Statement);
+  if (rc == SQLITE_DONE) return {};
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(guard.Statement);
+    ReportFailure(kTexts.StepFailed, sql);
+  }
+  const unsigned char* text = sqlite3_column_text(guard.Statement, 0);
+  return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
 }
 
 TSQLiteDatabase::TCachedStatement& TSQLiteDatabase::CachedStatement(const std::string& text) {
@@ -299,16 +316,24 @@ void TSQLiteDatabase::ExecuteLiterals(const std::string& textWithPlaceholders,
     return;
   }
   sqlite3_reset(statement);
-  ESQLiteException failure(FailureText(kTexts.StepFailed, Splice(textWithPlaceholders, literals)), FailureCode());
+  ESQLiteException failure(FailureText(kTexts.StepFailed, Splice(textWithPlaceholders, literals)), FailureCode(),
+                           FailureSystemError());
   sqlite3_clear_bindings(statement);
   throw failure;
 }
 
 void TSQLiteDatabase::ReportFailure(const std::string& message, const std::string& sql) {
-  throw ESQLiteException(FailureText(message, sql), FailureCode());
+  throw ESQLiteException(FailureText(message, sql), FailureCode(), FailureSystemError());
 }
 
 int TSQLiteDatabase::FailureCode() const { return sqlite3_errcode(FHandle) & 0xFF; }
+
+int TSQLiteDatabase::FailureSystemError() const {
+  const int code = FailureCode();
+  const int write = sqlite_write_errors::TakeLast();
+  if (code != SQLITE_IOERR && code != SQLITE_FULL && code != SQLITE_CANTOPEN) return 0;
+  return write != 0 ? write : sqlite3_system_errno(FHandle);
+}
 
 std::string TSQLiteDatabase::FailureText(const std::string& message, const std::string& sql) const {
   const int code = sqlite3_errcode(FHandle);

@@ -16,14 +16,19 @@ namespace dravelo {
 class ESQLiteException : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;  // code 0: not known
-  ESQLiteException(const std::string& message, int code) : std::runtime_error(message), FCode(code) {}
+  ESQLiteException(const std::string& message, int code, int systemError = 0)
+      : std::runtime_error(message), FCode(code), FSystemError(systemError) {}
 
   // The primary SQLite result code of the failure (SQLITE_CONSTRAINT, SQLITE_BUSY ...), 0 when
   // not known, so callers can tell a locked target from a broken statement without the text.
   int Code() const noexcept { return FCode; }
+  // The errno of the system call that failed under an I/O, disk-full or cannot-open failure
+  // (EFBIG, ENOSPC, EACCES ...), 0 when none is known.
+  int SystemError() const noexcept { return FSystemError; }
 
  private:
   int FCode = 0;
+  int FSystemError = 0;
 };
 
 // English name of a primary SQLite result code; unknown codes get a generic text with the number.
@@ -64,6 +69,10 @@ class TSQLiteDatabase {
   // The same with the literals as views, e.g. into one buffer of many rows' literals.
   void ExecuteLiterals(const std::string& textWithPlaceholders, std::span<const std::string_view> literals);
 
+  // The first column of the first row of `sql` as text ("" when it gives no row or NULL), for
+  // checks such as "PRAGMA quick_check" and "SELECT count(*) ...". Throws like Execute.
+  std::string QueryText(const std::string& sql);
+
  private:
   struct TCachedStatement {
     std::string Text;
@@ -78,6 +87,8 @@ class TSQLiteDatabase {
   std::string FailureText(const std::string& message, const std::string& sql) const;
   // The connection's current primary result code.
   int FailureCode() const;
+  // The errno behind the connection's current failure, when it is one of the file's.
+  int FailureSystemError() const;
   // Turns the connection's current error into an ESQLiteException.
   [[noreturn]] void ReportFailure(const std::string& message, const std::string& sql);
 

@@ -1,0 +1,47 @@
+#include "common/StopSignals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+
+namespace dravelo::stop_signals {
+
+namespace {
+
+std::atomic<int> received{0};
+int pipeRead = -1;
+int pipeWrite = -1;
+
+extern "C" void OnStopSignal(int signal) {
+  int expected = 0;
+  received.compare_exchange_strong(expected, signal);
+  if (pipeWrite >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(pipeWrite, &byte, 1);  // a full pipe already wakes the reader
+  }
+}
+
+}  // namespace
+
+void Install() {
+  if (pipeRead < 0) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+      pipeRead = ends[0];
+      pipeWrite = ends[1];
+    }
+  }
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+int Received() noexcept { return received.load(std::memory_order_relaxed); }
+
+int NotifierDescriptor() noexcept { return pipeRead; }
+
+}  // namespace dravelo::stop_signals

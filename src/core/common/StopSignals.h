@@ -1,0 +1,16 @@
+#pragma once
+// The signals that ask a program to stop (Ctrl+C, the end of a session, a closed terminal):
+// caught, so that a running export can remove its unfinished file before the program ends.
+namespace dravelo::stop_signals {
+
+// Catches SIGINT, SIGTERM and SIGHUP from now on; each only records that it came.
+void Install();
+// The first stop signal received since Install, 0 when none came.
+int Received() noexcept;
+// A descriptor that becomes readable when a stop signal comes, for an event loop; -1 before
+// Install.
+int NotifierDescriptor() noexcept;
+// The exit status of a program that ends because of `signal`: 128 plus its number.
+inline int ExitStatus(int signal) { return 128 + signal; }
+
+}  // namespace dravelo::stop_signals

@@ -1,0 +1,11 @@
+#pragma once
+// The system's reason for a failed call, in Czech, for messages the user reads.
+#include <string>
+
+namespace dravelo {
+
+// The common errno values in Czech ("Přístup odepřen"), the system's own text for the rest;
+// no full stop at the end.
+std::string SystemReason(int error);
+
+}  // namespace dravelo
