@@ -1,6 +1,8 @@
 // THlavni under the offscreen platform: real widgets, writer-made source files, real
 // SQLite targets, scripted answers for the dialogs.
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <sqlite3.h>
 
 #include <QComboBox>
@@ -22,6 +24,7 @@
 #include <unistd.h>
 
 #include "Aplikace.h"
+#include "common/StopSignals.h"
 #include "Hlavni_f.h"
 #include "ScriptedDialogs.h"
 #include "WindowSource.h"
@@ -582,6 +585,26 @@ TEST_F(WindowTest, CloseDuringAnExportIsHeldUntilTheRunEnds) {
   ASSERT_TRUE(WaitClosed());
   EXPECT_FALSE(window->ADOConnection1.Connected());  // FormClose ran
   EXPECT_FALSE(window->ZavreniOdlozeno());
+}
+
+// The end of the session (SIGTERM, SIGHUP) during an export: the run stops, leaves no file, shows
+// no box nobody could close, and the window closes.
+TEST_F(WindowTest, EndOfSessionDuringAnExportLeavesNoFileAndCloses) {
+  stop_signals::Install();
+  Open(Source(kTri));
+  Choose(0);
+  const QString target = Path("odhlaseni.sqlite");
+  dialogy.saveAnswers.push_back(target);
+  QTimer::singleShot(0, window.get(), [] { std::raise(SIGTERM); });
+  QTest::mouseClick(window->Tl_UlozitZakaznika, Qt::LeftButton);
+  const QString status = window->La_Stav->text();
+  const bool closed = WaitClosed();
+  stop_signals::Forget();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(dialogy.shown.empty());
+  EXPECT_EQ(status, QStringLiteral("Export byl přerušen. Cílový soubor nebyl vytvořen."));
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_EQ(QDir(Path("")).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")), QStringList());
 }
 
 TEST_F(WindowTest, CloseDuringAFailingExportFollowsTheErrorBox) {

@@ -42,6 +42,8 @@ void Install() {
 
 int Received() noexcept { return received.load(std::memory_order_relaxed); }
 
+void Forget() noexcept { received.store(0, std::memory_order_relaxed); }
+
 int NotifierDescriptor() noexcept { return pipeRead; }
 
 }  // namespace dravelo::stop_signals

@@ -7,6 +7,8 @@ namespace dravelo::stop_signals {
 void Install();
 // The first stop signal received since Install, 0 when none came.
 int Received() noexcept;
+// Forgets the signal received, for a program that handled it and goes on (the tests).
+void Forget() noexcept;
 // A descriptor that becomes readable when a stop signal comes, for an event loop; -1 before
 // Install.
 int NotifierDescriptor() noexcept;

@@ -204,6 +204,9 @@ const char* const kFastWriting[] = {
     "PRAGMA locking_mode=EXCLUSIVE",
 };
 
+// The check reads every page of the file: mapped, it costs no system call per page.
+const char* const kReadByMapping = "PRAGMA mmap_size=4294967296";
+
 // Throws EExportInterrupted when the caller asks the run to stop.
 void StopIfRequested(TExportWindow& window) {
   if (window.StopRequested()) throw EExportInterrupted(kPreruseno);
@@ -511,10 +514,20 @@ ExportSummary ExportovatZakaznika(TExportWindow& window, TADODataSet& ADODataSet
     StopIfRequested(window);
     window.PhaseStarted(ExportPhase::Publishing);
     ExecuteWhileProcessing(window, *CilovaDatabaze, "COMMIT");
-    CheckWritten(*CilovaDatabaze, summary, 1 + static_cast<int>(std::size(kNastaveni)));
+    // The check reads the file back while the disk takes it: the two in parallel.
+    RunWhileProcessing(window, [&] {
+      CilovaDatabaze->Execute(kReadByMapping);
+      std::future<void> flushed;
+      try {
+        flushed = std::async(std::launch::async, [&cil] { cil->Flush(); });
+      } catch (const std::system_error&) {
+        cil->Flush();
+      }
+      CheckWritten(*CilovaDatabaze, summary, 1 + static_cast<int>(std::size(kNastaveni)));
+      if (flushed.valid()) flushed.get();
+    });
     CilovaDatabaze.reset();
-    RunWhileProcessing(window, [&cil] { cil->Flush(); });
-    StopIfRequested(window);
+        StopIfRequested(window);
     cil->Publish();
   } catch (...) {
     // The temporary file goes with its connection; the target's name stays as it was.

@@ -349,32 +349,4 @@ std::string TSQLiteDatabase::FailureText(const std::string& message, const std::
   return Fill(kTexts.FailureDetail, {message, std::to_string(code), ResultCodeText(code), quoted, libraryMessage});
 }
 
-std::int64_t CountRowsReadOnly(const std::string& fileName, const std::string& table) {
-  sqlite3* handle = nullptr;
-  std::int64_t count = -1;
-  if (sqlite3_open_v2(fileName.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(handle, TSQLiteDatabase::kBusyTimeoutMs);
-    sqlite3_stmt* statement = nullptr;
-    // The table's name is bound, never spliced; only a table that exists is counted.
-    if (sqlite3_prepare_v2(handle, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", -1,
-                           &statement, nullptr) == SQLITE_OK &&
-        sqlite3_bind_text(statement, 1, table.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-      count = sqlite3_column_int64(statement, 0) == 0 ? 0 : -2;
-    sqlite3_finalize(statement);
-    statement = nullptr;
-    if (count == -2) {
-      count = -1;
-      const std::string sql = "SELECT count(*) FROM \"" + table + "\"";
-      if (table.find('"') == std::string::npos &&
-          sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-          sqlite3_step(statement) == SQLITE_ROW)
-        count = sqlite3_column_int64(statement, 0);
-      sqlite3_finalize(statement);
-    }
-  }
-  sqlite3_close(handle);
-  return count;
-}
-
 }  // namespace dravelo

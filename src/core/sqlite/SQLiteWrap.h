@@ -102,8 +102,4 @@ class TSQLiteDatabase {
   std::vector<std::string_view> FViews;        // the literals of the vector form
 };
 
-// The rows of `table` in the SQLite file `fileName`, read without creating or changing the file:
-// 0 when the file has no such table, -1 when the file cannot be read.
-std::int64_t CountRowsReadOnly(const std::string& fileName, const std::string& table);
-
 }  // namespace dravelo
