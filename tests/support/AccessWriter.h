@@ -12,8 +12,9 @@
 // What it leaves out: indexes (no primary keys, no relationships), the global
 // page usage map (page 1 is an empty data page), the free-space maps (always
 // empty), the per-column long-value maps, table and column properties
-// (LvProp), queries and other catalog objects but links, AutoNumber, OLE, Binary,
-// GUID and Decimal columns, deleted or overflowed rows, and encryption.
+// (LvProp; only a calculated column's ResultType is written), queries and other catalog
+// objects but links, AutoNumber, OLE, Binary, GUID and Decimal columns (Decimal only as a
+// calculated result), deleted or overflowed rows, and encryption.
 //
 // Limits: table and column names up to 64 characters; a table definition must fit one page (about 100 columns with short
 // names in Jet 4); Text columns hold 1 to 255 characters (UTF-16 code units in
