@@ -70,7 +70,7 @@ TEST(CraftedCatalog, ThousandsOfEntriesForOneDefinitionListItsRows) {
 }
 
 // Catalog order is kept; a name repeated in another letter case finds the first entry of that
-// name, in the listing as well; entries of system tables stay hidden.
+// name, in the listing as well; an entry with ordinary flags is a user table whatever its name.
 TEST(CraftedCatalog, RepeatedNamesFindTheFirstEntry) {
   ts::TempFolder folder;
   const std::string path = folder.File("names.mdb");
@@ -86,7 +86,7 @@ TEST(CraftedCatalog, RepeatedNamesFindTheFirstEntry) {
   writer.Save(path);
 
   auto db = Database::Open(path);
-  EXPECT_EQ(Listing(*db), "Spotrebic\t3\nMereni\t5\nMERENI\t5\nZaloha\t5\nKopie\t3\n");
+  EXPECT_EQ(Listing(*db), "Spotrebic\t3\nMereni\t5\nMERENI\t5\nZaloha\t5\nMSysKopie\t3\nKopie\t3\n");
   struct Case {
     const char* asked;
     const char* found;  // Table::Name: the first catalog entry of the definition
@@ -94,7 +94,7 @@ TEST(CraftedCatalog, RepeatedNamesFindTheFirstEntry) {
   };
   const Case cases[] = {
       {"mereni", "Mereni", 2}, {"MERENI", "Mereni", 2}, {"zaloha", "Mereni", 2},
-      {"Kopie", "Spotrebic", 1}, {"SPOTREBIC", "Spotrebic", 1},
+      {"Kopie", "Spotrebic", 1}, {"SPOTREBIC", "Spotrebic", 1}, {"msyskopie", "Spotrebic", 1},
   };
   for (const Case& c : cases) {
     const auto table = db->FindTable(c.asked);
@@ -102,7 +102,6 @@ TEST(CraftedCatalog, RepeatedNamesFindTheFirstEntry) {
     EXPECT_EQ(table->Name(), c.found) << c.asked;
     EXPECT_EQ(table->Columns().size(), c.columns) << c.asked;
   }
-  EXPECT_EQ(db->FindTable("MSysKopie"), nullptr);
 }
 
 // Two definitions that continue on one page: a page belongs to one definition, so the one read

@@ -33,6 +33,7 @@ ColumnType TypeOf(ColType t) {
     case ColType::Text: return ColumnType::Text;
     case ColType::Memo: return ColumnType::Memo;
     case ColType::Attachment: return ColumnType::Complex;
+    case ColType::Decimal: return ColumnType::Numeric;
   }
   return ColumnType::Text;
 }

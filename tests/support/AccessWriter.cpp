@@ -22,13 +22,14 @@ Cell Cell::Single(float v) { Cell c; c.kind = Kind::Single; c.f = v; return c; }
 Cell Cell::Double(double v) { Cell c; c.kind = Kind::Double; c.d = v; return c; }
 Cell Cell::Date(double dayNumber) { Cell c; c.kind = Kind::Date; c.d = dayNumber; return c; }
 Cell Cell::Text(std::string utf8) { Cell c; c.kind = Kind::Text; c.s = std::move(utf8); return c; }
+Cell Cell::Decimal(std::int64_t mantissa, int scale) { Cell c; c.kind = Kind::Decimal; c.i = mantissa; c.scale = scale; return c; }
 
 namespace {
 
 // Column type codes as stored in table definitions.
 enum TypeCode : std::uint8_t {
   kBool = 0x01, kByte = 0x02, kInt = 0x03, kLong = 0x04, kMoney = 0x05, kFloat = 0x06,
-  kDouble = 0x07, kDate = 0x08, kText = 0x0A, kOle = 0x0B, kMemo = 0x0C, kComplex = 0x12
+  kDouble = 0x07, kDate = 0x08, kText = 0x0A, kOle = 0x0B, kMemo = 0x0C, kNumeric = 0x10, kComplex = 0x12
 };
 
 constexpr std::uint32_t kMaxRowsPerPage = 255;  // row numbers in page pointers are one byte
@@ -174,6 +175,8 @@ struct Column {
   std::uint16_t varIndex = 0;     // variable columns: position in the offset table
   std::uint16_t tdefLen = 0;      // length recorded in the definition
   int maxChars = 0;               // Text
+  bool calculated = false;
+  std::uint8_t declared = 0;      // type byte in the definition
 };
 
 struct Table {
@@ -226,6 +229,7 @@ struct AccessWriter::Impl {
     std::string name;
     std::uint32_t id;      // the definition page of a table
     int type = 1;          // 1: table, 6: linked Access table
+    std::uint32_t flags = 0;
     std::string database;  // links: the linked file
     std::string foreignName;
   };
@@ -389,9 +393,42 @@ struct AccessWriter::Impl {
           case ColType::Text: type = kText; break;
           case ColType::Memo: type = kMemo; break;
           case ColType::Attachment: type = kComplex; break;
+          case ColType::Decimal: type = kNumeric; break;
         }
       }
       c.type = type;
+      c.declared = type;
+      if (d.calculated) {
+        if (opt.format == JetFormat::Jet3 || opt.format == JetFormat::Jet4) Fail("table " + name + ": calculated column " + d.name + " needs an .accdb format");
+        if (type == kComplex) Fail("table " + name + ": " + d.name + " cannot be calculated");
+        c.calculated = true;
+        c.fixed = false;
+        switch (type) {
+          case kByte: c.fixedLen = 1; break;
+          case kInt: c.fixedLen = 2; break;
+          case kLong: case kFloat: c.fixedLen = 4; break;
+          case kMoney: case kDouble: case kDate: c.fixedLen = 8; break;
+          default: break;
+        }
+        c.maxChars = d.textLength;
+        if (d.textLength < 1 || d.textLength > 255) Fail("table " + name + ": text length of " + d.name + " must be 1..255");
+        // Access declares every result of a fixed size as 39 bytes long, a Long Text one as a
+        // text of no length.
+        c.tdefLen = type == kText ? static_cast<std::uint16_t>(2 * d.textLength) : type == kMemo ? 0 : 39;
+        if (type == kMemo) c.declared = kText;
+        if (d.declaredAs) {
+          ColumnDef other = d;
+          other.calculated = false;
+          other.declaredAs.reset();
+          other.type = *d.declaredAs;
+          if (other.type == ColType::Decimal) c.declared = kNumeric;
+          else c.declared = MakeTable("x", {other}, false).cols[0].type;
+        }
+        c.varIndex = t.numVar++;
+        t.cols.push_back(std::move(c));
+        continue;
+      }
+      if (type == kNumeric) Fail("table " + name + ": Decimal only as a calculated result");
       switch (type) {
         case kBool: c.fixed = true; c.fixedLen = 0; c.tdefLen = 1; break;
         case kByte: c.fixed = true; c.fixedLen = 1; break;
@@ -465,7 +502,7 @@ struct AccessWriter::Impl {
       std::uint8_t* e = &b[colStart + k * colSize];
       std::uint16_t varIdx = c.fixed ? 0 : c.varIndex;
       std::uint8_t flags = c.fixed ? 0x03 : 0x02;
-      e[0] = c.type;
+      e[0] = c.declared;
       if (j4) {
         Put16(e + 5, c.colNum);
         Put16(e + 7, varIdx);
@@ -473,6 +510,7 @@ struct AccessWriter::Impl {
         if (c.type == kText || c.type == kMemo) Put16(e + 11, 0x409);  // General sort order
         e[15] = flags;
         if ((c.type == kText || c.type == kMemo) && opt.compressUnicode) e[16] = 0x01;
+        if (c.calculated) e[16] |= 0xC0;
         Put16(e + 21, c.fixedOffset);
         Put16(e + 23, c.tdefLen);
       } else {
@@ -505,6 +543,35 @@ struct AccessWriter::Impl {
   }
 
   // ---- rows ----
+  // A calculated result as Access stores it: 16 bytes of header, the result's length, the
+  // result, 3 bytes of padding; a Memo result so wrapped is a long value.
+  void WrapCalculated(Table& t, const Column& c, const std::vector<std::uint8_t>& bytes, bool memosOut,
+                      PageStore* lval) const {
+    std::vector<std::uint8_t> wrapped(20, 0);
+    Put32(&wrapped[16], static_cast<std::uint32_t>(bytes.size()));
+    wrapped.insert(wrapped.end(), bytes.begin(), bytes.end());
+    wrapped.insert(wrapped.end(), 3, 0);
+    std::vector<std::uint8_t>& out = varData[c.varIndex];
+    if (c.type != kMemo) {
+      out = std::move(wrapped);
+      return;
+    }
+    LongValue(t, wrapped, memosOut, lval, out);
+  }
+
+  // A memo's or OLE value's 12-byte header, with the data inline or on long-value pages.
+  void LongValue(Table& t, const std::vector<std::uint8_t>& data, bool memosOut, PageStore* lval,
+                 std::vector<std::uint8_t>& out) const {
+    out.assign(12, 0);
+    if (data.empty() || (!memosOut && data.size() <= lay.inlineMemoMax)) {
+      Put32(out.data(), static_cast<std::uint32_t>(data.size()));
+      out[3] = 0x80;
+      out.insert(out.end(), data.begin(), data.end());
+    } else if (lval) {
+      StoreLongValue(t, *lval, data, out.data());
+    }
+  }
+
   // Encodes a row into `row`. Memos longer than the inline limit (or all
   // memos, with memosOut) go to long-value pages of `lval`; without `lval`
   // they get a blank 12-byte header, which is enough to size the row.
@@ -523,6 +590,34 @@ struct AccessWriter::Impl {
       auto bad = [&](const char* why) { Fail(t.name + "." + c.name + ": " + why); };
       std::uint8_t* f = fixed.data() + c.fixedOffset;
       using K = Cell::Kind;
+      std::uint8_t result[16] = {};  // a calculated result of a fixed size
+      if (c.calculated) {
+        if (v.kind == K::Null) continue;
+        setBit();
+        std::vector<std::uint8_t> bytes;
+        if (c.type == kBool) {
+          if (v.kind != K::Bool) bad("needs a Bool value");
+          bytes.push_back(v.b ? 0xFF : 0x00);  // True is -1
+        } else if (c.type == kNumeric) {
+          if (v.kind != K::Decimal && v.kind != K::Int) bad("needs a Decimal value");
+          if (v.scale < 0 || v.scale > 28) bad("scale out of range");
+          // Reserved, scale, sign, the high 32 and the low 64 bits of the mantissa.
+          bytes.assign(16, 0);
+          bytes[2] = static_cast<std::uint8_t>(v.kind == K::Decimal ? v.scale : 0);
+          bytes[3] = v.i < 0 ? 0x80 : 0x00;
+          Put64(&bytes[8], v.i < 0 ? 0 - static_cast<std::uint64_t>(v.i) : static_cast<std::uint64_t>(v.i));
+        } else if (c.type == kText || c.type == kMemo) {
+          if (v.kind != K::Text) bad("needs a Text value");
+          EncodeText(v.s, c.type == kMemo, static_cast<std::size_t>(c.maxChars), t.name + "." + c.name);
+          bytes = text;
+        } else {
+          f = result;
+        }
+        if (f != result) {
+          WrapCalculated(t, c, bytes, memosOut, lval);
+          continue;
+        }
+      }
       if (c.type == kBool) {
         if (v.kind != K::Bool) bad("Yes/No needs a Bool value (it is never null)");
         if (v.b) setBit();
@@ -574,20 +669,21 @@ struct AccessWriter::Impl {
           if (v.kind != K::Text) bad("needs a Text value");
           EncodeText(v.s, true, 0, t.name + "." + c.name);
           if (text.size() > kMaxMemoBytes) bad("memo too long");
-          std::vector<std::uint8_t>& out = varData[c.varIndex];
-          out.assign(12, 0);
-          if (text.empty() || (!memosOut && text.size() <= lay.inlineMemoMax)) {
-            Put32(out.data(), static_cast<std::uint32_t>(text.size()));
-            out[3] = 0x80;
-            out.insert(out.end(), text.begin(), text.end());
-          } else if (lval) {
-            StoreLongValue(t, *lval, text, out.data());
-          }
+          const std::vector<std::uint8_t> data = text;
+          LongValue(t, data, memosOut, lval, varData[c.varIndex]);
+          break;
+        }
+        case kOle: {
+          // The bytes as given (the catalog's column properties).
+          if (v.kind != K::Text) bad("needs its bytes as a Text value");
+          const std::vector<std::uint8_t> data(v.s.begin(), v.s.end());
+          LongValue(t, data, memosOut, lval, varData[c.varIndex]);
           break;
         }
         default:
           bad("unsupported column type");
       }
+      if (c.calculated) WrapCalculated(t, c, std::vector<std::uint8_t>(result, result + c.fixedLen), memosOut, lval);
     }
 
     row.clear();
@@ -729,6 +825,43 @@ struct AccessWriter::Impl {
     return p;
   }
 
+  // MSysObjects.LvProp of a table with calculated columns: each one's ResultType, as Access
+  // writes it. "MR2", a block naming the properties, a block per column.
+  Cell Properties(const CatalogRow& entry) const {
+    const Table* table = nullptr;
+    for (const Table& t : tables)
+      if (t.tdefPage == entry.id && entry.type == 1) table = &t;
+    if (!table) return Cell::Null();
+    std::vector<std::uint8_t> blob = {'M', 'R', '2', 0};
+    auto block = [&](std::uint16_t kind, const std::vector<std::uint8_t>& body) {
+      std::uint8_t head[6];
+      Put32(head, static_cast<std::uint32_t>(6 + body.size()));
+      Put16(head + 4, kind);
+      blob.insert(blob.end(), head, head + 6);
+      blob.insert(blob.end(), body.begin(), body.end());
+    };
+    std::vector<std::uint8_t> names = {0, 0};
+    AppendUtf16(names, ToUtf16(DecodeUtf8("ResultType")));
+    Put16(names.data(), static_cast<std::uint32_t>(names.size() - 2));
+    block(0x80, names);
+    bool any = false;
+    for (const Column& c : table->cols) {
+      if (!c.calculated) continue;
+      any = true;
+      std::vector<std::uint8_t> name;
+      AppendUtf16(name, ToUtf16(DecodeUtf8(c.name)));
+      std::vector<std::uint8_t> body(6, 0);
+      Put32(body.data(), static_cast<std::uint32_t>(6 + name.size()));
+      Put16(body.data() + 4, static_cast<std::uint32_t>(name.size()));
+      body.insert(body.end(), name.begin(), name.end());
+      // One entry: its length, a flag, the data type (Byte), the name's number, the value.
+      const std::uint8_t entry[9] = {9, 0, 0, 0x02, 0, 0, 1, 0, c.type};
+      body.insert(body.end(), entry, entry + 9);
+      block(1, body);
+    }
+    return any ? Cell::Text(std::string(blob.begin(), blob.end())) : Cell::Null();
+  }
+
   void Save(const std::string& path) const {
     // The catalog, then the usage maps, go after the pages written so far.
     PageStore extra{lay.pageSize, store.end(), {}};
@@ -744,12 +877,12 @@ struct AccessWriter::Impl {
       auto textOrNull = [](const std::string& s) { return s.empty() ? Cell::Null() : Cell::Text(s); };
       std::vector<Cell> r = {Cell::Int(c.id), Cell::Int(0x0F000000), Cell::Text(c.name), Cell::Int(c.type),
                              Cell::Date(opt.creationDate), Cell::Date(opt.creationDate),
-                             Cell::Int(flags), Cell::Null(), Cell::Null(), textOrNull(c.database),
+                             Cell::Int(flags), Properties(c), Cell::Null(), textOrNull(c.database),
                              textOrNull(c.foreignName)};
       Insert(cat, extra, r);
     };
-    catRow({"MSysObjects", 2, 1, "", ""}, static_cast<std::int32_t>(0x80000002u));
-    for (const CatalogRow& c : catalog) catRow(c, 0);
+    catRow({"MSysObjects", 2, 1, 0, "", ""}, static_cast<std::int32_t>(0x80000002u));
+    for (const CatalogRow& c : catalog) catRow(c, static_cast<std::int32_t>(c.flags));
 
     std::int64_t curMap = -1;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> maps;  // per table: used, free
@@ -803,13 +936,17 @@ AccessWriter::AccessWriter(AccessWriter&&) noexcept = default;
 AccessWriter& AccessWriter::operator=(AccessWriter&&) noexcept = default;
 
 void AccessWriter::AddTable(const std::string& name, std::vector<ColumnDef> columns) {
-  Impl& m = *impl_;
   if (Fold(name).rfind("msys", 0) == 0) Fail("table name " + name + " is reserved for system tables");
-  Table t = m.MakeTable(name, columns, false);
+  AddTable(name, std::move(columns), 0);
+}
+
+void AccessWriter::AddTable(const std::string& name, std::vector<ColumnDef> columns, std::uint32_t catalogFlags) {
+  Impl& m = *impl_;
+  Table t = m.MakeTable(name, columns, (catalogFlags & 0x80000002u) != 0);
   if (m.byName.count(t.folded)) Fail("duplicate table " + name);
   t.tdefPage = m.store.append();
   m.byName.emplace(t.folded, m.tables.size());
-  m.catalog.push_back({t.name, t.tdefPage, 1, "", ""});
+  m.catalog.push_back({t.name, t.tdefPage, 1, catalogFlags, "", ""});
   m.tables.push_back(std::move(t));
 }
 
@@ -819,7 +956,7 @@ void AccessWriter::AddCatalogEntry(const std::string& name, const std::string& t
   if (it == m.byName.end()) Fail("no table " + table);
   if (name.empty()) Fail("empty table name");
   m.EncodeName(name);
-  m.catalog.push_back({name, m.tables[it->second].tdefPage, 1, "", ""});
+  m.catalog.push_back({name, m.tables[it->second].tdefPage, 1, 0, "", ""});
 }
 
 void AccessWriter::AddColumn(const std::string& table, const ColumnDef& column) {
@@ -843,7 +980,7 @@ void AccessWriter::AddLinkedTable(const std::string& name, const std::string& fi
   Impl& m = *impl_;
   if (name.empty()) Fail("empty table name");
   m.EncodeName(name);
-  m.catalog.push_back({name, 0x0100000u + static_cast<std::uint32_t>(m.catalog.size()), 6, file, foreignName});
+  m.catalog.push_back({name, 0x0100000u + static_cast<std::uint32_t>(m.catalog.size()), 6, 0, file, foreignName});
 }
 
 void AccessWriter::AddRow(const std::string& table, const std::vector<Cell>& row) {

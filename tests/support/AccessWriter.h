@@ -12,8 +12,9 @@
 // What it leaves out: indexes (no primary keys, no relationships), the global
 // page usage map (page 1 is an empty data page), the free-space maps (always
 // empty), the per-column long-value maps, table and column properties
-// (LvProp), queries and other catalog objects but links, AutoNumber, OLE, Binary,
-// GUID and Decimal columns, deleted or overflowed rows, and encryption.
+// (LvProp; only a calculated column's ResultType is written), queries and other catalog
+// objects but links, AutoNumber, OLE, Binary, GUID and Decimal columns (Decimal only as a
+// calculated result), deleted or overflowed rows, and encryption.
 //
 // Limits: table and column names up to 64 characters; a table definition must fit one page (about 100 columns with short
 // names in Jet 4); Text columns hold 1 to 255 characters (UTF-16 code units in
@@ -23,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,21 +35,37 @@ namespace dravelo::testsupport {
 enum class JetFormat { Jet3, Jet4, Ace12, Ace14, Ace17 };
 // Attachment: an .accdb attachment (or multi-valued) column. A row holds 4 bytes (an Int cell,
 // the value's id); the values themselves live in hidden tables that the writer does not write.
-enum class ColType { Boolean, Byte, Integer, Long, Currency, Single, Double, DateTime, Text, Memo, Attachment };
+// Decimal: only as a calculated column's result.
+enum class ColType { Boolean, Byte, Integer, Long, Currency, Single, Double, DateTime, Text, Memo, Attachment, Decimal };
 
 struct ColumnDef {
   std::string name;
-  ColType type;
+  ColType type;          // a calculated column: the type of its result
   int textLength = 255;  // characters, Text only
+  // .accdb only: a calculated column, whose rows hold the result as Access stores it (wrapped
+  // in a header of its own; a Memo result in a long value). Its ResultType property is written.
+  bool calculated = false;
+  // A calculated column declared in the definition as another type than its result's, as
+  // Access does for some expressions (a Yes/No result in a column declared Integer); the
+  // ResultType property then alone gives the result's type.
+  std::optional<ColType> declaredAs = std::nullopt;
+
+  static ColumnDef Calculated(std::string name, ColType result, std::optional<ColType> declaredAs = {}) {
+    ColumnDef d{std::move(name), result};
+    d.calculated = true;
+    d.declaredAs = declaredAs;
+    return d;
+  }
 };
 
 // One value; use the factories. A column accepts its own kind, and also:
 // Int for Byte/Integer/Long/Currency(whole units)/Single/Double, Single for
 // Double, Double for Date. Yes/No takes Bool only (never null).
 struct Cell {
-  enum class Kind { Null, Bool, Int, Currency, Single, Double, Date, Text } kind = Kind::Null;
+  enum class Kind { Null, Bool, Int, Currency, Single, Double, Date, Text, Decimal } kind = Kind::Null;
   bool b = false;
-  std::int64_t i = 0;  // Int; Currency: scaled by 10,000
+  std::int64_t i = 0;  // Int; Currency: scaled by 10,000; Decimal: the value times 10^scale
+  int scale = 0;       // Decimal
   float f = 0;
   double d = 0;  // Double; Date: Access day number
   std::string s;  // UTF-8
@@ -60,6 +78,7 @@ struct Cell {
   static Cell Double(double v);
   static Cell Date(double dayNumber);
   static Cell Text(std::string utf8);
+  static Cell Decimal(std::int64_t mantissa, int scale);
 };
 
 struct WriterOptions {
@@ -87,6 +106,10 @@ class AccessWriter {
   // Throws std::runtime_error on a bad definition (duplicate or empty names,
   // bad text length, too many columns for one definition page).
   void AddTable(const std::string& name, std::vector<ColumnDef> columns);
+  // A table whose catalog row carries `flags` (MSysObjects.Flags: 0x80000000 and 0x2 mark
+  // Access's own tables). The name may take the system prefix, as Access's own tables do and
+  // as an ordinary table of some .accdb files (MSysAccessStorage) does.
+  void AddTable(const std::string& name, std::vector<ColumnDef> columns, std::uint32_t catalogFlags);
   // One more catalog row of a user table, named `name`, that points at the definition of
   // `table` (added before). Access never writes this; a crafted file can, and a reader then
   // finds a table `name` sharing `table`'s definition and rows. Catalog rows keep the order of

@@ -192,7 +192,7 @@ void CheckJsCell(const ColumnDef& col, const Cell& written, const std::string& g
         EXPECT_EQ(got, "s:" + Hex(want.s));
       }
       break;
-    case ColType::Boolean: case ColType::Attachment: break;
+    case ColType::Boolean: case ColType::Attachment: case ColType::Decimal: break;
   }
 }
 

@@ -215,6 +215,34 @@ void FileState::DecodeText(const std::uint8_t* data, std::size_t size, std::stri
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
+// Sets the type a column is read as, and whether the reader can decode it.
+void SetColumnType(ColumnInfo& info, std::uint8_t typeCode) {
+  info.typeCode = typeCode;
+  switch (static_cast<ColumnType>(typeCode)) {
+    case ColumnType::Boolean: case ColumnType::Byte: case ColumnType::Integer:
+    case ColumnType::Long: case ColumnType::Currency: case ColumnType::Single:
+    case ColumnType::Double: case ColumnType::DateTime: case ColumnType::Binary:
+    case ColumnType::Text: case ColumnType::Guid: case ColumnType::Numeric:
+    case ColumnType::BigInt:
+      info.supported = true;
+      break;
+    case ColumnType::ExtDateTime:
+      // 42 bytes of text: days and 100 ns ticks, both in 19 digits.
+      info.supported = info.calculated || (!info.variableLength && info.length == 42);
+      break;
+    case ColumnType::Ole: case ColumnType::Memo:
+      // Long values have no fixed-length form; such a definition is not guessed at.
+      info.supported = info.variableLength;
+      break;
+    default:
+      info.supported = false;
+  }
+  // A calculated result is always stored with the variable-length values, and never as OLE.
+  if (info.calculated && (!info.variableLength || static_cast<ColumnType>(typeCode) == ColumnType::Ole)) {
+    info.supported = false;
+  }
+}
+
 std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::string& tableName) const {
   const std::string context = "table definition of " + tableName;
   std::vector<std::uint8_t> def(pageSize);
@@ -302,34 +330,10 @@ std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::strin
     info.variableLength = (flags & 0x01) == 0;
     info.autoNumber = (flags & 0x44) != 0;
     info.compressedUnicode = compressed && (type == ColumnType::Text || type == ColumnType::Memo);
-    switch (type) {
-      case ColumnType::Boolean: case ColumnType::Byte: case ColumnType::Integer:
-      case ColumnType::Long: case ColumnType::Currency: case ColumnType::Single:
-      case ColumnType::Double: case ColumnType::DateTime: case ColumnType::Binary:
-      case ColumnType::Text: case ColumnType::Guid: case ColumnType::Numeric:
-      case ColumnType::BigInt:
-        info.supported = true;
-        break;
-      case ColumnType::ExtDateTime:
-        // 42 bytes of text: days and 100 ns ticks, both in 19 digits.
-        info.supported = info.variableLength == false && info.length == 42;
-        break;
-      case ColumnType::Ole: case ColumnType::Memo:
-        // Long values have no fixed-length form; such a definition is not guessed at.
-        info.supported = info.variableLength;
-        break;
-      default:
-        info.supported = false;
-    }
-    if (calculated) {
-      // The result is wrapped in a header of its own; Yes/No, Decimal and long results are
-      // stored in forms not described publicly and are not guessed at.
-      info.calculated = true;
-      if (!info.variableLength || type == ColumnType::Boolean || type == ColumnType::Numeric ||
-          type == ColumnType::Memo || type == ColumnType::Ole || type == ColumnType::ExtDateTime) {
-        info.supported = false;
-      }
-    }
+    info.calculated = calculated;
+    // A Long Text result is declared as a text of no length.
+    const bool longText = calculated && type == ColumnType::Text && layout.length == 0;
+    SetColumnType(info, longText ? static_cast<std::uint8_t>(ColumnType::Memo) : info.typeCode);
     layout.calculated = info.calculated;
     layout.type = info.typeCode;
     layout.fixed = !info.variableLength;
@@ -494,6 +498,11 @@ struct Database::Definitions {
     std::shared_ptr<const Table> table;  // null after an error
     std::string error;
   };
+  // Every local table of the catalog, system tables too: those the user sees are in `tables_`.
+  std::vector<TableInfo> entries;
+  std::vector<RowPlace> catalogRows;  // per catalog entry: its row of MSysObjects
+  std::shared_ptr<const Table> catalog;
+  int propertiesColumn = -1;  // LvProp of MSysObjects, where there is one
   std::unordered_map<std::string, std::size_t> firstByName;  // folded name -> catalog entry
   std::unordered_map<std::string, std::size_t> linkedByName;  // folded name -> linked table
   std::vector<std::size_t> readOf;  // per catalog entry: its definition in `reads`
@@ -681,6 +690,12 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
   catalogColumns.erase(std::remove(catalogColumns.begin(), catalogColumns.end(), -1), catalogColumns.end());
   RowCursor rows = db->Scan(catalog, catalogColumns);
   Definitions& definitions = *db->definitions_;
+  definitions.catalog = catalog;
+  const int properties = catalog->FindColumn("LvProp");
+  if (properties >= 0 && catalog->Columns()[static_cast<std::size_t>(properties)].supported &&
+      catalog->Columns()[static_cast<std::size_t>(properties)].typeCode == static_cast<std::uint8_t>(ColumnType::Ole)) {
+    definitions.propertiesColumn = properties;
+  }
   std::unordered_map<std::uint32_t, std::size_t> readByPage;
   constexpr std::int64_t kLocalTable = 1;
   constexpr std::int64_t kLinkedOdbc = 4;
@@ -704,12 +719,17 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
     }
     if (type.kind != Value::Kind::Integer || type.integer != kLocalTable) continue;
     if (id.kind != Value::Kind::Integer || name.kind != Value::Kind::Text) continue;
-    if (flags.kind == Value::Kind::Integer && (static_cast<std::uint32_t>(flags.integer) & kSystemFlags) != 0) continue;
-    if (name.bytes.size() >= 4 && utf8::EqualsIgnoreCase(name.bytes.substr(0, 4), "MSys")) continue;
-    db->tables_.push_back({name.bytes, static_cast<std::uint32_t>(id.integer) & 0xFFFFFFu});
-    const std::size_t entry = db->tables_.size() - 1;
+    // The flags tell system tables from the user's, not the name: some .accdb files hold an
+    // ordinary table named MSysAccessStorage.
+    const bool system =
+        flags.kind == Value::Kind::Integer && (static_cast<std::uint32_t>(flags.integer) & kSystemFlags) != 0;
+    const TableInfo info{name.bytes, static_cast<std::uint32_t>(id.integer) & 0xFFFFFFu};
+    if (!system) db->tables_.push_back(info);
+    definitions.entries.push_back(info);
+    definitions.catalogRows.push_back(rows.Place());
+    const std::size_t entry = definitions.entries.size() - 1;
     definitions.firstByName.try_emplace(FoldedName(name.bytes), entry);
-    const auto [read, fresh] = readByPage.try_emplace(db->tables_.back().definitionPage, definitions.reads.size());
+    const auto [read, fresh] = readByPage.try_emplace(info.definitionPage, definitions.reads.size());
     if (fresh) definitions.reads.emplace_back().entry = entry;
     definitions.readOf.push_back(read->second);
   }
@@ -728,13 +748,15 @@ std::vector<TableInfo> Database::UserTables() const { return tables_; }
 std::shared_ptr<const Table> Database::FindTable(std::string_view name) const {
   const auto found = definitions_->firstByName.find(FoldedName(name));
   if (found == definitions_->firstByName.end()) return nullptr;
-  const std::uint32_t page = tables_[found->second].definitionPage;
+  const std::uint32_t page = definitions_->entries[found->second].definitionPage;
   Definitions::Read& read = definitions_->reads[definitions_->readOf[found->second]];
   if (!read.done) {
-    const std::string& tableName = tables_[read.entry].name;
+    const std::string& tableName = definitions_->entries[read.entry].name;
     try {
       ClaimContinuation(*file_, page, tableName, definitions_->continuedFrom);
-      read.table = file_->ReadTable(page, tableName);
+      auto table = file_->ReadTable(page, tableName);
+      ApplyResultTypes(*table, read.entry);
+      read.table = std::move(table);
     } catch (const AccessError& e) {
       read.error = e.what();
     }
@@ -742,6 +764,91 @@ std::shared_ptr<const Table> Database::FindTable(std::string_view name) const {
   }
   if (!read.table) throw AccessError(read.error);
   return read.table;
+}
+
+namespace {
+
+// Column properties (MSysObjects.LvProp): "MR2", then blocks of a length and a kind. Kind 0x80
+// names the properties; the others hold one object's (the table's, a column's) properties,
+// each an entry of a length, a flag, a data type, a name number and a value. A calculated
+// column's ResultType is the type of the value it stores, which the definition may not give.
+// Returns the result types by folded column name; a malformed list gives what was read before.
+std::unordered_map<std::string, std::uint8_t> ResultTypes(std::string_view blob) {
+  std::unordered_map<std::string, std::uint8_t> types;
+  const auto* b = reinterpret_cast<const std::uint8_t*>(blob.data());
+  const std::size_t size = blob.size();
+  if (size < 4 || std::memcmp(b, "MR2", 4) != 0) return types;
+  auto utf16 = [&](std::size_t at, std::size_t length) {
+    std::string out;
+    for (std::size_t k = 0; k + 1 < length; k += 2) utf8::Append(out, detail::U16(b + at + k));
+    return out;
+  };
+  std::vector<std::string> names;
+  for (std::size_t at = 4; at + 6 <= size;) {
+    const std::uint32_t length = detail::U32(b + at);
+    const std::uint16_t kind = detail::U16(b + at + 4);
+    if (length < 6 || length > size - at) break;
+    const std::size_t end = at + length;
+    if (kind == 0x80) {
+      for (std::size_t k = at + 6; k + 2 <= end;) {
+        const std::uint16_t n = detail::U16(b + k);
+        if (n > end - k - 2) break;
+        names.push_back(utf16(k + 2, n));
+        k += 2 + n;
+      }
+    } else if (at + 12 <= end) {
+      // After the kind: the length of the object's name part, then its name.
+      const std::uint16_t n = detail::U16(b + at + 10);
+      if (n <= end - at - 12) {
+        const std::string object = utf16(at + 12, n);
+        for (std::size_t k = at + 12 + n; k + 8 <= end;) {
+          const std::uint16_t entry = detail::U16(b + k);
+          if (entry < 8 || entry > end - k) break;
+          const std::uint16_t nameIndex = detail::U16(b + k + 4);
+          const std::uint16_t valueLength = detail::U16(b + k + 6);
+          if (valueLength >= 1 && valueLength <= entry - 8 && nameIndex < names.size() &&
+              utf8::EqualsIgnoreCase(names[nameIndex], "ResultType")) {
+            types[FoldedName(object)] = b[k + 8];
+          }
+          k += entry;
+        }
+      }
+    }
+    at = end;
+  }
+  return types;
+}
+
+}  // namespace
+
+// A calculated column is read as its ResultType property says, where the catalog gives one:
+// Access stores the result as the expression gave it, a Yes/No in a column declared Integer.
+void Database::ApplyResultTypes(Table& table, std::size_t entry) const {
+  const Definitions& definitions = *definitions_;
+  if (definitions.propertiesColumn < 0) return;
+  if (std::none_of(table.columns_.begin(), table.columns_.end(), [](const ColumnInfo& c) { return c.calculated; })) {
+    return;
+  }
+  std::unordered_map<std::string, std::uint8_t> types;
+  try {
+    RowDecoder decoder = Decoder(definitions.catalog, {definitions.propertiesColumn});
+    std::uint32_t page = 0;
+    const std::string_view stored = decoder.StoredRowAt(definitions.catalogRows[entry], page);
+    decoder.Decode(stored, page);
+    const Value& blob = decoder.Get(0);
+    if (blob.kind == Value::Kind::Binary) types = ResultTypes(blob.bytes);
+  } catch (const AccessError&) {
+    return;  // damaged properties: the definition's types are read
+  }
+  for (std::size_t i = 0; i < table.columns_.size(); ++i) {
+    ColumnInfo& info = table.columns_[i];
+    if (!info.calculated) continue;
+    const auto found = types.find(FoldedName(info.name));
+    if (found == types.end() || found->second == 0) continue;
+    detail::SetColumnType(info, found->second);
+    table.layout_[i].type = info.typeCode;
+    table.layout_[i].supported = info.supported;
+  }
 }
 
 const LinkedTableInfo* Database::FindLinkedTable(std::string_view name) const {

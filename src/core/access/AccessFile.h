@@ -36,7 +36,7 @@ enum class ColumnType : std::uint8_t {
 
 struct ColumnInfo {
   std::string name;            // UTF-8
-  std::uint8_t typeCode = 0;   // raw type byte; compare with ColumnType
+  std::uint8_t typeCode = 0;   // type byte; compare with ColumnType (calculated: the result's)
   int number = 0;              // column id (deleted columns leave gaps)
   int length = 0;              // bytes, from the definition
   int precision = 0, scale = 0;  // Numeric only
@@ -222,8 +222,10 @@ class Database {
   // The same of the file a path names now; false with `error` (errno) when there is none.
   static bool StatusOf(const std::string& path, FileStatus& status, int& error);
 
-  std::vector<TableInfo> UserTables() const;  // catalog order, system and linked tables left out
-  // Case ignored; nullptr when missing; of several catalog entries of one name, the first.
+  // Catalog order; system tables (by the catalog's flags) and linked tables left out.
+  std::vector<TableInfo> UserTables() const;
+  // Any table of the catalog, system tables too. Case ignored; nullptr when missing; of several
+  // catalog entries of one name, the first.
   // Throws AccessError when the definition is damaged. Each definition is read once: later
   // calls give the same Table or the same error, and catalog entries that point at one
   // definition share its Table, named after the first of them.
@@ -242,6 +244,7 @@ class Database {
   Database();
   void CheckSelection(const std::shared_ptr<const Table>& table, const std::vector<int>& columnIndexes,
                       const char* what) const;
+  void ApplyResultTypes(Table& table, std::size_t entry) const;
   std::shared_ptr<detail::FileState> file_;
   std::vector<TableInfo> tables_;
   std::vector<LinkedTableInfo> linked_;

@@ -56,6 +56,11 @@ struct CursorState {
   void DecodeFixed(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, Value& v);
   void DecodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size,
                        std::uint32_t page, Value& v, std::uint64_t& bytesSoFar);
+  void LongValueData(const std::uint8_t* p, std::uint32_t size, std::uint32_t page, std::uint64_t& bytesSoFar,
+                     const std::uint8_t*& data, std::uint32_t& length);
+  void DecodeCalculated(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, std::uint32_t page,
+                        Value& v, std::uint64_t& bytesSoFar);
+  void DecodeExtDate(const std::uint8_t* p, std::uint32_t page, Value& v);
   const std::uint8_t* Load(PageBuffer& buffer, std::uint32_t page, const std::string& context);
   // Start and end of row `row` in a loaded page; returns the slot flags.
   std::uint16_t RowExtent(const std::uint8_t* p, std::uint32_t page, std::uint32_t row,

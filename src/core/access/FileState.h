@@ -54,6 +54,9 @@ constexpr std::uint16_t kSlotDeleted = 0x8000;
 constexpr std::uint16_t kSlotPointer = 0x4000;
 constexpr std::uint16_t kSlotOffsetMask = 0x1FFF;
 
+// Sets the type a column is read as, and whether the reader can decode it.
+void SetColumnType(ColumnInfo& info, std::uint8_t typeCode);
+
 struct FileState {
   std::string name;         // file name used in messages
   int fd = -1;

@@ -8,6 +8,8 @@ namespace dravelo::access::detail {
 namespace {
 
 constexpr std::uint32_t kCalculatedHeader = 16;
+constexpr std::uint32_t kCalculatedDecimalSize = 16;
+constexpr std::uint8_t kMaxDecimalScale = 28;
 constexpr std::uint32_t kExtDateSize = 42;
 constexpr std::uint64_t kTicksPerDay = 864000000000ull;
 constexpr std::int64_t kDaysTo1899 = 693593;  // 0001-01-01 to 1899-12-30
@@ -295,7 +297,7 @@ void CursorState::DecodeRow(const std::uint8_t* row, std::uint32_t length, std::
       continue;
     }
     const auto type = static_cast<ColumnType>(c.type);
-    if (type == ColumnType::Boolean) {
+    if (type == ColumnType::Boolean && !c.calculated) {
       v.kind = Value::Kind::Boolean;
       v.boolean = present(c.number);
       continue;
@@ -310,14 +312,8 @@ void CursorState::DecodeRow(const std::uint8_t* row, std::uint32_t length, std::
       const std::uint64_t at = static_cast<std::uint64_t>(fixedStart) + c.fixedOffset;
       if (at + size > dataEnd) file->Damaged(page, dataContext_);
       if (type == ColumnType::ExtDateTime) {
-        std::uint64_t ticks = 0;
-        if (size < kExtDateSize || !ParseExtDate(row + at, ticks)) file->Damaged(page, dataContext_);
-        const auto days = static_cast<std::int64_t>(ticks / kTicksPerDay) - kDaysTo1899;
-        const double time = static_cast<double>(ticks % kTicksPerDay) / static_cast<double>(kTicksPerDay);
-        v.kind = Value::Kind::DateTime;
-        v.integer = static_cast<std::int64_t>(ticks);
-        // Access day numbers before 1899-12-30 count the time of day away from zero.
-        v.real = days >= 0 ? static_cast<double>(days) + time : static_cast<double>(days) - time;
+        if (size < kExtDateSize) file->Damaged(page, dataContext_);
+        DecodeExtDate(row + at, page, v);
         continue;
       }
       DecodeFixed(c, row + at, size, v);
@@ -332,17 +328,8 @@ void CursorState::DecodeRow(const std::uint8_t* row, std::uint32_t length, std::
     std::uint32_t e = varOffset(c.varIndex + 1u);
     if (s < fixedStart || s > e || e > dataEnd) file->Damaged(page, dataContext_);
     if (c.calculated) {
-      // 16 bytes of header, the result's length, the result, 3 bytes of padding.
-      if (e - s < kCalculatedHeader + 4) file->Damaged(page, dataContext_);
-      const std::uint32_t size = U32(row + s + kCalculatedHeader);
-      if (size > e - s - kCalculatedHeader - 4) file->Damaged(page, dataContext_);
-      if (size == 0) {
-        v.kind = Value::Kind::Null;
-        v.bytes.clear();
-        continue;
-      }
-      s += kCalculatedHeader + 4;
-      e = s + size;
+      DecodeCalculated(c, row + s, e - s, page, v, longValueBytes_[k]);
+      continue;
     }
     switch (type) {
       case ColumnType::Memo:
@@ -426,9 +413,24 @@ void CursorState::DecodeFixed(const ColumnLayout& c, const std::uint8_t* p, std:
 // by the data itself, or the data in one long-value row, or in a chain of rows.
 void CursorState::DecodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size,
                                   std::uint32_t page, Value& v, std::uint64_t& bytesSoFar) {
+  const std::uint8_t* data = nullptr;
+  std::uint32_t length = 0;
+  LongValueData(p, size, page, bytesSoFar, data, length);
+  if (static_cast<ColumnType>(c.type) == ColumnType::Memo) {
+    v.kind = Value::Kind::Text;
+    file->DecodeText(data, length, v.bytes);
+  } else {
+    v.kind = Value::Kind::Binary;
+    v.bytes.assign(reinterpret_cast<const char*>(data), length);
+  }
+}
+
+// The bytes of a long value, wherever they are stored; valid until the next long value is read.
+void CursorState::LongValueData(const std::uint8_t* p, std::uint32_t size, std::uint32_t page,
+                                std::uint64_t& bytesSoFar, const std::uint8_t*& data, std::uint32_t& length) {
   if (size < kLongValueHeader) file->Damaged(page, longValueContext_);
   const std::uint32_t word = U32(p);
-  const std::uint32_t length = word & kLongValueLengthMask;
+  length = word & kLongValueLengthMask;
   const std::uint32_t kind = word & ~kLongValueLengthMask;
   if (length > file->fileSize) {
     file->Fail("damaged page " + std::to_string(page) + " (" + longValueContext_ +
@@ -441,7 +443,6 @@ void CursorState::DecodeLongValue(const ColumnLayout& c, const std::uint8_t* p, 
                  "): long values share their data");
     }
   }
-  const std::uint8_t* data = nullptr;
   if (kind == kLongValueInline) {
     if (length > size - kLongValueHeader) file->Damaged(page, longValueContext_);
     data = p + kLongValueHeader;
@@ -479,13 +480,76 @@ void CursorState::DecodeLongValue(const ColumnLayout& c, const std::uint8_t* p, 
   } else {
     file->Damaged(page, longValueContext_);
   }
-  if (static_cast<ColumnType>(c.type) == ColumnType::Memo) {
-    v.kind = Value::Kind::Text;
-    file->DecodeText(data, length, v.bytes);
-  } else {
-    v.kind = Value::Kind::Binary;
-    v.bytes.assign(reinterpret_cast<const char*>(data), length);
+}
+
+// A calculated column's result: 16 bytes of header, the result's length, the result as a column
+// of its type holds it, 3 bytes of padding. A Long Text result is a long value like any memo,
+// and it is the long value that holds the wrapped result.
+void CursorState::DecodeCalculated(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size,
+                                   std::uint32_t page, Value& v, std::uint64_t& bytesSoFar) {
+  const auto type = static_cast<ColumnType>(c.type);
+  const std::string* context = &dataContext_;
+  if (type == ColumnType::Memo) {
+    const std::uint8_t* data = nullptr;
+    std::uint32_t length = 0;
+    LongValueData(p, size, page, bytesSoFar, data, length);
+    p = data;
+    size = length;
+    context = &longValueContext_;
   }
+  if (size < kCalculatedHeader + 4) file->Damaged(page, *context);
+  const std::uint32_t length = U32(p + kCalculatedHeader);
+  if (length > size - kCalculatedHeader - 4) file->Damaged(page, *context);
+  const std::uint8_t* value = p + kCalculatedHeader + 4;
+  if (length == 0) {
+    v.kind = Value::Kind::Null;
+    v.bytes.clear();
+    return;
+  }
+  switch (type) {
+    case ColumnType::Memo:
+      v.kind = Value::Kind::Text;
+      file->DecodeText(value, length, v.bytes);
+      return;
+    case ColumnType::Text:
+    case ColumnType::Binary:
+      DecodeFixed(c, value, length, v);
+      return;
+    case ColumnType::Boolean:
+      // One byte, as Access's True (-1) and False (0).
+      if (length != 1) file->Damaged(page, *context);
+      v.kind = Value::Kind::Boolean;
+      v.boolean = value[0] != 0;
+      return;
+    case ColumnType::Numeric: {
+      // Not the 17 bytes of a Decimal column: two reserved bytes, the scale, the sign, then
+      // the high 32 and the low 64 bits of the 96-bit mantissa.
+      if (length != kCalculatedDecimalSize || value[2] > kMaxDecimalScale) file->Damaged(page, *context);
+      v.kind = Value::Kind::Numeric;
+      v.numeric.scale = value[2];
+      v.numeric.negative = (value[3] & 0x80) != 0;
+      v.numeric.mantissa = (static_cast<unsigned __int128>(U32(value + 4)) << 64) | U64(value + 8);
+      return;
+    }
+    case ColumnType::ExtDateTime:
+      if (length != kExtDateSize) file->Damaged(page, *context);
+      DecodeExtDate(value, page, v);
+      return;
+    default:
+      if (FixedSize(c) == 0 || length != FixedSize(c)) file->Damaged(page, *context);
+      DecodeFixed(c, value, length, v);
+  }
+}
+
+void CursorState::DecodeExtDate(const std::uint8_t* p, std::uint32_t page, Value& v) {
+  std::uint64_t ticks = 0;
+  if (!ParseExtDate(p, ticks)) file->Damaged(page, dataContext_);
+  const auto days = static_cast<std::int64_t>(ticks / kTicksPerDay) - kDaysTo1899;
+  const double time = static_cast<double>(ticks % kTicksPerDay) / static_cast<double>(kTicksPerDay);
+  v.kind = Value::Kind::DateTime;
+  v.integer = static_cast<std::int64_t>(ticks);
+  // Access day numbers before 1899-12-30 count the time of day away from zero.
+  v.real = days >= 0 ? static_cast<double>(days) + time : static_cast<double>(days) - time;
 }
 
 }  // namespace dravelo::access::detail
