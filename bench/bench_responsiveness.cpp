@@ -38,34 +38,27 @@ std::string BigCustomer() {
 }
 
 // A window that does nothing but remember when it could have reacted, and in which state.
-class ProbeWindow : public dravelo::exporter::TExportWindow {
+class ProbeWindow : public dravelo::exporter::ExportObserver {
  public:
   struct Mark {
     Clock::time_point when;
     std::string where;
   };
 
-  void SetStatusText(const std::string& text) override { status_ = text; }
-  void SetProgressVisible(bool) override {}
-  void SetProgressMax(int maximum) override { max_ = maximum; }
-  void SetProgressPosition(int position) override { position_ = position; }
-  int ProgressPosition() const override { return position_; }
-  void SetSaveEnabled(bool) override {}
-  void ProcessMessages() override { Record("ProcessMessages"); }
+  void progressChanged(const dravelo::exporter::ExportProgress& progress) override { progress_ = progress; }
+  void processEvents() override { Record("ProcessMessages"); }
   // The completion box runs its own event loop.
-  void Informace(const std::string&) override { Record("the completion box"); }
+  void completed(const std::string&) override { Record("the completion box"); }
 
   void Record(const std::string& what) {
-    marks.push_back({Clock::now(), what + " (status \"" + status_ + "\", progress " + std::to_string(position_) +
-                                       "/" + std::to_string(max_) + ")"});
+    marks.push_back({Clock::now(), what + " (status \"" + progress_.status + "\", progress " +
+                                       std::to_string(progress_.done) + "/" + std::to_string(progress_.total) + ")"});
   }
 
   std::vector<Mark> marks;
 
  private:
-  std::string status_;
-  int max_ = 0;
-  int position_ = 0;
+  dravelo::exporter::ExportProgress progress_;
 };
 
 void ExportGaps(benchmark::State& state) {
@@ -95,9 +88,8 @@ void ExportGaps(benchmark::State& state) {
       data.Close();
 
       ProbeWindow window;
-      std::unique_ptr<TSQLiteDatabase> cilova;
       window.Record("the save click");
-      exporter::ExportovatZakaznika(window, data, cilova, target, BigCustomer());
+      exporter::exportCustomer(connection, {BigCustomer(), target}, window);
       window.Record("the end of the run");
 
       for (std::size_t i = 1; i < window.marks.size(); ++i) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ConsoleWindow.h"
+#include "ConsoleProgress.h"
 #include "TableDump.h"
 #include "access/AccessFile.h"
 #include "common/MemoryArenas.h"
@@ -24,6 +24,9 @@
 #include "common/SystemError.h"
 #include "common/Utf8.h"
 #include "export/ExportRun.h"
+#include "export/ExportTexts.h"
+#include "export/ProposedFileName.h"
+#include "export/TargetRows.h"
 #include "source/AdoData.h"
 #include "sqlite/SQLiteWrap.h"
 
@@ -199,19 +202,18 @@ void ExportOne(Source& src, const Options& o, const Customer& c, const std::stri
   const auto status = fs::status(target, ec);
   if (!o.force && fs::exists(status) && !fs::is_directory(status))
     throw Failure{"Soubor " + target + " existuje. Přepsat ho lze volbou --force."};
-  cli::TConsoleWindow window(ShowProgress(o));
-  std::unique_ptr<TSQLiteDatabase> cilovaDatabaze;
+  cli::ConsoleProgress progress(ShowProgress(o));
   // SQLite reads a name starting with "file:" as a URI; an absolute path is always a plain file.
   const std::string file = fs::absolute(target, ec).string();
-  const exporter::ExportSummary summary = exporter::ExportovatZakaznika(
-      window, src.ADODataSet_Funkce, cilovaDatabaze, file.empty() ? target : file, c.id, o.force);
-  window.Clear();
-  std::cout << window.Completion() << " " << target << ": spotřebičů " << summary.appliances << ", měření "
+  const exporter::ExportSummary summary =
+      exporter::exportCustomer(src.connection, {c.id, file.empty() ? target : file, o.force}, progress);
+  progress.clear();
+  std::cout << progress.completion() << " " << target << ": spotřebičů " << summary.appliances << ", měření "
             << summary.measurements << std::endl;
 }
 
 std::string ProposedName(const Customer& c) {
-  const std::string name = exporter::NavrzenyNazevSouboru(c.firma);
+  const std::string name = exporter::proposedFileName(c.firma);
   return name.empty() ? c.id : name;
 }
 
@@ -226,7 +228,7 @@ std::string CaselessKey(const std::string& name) {
 // The name is cut so that it fits a file name with its suffix and ".sqlite".
 std::vector<std::string> FileNamesForAll(const std::vector<Customer>& customers) {
   const auto withSuffix = [](const std::string& name, const std::string& suffix) {
-    return utf8::CutToBytes(name, exporter::kNejdelsiNazev - std::min(suffix.size(), exporter::kNejdelsiNazev)) +
+    return utf8::CutToBytes(name, exporter::kMaxProposedNameBytes - std::min(suffix.size(), exporter::kMaxProposedNameBytes)) +
            suffix;
   };
   std::vector<std::string> names;
@@ -281,9 +283,9 @@ int ExportAll(const Options& o) {
                 << ".sqlite má i jiný zákazník, ukládá se jako " << names[i] << ".sqlite." << std::endl;
     std::string error;
     try {
-      if (stop_signals::Received() != 0) throw exporter::EExportInterrupted(exporter::kPreruseno);
+      if (stop_signals::Received() != 0) throw exporter::ExportInterrupted(exporter::kInterrupted);
       ExportOne(src, o, c, target);
-    } catch (const exporter::EExportInterrupted& e) {
+    } catch (const exporter::ExportInterrupted& e) {
       // The finished files stay; the one in progress was not published.
       std::cerr << utf8::OneLine(c.id + "=" + c.firma) << ": " << e.what() << "\n"
                 << "Dokončeno " << i - failed.size() << " z " << customers.size() << " zákazníků." << std::endl;
@@ -368,7 +370,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::cout << "dravelo-export " << exporter::VERZE << "\n";
+    std::cout << "dravelo-export " << exporter::kVersion << "\n";
     return 0;
   }
   // An export ends at its next batch of rows on Ctrl+C, SIGTERM or SIGHUP and removes its
@@ -381,7 +383,7 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     std::cerr << e.message << "\n\n" << kUsage;
     status = 2;
-  } catch (const exporter::EExportInterrupted& e) {
+  } catch (const exporter::ExportInterrupted& e) {
     if (options.mode != Mode::All) std::cerr << e.what() << "\n";
     status = stop_signals::ExitStatus(stop_signals::Received() != 0 ? stop_signals::Received() : SIGINT);
   } catch (const Failure& f) {

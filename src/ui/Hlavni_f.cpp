@@ -32,6 +32,9 @@
 #include "common/Utf8.h"
 #include "common/StopSignals.h"
 #include "export/ExportRun.h"
+#include "export/ExportTexts.h"
+#include "export/ProposedFileName.h"
+#include "export/TargetRows.h"
 #include "export/TargetFile.h"
 
 namespace dravelo::ui {
@@ -63,11 +66,11 @@ bool StejnaSlozka(const QString& a, const QString& b) {
 // target ("Export nebyl dokončen. Cílový soubor nebyl vytvořen.").
 QString StavPoChybe(const std::exception& error) {
   const QString message = QString::fromUtf8(error.what());
-  for (const char* start : {exporter::kNedokonceno, exporter::kPreruseno}) {
+  for (const char* start : {exporter::kNotCompleted, exporter::kInterrupted}) {
     const qsizetype at = message.lastIndexOf(QString::fromUtf8(start));
     if (at >= 0) return message.mid(at).trimmed();
   }
-  return QString::fromUtf8(exporter::kNedokonceno);
+  return QString::fromUtf8(exporter::kNotCompleted);
 }
 
 // The customer list draws its items at a fixed height of 16 pixels.
@@ -94,32 +97,43 @@ const QFont& PismoHlavnihoOkna() {
 
 }  // namespace
 
-// The window's side of an export run.
-class THlavni::TOknoExportu : public exporter::TExportWindow {
+// The window's side of an export run: the run's progress in the status label and the bar.
+class THlavni::TOknoExportu : public exporter::ExportObserver {
  public:
   explicit TOknoExportu(THlavni& okno) : FOkno(okno) {}
-  void SetStatusText(const std::string& text) override {
-    FOkno.NastavitText(FOkno.La_Stav, QString::fromStdString(text));
+  void progressChanged(const exporter::ExportProgress& p) override {
+    using exporter::ExportPhase;
+    const bool newPhase = p.phase != FPhase;
+    FPhase = p.phase;
+    if (p.phase == ExportPhase::Starting) {
+      FOkno.Tl_UlozitZakaznika->setEnabled(false);
+      FOkno.NastavitText(FOkno.La_Stav, QString());
+      FOkno.ProgressBar1->setValue(0);
+      FOkno.ProgressBar1->setVisible(true);
+      return;
+    }
+    if (p.phase != ExportPhase::Appliances && p.phase != ExportPhase::Measurements) return;
+    if (newPhase) {
+      FOkno.NastavitText(FOkno.La_Stav, QString::fromStdString(p.status));
+      // A maximum of 0 would make Qt's bar a moving busy indicator: the bar stays still and empty.
+      FMax = std::max(p.total, 0);
+      FOkno.ProgressBar1->setRange(0, std::max(FMax, 1));
+    }
+    FOkno.ProgressBar1->setValue(FMax == 0 ? 0 : std::clamp(p.done, 0, FMax));
   }
-  void SetProgressVisible(bool visible) override { FOkno.ProgressBar1->setVisible(visible); }
-  // A maximum of 0 would make Qt's bar a moving busy indicator: the bar stays still and empty.
-  void SetProgressMax(int max) override {
-    FMax = std::max(max, 0);
-    FOkno.ProgressBar1->setRange(0, std::max(FMax, 1));
-    if (FMax == 0) FOkno.ProgressBar1->setValue(0);
-  }
-  void SetProgressPosition(int position) override {
-    FOkno.ProgressBar1->setValue(std::clamp(position, 0, FMax));
-  }
-  int ProgressPosition() const override { return FOkno.ProgressBar1->value(); }
-  void SetSaveEnabled(bool enabled) override { FOkno.Tl_UlozitZakaznika->setEnabled(enabled); }
-  void ProcessMessages() override { QCoreApplication::processEvents(); }
+  void processEvents() override { QCoreApplication::processEvents(); }
   // The end of the session (SIGTERM, SIGHUP) ends the run and then the program.
-  bool StopRequested() override { return stop_signals::Received() != 0; }
-  void Informace(const std::string& text) override { FOkno.FDialogy.Informace(QString::fromStdString(text)); }
+  bool stopRequested() override { return stop_signals::Received() != 0; }
+  void completed(const std::string& message) override {
+    FOkno.FDialogy.Informace(QString::fromStdString(message));
+    FOkno.Tl_UlozitZakaznika->setEnabled(true);
+    FOkno.NastavitText(FOkno.La_Stav, QString());
+    FOkno.ProgressBar1->setVisible(false);
+  }
 
  private:
   THlavni& FOkno;
+  exporter::ExportPhase FPhase = exporter::ExportPhase::Starting;
   int FMax = 100;
 };
 
@@ -296,7 +310,7 @@ void THlavni::FormCreate() {
   QCoreApplication::setApplicationName(QStringLiteral("Dravelo"));
   SlozkaProgramu = QCoreApplication::applicationDirPath();
   if (!SlozkaProgramu.endsWith(QLatin1Char('/'))) SlozkaProgramu += QLatin1Char('/');
-  const std::string_view verze(exporter::VERZE);
+  const std::string_view verze(exporter::kVersion);
   setWindowTitle(windowTitle() + QStringLiteral(" [verze ") +
                  QString::fromUtf8(verze.data(), static_cast<qsizetype>(verze.size())) + QStringLiteral("]"));
   NastavitText(La_Cesta, kSoubor);
@@ -384,7 +398,7 @@ void THlavni::OtevritSoubor(const QString& path) {
 }
 
 void THlavni::OProgramu() {
-  const std::string_view verze(exporter::VERZE);
+  const std::string_view verze(exporter::kVersion);
   FDialogy.OProgramu(
       QStringLiteral("Dravelo MS Access do SQLite\nVerze %1\n\n"
                      "Převádí zákazníky z databáze MS Access do souborů SQLite.\n\n"
@@ -497,7 +511,7 @@ void THlavni::Tl_UlozitZakaznikaClick() {
       break;
     }
   }
-  const std::string navrh = exporter::NavrzenyNazevSouboru(firma.toStdString());
+  const std::string navrh = exporter::proposedFileName(firma.toStdString());
 
   const std::optional<QString> target =
       FDialogy.GetSaveFileName(this, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"),
@@ -524,7 +538,6 @@ void THlavni::ExportovatZakaznika(const QString& targetPath, const QString& cust
   struct TKonec {
     THlavni& okno;
     ~TKonec() {
-      okno.CilovaDatabaze.reset();
       okno.FExportBezi = false;
       okno.Tl_Otevrit->setEnabled(true);
       okno.CBox_Zakaznici->setEnabled(true);
@@ -534,15 +547,15 @@ void THlavni::ExportovatZakaznika(const QString& targetPath, const QString& cust
   TOknoExportu okno(*this);
   exporter::ExportSummary summary;
   try {
-    summary = exporter::ExportovatZakaznika(okno, ADODataSet_Funkce, CilovaDatabaze, targetPath.toStdString(),
-                                            customerId.toStdString(), nahradit);
+    summary = exporter::exportCustomer(ADOConnection1, {customerId.toStdString(), targetPath.toStdString(), nahradit},
+                                       okno);
   } catch (const std::exception& error) {
     // The whole text gets the room; the bar of the failed run would only look like progress.
     ProgressBar1->setVisible(false);
     const QString stav = StavPoChybe(error);
     NastavitVysledek(stav, stav);
     // Stopped by a signal: the session is ending, nobody is there to close a box.
-    if (dynamic_cast<const exporter::EExportInterrupted*>(&error)) {
+    if (dynamic_cast<const exporter::ExportInterrupted*>(&error)) {
       FZavritPoExportu = true;
       return;
     }
@@ -550,7 +563,7 @@ void THlavni::ExportovatZakaznika(const QString& targetPath, const QString& cust
   }
   const QFileInfo saved(targetPath);
   FPosledniSlozka = saved.absolutePath();
-  const QString obsah = QStringLiteral(" – ") + QString::fromStdString(exporter::PocetSpotrebicu(summary.appliances)) +
+  const QString obsah = QStringLiteral(" – ") + QString::fromStdString(exporter::applianceCountText(summary.appliances)) +
                         QStringLiteral(", ") + QString::number(summary.measurements) + QStringLiteral(" měření");
   const QString prefix = QStringLiteral("Uloženo: ");
   const QString path = saved.absoluteFilePath();

@@ -49,8 +49,6 @@ class THlavni : public QWidget {
 
   // The program's folder with a trailing "/"; where the open dialog starts.
   QString SlozkaProgramu;
-  // The target database of the export run in progress; null outside a run.
-  std::unique_ptr<TSQLiteDatabase> CilovaDatabaze;
 
   // Handlers. Errors leave them; the window routes them to the application's error box.
   void FormCreate();

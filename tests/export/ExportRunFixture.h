@@ -31,7 +31,7 @@ class ExportRunTest : public ::testing::Test {
   }
 
   exporter::ExportSummary Export(const std::string& customerId, bool replace = false) {
-    return exporter::ExportovatZakaznika(window, dataSet, cilovaDatabaze, target, customerId, replace);
+    return exporter::exportCustomer(connection, {customerId, target, replace}, window);
   }
 
   // Runs an export that must fail and returns the error's message.
@@ -50,7 +50,6 @@ class ExportRunTest : public ::testing::Test {
 
   // What every way out of a run must leave: target closed and released, no journal left.
   void ExpectTargetReleased() {
-    EXPECT_EQ(cilovaDatabaze, nullptr);
     EXPECT_FALSE(IsOpenByThisProcess(target));
     EXPECT_FALSE(std::filesystem::exists(target + "-journal"));
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
@@ -71,9 +70,8 @@ class ExportRunTest : public ::testing::Test {
   TempFolder folder;
   std::string target = folder.File("cil.sqlite");
   source::TADOConnection connection;
-  source::TADODataSet dataSet{"ADODataSet_Funkce", connection};
+  source::TADODataSet dataSet{"ADODataSet1", connection};
   RecordingWindow window;
-  std::unique_ptr<TSQLiteDatabase> cilovaDatabaze;
 };
 
 }  // namespace dravelo::exporttest

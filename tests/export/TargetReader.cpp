@@ -38,33 +38,48 @@ bool IsOpenByThisProcess(const std::filesystem::path& path) {
   return false;
 }
 
-void RecordingWindow::SetStatusText(const std::string& text) {
+void RecordingWindow::SetStatus(const std::string& text) {
   status = text;
   log.push_back("status:" + text);
 }
-void RecordingWindow::SetProgressVisible(bool v) {
-  visible = v;
-  log.push_back(std::string("visible:") + (v ? "1" : "0"));
+
+void RecordingWindow::progressChanged(const exporter::ExportProgress& p) {
+  using exporter::ExportPhase;
+  const bool newPhase = p.phase != phase_;
+  phase_ = p.phase;
+  if (p.phase == ExportPhase::Starting) {
+    saveEnabled = false;
+    log.push_back("save:0");
+    SetStatus("");
+    position = 0;
+    log.push_back("pos:0");
+    visible = true;
+    log.push_back("visible:1");
+    return;
+  }
+  if (p.phase != ExportPhase::Appliances && p.phase != ExportPhase::Measurements) return;
+  if (newPhase) {
+    SetStatus(p.status);
+    maximum = p.total;
+    log.push_back("max:" + std::to_string(p.total));
+  }
+  position = p.done;
+  log.push_back("pos:" + std::to_string(p.done));
 }
-void RecordingWindow::SetProgressMax(int m) {
-  maximum = m;
-  log.push_back("max:" + std::to_string(m));
-}
-void RecordingWindow::SetProgressPosition(int p) {
-  position = p;
-  log.push_back("pos:" + std::to_string(p));
-}
-void RecordingWindow::SetSaveEnabled(bool e) {
-  saveEnabled = e;
-  log.push_back(std::string("save:") + (e ? "1" : "0"));
-}
-void RecordingWindow::ProcessMessages() {
+
+void RecordingWindow::processEvents() {
   log.push_back("pump");
   if (onProcessMessages) onProcessMessages();
 }
-void RecordingWindow::Informace(const std::string& text) {
-  log.push_back("info:" + text);
+
+void RecordingWindow::completed(const std::string& message) {
+  log.push_back("info:" + message);
   if (onInformace) onInformace();
+  saveEnabled = true;
+  log.push_back("save:1");
+  SetStatus("");
+  visible = false;
+  log.push_back("visible:0");
 }
 
 }  // namespace dravelo::exporttest

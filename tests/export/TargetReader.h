@@ -23,21 +23,18 @@ bool IsOpenByThisProcess(const std::filesystem::path& path);
 
 using testsupport::TempFolder;
 
-// Keeps the window's state and a log of the calls: "save:0", "status:Export měření",
-// "visible:1", "max:3", "pos:2", "pump", "info:Konverze je dokončena.".
-class RecordingWindow : public exporter::TExportWindow {
+// Follows a run as the window does and keeps the window's state, with a log of what the window
+// would do: "save:0", "status:Export měření", "visible:1", "max:3", "pos:2", "pump" (events
+// processed), "info:Konverze je dokončena.".
+class RecordingWindow : public exporter::ExportObserver {
  public:
-  void SetStatusText(const std::string& text) override;
-  void SetProgressVisible(bool visible) override;
-  void SetProgressMax(int maximum) override;
-  void SetProgressPosition(int position) override;
-  int ProgressPosition() const override { return position; }
-  void SetSaveEnabled(bool enabled) override;
-  void ProcessMessages() override;
+  void progressChanged(const exporter::ExportProgress& progress) override;
+  void processEvents() override;
   // While the run waits for the disk or reads for long: not logged, since how many such calls
   // come depends on the machine's speed.
-  void ProcessMessagesWhileBusy() override {}
-  void Informace(const std::string& text) override;
+  void processEventsWhileBusy() override {}
+  void completed(const std::string& message) override;
+  void targetOpened(TSQLiteDatabase& target) override { database = &target; }
 
   std::vector<std::string> log;
   std::string status = "(unset)";
@@ -45,8 +42,14 @@ class RecordingWindow : public exporter::TExportWindow {
   bool saveEnabled = true;
   int maximum = -1;
   int position = -1;
-  std::function<void()> onInformace;  // runs inside Informace
-  std::function<void()> onProcessMessages;  // runs inside ProcessMessages
+  // The file the run writes into, while it runs.
+  TSQLiteDatabase* database = nullptr;
+  std::function<void()> onInformace;  // runs inside completed, before the window's end state
+  std::function<void()> onProcessMessages;  // runs inside processEvents
+
+ private:
+  void SetStatus(const std::string& text);
+  exporter::ExportPhase phase_ = exporter::ExportPhase::Starting;
 };
 
 }  // namespace dravelo::exporttest

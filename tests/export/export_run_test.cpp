@@ -22,6 +22,7 @@
 #include "TargetReader.h"
 #include "common/NumberFormat.h"
 #include "export/ExportRun.h"
+#include "export/TargetRows.h"
 #include "export/TargetFile.h"
 #include "source/AdoData.h"
 #include "sqlite/SQLiteWrap.h"
@@ -30,7 +31,6 @@ namespace dravelo::exporttest {
 namespace {
 
 namespace fs = std::filesystem;
-using exporter::ExportovatZakaznika;
 using exporter::ExportSummary;
 
 std::string Bytes(const std::string& path) {
@@ -116,7 +116,6 @@ TEST_F(ExportRunTest, WritesEveryColumnWithItsStorageClass) {
                  "null", "integer:0"}}));
   EXPECT_EQ(Count("nastaveni"), 12u);
   ExpectTargetReleased();
-  EXPECT_FALSE(dataSet.Active());
   EXPECT_TRUE(window.saveEnabled);
   EXPECT_FALSE(window.visible);
   EXPECT_EQ(window.status, "");
@@ -298,7 +297,7 @@ TEST_F(ExportRunTest, WritesTheTwelveSettingsRows) {
   Export(std::to_string(c));
   const std::string cut = firma.substr(0, 10 * 2 + 40);
   EXPECT_EQ(Table("nastaveni"),
-            SettingsRows({exporter::VERZE, cut, "Dlouhá 5", "Praha", "110 00", "Česká republika", "12345678",
+            SettingsRows({exporter::kVersion, cut, "Dlouhá 5", "Praha", "110 00", "Česká republika", "12345678",
                           "Jan Novák", "", "jan@example.cz", "první", "druhá"}));
   EXPECT_GT(ReadRows(target, "SELECT length(CAST(Hodnota AS BLOB)) FROM nastaveni WHERE Klic = 'Nazev'")[0][0],
             "integer:50");
@@ -311,19 +310,19 @@ TEST_F(ExportRunTest, CustomerWithoutRowGetsEmptySettings) {
   Export("99");
   EXPECT_EQ(Count("spotrebice"), 0u);
   EXPECT_EQ(Table("nastaveni"),
-            SettingsRows({exporter::VERZE, "", "", "", "", "Česká republika", "", "", "", "", "", ""}));
+            SettingsRows({exporter::kVersion, "", "", "", "", "Česká republika", "", "", "", "", "", ""}));
 }
 
-TEST_F(ExportRunTest, UlozitNastaveniCutsTheValueAndKeepsTheKey) {
+TEST_F(ExportRunTest, WriteSettingCutsTheValueAndKeepsTheKey) {
   TSQLiteDatabase db(target);
   db.Execute("CREATE TABLE nastaveni (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
              "Klic VARCHAR(20) NOT NULL UNIQUE, Hodnota VARCHAR(50) NULL)");
   const std::string longKey(60, 'K');
   std::string value;
   for (int i = 0; i < 51; ++i) value += "ž";
-  exporter::UlozitNastaveni(db, longKey, value);
-  exporter::UlozitNastaveni(db, "Prazdny", "");
-  exporter::UlozitNastaveni(db, "Citace", "it's '); DROP TABLE nastaveni; --");
+  exporter::writeSetting(db, longKey, value);
+  exporter::writeSetting(db, "Prazdny", "");
+  exporter::writeSetting(db, "Citace", "it's '); DROP TABLE nastaveni; --");
   std::string fifty;
   for (int i = 0; i < 50; ++i) fifty += "ž";
   EXPECT_EQ(ReadRows(target, "SELECT Klic, Hodnota FROM nastaveni ORDER BY Id"),
@@ -411,7 +410,7 @@ TEST_P(ProgressTest, ReportsPhasesAndPositionsExactly) {
   bool closedAtInfo = false;
   window.onInformace = [&] {
     statusAtInfo = window.status;
-    closedAtInfo = cilovaDatabaze == nullptr && !IsOpenByThisProcess(target);
+    closedAtInfo = !IsOpenByThisProcess(target);
   };
   Export(std::to_string(c));
   EXPECT_EQ(window.log, GetParam().log);
@@ -446,7 +445,6 @@ struct FailureCase {
   std::string message;       // the whole message, or its start when startsWith
   bool startsWith;
   const char* status;
-  bool dataSetOpen;          // only a failed read of the customer row leaves it open
   // Runs inside each ProcessMessages call with the open target; may be empty.
   std::function<void(TSQLiteDatabase&, const RecordingWindow&)> duringRun = nullptr;
 };
@@ -473,7 +471,7 @@ TEST_P(ExportFailureTest, LeavesNoFileAndReleasesTheTarget) {
   s.AddMeasurement(b, {{"DatumRevize", Cell::Date(Day(2022, 1, 1))}});
   k.spoil(s);
   Connect(s);
-  if (k.duringRun) window.onProcessMessages = [&] { k.duringRun(*cilovaDatabaze, window); };
+  if (k.duringRun) window.onProcessMessages = [&] { k.duringRun(*window.database, window); };
 
   const std::string message = ExportFailing(std::to_string(c));
   if (k.startsWith) {
@@ -484,14 +482,12 @@ TEST_P(ExportFailureTest, LeavesNoFileAndReleasesTheTarget) {
   }
   ExpectTargetReleased();
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_EQ(dataSet.Active(), k.dataSetOpen);
   EXPECT_FALSE(window.saveEnabled);
   EXPECT_TRUE(window.visible);
   EXPECT_EQ(window.status, k.status);
   EXPECT_EQ(std::count(window.log.begin(), window.log.end(), kInfo), 0);
 
   // The next save writes the file.
-  dataSet.Close();
   SourceBuilder fine;
   const auto customer = fine.AddCustomer("Firma");
   fine.AddMeasurement(fine.AddAppliance(customer));
@@ -507,13 +503,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExportFailureTest,
     ::testing::Values(
         FailureCase{"MissingKodRFID", [](SourceBuilder& s) { s.DropColumn("Spotrebic", "KodRFID"); },
-                    "ADODataSet_Funkce: Field 'KodRFID' not found", false, kStatusSpotrebice, false},
+                    "ADODataSet_Funkce: Field 'KodRFID' not found", false, kStatusSpotrebice},
         FailureCase{"ProhlidkaAsNumber",
                     [](SourceBuilder& s) { s.SetColumn("Mereni", {"Prohlidka", ColType::Integer}, Cell::Int(1)); },
-                    "Cannot access field 'Prohlidka' as type Boolean", false, kStatusMereni, false},
+                    "Cannot access field 'Prohlidka' as type Boolean", false, kStatusMereni},
         FailureCase{"CounterAsText",
                     [](SourceBuilder& s) { s.SetColumn("Spotrebic", {"Sestava", ColType::Text}, Cell::Text("1")); },
-                    "Cannot access field 'Sestava' as type Integer", false, kStatusSpotrebice, false},
+                    "Cannot access field 'Sestava' as type Integer", false, kStatusSpotrebice},
         FailureCase{"MeasuredValueNotANumber",
                     [](SourceBuilder& s) {
                       s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Text}, Cell::Text("0,5"));
@@ -521,7 +517,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        {"DatumRevize", Cell::Date(Day(2023, 1, 1))},
                                        {"OdporOchrVodice", Cell::Text("abc")}});
                     },
-                    "'abc'", true, kStatusMereni, false},
+                    "'abc'", true, kStatusMereni},
         FailureCase{"InsertFailsMidMeasurements", [](SourceBuilder&) {},
                     "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\""
                     "INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka, PznKProhlidce, IzOdpor, "
@@ -529,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "PznZkouskaChodu, RevTechnik, MerPristroj, MerPristroj2, CelkoveHodnoceni)  VALUES(2, 0, 0, "
                     "NULL, 0, NULL, NULL, NULL, NULL, '2022-01-01', NULL, 0, NULL, ', ', ', , ', NULL, 0);\""
                     ": disk full",
-                    false, kStatusMereni, false,
+                    false, kStatusMereni,
                     // Every INSERT of the second appliance's measurements fails: a trigger made
                     // while the appliances are written, before any measurement is.
                     FailSecondAppliancesMeasurements},
@@ -543,9 +539,9 @@ INSTANTIATE_TEST_SUITE_P(
                                        {"OdporOchrVodice", Cell::Text("abc")}});
                     },
                     "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\""
-                    "INSERT INTO mereni (", true, kStatusMereni, false, FailSecondAppliancesMeasurements},
+                    "INSERT INTO mereni (", true, kStatusMereni, FailSecondAppliancesMeasurements},
         FailureCase{"CustomerRowLacksTel", [](SourceBuilder& s) { s.DropColumn("Zakaznik", "Tel"); },
-                    "ADODataSet_Funkce: Field 'Tel' not found", false, kStatusMereni, true}),
+                    "ADODataSet_Funkce: Field 'Tel' not found", false, kStatusMereni}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The rows are written a batch behind the reading. When an INSERT fails, the window has seen
@@ -566,7 +562,7 @@ TEST_F(ExportRunTest, FailedInsertEndsTheProgressAtTheLastWrittenAppliance) {
     Connect(s);
     window.onProcessMessages = [&] {
       if (window.status == kStatusSpotrebice)
-        cilovaDatabaze->Execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni WHEN NEW.Spotrebic_id = " +
+        window.database->Execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni WHEN NEW.Spotrebic_id = " +
                                 std::to_string(k.failingAt) + " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     };
     const std::string message = ExportFailing(std::to_string(c));
@@ -594,8 +590,6 @@ TEST_F(ExportRunTest, MissingTargetFolderCreatesNoFile) {
   EXPECT_EQ(message, "Cílový soubor \u201E" + target + "\u201C nelze vytvořit: Soubor nebo složka neexistuje." +
                          kNotCreated);
   EXPECT_FALSE(fs::exists(folder.Path() / "chybi"));
-  EXPECT_EQ(cilovaDatabaze, nullptr);
-  EXPECT_FALSE(dataSet.Active());
   EXPECT_EQ(window.log, (std::vector<std::string>{"save:0", "status:", "pos:0", "visible:1"}));
 }
 
@@ -607,7 +601,6 @@ TEST_F(ExportRunTest, SourceWithoutApplianceTableFailsBeforeAnyFile) {
   const std::string message = ExportFailing("1");
   EXPECT_NE(message.find("Spotrebic"), std::string::npos) << message;
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_FALSE(dataSet.Active());
 }
 
 // An existing file is replaced only when the user agreed, and only by a finished export: a
@@ -637,7 +630,7 @@ TEST_F(ExportRunTest, ExistingTargetIsLeftAsItWasUnlessReplaced) {
   window.onProcessMessages = [&] {
     if (window.status == kStatusMereni) {
       EXPECT_EQ(Bytes(target), before);
-      cilovaDatabaze->Execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON nastaveni "
+      window.database->Execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON nastaveni "
                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     }
   };

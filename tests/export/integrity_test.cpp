@@ -144,7 +144,6 @@ TEST_F(IntegrityTest, TargetThatIsTheSourceIsRefusedAndTheSourceKept) {
     EXPECT_NE(message.find("je otevřená zdrojová databáze"), std::string::npos) << message;
     EXPECT_EQ(Bytes(SourcePath()), original);
     EXPECT_TRUE(fs::exists(path));
-    EXPECT_EQ(cilovaDatabaze, nullptr);
   }
   EXPECT_TRUE(fs::is_symlink(symlink));
   target = folder.File("cil.sqlite");
@@ -204,7 +203,6 @@ TEST_F(IntegrityTest, TargetWhoseFolderTakesNoFilesStopsTheRun) {
   EXPECT_EQ(message.rfind("Cílový soubor \u201E/proc/version\u201C nelze vytvořit: ", 0), 0u) << message;
   EXPECT_TRUE(message.ends_with("Původní soubor \u201E/proc/version\u201C zůstal beze změny.")) << message;
   EXPECT_EQ(Bytes(target), before);
-  EXPECT_EQ(cilovaDatabaze, nullptr);
 }
 
 }  // namespace

@@ -117,7 +117,6 @@ TEST_F(WindowTest, FirstStateShowsEveryControlInPlace) {
   EXPECT_EQ(window->size(), QSize(804, 578));
   EXPECT_EQ(window->minimumSize(), QSize(804, 578));
   EXPECT_EQ(window->SlozkaProgramu, QCoreApplication::applicationDirPath() + "/");
-  EXPECT_EQ(window->CilovaDatabaze, nullptr);
   EXPECT_EQ(ui::Hlavni, window.get());
 
   struct Control {
@@ -440,7 +439,7 @@ TEST_F(WindowTest, SaveWritesTheCustomerAndReports) {
     EXPECT_FALSE(window->Tl_UlozitZakaznika->isEnabled());
     EXPECT_TRUE(window->ProgressBar1->isVisible());
     EXPECT_EQ(window->La_Stav->text(), QStringLiteral("Export měření"));
-    EXPECT_EQ(window->CilovaDatabaze, nullptr);  // the file is closed before the box
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("-journal")));  // the file is closed before the box
   };
   QTest::mouseClick(window->Tl_UlozitZakaznika, Qt::LeftButton);
 
@@ -542,7 +541,6 @@ TEST_F(WindowTest, AnExportErrorIsShownWithTheWindowStateOfTheRun) {
   EXPECT_FALSE(window->ExportBezi());
   EXPECT_TRUE(window->Tl_Otevrit->isEnabled());
   EXPECT_TRUE(window->CBox_Zakaznici->isEnabled());
-  EXPECT_EQ(window->CilovaDatabaze, nullptr);
   EXPECT_FALSE(QFileInfo::exists(target));
   EXPECT_EQ(QDir(Path("")).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")), QStringList());
 }

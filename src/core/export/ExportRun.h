@@ -1,8 +1,7 @@
 #pragma once
-// The customer export run: one customer of the open source database into a new SQLite file.
-// The window, the command-line tool and the tests drive the same run through TExportWindow.
-#include <cstdint>
-#include <memory>
+// The customer export run: one customer of an open source database into a new SQLite file.
+// The window, the command-line tool and the tests drive the same run; each follows it through
+// an ExportObserver of its own.
 #include <stdexcept>
 #include <string>
 
@@ -11,92 +10,79 @@
 
 namespace dravelo::exporter {
 
-// Stored in the settings row "Verze" of every file and shown in the window caption.
-inline constexpr const char* VERZE = "2026-06-22";
+// The stages of a run, in their order.
+enum class ExportPhase { Starting, Schema, Appliances, Measurements, Settings, Publishing };
 
-// The stages of a run, for a caller that follows it (the command-line tool's test hook).
-enum class ExportPhase { Schema, Appliances, Measurements, Settings, Publishing };
-
-// The window operations the run uses, and nothing else of the window.
-class TExportWindow {
- public:
-  virtual ~TExportWindow() = default;
-  virtual void SetStatusText(const std::string& text) = 0;  // "" clears La_Stav
-  virtual void SetProgressVisible(bool visible) = 0;        // ProgressBar1 shown/hidden
-  virtual void SetProgressMax(int maximum) = 0;
-  virtual void SetProgressPosition(int position) = 0;
-  virtual int ProgressPosition() const = 0;
-  virtual void SetSaveEnabled(bool enabled) = 0;            // Tl_UlozitZakaznika
-  // Let the window process pending events. Nothing is being written to the target meanwhile.
-  virtual void ProcessMessages() = 0;
-  // The same while the run waits for the disk or reads for long, between its own steps; a window
-  // may tell the two apart, most need not. The target may be in use by the run's second thread.
-  virtual void ProcessMessagesWhileBusy() { ProcessMessages(); }
-  virtual void Informace(const std::string& text) = 0;      // modal information box
-  // Asked between batches of rows: true ends the run with EExportInterrupted (a stop signal).
-  virtual bool StopRequested() { return false; }
-  virtual void PhaseStarted(ExportPhase) {}
+// Where a run stands: its phase, the status text a window shows ("" until the appliances are
+// read, then "Export spotřebičů", then "Export měření" to the end), and its steps done of its
+// steps in all. Appliances count appliance rows, from 0 up to their number; measurements count
+// exported appliances: after the measurements of the appliance with index i, done is i, and
+// total is their number less one (0 when there is none or one).
+struct ExportProgress {
+  ExportPhase phase = ExportPhase::Starting;
+  std::string status;
+  int done = 0;
+  int total = 0;
 };
 
-// The run was stopped because the caller asked (StopRequested); the message says what became
+// Follows a run. Nothing here knows a widget: the window and the command-line tool each turn
+// these calls into what they show.
+class ExportObserver {
+ public:
+  virtual ~ExportObserver() = default;
+  // The phase, the status text or the count changed.
+  virtual void progressChanged(const ExportProgress& progress) = 0;
+  // A chance to process pending events, after each step. Nothing is written to the target meanwhile.
+  virtual void processEvents() {}
+  // The same while the run waits for the disk or reads for long, between its own steps; the
+  // target may be in use by the run's second thread.
+  virtual void processEventsWhileBusy() { processEvents(); }
+  // Asked between batches of rows: true ends the run with ExportInterrupted (a stop signal).
+  virtual bool stopRequested() { return false; }
+  // The file is published: tell the user `message` ("Konverze je dokončena.") and return when
+  // the user has seen it. The run ends after this.
+  virtual void completed(const std::string& message) = 0;
+  // The target file the run writes into, opened: for tests that make it fail on purpose.
+  virtual void targetOpened(TSQLiteDatabase&) {}
+};
+
+// The run was stopped because the observer asked (stopRequested); the message says what became
 // of the target.
-class EExportInterrupted : public std::runtime_error {
+class ExportInterrupted : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 // The run ran out of memory ("Nedostatek paměti.").
-class EOutOfMemory : public std::runtime_error {
+class OutOfMemoryError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// One exported appliance: its Id in the target file and in the source.
-struct TExportovanySpotrebic {
-  std::int32_t NoveId;
-  std::int32_t PuvodniId;
+struct ExportRequest {
+  std::string customerId;  // the decimal text of the customer's Id
+  std::string targetPath;  // UTF-8
+  bool replaceExisting = false;
 };
 
-// What a finished run wrote, for the command-line tool's final line.
+// What a finished run wrote.
 struct ExportSummary {
   int appliances = 0;
   int measurements = 0;
 };
 
-// Exports the customer `customerId` (the decimal text of its Id) into a new SQLite file at
-// `targetPath` (UTF-8). The file is written under a temporary name beside the target and put
-// under the target's name only when it is finished, checked and on the disk (TTargetFile): the
+// Exports one customer of `source` into a new SQLite file. The run owns its target from its
+// creation to its publication: it writes a temporary file beside the target and puts it under
+// the target's name only when it is finished, checked and on the disk (TTargetFile), so the
 // name holds the finished export, or what it held before. An existing file is replaced only
-// with `nahraditExistujici`, and never when it is the source itself or in use by another
-// program. The run reads one state of the source (TSourceHold). CilovaDatabaze holds the open
-// temporary file and is reset on every way out. The rows are written on a second thread while
-// the next ones are read; what the window is told, and the failure reported, are as if the run
-// wrote each row before reading the next. Every failure leaves as an exception
-// (ESQLiteException, source::EDatabaseError, EConvertError, ETargetError, EExportInterrupted,
-// EOutOfMemory) whose last line says what became of the target ("Export nebyl dokončen.
+// with `replaceExisting`, and never when it is the source itself or in use by another program.
+// The run reads one state of the source (TSourceHold). The rows are written on a second thread
+// while the next ones are read; what the observer is told, and the failure reported, are as if
+// the run wrote each row before reading the next. Every failure leaves as an exception
+// (ESQLiteException, source::EDatabaseError, EConvertError, ETargetError, ExportInterrupted,
+// OutOfMemoryError) whose last line says what became of the target ("Export nebyl dokončen.
 // Cílový soubor nebyl vytvořen." or "... Původní soubor „…“ zůstal beze změny.").
-ExportSummary ExportovatZakaznika(TExportWindow& window, source::TADODataSet& ADODataSet_Funkce,
-                                  std::unique_ptr<TSQLiteDatabase>& CilovaDatabaze,
-                                  const std::string& targetPath, const std::string& customerId,
-                                  bool nahraditExistujici = false);
-
-// The start of the last line of a failed run's message.
-inline constexpr const char* kNedokonceno = "Export nebyl dokončen.";
-inline constexpr const char* kPreruseno = "Export byl přerušen.";
-
-// "1 spotřebič", "3 spotřebiče", "12 spotřebičů".
-std::string PocetSpotrebicu(std::int64_t pocet);
-
-// Writes one settings row; the value is cut to its first 50 characters (code points).
-void UlozitNastaveni(TSQLiteDatabase& CilovaDatabaze, const std::string& key, const std::string& value);
-
-// The longest proposed name, in bytes: with ".sqlite" and SQLite's "-journal" after it, it fits
-// the 255 bytes a file name may have, so that a reader may still write to the file.
-inline constexpr std::size_t kNejdelsiNazev = 255 - 7 - 8;
-
-// The file name (no folder, no extension) proposed for a company name: accents removed,
-// full stops and blanks removed, characters not allowed in a file name (control characters
-// among them) replaced by "_", cut at a character boundary to kNejdelsiNazev bytes.
-std::string NavrzenyNazevSouboru(const std::string& firma);
+ExportSummary exportCustomer(source::TADOConnection& source, const ExportRequest& request,
+                             ExportObserver& observer);
 
 }  // namespace dravelo::exporter

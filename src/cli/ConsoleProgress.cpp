@@ -1,0 +1,84 @@
+#include "ConsoleProgress.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "common/StopSignals.h"
+
+namespace dravelo::cli {
+
+namespace {
+
+const char* phaseName(exporter::ExportPhase phase) {
+  switch (phase) {
+    case exporter::ExportPhase::Starting: return "starting";
+    case exporter::ExportPhase::Schema: return "schema";
+    case exporter::ExportPhase::Appliances: return "appliances";
+    case exporter::ExportPhase::Measurements: return "measurements";
+    case exporter::ExportPhase::Settings: return "settings";
+    case exporter::ExportPhase::Publishing: return "publishing";
+  }
+  return "";
+}
+
+}  // namespace
+
+ConsoleProgress::ConsoleProgress(bool showProgress) : m_show(showProgress) {
+  if (const char* at = std::getenv("DRAVELO_EXPORT_PAUSE_AT")) {
+    const std::string_view text(at);
+    const std::size_t colon = text.find(':');
+    m_pausePhase = std::string(text.substr(0, colon));
+    if (colon != std::string_view::npos) m_pauseAt = std::atoi(std::string(text.substr(colon + 1)).c_str());
+  }
+}
+
+ConsoleProgress::~ConsoleProgress() { clear(); }
+
+void ConsoleProgress::progressChanged(const exporter::ExportProgress& progress) {
+  m_progress = progress;
+  pauseIfAsked(progress);
+  if (progress.phase == exporter::ExportPhase::Appliances || progress.phase == exporter::ExportPhase::Measurements) {
+    if (progress.done == 0) draw();  // a new phase shows at once
+  }
+}
+
+bool ConsoleProgress::stopRequested() { return stop_signals::Received() != 0; }
+
+void ConsoleProgress::completed(const std::string& message) {
+  m_completion = message;
+  clear();
+}
+
+void ConsoleProgress::pauseIfAsked(const exporter::ExportProgress& progress) {
+  if (m_paused || m_pausePhase != phaseName(progress.phase) || progress.done < m_pauseAt) return;
+  m_paused = true;
+  std::raise(SIGSTOP);
+}
+
+void ConsoleProgress::draw() {
+  if (!m_show || m_progress.status.empty()) return;
+  const int total = m_progress.total;
+  int percent = total <= 0 ? 100 : static_cast<int>(100LL * m_progress.done / total);
+  percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+  constexpr int kWidth = 30;
+  const int filled = percent * kWidth / 100;
+  std::string line = m_progress.status + " [" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] " +
+                     std::to_string(percent) + " %";
+  if (line == m_lastLine) return;  // redraw only what changed
+  m_lastLine = line;
+  std::fprintf(stderr, "\r\033[K%s", line.c_str());
+  std::fflush(stderr);
+  m_drawn = true;
+}
+
+void ConsoleProgress::clear() {
+  if (!m_drawn) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  m_drawn = false;
+  m_lastLine.clear();
+}
+
+}  // namespace dravelo::cli

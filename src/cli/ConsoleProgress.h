@@ -1,0 +1,43 @@
+#pragma once
+// An export run followed on a terminal: the phase text and a progress bar on stderr, redrawn
+// when the run moves on, and only when stderr is a terminal. A stop signal asks the run to end.
+#include <string>
+
+#include "export/ExportRun.h"
+
+namespace dravelo::cli {
+
+class ConsoleProgress : public exporter::ExportObserver {
+ public:
+  explicit ConsoleProgress(bool showProgress);
+  ~ConsoleProgress() override;
+
+  void progressChanged(const exporter::ExportProgress& progress) override;
+  void processEvents() override { draw(); }
+  // A stop signal (Ctrl+C, SIGTERM, SIGHUP) ends the run at its next batch of rows.
+  bool stopRequested() override;
+  // The completion text is printed by the tool with the file's path and the numbers.
+  void completed(const std::string& message) override;
+
+  const std::string& completion() const { return m_completion; }
+  // Removes the progress line so that the next output starts on a clean line.
+  void clear();
+
+ private:
+  void draw();
+  // The test hook: DRAVELO_EXPORT_PAUSE_AT="PHASE[:DONE]" (schema, appliances, measurements,
+  // settings, publishing) stops the process with SIGSTOP once, when the run reaches that point,
+  // so that a test can signal it at a known moment.
+  void pauseIfAsked(const exporter::ExportProgress& progress);
+
+  bool m_show;
+  bool m_drawn = false;
+  exporter::ExportProgress m_progress;
+  std::string m_lastLine;
+  std::string m_completion;
+  std::string m_pausePhase;
+  int m_pauseAt = 0;
+  bool m_paused = false;
+};
+
+}  // namespace dravelo::cli

@@ -1,0 +1,45 @@
+#pragma once
+// The rows of the target file: which source columns each target row takes, in what form, and
+// the INSERT statements that write them. "?" in a statement stands where a literal goes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "source/AdoData.h"
+#include "sqlite/SQLiteWrap.h"
+
+namespace dravelo::exporter {
+
+// Stored in the settings row "Verze" of every file and shown in the window caption.
+inline constexpr const char* kVersion = "2026-06-22";
+
+// The statement of one appliance row, and its literals read from the current row of an appliance
+// result, in statement order; `literals` keep their memory from row to row.
+const std::string& applianceInsert();
+void applianceLiterals(const source::TADODataSet& appliances, std::vector<std::string>& literals);
+
+// The columns of a measurement result, looked up once per result rather than once per row.
+struct MeasurementColumns {
+  explicit MeasurementColumns(const source::TADODataSet& measurements);
+  const source::TField &prohlidka, &pznKProhlidce, &izOdpor, &odporOchrVodice, &dotykProud, &rozdilProud,
+      &nahradUnikProud, &datum, &datumPristi, &zkouskaChodu, &pznZkouskaChodu, &revTechnik, &merPristroj,
+      &celkoveHodnoceni;
+};
+
+// The statement of one measurement row, and its literals for the appliance numbered `applianceId`
+// in the target.
+const std::string& measurementInsert();
+void measurementLiterals(const MeasurementColumns& columns, std::int32_t applianceId,
+                         std::vector<std::string>& literals);
+
+// Writes one settings row; the value is cut to its first 50 characters (code points).
+void writeSetting(TSQLiteDatabase& target, const std::string& key, const std::string& value);
+
+// Writes the settings rows that follow "Verze": the customer's, read from the current row of
+// the customer row result (a missing column value, or no row at all, gives an empty text).
+void writeCustomerSettings(TSQLiteDatabase& target, const source::TADODataSet& customer);
+
+// How many settings rows a file holds: "Verze" and the customer's.
+int settingsRowCount();
+
+}  // namespace dravelo::exporter
