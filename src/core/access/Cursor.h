@@ -1,5 +1,7 @@
 #pragma once
-// Internal: the state behind a RowCursor.
+// Internal: the state behind a RowCursor and a RowDecoder. Its members are defined by concern:
+// the scan over pages in RowCursor.cpp, row decoding in RowDecoding.cpp, long values in
+// LongValues.cpp.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,7 +63,17 @@ struct CursorState {
   void DecodeCalculated(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, std::uint32_t page,
                         Value& v, std::uint64_t& bytesSoFar);
   void DecodeExtDate(const std::uint8_t* p, std::uint32_t page, Value& v);
-  const std::uint8_t* Load(PageBuffer& buffer, std::uint32_t page, const std::string& context);
+  // The page in `buffer`, read unless it holds it already. Inline: the scan, moved rows and
+  // long values (RowCursor.cpp, LongValues.cpp) all load their pages through it.
+  const std::uint8_t* Load(PageBuffer& buffer, std::uint32_t page, const std::string& context) {
+    if (!buffer.valid || buffer.number != page) {
+      buffer.valid = false;
+      file->ReadPage(page, buffer.bytes.data(), context);
+      buffer.number = page;
+      buffer.valid = true;
+    }
+    return buffer.bytes.data();
+  }
   // Start and end of row `row` in a loaded page; returns the slot flags.
   std::uint16_t RowExtent(const std::uint8_t* p, std::uint32_t page, std::uint32_t row,
                           const std::string& context, std::uint32_t& start, std::uint32_t& end) const;

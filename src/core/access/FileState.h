@@ -1,48 +1,19 @@
 #pragma once
-// Internal: the opened file, page access and the table-definition parser.
+// Internal: an opened file and what is known of it. Its members are defined where their
+// concern is: the file and its pages in PageFile.cpp, text in TextDecoding.cpp, table
+// definitions in TableDefinition.cpp.
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "access/AccessFile.h"
+#include "access/Bytes.h"
 #include "access/CodePages.h"
 
 namespace dravelo::access::detail {
-
-inline std::uint16_t U16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t U24(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16);
-}
-inline std::uint32_t U32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;  // little-endian host (x86-64, arm64)
-}
-inline std::uint64_t U64(const std::uint8_t* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-// Bytes a fixed-length value of this type takes in a row (0: not fixed-size).
-inline std::uint32_t FixedSize(const ColumnLayout& c) {
-  switch (static_cast<ColumnType>(c.type)) {
-    case ColumnType::Byte: return 1;
-    case ColumnType::Integer: return 2;
-    case ColumnType::Long: case ColumnType::Single: return 4;
-    case ColumnType::Currency: case ColumnType::Double: case ColumnType::DateTime:
-    case ColumnType::BigInt: return 8;
-    case ColumnType::Guid: return 16;
-    case ColumnType::Numeric: return 17;
-    default: return 0;
-  }
-}
 
 // Page types (first byte of a page).
 constexpr std::uint8_t kDataPage = 0x01;
@@ -53,9 +24,6 @@ constexpr std::uint8_t kUsageMapPage = 0x05;
 constexpr std::uint16_t kSlotDeleted = 0x8000;
 constexpr std::uint16_t kSlotPointer = 0x4000;
 constexpr std::uint16_t kSlotOffsetMask = 0x1FFF;
-
-// Sets the type a column is read as, and whether the reader can decode it.
-void SetColumnType(ColumnInfo& info, std::uint8_t typeCode);
 
 struct FileState {
   std::string name;         // file name used in messages
@@ -83,6 +51,14 @@ struct FileState {
   [[noreturn]] void Fail(const std::string& what) const;
   [[noreturn]] void Damaged(std::uint32_t page, std::string_view context) const;
   [[noreturn]] void BeyondEnd(std::uint32_t page, std::string_view context) const;
+
+  // Opens `path` (kept in `fd`): a regular file that is not empty; sets `fileSize`.
+  void Open(const std::string& path);
+  // Reads the first `size` bytes of the file (no more than it holds) into `out`.
+  void ReadHead(std::uint8_t* out, std::size_t size) const;
+  // The open file as it is now; the same of the file a path names now (false with errno).
+  Database::FileStatus Status() const;
+  static bool StatusOf(const std::string& path, Database::FileStatus& status, int& error);
 
   // Reads (and decodes) page `page` into `buffer` (pageSize bytes). Pages read one after
   // another (a table scan) are read ahead several at a time: one system call instead of one per

@@ -1,0 +1,197 @@
+// The table-definition parser: a definition's pages to a Table (its columns, and where their
+// values lie in a stored row), and the column types the reader can decode.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "access/FileState.h"
+#include "access/TableDefinition.h"
+#include "access/TextDecoding.h"
+#include "common/Utf8.h"
+
+namespace dravelo::access {
+
+namespace detail {
+
+// Sets the type a column is read as, and whether the reader can decode it.
+void SetColumnType(ColumnInfo& info, std::uint8_t typeCode) {
+  info.typeCode = typeCode;
+  switch (static_cast<ColumnType>(typeCode)) {
+    case ColumnType::Boolean: case ColumnType::Byte: case ColumnType::Integer:
+    case ColumnType::Long: case ColumnType::Currency: case ColumnType::Single:
+    case ColumnType::Double: case ColumnType::DateTime: case ColumnType::Binary:
+    case ColumnType::Text: case ColumnType::Guid: case ColumnType::Numeric:
+    case ColumnType::BigInt:
+      info.supported = true;
+      break;
+    case ColumnType::ExtDateTime:
+      // 42 bytes of text: days and 100 ns ticks, both in 19 digits.
+      info.supported = info.calculated || (!info.variableLength && info.length == 42);
+      break;
+    case ColumnType::Ole: case ColumnType::Memo:
+      // Long values have no fixed-length form; such a definition is not guessed at.
+      info.supported = info.variableLength;
+      break;
+    default:
+      info.supported = false;
+  }
+  // A calculated result is always stored with the variable-length values, and never as OLE.
+  if (info.calculated && (!info.variableLength || static_cast<ColumnType>(typeCode) == ColumnType::Ole)) {
+    info.supported = false;
+  }
+}
+
+std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::string& tableName) const {
+  const std::string context = "table definition of " + tableName;
+  std::vector<std::uint8_t> def(pageSize);
+  ReadPage(page, def.data(), context);
+  if (def[0] != kTableDefinitionPage) Damaged(page, context);
+
+  // A long definition continues on further pages; their 8-byte headers are skipped.
+  std::vector<std::uint8_t> more(pageSize);
+  std::unordered_set<std::uint32_t> seen{page};
+  std::uint32_t next = U32(&def[4]);
+  while (next != 0) {
+    if (!seen.insert(next).second) Damaged(next, context);
+    ReadPage(next, more.data(), context);
+    if (more[0] != kTableDefinitionPage) Damaged(next, context);
+    def.insert(def.end(), more.begin() + 8, more.end());
+    next = U32(&more[4]);
+  }
+
+  auto need = [&](std::uint64_t offset, std::uint64_t length) {
+    if (offset + length > def.size()) Damaged(page, context);
+  };
+
+  auto table = std::make_shared<Table>();
+  table->name_ = tableName;
+  table->definitionPage_ = page;
+  table->owner_ = this;
+
+  std::uint64_t columnsAt;
+  std::uint32_t columnCount;
+  std::uint32_t entrySize;
+  if (jet4) {
+    need(0, 63);
+    table->rowCount_ = U32(&def[16]);
+    table->varColumnCount_ = U16(&def[43]);
+    columnCount = U16(&def[45]);
+    const std::uint32_t realIndexes = U32(&def[51]);
+    table->usageMap_ = U32(&def[55]);
+    columnsAt = 63 + static_cast<std::uint64_t>(realIndexes) * 12;
+    entrySize = 25;
+  } else {
+    need(0, 43);
+    table->rowCount_ = U32(&def[12]);
+    table->varColumnCount_ = U16(&def[23]);
+    columnCount = U16(&def[25]);
+    const std::uint32_t realIndexes = U32(&def[31]);
+    table->usageMap_ = U32(&def[35]);
+    columnsAt = 43 + static_cast<std::uint64_t>(realIndexes) * 8;
+    entrySize = 18;
+  }
+  need(columnsAt, static_cast<std::uint64_t>(columnCount) * entrySize);
+
+  table->columns_.resize(columnCount);
+  table->layout_.resize(columnCount);
+  for (std::uint32_t i = 0; i < columnCount; ++i) {
+    const std::uint8_t* e = &def[columnsAt + static_cast<std::uint64_t>(i) * entrySize];
+    ColumnInfo& info = table->columns_[i];
+    ColumnLayout& layout = table->layout_[i];
+    std::uint8_t flags;
+    bool compressed = false;
+    bool calculated = false;
+    info.typeCode = e[0];
+    if (jet4) {
+      layout.number = U16(e + 5);
+      layout.varIndex = U16(e + 7);
+      info.precision = e[11];
+      info.scale = e[12];
+      flags = e[15];
+      compressed = (e[16] & 0x01) != 0;
+      calculated = version != JetVersion::Jet4 && (e[16] & 0xC0) != 0;
+      layout.fixedOffset = U16(e + 21);
+      layout.length = U16(e + 23);
+    } else {
+      layout.number = U16(e + 1);
+      layout.varIndex = U16(e + 3);
+      info.precision = e[9];
+      info.scale = e[10];
+      flags = e[13];
+      layout.fixedOffset = U16(e + 14);
+      layout.length = U16(e + 16);
+    }
+    const auto type = static_cast<ColumnType>(info.typeCode);
+    if (type != ColumnType::Numeric) info.precision = info.scale = 0;
+    info.number = layout.number;
+    info.length = layout.length;
+    info.variableLength = (flags & 0x01) == 0;
+    info.autoNumber = (flags & 0x44) != 0;
+    info.compressedUnicode = compressed && (type == ColumnType::Text || type == ColumnType::Memo);
+    info.calculated = calculated;
+    // A Long Text result is declared as a text of no length.
+    const bool longText = calculated && type == ColumnType::Text && layout.length == 0;
+    SetColumnType(info, longText ? static_cast<std::uint8_t>(ColumnType::Memo) : info.typeCode);
+    layout.calculated = info.calculated;
+    layout.type = info.typeCode;
+    layout.fixed = !info.variableLength;
+    layout.supported = info.supported;
+    layout.scale = info.scale;
+  }
+
+  // What a row of n columns holds: rows keep the column count they were stored with.
+  std::uint32_t highest = 0;
+  for (const ColumnLayout& c : table->layout_) highest = std::max<std::uint32_t>(highest, c.number + 1u);
+  table->fixedEndByCount_.assign(highest + 1, 0);
+  table->hasVarByCount_.assign(highest + 1, false);
+  for (const ColumnLayout& c : table->layout_) {
+    const std::uint32_t size = c.fixed ? (FixedSize(c) != 0 ? FixedSize(c) : c.length) : 0;
+    const auto end = static_cast<std::uint16_t>(std::min<std::uint32_t>(c.fixedOffset + size, 0xFFFF));
+    const std::uint32_t n = c.number + 1u;
+    if (c.fixed) {
+      table->fixedEndByCount_[n] = std::max(table->fixedEndByCount_[n], end);
+    } else {
+      table->hasVarByCount_[n] = true;
+    }
+  }
+  for (std::uint32_t n = 1; n <= highest; ++n) {
+    table->fixedEndByCount_[n] = std::max(table->fixedEndByCount_[n], table->fixedEndByCount_[n - 1]);
+    table->hasVarByCount_[n] = table->hasVarByCount_[n] || table->hasVarByCount_[n - 1];
+  }
+
+  std::uint64_t at = columnsAt + static_cast<std::uint64_t>(columnCount) * entrySize;
+  for (std::uint32_t i = 0; i < columnCount; ++i) {
+    std::uint32_t length;
+    if (jet4) {
+      need(at, 2);
+      length = U16(&def[at]);
+      at += 2;
+    } else {
+      need(at, 1);
+      length = def[at];
+      at += 1;
+    }
+    need(at, length);
+    if (jet4) {
+      // Names are plain UTF-16LE, never in the compressed form.
+      DecodeUtf16(&def[at], length, table->columns_[i].name);
+    } else {
+      DecodeText(&def[at], length, table->columns_[i].name);
+    }
+    at += length;
+  }
+  return table;
+}
+
+}  // namespace detail
+
+int Table::FindColumn(std::string_view name) const {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (utf8::EqualsIgnoreCase(columns_[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace dravelo::access
