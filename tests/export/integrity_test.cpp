@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ExportRunFixture.h"
+#include "common/FileInUse.h"
 #include "export/TargetFile.h"
 
 namespace dravelo::exporttest {
@@ -168,7 +169,7 @@ TEST_F(IntegrityTest, SecondRunIntoATargetInUseIsRefused) {
   EXPECT_EQ(refusal, "Cílový soubor \u201E" + target +
                          "\u201C právě používá jiný program. Zavřete ho v tom programu, nebo zvolte jiný název.");
   EXPECT_EQ(Count("mereni"), 3u);
-  EXPECT_FALSE(exporter::InUseElsewhere(target));
+  EXPECT_FALSE(inUseElsewhere(target));
   Export("2", true);  // once the run has ended, the file can be replaced
   EXPECT_EQ(Count("spotrebice"), 1u);
 }

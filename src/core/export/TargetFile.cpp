@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/FileInUse.h"
+#include "common/FilePublishing.h"
 #include "common/SystemError.h"
 #include "common/Utf8.h"
 
@@ -18,9 +19,6 @@ namespace dravelo::exporter {
 
 namespace {
 
-// The byte a run marks with an open-file-description lock: far beyond any file's end, and
-// away from the bytes SQLite locks, so that the mark and SQLite's own locks never meet.
-constexpr off_t kMarkOffset = static_cast<off_t>(0x7FFFFFFF00000000LL);
 constexpr std::string_view kTemporaryEnd = ".part";
 constexpr std::size_t kHashDigits = 16;
 // Of the target's name, the temporary name keeps this many bytes: with the dot, "~", the hash,
@@ -32,13 +30,6 @@ const char* const kJournalEnds[] = {"-journal", "-wal", "-shm"};
 std::string Reason(int error) { return SystemReason(error); }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-bool IsNumber(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 
 std::uint64_t NameHash(std::string_view name) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a: the same in every build and process
@@ -76,16 +67,6 @@ std::string InFolder(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-// Takes the run's mark on `fd`: false when another open file holds it (a live run).
-bool TakeMark(int fd) {
-  struct flock mark {};
-  mark.l_type = F_WRLCK;
-  mark.l_whence = SEEK_SET;
-  mark.l_start = kMarkOffset;
-  mark.l_len = 1;
-  return ::fcntl(fd, F_OFD_SETLK, &mark) == 0 || (errno != EAGAIN && errno != EACCES);
-}
-
 // Removes the temporary file at `path` when no run holds its mark: the file of a run that was
 // killed. True when it is gone.
 bool RemoveIfAbandoned(const std::string& path) {
@@ -93,7 +74,7 @@ bool RemoveIfAbandoned(const std::string& path) {
   if (fd < 0) return errno == ENOENT;
   struct stat opened {}, named {};
   bool removed = false;
-  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && TakeMark(fd) && ::lstat(path.c_str(), &named) == 0 &&
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && takeRunMark(fd) && ::lstat(path.c_str(), &named) == 0 &&
       SameFile(opened, named)) {
     ::unlink((path + "-journal").c_str());
     removed = ::unlink(path.c_str()) == 0;
@@ -110,33 +91,6 @@ void RemoveAbandonedInFolder(const std::string& folder) {
   ::closedir(entries);
 }
 
-// Whether a process other than this one has a descriptor open on the file `file`.
-bool OpenInAnotherProcess(const struct stat& file) {
-  DIR* processes = ::opendir("/proc");
-  if (!processes) return false;
-  const std::string self = std::to_string(::getpid());
-  bool found = false;
-  while (!found) {
-    const dirent* process = ::readdir(processes);
-    if (!process) break;
-    if (!IsNumber(process->d_name) || self == process->d_name) continue;
-    const std::string folder = std::string("/proc/") + process->d_name + "/fd";
-    DIR* descriptors = ::opendir(folder.c_str());
-    if (!descriptors) continue;  // gone meanwhile, or another user's
-    while (const dirent* descriptor = ::readdir(descriptors)) {
-      if (!IsNumber(descriptor->d_name)) continue;
-      struct stat open {};
-      if (::stat((folder + "/" + descriptor->d_name).c_str(), &open) == 0 && SameFile(open, file)) {
-        found = true;
-        break;
-      }
-    }
-    ::closedir(descriptors);
-  }
-  ::closedir(processes);
-  return found;
-}
-
 std::string InUseMessage(const std::string& path) {
   return "Cílový soubor " + QuotedPath(path) +
          " právě používá jiný program. Zavřete ho v tom programu, nebo zvolte jiný název.";
@@ -146,26 +100,6 @@ std::string InUseMessage(const std::string& path) {
 
 std::string QuotedPath(const std::string& path) { return "\u201E" + path + "\u201C"; }
 
-bool InUseElsewhere(const std::string& path) {
-  // O_NONBLOCK: looking at a FIFO must not wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat file {};
-  bool inUse = false;
-  if (::fstat(fd, &file) == 0) {
-    // Any lock on any byte: SQLite's (a reader or writer of the file), a running export's mark.
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;
-    inUse = S_ISREG(file.st_mode) && ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-    if (!inUse) inUse = OpenInAnotherProcess(file);
-  }
-  ::close(fd);
-  return inUse;
-}
-
 std::string TTargetFile::TemporaryName(const std::string& targetName) {
   char hash[kHashDigits + 1];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(NameHash(targetName)));
@@ -174,8 +108,6 @@ std::string TTargetFile::TemporaryName(const std::string& targetName) {
 
 TTargetFile::TTargetFile(const std::string& path, bool replaceExisting, const source::TADOConnection* source)
     : path_(path), replaceExisting_(replaceExisting), source_(source) {
-  struct stat link {};
-  existedAtStart_ = ::lstat(path.c_str(), &link) == 0;
   CheckTarget();
 
   const std::string folder = FolderOf(path);
@@ -184,7 +116,7 @@ TTargetFile::TTargetFile(const std::string& path, bool replaceExisting, const so
   // The temporary file's name is the same for every run into this target: creating it with
   // O_EXCL and marking it is the claim. A file there whose mark nobody holds is a killed run's.
   for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
-    const int fd = ::open(writingPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = createExclusive(writingPath_);
     if (fd < 0) {
       if (errno != EEXIST)
         throw ETargetError("Cílový soubor " + QuotedPath(path) + " nelze vytvořit: " + Reason(errno) + ".");
@@ -194,7 +126,7 @@ TTargetFile::TTargetFile(const std::string& path, bool replaceExisting, const so
     // Between the creation and the mark, a run cleaning the folder may take the file for a
     // killed run's: then the name no longer names this file, and it is made again.
     struct stat opened {}, named {};
-    if (TakeMark(fd) && ::fstat(fd, &opened) == 0 && ::lstat(writingPath_.c_str(), &named) == 0 &&
+    if (takeRunMark(fd) && ::fstat(fd, &opened) == 0 && ::lstat(writingPath_.c_str(), &named) == 0 &&
         SameFile(opened, named)) {
       fd_ = fd;
     } else {
@@ -229,12 +161,12 @@ void TTargetFile::CheckTarget() const {
     throw ETargetError("Cílový soubor " + QuotedPath(path_) +
                        " je otevřená zdrojová databáze. Zvolte jiný název, zdrojová databáze se nesmí přepsat.");
   if (!replaceExisting_) throw ETargetError("Cílový soubor " + QuotedPath(path_) + " už existuje.");
-  if (InUseElsewhere(path_)) throw ETargetError(InUseMessage(path_));
+  if (inUseElsewhere(path_)) throw ETargetError(InUseMessage(path_));
 }
 
 void TTargetFile::Flush() const {
-  if (::fsync(fd_) != 0)
-    throw ETargetError("Cílový soubor " + QuotedPath(path_) + " nelze zapsat na disk: " + Reason(errno) + ".");
+  if (const int error = flushFile(fd_))
+    throw ETargetError("Cílový soubor " + QuotedPath(path_) + " nelze zapsat na disk: " + Reason(error) + ".");
 }
 
 void TTargetFile::Publish() {
@@ -248,36 +180,20 @@ void TTargetFile::Publish() {
     const std::string journal = path_ + end;
     struct stat st {};
     if (::lstat(journal.c_str(), &st) != 0) continue;
-    if (InUseElsewhere(journal)) throw ETargetError(InUseMessage(path_));
+    if (inUseElsewhere(journal)) throw ETargetError(InUseMessage(path_));
     if (::unlink(journal.c_str()) != 0 && errno != ENOENT)
       throw ETargetError("Starý soubor " + QuotedPath(journal) + " nelze smazat: " + Reason(errno) + ".");
   }
   // A new file's permissions (0666 less the umask, as created), or those of the file replaced.
   struct stat existing {};
   if (::stat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) ::fchmod(fd_, existing.st_mode & 07777);
-  int renamed = replaceExisting_ ? ::rename(writingPath_.c_str(), path_.c_str())
-                                 : ::renameat2(AT_FDCWD, writingPath_.c_str(), AT_FDCWD, path_.c_str(),
-                                               RENAME_NOREPLACE);
-  if (renamed != 0 && errno == EINVAL && !replaceExisting_) {
-    // A file system without RENAME_NOREPLACE: the name was checked to be free just now.
-    renamed = ::rename(writingPath_.c_str(), path_.c_str());
-  }
-  if (renamed != 0) {
-    if (errno == EEXIST) throw ETargetError("Cílový soubor " + QuotedPath(path_) + " už existuje.");
-    throw ETargetError("Cílový soubor " + QuotedPath(path_) + " nelze vytvořit: " + Reason(errno) + ".");
+  if (const int error = renameFile(writingPath_, path_, replaceExisting_)) {
+    if (error == EEXIST) throw ETargetError("Cílový soubor " + QuotedPath(path_) + " už existuje.");
+    throw ETargetError("Cílový soubor " + QuotedPath(path_) + " nelze vytvořit: " + Reason(error) + ".");
   }
   published_ = true;
   // The new name itself reaches the disk with its folder.
-  const int folder = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-}
-
-std::string TTargetFile::OutcomeAfterFailure() const {
-  if (existedAtStart_) return "Původní soubor " + QuotedPath(path_) + " zůstal beze změny.";
-  return "Cílový soubor nebyl vytvořen.";
+  flushFolder(FolderOf(path_));
 }
 
 }  // namespace dravelo::exporter

@@ -41,9 +41,6 @@ class TTargetFile {
   // name is then as it was.
   void Publish();
 
-  // After a failure: what became of the target's name, as a sentence for the message.
-  std::string OutcomeAfterFailure() const;
-
   // The name of the temporary file for a target file name (no folder): a leading dot, the
   // start of the name, a hash of the whole name and ".part"; short enough for any target name.
   static std::string TemporaryName(const std::string& targetName);
@@ -54,15 +51,10 @@ class TTargetFile {
   std::string path_;
   std::string writingPath_;
   bool replaceExisting_;
-  bool existedAtStart_ = false;
   bool published_ = false;
   const source::TADOConnection* source_;
   int fd_ = -1;
 };
-
-// Whether another process holds `path` open or a lock on it (a reader of the file, a second
-// export). Only processes this user may look at are seen.
-bool InUseElsewhere(const std::string& path);
 
 // "„path“", as messages quote a file.
 std::string QuotedPath(const std::string& path);
