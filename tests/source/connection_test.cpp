@@ -11,7 +11,7 @@
 
 #include "SourceFixture.h"
 #include "source/AdoData.h"
-#include "source/SourceQueries.h"
+#include "source/Yielder.h"
 
 namespace dravelo::source {
 namespace {

@@ -10,6 +10,7 @@
 #include "common/Utf8.h"
 #include "source/NumberText.h"
 #include "source/SourceQueries.h"
+#include "source/ValueForms.h"
 
 namespace dravelo::source {
 
