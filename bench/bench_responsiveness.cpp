@@ -78,10 +78,7 @@ void ExportGaps(benchmark::State& state) {
 
       // As after the open command: connected, the customer list read.
       source::TADOConnection connection;
-      connection.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + VelkaPath() +
-                                     ";Persist Security Info=False");
-      connection.SetLoginPrompt(false);
-      connection.Open();
+      connection.Open(VelkaPath());
       source::TADODataSet data("ADODataSet_Funkce", connection);
       data.SetQuery(source::Query::CustomerList);
       data.Open();
@@ -130,9 +127,7 @@ void FirstMeasurementQuery(benchmark::State& state) {
     for (auto _ : state) {
       state.PauseTiming();
       auto connection = std::make_unique<source::TADOConnection>();
-      connection->SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + VelkaPath() +
-                                      ";Persist Security Info=False");
-      connection->Open();
+      connection->Open(VelkaPath());
       auto data = std::make_unique<source::TADODataSet>("ADODataSet_Funkce", *connection);
       data->SetQuery(source::Query::Measurements, "1");
       state.ResumeTiming();

@@ -11,7 +11,7 @@
 #include "common/ConvertError.h"
 #include "common/Utf8.h"
 #include "source/NumberText.h"
-#include "source/SourceQueries.h"
+#include "source/SourceMessages.h"
 
 namespace dravelo::cli {
 

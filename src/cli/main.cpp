@@ -28,6 +28,7 @@
 #include "export/ProposedFileName.h"
 #include "export/TargetRows.h"
 #include "source/AdoData.h"
+#include "source/Customers.h"
 #include "sqlite/SQLiteWrap.h"
 
 namespace fs = std::filesystem;
@@ -161,10 +162,8 @@ struct Customer {
 class Source {
  public:
   explicit Source(const std::string& path) {
-    connection.SetConnectionString(source::ConnectionStringFor(path));
-    connection.SetLoginPrompt(false);
     try {
-      connection.Open();
+      connection.Open(path);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {
@@ -176,16 +175,7 @@ class Source {
   std::vector<Customer> Customers() {
     std::vector<Customer> list;
     if (ADODataSet_Funkce.Active()) ADODataSet_Funkce.Close();
-    ADODataSet_Funkce.SetQuery(source::Query::CustomerList);
-    ADODataSet_Funkce.Open();
-    source::TDataSetCloser closer(ADODataSet_Funkce);
-    while (!ADODataSet_Funkce.Eof()) {
-      const std::string line = ADODataSet_Funkce.FieldByName("Id").AsString() + "=" +
-                               ADODataSet_Funkce.FieldByName("Firma").AsString();
-      const std::size_t eq = line.find('=');
-      list.push_back({line.substr(0, eq), line.substr(eq + 1)});
-      ADODataSet_Funkce.Next();
-    }
+    for (source::Customer& c : source::ListCustomers(connection)) list.push_back({std::move(c.id), std::move(c.name)});
     return list;
   }
 

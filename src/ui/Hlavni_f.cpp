@@ -36,6 +36,7 @@
 #include "export/ProposedFileName.h"
 #include "export/TargetRows.h"
 #include "export/TargetFile.h"
+#include "source/Customers.h"
 
 namespace dravelo::ui {
 
@@ -440,10 +441,8 @@ void THlavni::OtevritDatabazi(const QString& path) {
   if (ADODataSet1.Active()) DataSource1->ZavritDataSet();
   if (ADOConnection1.Connected()) ADOConnection1.Close();
   Tl_UlozitZakaznika->setEnabled(false);
-  ADOConnection1.SetConnectionString(source::ConnectionStringFor(path.toStdString()));
-  ADOConnection1.SetLoginPrompt(false);
   try {
-    ADOConnection1.Open();
+    ADOConnection1.Open(path.toStdString());
   } catch (const std::exception& error) {
     // The reader's reason under the sentence, so that the user knows what to do about the file.
     FDialogy.Varovani(QString(), kSelhaloPripojeni + QStringLiteral("\n\n") + QString::fromUtf8(error.what()));
@@ -462,15 +461,8 @@ void THlavni::OtevritDatabazi(const QString& path) {
       okno.CBox_Zakaznici->setCurrentIndex(-1);
     }
   } konec{*this};
-  ADODataSet_Funkce.SetQuery(source::Query::CustomerList);
-  ADODataSet_Funkce.Open();
-  ADODataSet_Funkce.First();
-  while (!ADODataSet_Funkce.Eof()) {
-    const std::string line = ADODataSet_Funkce.FieldByName("Id").AsString() + "=" +
-                             ADODataSet_Funkce.FieldByName("Firma").AsString();
-    CBox_Zakaznici->addItem(QString::fromStdString(line));
-    ADODataSet_Funkce.Next();
-  }
+  for (const source::Customer& c : source::ListCustomers(ADOConnection1))
+    CBox_Zakaznici->addItem(QString::fromStdString(c.id + "=" + c.name));
 }
 
 void THlavni::CBox_ZakazniciSelect() {

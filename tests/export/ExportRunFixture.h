@@ -25,9 +25,7 @@ class ExportRunTest : public ::testing::Test {
   void Connect(const SourceBuilder& source) {
     const std::string path = folder.File("zdroj.mdb");
     source.Write(path);
-    connection.SetConnectionString(source::ConnectionStringFor(path));
-    connection.SetLoginPrompt(false);
-    connection.Open();
+    connection.Open(path);
   }
 
   exporter::ExportSummary Export(const std::string& customerId, bool replace = false) {

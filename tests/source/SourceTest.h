@@ -14,10 +14,7 @@ class SourceTest : public ::testing::Test {
  protected:
   void Connect(const SourceTables& tables, testsupport::WriterOptions options = {}) {
     tables.Write(path, options);
-    connection.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path +
-                                   ";Persist Security Info=False");
-    connection.SetLoginPrompt(false);
-    connection.Open();
+    connection.Open(path);
   }
 
   // Opens the query; returns the error text, or "" when it opened.
@@ -51,8 +48,7 @@ class SourceTest : public ::testing::Test {
 struct CaseSource {
   explicit CaseSource(const SourceTables& tables) {
     tables.Write(folder.File("s.mdb"));
-    connection.SetConnectionString("Data Source=" + folder.File("s.mdb"));
-    connection.Open();
+    connection.Open(folder.File("s.mdb"));
   }
 
   TempFolder folder;

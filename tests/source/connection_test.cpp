@@ -1,4 +1,4 @@
-// Connecting: the connection string, every reason to refuse a file, no partial state after a
+// Connecting: paths as they stand, every reason to refuse a file, no partial state after a
 // refusal, closing, and the real Access files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "SourceFixture.h"
 #include "source/AdoData.h"
-#include "source/SourceQueries.h"
+#include "source/Yielder.h"
 
 namespace dravelo::source {
 namespace {
@@ -20,10 +20,8 @@ using namespace dravelo::sourcetest;
 
 // Connects and returns the error text, or "" when it connected.
 std::string ConnectError(TADOConnection& connection, const std::string& path) {
-  connection.SetConnectionString(ConnectionStringFor(path));
-  connection.SetLoginPrompt(false);
   try {
-    connection.Open();
+    connection.Open(path);
   } catch (const EDatabaseError& e) {
     EXPECT_FALSE(connection.Connected());
     return e.what();
@@ -32,33 +30,34 @@ std::string ConnectError(TADOConnection& connection, const std::string& path) {
   return "";
 }
 
-TEST(Connection, DataSourceIsTakenFromTheConnectionString) {
-  const struct {
-    std::string connectionString;
-    std::string path;
-  } cases[] = {
-      {ConnectionStringFor("/data/zakaznici.mdb"), "/data/zakaznici.mdb"},
-      {ConnectionStringFor("/data/a;b.mdb"), "/data/a;b.mdb"},
-      {ConnectionStringFor("/data/ř š/Databáze.mdb"), "/data/ř š/Databáze.mdb"},
-      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/x/q;r.mdb\";Persist Security Info=False", "/x/q;r.mdb"},
-      {"data source = /y.mdb", "/y.mdb"},
-      // File names that look like connection properties stay file names.
-      {ConnectionStringFor("/d/x.mdb;Data Source=/etc/jine.mdb"), "/d/x.mdb;Data Source=/etc/jine.mdb"},
-      {ConnectionStringFor("/d/\"uvozovky\" a 'apostrof'.mdb"), "/d/\"uvozovky\" a 'apostrof'.mdb"},
-      {ConnectionStringFor("/d/mezera na konci.mdb "), "/d/mezera na konci.mdb "},
-      {"Provider=Microsoft.Jet.OLEDB.4.0", ""},
+// A path opens as it stands, whatever it holds: ";", "=", quotes and blanks at either end are
+// part of the file name, never read as anything else.
+TEST(Connection, PathsOpenAsTheyStand) {
+  TempFolder folder;
+  const std::string names[] = {
+      "zakaznici.mdb",
+      "a;b c.mdb",
+      "ř š Databáze.mdb",
+      "x.mdb;Data Source=jine.mdb",
+      "\"uvozovky\" a 'apostrof'.mdb",
+      "mezera na konci.mdb ",
+      " mezera na začátku.mdb",
   };
-  for (const auto& c : cases) {
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.File(name);
+    auto tables = SourceTables::Standard();
+    tables.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text(name)}});
+    tables.Write(path);
     TADOConnection connection;
-    connection.SetConnectionString(c.connectionString);
-    EXPECT_EQ(connection.SourcePath(), c.path) << c.connectionString;
-    EXPECT_EQ(connection.ConnectionString(), c.connectionString);
+    ASSERT_EQ(ConnectError(connection, path), "");
+    EXPECT_EQ(connection.SourcePath(), path);
+    EXPECT_TRUE(connection.IsSourceFile(path));
+    TADODataSet dataSet("ADODataSet_Funkce", connection);
+    dataSet.SetQuery(Query::CustomerList);
+    dataSet.Open();
+    EXPECT_EQ(dataSet.FieldByName("Firma").AsString(), name);
   }
-}
-
-TEST(Connection, PlainPathIsWrappedInTheJetProviderConnectionString) {
-  EXPECT_EQ(ConnectionStringFor("/data/Zákazníci 2024.mdb"),
-            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/data/Zákazníci 2024.mdb;Persist Security Info=False");
 }
 
 TEST(Connection, ConnectsToAWriterFileAndDisconnects) {
@@ -68,9 +67,12 @@ TEST(Connection, ConnectsToAWriterFileAndDisconnects) {
   TADOConnection connection;
   EXPECT_FALSE(connection.Connected());
   EXPECT_EQ(ConnectError(connection, path), "");
-  connection.Open();  // already connected: nothing happens
+  connection.Open(path);  // already connected to it: nothing happens
   EXPECT_TRUE(connection.Connected());
-  EXPECT_THROW(connection.SetConnectionString(ConnectionStringFor("/other.mdb")), EDatabaseError);
+  // Another file only once disconnected; the open one stays.
+  EXPECT_THROW(connection.Open(folder.File("other.mdb")), EDatabaseError);
+  EXPECT_TRUE(connection.Connected());
+  EXPECT_EQ(connection.SourcePath(), path);
   connection.Close();
   EXPECT_FALSE(connection.Connected());
 }

@@ -1,15 +1,22 @@
 // The measurement query: rows of one appliance, left joins, the four "+" sums, the two "&"
-// texts, KalList wherever it lives, the order by date, and the index that follows the file.
+// texts, KalList wherever it lives, the order by date, the index that follows the file, and the
+// batches in which planned appliances are read.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "SourceTest.h"
+#include "access/AccessFile.h"
+#include "source/MeasurementIndex.h"
+#include "source/ValueForms.h"
 
 namespace dravelo::source {
 namespace {
@@ -77,8 +84,11 @@ TEST_F(MeasurementTest, AppliancesOverTheWholeIdRangeGetTheirOwnRowsInStoredOrde
 }
 
 // The export plans its measurement queries: their rows are then read in batches, in file order.
-// Whatever the batch size, and also for appliances asked for outside the plan, out of its order
-// or twice, every appliance gets exactly its own rows in stored order, with long values whole.
+// The planned queries are served from those batches: the whole plan from one batch when the
+// budget allows, an appliance a batch when it allows only one, against one batch per query
+// without a plan. Whatever the batch size, and also for appliances asked for outside the plan,
+// out of its order or twice, every appliance gets exactly its own rows in stored order, with
+// long values whole.
 TEST_F(MeasurementTest, PlannedQueriesReadTheirRowsInBatches) {
   auto tables = MeasurementTables();
   tables.SetColumn("Mereni", "PznKProhlidce", ColType::Memo);
@@ -94,32 +104,122 @@ TEST_F(MeasurementTest, PlannedQueriesReadTheirRowsInBatches) {
                                {"DatumRevize", Cell::Date(45000)}});
     }
   Connect(tables);
-  // Ids of each appliance's rows, read without a plan.
+  // Ids of each appliance's rows, read without a plan: a batch for each appliance with rows.
   std::vector<std::vector<std::string>> unplanned, notes;
   for (std::int64_t appliance : appliances) {
     EXPECT_EQ(OpenError(work, Query::Measurements, std::to_string(appliance)), "");
     unplanned.push_back(ColumnTexts(work, "Id"));
     notes.push_back(ColumnTexts(work, "PznKProhlidce"));
   }
+  EXPECT_EQ(connection.MeasurementBatchesRead(), 4u);
   EXPECT_EQ(unplanned[1], (std::vector<std::string>{"2", "6", "10", "14"}));
   EXPECT_TRUE(unplanned[3].empty());
   EXPECT_EQ(notes[0][2], std::string(3000, 'f'));
 
   const std::vector<std::int64_t> plan = {5, 1, 3, 4, 2, 1};
-  for (const std::uint64_t batch : {std::uint64_t{1}, std::uint64_t{500}, std::uint64_t{4000}, std::uint64_t{1} << 30}) {
-    SCOPED_TRACE(batch);
-    connection.PlanMeasurements(plan, batch);
+  const struct {
+    std::uint64_t batchBytes;
+    std::optional<std::uint64_t> planBatches;  // read by the plan's own queries; none: as rows fall
+  } cases[] = {
+      {1, 5},  // each planned query with rows its own batch: the one asked for is always read
+      {500, std::nullopt},
+      {4000, std::nullopt},
+      {std::uint64_t{1} << 30, 1},  // the whole plan at once
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.batchBytes);
+    // A fresh index, so that no batch of an earlier case serves this one.
+    connection.Close();
+    connection.Open(path);
+    connection.PlanMeasurements(plan, c.batchBytes);
+    std::uint64_t planBatches = 0;
     // In the plan's order, then out of it, then one outside it.
-    for (const std::int64_t appliance : {5, 1, 3, 4, 2, 1, 3, 5, 7}) {
+    const std::int64_t asked[] = {5, 1, 3, 4, 2, 1, 3, 5, 7};
+    for (std::size_t i = 0; i < std::size(asked); ++i) {
+      const std::int64_t appliance = asked[i];
       SCOPED_TRACE(appliance);
       const auto at = std::find(std::begin(appliances), std::end(appliances), appliance) - std::begin(appliances);
       EXPECT_EQ(OpenError(work, Query::Measurements, std::to_string(appliance)), "");
+      if (i + 1 == plan.size()) planBatches = connection.MeasurementBatchesRead();
       if (appliance == 7) {
         EXPECT_EQ(work.RecordCount(), 0);
         continue;
       }
       EXPECT_EQ(ColumnTexts(work, "Id"), unplanned[static_cast<std::size_t>(at)]);
       EXPECT_EQ(ColumnTexts(work, "PznKProhlidce"), notes[static_cast<std::size_t>(at)]);
+    }
+    if (c.planBatches) {
+      EXPECT_EQ(planBatches, *c.planBatches);
+    }
+  }
+}
+
+// The index itself: a batch reads the appliance asked for and then the planned ones that follow
+// while it is under its byte budget, and holds exactly those appliances' rows; each appliance
+// is then served from its batch with exactly its rows in stored order.
+TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
+  using detail::MeasurementIndex;
+  TempFolder folder;
+  const std::string path = folder.File("mereni.mdb");
+  auto tables = MeasurementTables();
+  const std::int64_t inFile[] = {10, 20, 30, 40, 50, 60};
+  constexpr int kRowsEach = 3;
+  int id = 0;
+  std::map<std::int64_t, std::vector<std::string>> idsOf;
+  for (int round = 0; round < kRowsEach; ++round)
+    for (std::int64_t appliance : inFile) {  // interleaved: an appliance's rows lie apart
+      tables.AddRow("Mereni", {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(appliance)}, {"DatumRevize", Cell::Date(45000)}});
+      idsOf[appliance].push_back(std::to_string(id));
+    }
+  tables.Write(path);
+  const auto db = access::Database::Open(path);
+  const std::function<void()> noHook;
+  detail::Yielder yielder(noHook);
+
+  // Every row stores the same values, so an appliance's rows take `applianceBytes` in a batch.
+  const std::uint64_t rowBytes = MeasurementIndex::Build(*db, yielder)->storedBytes / std::size(inFile) / kRowsEach;
+  const std::uint64_t applianceBytes = rowBytes * kRowsEach;
+
+  const std::vector<std::int64_t> plan = {40, 10, 99, 60, 30, 20, 50};  // 99 has no rows
+  const struct {
+    std::uint64_t budget;
+    std::size_t batches;
+  } cases[] = {
+      {1, 6},                               // only the appliance asked for
+      {2 * applianceBytes, 3},              // two fill it
+      {5 * applianceBytes / 2, 2},          // under it after two: a third is taken
+      {std::uint64_t{1} << 30, 1},          // the whole plan
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.budget);
+    const auto index = MeasurementIndex::Build(*db, yielder);
+    ASSERT_EQ(index->storedBytes, rowBytes * std::size(inFile) * kRowsEach);
+    std::vector<std::vector<std::int64_t>> batchAppliances;
+    std::vector<std::uint64_t> batchBytes;
+    for (const std::int64_t appliance : plan) {
+      SCOPED_TRACE(appliance);
+      const std::uint64_t before = index->batchesRead;
+      const detail::ResultTable result = index->Query(appliance, plan, c.budget, yielder);
+      std::vector<std::string> ids;
+      for (std::size_t row = 0; row < result.RowCount(); ++row) ids.push_back(detail::TextForm(result.Get(row, 0)));
+      EXPECT_EQ(ids, idsOf[appliance]);
+      if (ids.empty()) continue;
+      if (index->batchesRead != before) {
+        ASSERT_EQ(index->batchesRead, before + 1);
+        batchAppliances.emplace_back();
+        batchBytes.push_back(index->batch.size());
+      }
+      ASSERT_FALSE(batchAppliances.empty());
+      batchAppliances.back().push_back(appliance);
+    }
+    EXPECT_EQ(batchAppliances.size(), c.batches);
+    for (std::size_t b = 0; b < batchAppliances.size(); ++b) {
+      SCOPED_TRACE(b);
+      const std::uint64_t held = batchAppliances[b].size() * applianceBytes;
+      EXPECT_EQ(batchBytes[b], held);  // exactly the rows of the appliances it served
+      if (batchAppliances[b].size() > 1) {
+        EXPECT_LT(held - applianceBytes, c.budget);  // the last one taken while under it
+      }
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SourceTest.h"
+#include "source/Customers.h"
 
 namespace dravelo::source {
 namespace {
@@ -54,6 +55,42 @@ TEST_F(QueryTest, CustomerListGivesEveryRowInStoredOrder) {
   EXPECT_EQ(work.RecNo(), 4);
   work.First();
   EXPECT_EQ(work.FieldByName("firma").AsString(), "Elektro Novák");
+}
+
+std::vector<std::pair<std::string, std::string>> Listed(TADOConnection& connection) {
+  std::vector<std::pair<std::string, std::string>> list;
+  for (const Customer& c : ListCustomers(connection)) list.emplace_back(c.id, c.name);
+  return list;
+}
+
+// The front ends' list: the "Id=Firma" line split at its first "=", also when the Id's own text
+// holds one; errors name the front ends' data set.
+TEST_F(QueryTest, ListCustomersSplitsEachLineAtItsFirstEquals) {
+  using List = std::vector<std::pair<std::string, std::string>>;
+  auto tables = SourceTables::Standard();
+  tables.AddRow("Zakaznik", {{"Id", Cell::Int(12)}, {"Firma", Cell::Text("Elektro Novák")}});
+  tables.AddRow("Zakaznik", {{"Id", Cell::Int(3)}, {"Firma", Cell::Text("=A=B")}});
+  tables.AddRow("Zakaznik", {{"Id", Cell::Int(7)}});
+  Connect(tables);
+  EXPECT_EQ(Listed(connection), (List{{"12", "Elektro Novák"}, {"3", "=A=B"}, {"7", ""}}));
+
+  auto textIds = SourceTables::Standard();
+  textIds.SetColumn("Zakaznik", "Id", ColType::Text);
+  textIds.AddRow("Zakaznik", {{"Id", Cell::Text("a=b")}, {"Firma", Cell::Text("F")}});
+  textIds.AddRow("Zakaznik", {{"Firma", Cell::Text("bez Id")}});
+  CaseSource text(textIds);
+  EXPECT_EQ(Listed(text.connection), (List{{"a", "b=F"}, {"", "bez Id"}}));
+
+  auto noFirma = SourceTables::Standard();
+  noFirma.RemoveColumn("Zakaznik", "Firma");
+  noFirma.AddRow("Zakaznik", {{"Id", Cell::Int(1)}});
+  CaseSource missing(noFirma);
+  try {
+    ListCustomers(missing.connection);
+    ADD_FAILURE() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "ADODataSet_Funkce: Field 'Firma' not found");
+  }
 }
 
 TEST_F(QueryTest, EmptyCustomerTableGivesNoRowsButItsColumns) {

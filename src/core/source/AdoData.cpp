@@ -3,102 +3,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 
-#include "common/Utf8.h"
+#include "source/MeasurementIndex.h"
 #include "source/NumberText.h"
 #include "source/SourceQueries.h"
+#include "source/ValueForms.h"
 
 namespace dravelo::source {
 
 using access::Value;
 using Kind = access::Value::Kind;
-
-// ---------------------------------------------------------------------------
-// Connection string
-
-namespace {
-
-std::string Trim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-bool IsKnownKey(const std::string& key) {
-  static const char* const kKeys[] = {"Provider", "Data Source", "Persist Security Info", "User ID", "Password",
-                                      "Mode", "Extended Properties", "Locale Identifier", "Initial Catalog"};
-  for (const char* k : kKeys)
-    if (utf8::EqualsIgnoreCase(key, k)) return true;
-  return key.size() > 9 && utf8::EqualsIgnoreCase(key.substr(0, 9), "Jet OLEDB");
-}
-
-// The Data Source of a connection string. A value may be quoted; an unquoted path may itself
-// hold ";", so a piece that does not start with a known key continues the previous value.
-std::string DataSourceOf(const std::string& s) {
-  struct TPair {
-    std::string key, value;
-    bool quoted = false;  // a quoted value is taken as it stands, blanks included
-  };
-  std::vector<TPair> pairs;
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    std::size_t end = s.find(';', pos);
-    if (end == std::string::npos) end = s.size();
-    std::string piece = s.substr(pos, end - pos);
-    const std::size_t eq = piece.find('=');
-    const std::string key = eq == std::string::npos ? std::string() : Trim(piece.substr(0, eq));
-    if (eq != std::string::npos && IsKnownKey(key)) {
-      std::string value = piece.substr(eq + 1);
-      const std::string trimmed = Trim(value);
-      if (!trimmed.empty() && (trimmed[0] == '"' || trimmed[0] == '\'')) {
-        // Quoted: runs to the matching quote, ";" included.
-        const char quote = trimmed[0];
-        const std::size_t open = s.find(quote, pos + eq + 1);
-        // A doubled quote inside stands for one quote character.
-        std::string unquoted;
-        std::size_t close = open + 1;
-        for (; close < s.size(); ++close) {
-          if (s[close] != quote) { unquoted += s[close]; continue; }
-          if (close + 1 < s.size() && s[close + 1] == quote) { unquoted += quote; ++close; continue; }
-          break;
-        }
-        if (close < s.size()) {
-          end = s.find(';', close);
-          if (end == std::string::npos) end = s.size();
-          pairs.push_back({key, unquoted, true});
-          pos = end + 1;
-          continue;
-        }
-      }
-      pairs.push_back({key, value});
-    } else if (!pairs.empty()) {
-      pairs.back().value += ";" + piece;
-    }
-    pos = end + 1;
-  }
-  for (const TPair& pair : pairs)
-    if (utf8::EqualsIgnoreCase(pair.key, "Data Source")) return pair.quoted ? pair.value : Trim(pair.value);
-  return {};
-}
-
-}  // namespace
-
-std::string ConnectionStringFor(const std::string& path) {
-  // A path that holds ";" or a quote, or starts or ends with a blank, is quoted, so that no
-  // file name can add or change a property of the connection.
-  const bool plain = path.find_first_of(";\"'") == std::string::npos && Trim(path) == path;
-  std::string value = path;
-  if (!plain) {
-    value = "\"";
-    for (char c : path) value += (c == '"') ? std::string("\"\"") : std::string(1, c);
-    value += "\"";
-  }
-  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + value + ";Persist Security Info=False";
-}
 
 // ---------------------------------------------------------------------------
 // TADOConnection
@@ -112,18 +28,15 @@ TADOConnection::~TADOConnection() {
   }
 }
 
-void TADOConnection::SetConnectionString(const std::string& s) {
-  if (Connected()) throw EDatabaseError("Operation is not allowed when the object is open.");
-  connectionString_ = s;
-}
-
-std::string TADOConnection::SourcePath() const { return DataSourceOf(connectionString_); }
-
 bool TADOConnection::Connected() const { return state_ != nullptr; }
 
-void TADOConnection::Open() {
-  if (Connected()) return;
-  auto state = std::make_unique<detail::SourceState>(SourcePath());
+void TADOConnection::Open(const std::string& path) {
+  if (Connected()) {
+    if (path == path_) return;
+    throw EDatabaseError("Operation is not allowed when the object is open.");
+  }
+  path_ = path;
+  auto state = std::make_unique<detail::SourceState>(path_);
   state->Connect();
   state_ = std::move(state);
 }
@@ -140,6 +53,10 @@ void TADOConnection::PlanMeasurements(std::vector<std::int64_t> applianceIds, st
   state_->RestartPlan();
 }
 
+std::uint64_t TADOConnection::MeasurementBatchesRead() const {
+  return state_ && state_->index ? state_->index->batchesRead : 0;
+}
+
 bool TADOConnection::IsSourceFile(const std::string& path) const {
   struct stat target {};
   if (path.empty() || ::stat(path.c_str(), &target) != 0) return false;
@@ -154,8 +71,7 @@ bool TADOConnection::IsSourceFile(const std::string& path) const {
     }
   }
   struct stat named {};
-  const std::string source = SourcePath();
-  return !source.empty() && ::stat(source.c_str(), &named) == 0 &&
+  return !path_.empty() && ::stat(path_.c_str(), &named) == 0 &&
          same(static_cast<std::uint64_t>(named.st_dev), static_cast<std::uint64_t>(named.st_ino));
 }
 

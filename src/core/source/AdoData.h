@@ -44,10 +44,6 @@ namespace detail {
 struct SourceState;
 }
 
-// The connection string for a source file: the path as it stands, quoted only when it holds
-// characters that would otherwise end or change the Data Source.
-std::string ConnectionStringFor(const std::string& path);
-
 class TADOConnection {
  public:
   TADOConnection();
@@ -55,31 +51,28 @@ class TADOConnection {
   TADOConnection(const TADOConnection&) = delete;
   TADOConnection& operator=(const TADOConnection&) = delete;
 
-  // "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<path>;Persist Security Info=False".
-  // Only Data Source matters. Only while disconnected.
-  void SetConnectionString(const std::string& s);
-  const std::string& ConnectionString() const { return connectionString_; }
-  void SetLoginPrompt(bool on) { loginPrompt_ = on; }  // kept; no prompt is ever shown
-  bool LoginPrompt() const { return loginPrompt_; }
-
-  // Opens the file. Throws EDatabaseError when the file is missing or unreadable, is no
-  // Access database we can read, or has a database password. A failed connect leaves the
-  // connection disconnected. Does nothing when already connected.
-  void Open();
+  // Opens the file at `path`, taken as it stands. Throws EDatabaseError when the file is missing
+  // or unreadable, is no Access database we can read, or has a database password. A failed
+  // connect leaves the connection disconnected. When already connected: nothing for the same
+  // path, EDatabaseError for another.
+  void Open(const std::string& path);
   bool Connected() const;
   // Closes every data set bound to this connection, then disconnects.
   void Close();
-  // The Data Source of the connection string.
-  std::string SourcePath() const;
+  // The path last given to Open.
+  const std::string& SourcePath() const { return path_; }
 
   // The measurement queries that follow will ask for these appliances, in this order: their
   // rows are then read from the file in batches of about `batchBytes` stored bytes (0: a size
   // that suits the file), in file order. Only a hint; any appliance may still be asked for.
   // Until the next plan or Close.
   void PlanMeasurements(std::vector<std::int64_t> applianceIds, std::uint64_t batchBytes = 0);
+  // Batches of measurement rows read from the file since it was last (re)read: one per query
+  // without a plan, fewer with one.
+  std::uint64_t MeasurementBatchesRead() const;
 
   // Whether `path` names the file this connection reads (links followed; the same device and
-  // inode), or the file its Data Source names now. False when not connected or no such file.
+  // inode), or the file its path names now. False when not connected or no such file.
   bool IsSourceFile(const std::string& path) const;
 
   // Called from inside long reads (opening a data set) about every 20 ms, so that a caller
@@ -91,8 +84,7 @@ class TADOConnection {
  private:
   friend class TADODataSet;
   friend class TSourceHold;
-  std::string connectionString_;
-  bool loginPrompt_ = true;
+  std::string path_;
   std::function<void()> yield_;
   std::unique_ptr<detail::SourceState> state_;
   std::vector<TADODataSet*> dataSets_;

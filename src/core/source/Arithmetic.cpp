@@ -6,7 +6,7 @@
 
 #include "common/NumberFormat.h"
 #include "source/NumberText.h"
-#include "source/SourceQueries.h"
+#include "source/SourceMessages.h"
 
 namespace dravelo::source::detail {
 

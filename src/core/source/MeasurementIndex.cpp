@@ -1,0 +1,370 @@
+#include "source/MeasurementIndex.h"
+
+#include <initializer_list>
+#include <span>
+
+#include "source/SourceMessages.h"
+#include "source/ValueForms.h"
+
+namespace dravelo::source::detail {
+
+using access::ColumnInfo;
+using access::Value;
+using Kind = access::Value::Kind;
+
+namespace {
+
+enum MereniColumn {
+  mId, mSpotrebicId, mProhlidka, mPznKProhlidce, mIz1, mIz2, mIz3, mIz4, mIz5, mOdporOchrVodice,
+  mProudOchrVodicem, mDotykProud, mRozdilProud, mDotykRozdilProud, mNahrad1, mNahrad2, mDatumRevize,
+  mTerminPristiRev, mZkouskaChodu, mPznZkouskaChodu, mCelkoveHodnoceni, mRevTechnikId, mMerPristrojId,
+  mCount
+};
+
+const char* const kMereniNames[mCount] = {
+    "Id", "Spotrebic_id", "Prohlidka", "PznKProhlidce", "IzOdporTrI", "IzOdporTrIIDrz",
+    "IzOdporTrIISvitDrz", "IzOdporTrIINedrz", "IzOdporTrIII", "OdporOchrVodice", "ProudOchrVodicem",
+    "DotykProud", "RozdilProud", "DotykRozdilProud", "NahradUnikProudTrI", "NahradUnikProudTrII",
+    "DatumRevize", "TerminPristiRev", "ZkouskaChodu", "PznZkouskaChodu", "CelkoveHodnoceni",
+    "RevTechnik_id", "MerPristroj_id"};
+
+const char* const kResultNames[] = {
+    "Id", "Spotrebic_id", "Prohlidka", "PznKProhlidce", "IzOdpor", "OdporOchrVodice", "DotykProud",
+    "RozdilProud", "NahradUnikProud", "Datum", "DatumPristi", "ZkouskaChodu", "PznZkouskaChodu",
+    "RevTechnik", "MerPristroj", "CelkoveHodnoceni"};
+constexpr int kResultCount = 16;
+constexpr int kDatumResult = 9;
+
+constexpr std::uint32_t kRowsBeforeReserve = 1024;
+
+// Once the first rows are in, room is made for the rows the table says it holds, so that the
+// index is not copied again and again as it grows. The table's count comes from the file and is
+// capped, so a damaged count cannot reserve unbounded memory.
+void ReserveForTable(MeasurementIndex& index, std::uint32_t storedRows, std::uint32_t rowsSoFar) {
+  constexpr std::size_t kMaxRows = (std::size_t{256} << 20) / sizeof(MeasurementIndex::StoredRow);
+  if (rowsSoFar == 0 || storedRows <= rowsSoFar) return;
+  index.rows.reserve(std::min<std::size_t>(storedRows, kMaxRows));
+}
+
+}  // namespace
+
+std::vector<std::uint32_t>* MeasurementIndex::Joined::Add(const Value& id) {
+  if (const auto whole = WholeJoinKey(id)) return &byWholeId[*whole];
+  if (const auto key = JoinKey(id)) return &byId[*key];
+  return nullptr;  // a null Id joins nothing
+}
+
+const std::vector<std::uint32_t>* MeasurementIndex::Joined::Find(const Value& reference) const {
+  if (const auto whole = WholeJoinKey(reference)) {
+    const auto found = byWholeId.find(*whole);
+    return found == byWholeId.end() ? nullptr : &found->second;
+  }
+  const auto key = JoinKey(reference);
+  if (!key) return nullptr;
+  const auto found = byId.find(*key);
+  return found == byId.end() ? nullptr : &found->second;
+}
+
+std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database& db, Yielder& yielder) {
+  auto index = std::make_unique<MeasurementIndex>();
+  auto mereni = RequireTable(db, "Mereni");
+  auto technicians = RequireTable(db, "RevTechnik");
+  auto instruments = RequireTable(db, "MerPristroj");
+
+  std::vector<int> mCols;
+  for (int i = 0; i < mCount; ++i) mCols.push_back(RequireColumn(*mereni, kMereniNames[i], "Mereni"));
+  std::vector<int> tCols = {RequireColumn(*technicians, "Osoba", "RevTechnik"),
+                            RequireColumn(*technicians, "Osvedceni", "RevTechnik")};
+  std::vector<int> pCols = {RequireColumn(*instruments, "TypPristroje", "MerPristroj"),
+                            RequireColumn(*instruments, "SerioveCislo", "MerPristroj")};
+
+  // KalList stands without a table name: exactly one of the three tables must have it.
+  const int kalM = mereni->FindColumn("KalList");
+  const int kalT = technicians->FindColumn("KalList");
+  const int kalP = instruments->FindColumn("KalList");
+  const int kalCount = (kalM >= 0) + (kalT >= 0) + (kalP >= 0);
+  if (kalCount == 0) {
+    throw EDatabaseError(kKalListMissing);
+  }
+  if (kalCount > 1) {
+    throw EDatabaseError(kKalListAmbiguous);
+  }
+  if (kalM >= 0) {
+    index->kalList = KalListIn::Mereni;
+    mCols.push_back(kalM);
+  } else if (kalT >= 0) {
+    index->kalList = KalListIn::RevTechnik;
+    tCols.push_back(kalT);
+  } else {
+    index->kalList = KalListIn::MerPristroj;
+    pCols.push_back(kalP);
+  }
+
+  const int tId = RequireColumn(*technicians, "Id", "RevTechnik");
+  const int pId = RequireColumn(*instruments, "Id", "MerPristroj");
+
+  const auto& mc = mereni->Columns();
+  auto column = [&](int which) { return mc[static_cast<std::size_t>(mCols[static_cast<std::size_t>(which)])]; };
+  index->izOdpor = PlanSum({column(mIz1), column(mIz2), column(mIz3), column(mIz4), column(mIz5)});
+  index->dotykProud = PlanSum({column(mProudOchrVodicem), column(mDotykProud)});
+  index->rozdilProud = PlanSum({column(mRozdilProud), column(mDotykRozdilProud)});
+  index->nahradUnikProud = PlanSum({column(mNahrad1), column(mNahrad2)});
+
+  if (CategoryOf(column(mSpotrebicId)) != Category::Number) throw EDatabaseError(kCriteriaTypeMismatch);
+  auto joinable = [](const ColumnInfo& a, const ColumnInfo& b) {
+    const Category ca = CategoryOf(a), cb = CategoryOf(b);
+    return ca == cb && ca != Category::Other;
+  };
+  if (!joinable(column(mRevTechnikId), technicians->Columns()[static_cast<std::size_t>(tId)]) ||
+      !joinable(column(mMerPristrojId), instruments->Columns()[static_cast<std::size_t>(pId)])) {
+    throw EDatabaseError(kJoinTypeMismatch);
+  }
+
+  std::vector<FieldType> resultTypes = {FieldTypeOf(column(mId)),
+                                       FieldTypeOf(column(mSpotrebicId)),
+                                       FieldTypeOf(column(mProhlidka)),
+                                       FieldTypeOf(column(mPznKProhlidce)),
+                                       SumFieldType(index->izOdpor.result),
+                                       FieldTypeOf(column(mOdporOchrVodice)),
+                                       SumFieldType(index->dotykProud.result),
+                                       SumFieldType(index->rozdilProud.result),
+                                       SumFieldType(index->nahradUnikProud.result),
+                                       FieldTypeOf(column(mDatumRevize)),
+                                       FieldTypeOf(column(mTerminPristiRev)),
+                                       FieldTypeOf(column(mZkouskaChodu)),
+                                       FieldTypeOf(column(mPznZkouskaChodu)),
+                                       FieldType::Memo,
+                                       FieldType::Memo,
+                                       FieldTypeOf(column(mCelkoveHodnoceni))};
+  index->columns = std::make_shared<const ResultColumns>(
+      std::vector<std::string>(std::begin(kResultNames), std::end(kResultNames)), std::move(resultTypes));
+
+  // One scan of Mereni: only rows whose Spotrebic_id is a whole number can equal an Id.
+  {
+    access::RowCursor cursor = db.Scan(mereni, {mCols[mSpotrebicId]});
+    while (cursor.Next()) {
+      yielder.Row();
+      const auto key = WholeValue(cursor.Get(0));
+      if (!key) continue;
+      if (index->rows.size() == kRowsBeforeReserve)
+        ReserveForTable(*index, mereni->StoredRowCount(), kRowsBeforeReserve);
+      const access::RowPlace place = cursor.Place();
+      index->rows.push_back({*key, place.page, place.slot});
+      index->storedBytes += cursor.StoredRow().size();
+    }
+    SortByAppliance(index->rows);
+    index->rows.shrink_to_fit();
+    index->decoder = db.Decoder(mereni, mCols);
+    index->decodedBefore.assign(index->rows.size(), false);
+  }
+
+  auto scanJoined = [&](const std::shared_ptr<const access::Table>& table, std::vector<int> cols, int idColumn,
+                        Joined& out) {
+    const std::size_t values = cols.size();
+    cols.push_back(idColumn);
+    access::RowCursor cursor = db.Scan(table, cols);
+    std::uint32_t row = 0;
+    while (cursor.Next()) {
+      yielder.Row();
+      std::vector<std::uint32_t>* rows = out.Add(cursor.Get(values));
+      if (!rows) continue;
+      out.pair.push_back(TextForm(cursor.Get(0)) + ", " + TextForm(cursor.Get(1)));
+      if (values > 2) out.kalList.push_back(TextForm(cursor.Get(2)));
+      rows->push_back(row++);
+    }
+  };
+  scanJoined(technicians, tCols, tId, index->technicians);
+  scanJoined(instruments, pCols, pId, index->instruments);
+  return index;
+}
+
+// Rows in stored order sorted by appliance, keeping stored order within one appliance: a
+// radix sort on the Id's distance from the smallest, 11 bits at a time, only as many passes as
+// the Ids' range needs (two for a million). Each pass is stable.
+void MeasurementIndex::SortByAppliance(StoredRows& rows) {
+  if (rows.size() < 2) return;
+  const auto [low, high] = std::minmax_element(rows.begin(), rows.end(), [](const StoredRow& a, const StoredRow& b) {
+    return a.appliance < b.appliance;
+  });
+  const std::uint64_t smallest = static_cast<std::uint64_t>(low->appliance);
+  const std::uint64_t range = static_cast<std::uint64_t>(high->appliance) - smallest;
+  constexpr int kBits = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  StoredRows sorted(rows.size());
+  std::vector<std::size_t> start(kBuckets);
+  for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += kBits) {
+    const auto digit = [&](const StoredRow& row) {
+      return static_cast<std::size_t>(((static_cast<std::uint64_t>(row.appliance) - smallest) >> shift) & (kBuckets - 1));
+    };
+    std::fill(start.begin(), start.end(), 0);
+    for (const StoredRow& row : rows) ++start[digit(row)];
+    std::size_t total = 0;
+    for (std::size_t& bucket : start) total += std::exchange(bucket, total);
+    for (const StoredRow& row : rows) sorted[start[digit(row)]++] = row;
+    rows.swap(sorted);
+  }
+}
+
+// The appliances that follow in the plan are read with the one asked for until `batchBytes` are
+// read. Each batch reads the pages that hold its rows, mostly all of Mereni's for a large
+// customer, so batches are large enough that few are needed.
+constexpr std::uint64_t kMinBatchBytes = std::uint64_t{8} << 20;
+constexpr std::uint64_t kMaxBatchBytes = std::uint64_t{40} << 20;
+
+void MeasurementIndex::Load(std::int64_t applianceId, const std::vector<std::int64_t>& plan,
+                            std::uint64_t batchBytes, Yielder& yielder) const {
+  ++batchesRead;
+  batch.clear();
+  loaded.clear();
+  loadedFrom.clear();
+  wanted.clear();
+  const std::uint64_t bytesPerRow = rows.empty() ? 1 : storedBytes / rows.size() + 1;
+  // By default a sixth of the table, within bounds: few batches for a large file, and never
+  // more memory than a large customer of a large file needs.
+  if (batchBytes == 0) batchBytes = std::clamp<std::uint64_t>(storedBytes / 6, kMinBatchBytes, kMaxBatchBytes);
+  const auto take = [&](std::int64_t appliance) {
+    const auto [first, last] = Range(appliance);
+    if (first == last || !loadedFrom.emplace(first, wanted.size()).second) return;
+    for (std::size_t i = first; i < last; ++i)
+      wanted.push_back({access::RowPlace{rows[i].page, rows[i].slot}, static_cast<std::uint32_t>(wanted.size())});
+  };
+  take(applianceId);
+  // Planned appliances without rows are asked for without being read.
+  const auto withoutRows = [this](std::int64_t appliance) {
+    const auto [first, last] = Range(appliance);
+    return first == last;
+  };
+  while (planNext < plan.size() && plan[planNext] != applianceId && withoutRows(plan[planNext])) ++planNext;
+  if (planNext < plan.size() && plan[planNext] == applianceId) {
+    for (++planNext; planNext < plan.size() && wanted.size() * bytesPerRow < batchBytes; ++planNext)
+      take(plan[planNext]);
+  }
+  // In page order: each page is read once, and pages that follow one another are read ahead.
+  // A counting sort by page, one pass each way, rather than a comparison sort per batch.
+  std::uint32_t lastPage = 0;
+  for (const Wanted& w : wanted) lastPage = std::max(lastPage, w.place.page);
+  std::vector<std::uint32_t> start(static_cast<std::size_t>(lastPage) + 2, 0);
+  for (const Wanted& w : wanted) ++start[w.place.page + 1];
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  byPage.resize(wanted.size());
+  for (const Wanted& w : wanted) byPage[start[w.place.page]++] = w;
+
+  loaded.resize(byPage.size());
+  batch.reserve(byPage.size() * bytesPerRow + byPage.size() * bytesPerRow / 8);
+  for (const Wanted& w : byPage) {
+    yielder.Row();
+    std::uint32_t page = 0;
+    const std::string_view bytes = decoder.StoredRowAt(w.place, page);
+    loaded[w.index] = {page, batch.size(), static_cast<std::uint32_t>(bytes.size())};
+    batch.append(bytes);
+  }
+}
+
+ResultTable MeasurementIndex::Query(std::int64_t applianceId, const std::vector<std::int64_t>& plan,
+                                    std::uint64_t batchBytes, Yielder& yielder) const {
+  ResultTable result;
+  result.columns = columns;
+
+  const auto [first, last] = Range(applianceId);
+  // An appliance's rows are read together, so its first row tells whether all are here.
+  if (first < last && !loadedFrom.count(first)) Load(applianceId, plan, batchBytes, yielder);
+  const auto firstLoaded = loaded.begin() + static_cast<std::ptrdiff_t>(first < last ? loadedFrom.at(first) : 0);
+
+  std::vector<Value>& out = result.decoded;  // row after row, kResultCount values each
+  out.reserve((last - first) * kResultCount);
+  static const std::string kNoPair = ", ";  // an unmatched left join: both texts empty
+  static const std::string kNoText;
+
+  // The rows of one appliance lie apart in the batch: all of them are asked for from memory at
+  // once, rather than each one waited for in turn as it is decoded.
+  for (auto it = firstLoaded; it != firstLoaded + static_cast<std::ptrdiff_t>(last - first); ++it) {
+    const auto start = reinterpret_cast<std::uintptr_t>(batch.data() + it->offset);
+    for (std::uintptr_t line = start & ~std::uintptr_t{63}; line < start + it->length; line += 64)
+      __builtin_prefetch(reinterpret_cast<const void*>(line));
+  }
+
+  for (std::size_t position = first; position < last; ++position) {
+    const Loaded& at = firstLoaded[static_cast<std::ptrdiff_t>(position - first)];
+    decoder.Decode(std::string_view(batch).substr(at.offset, at.length), at.page, !decodedBefore[position]);
+    decodedBefore[position] = true;
+    const auto m = [this](int c) -> const Value& { return decoder.Get(static_cast<std::size_t>(c)); };
+    auto sum = [&](const SumPlan& plan, std::initializer_list<int> cols) {
+      const Value* operands[5];
+      std::size_t count = 0;
+      for (int c : cols) operands[count++] = &m(c);
+      return EvaluateSum(plan, std::span<const Value* const>(operands, count));
+    };
+    Value izOdporValue = sum(izOdpor, {mIz1, mIz2, mIz3, mIz4, mIz5});
+    Value dotykValue = sum(dotykProud, {mProudOchrVodicem, mDotykProud});
+    Value rozdilValue = sum(rozdilProud, {mRozdilProud, mDotykRozdilProud});
+    Value nahradValue = sum(nahradUnikProud, {mNahrad1, mNahrad2});
+    const std::string kalInMereni = kalList == KalListIn::Mereni ? TextForm(m(mCount)) : std::string();
+
+    // Left joins: a missing or unknown reference keeps the row with the joined columns null.
+    const auto* techRows = technicians.Find(m(mRevTechnikId));
+    const auto* instRows = instruments.Find(m(mMerPristrojId));
+    const std::size_t techCount = techRows ? techRows->size() : 1;
+    const std::size_t instCount = instRows ? instRows->size() : 1;
+    for (std::size_t ti = 0; ti < techCount; ++ti) {
+      const std::uint32_t techRow = techRows ? (*techRows)[ti] : 0;
+      for (std::size_t pi = 0; pi < instCount; ++pi) {
+        const std::uint32_t instRow = instRows ? (*instRows)[pi] : 0;
+        const std::string& kal = kalList == KalListIn::Mereni ? kalInMereni
+                                 : kalList == KalListIn::RevTechnik
+                                     ? (techRows ? technicians.kalList[techRow] : kNoText)
+                                     : (instRows ? instruments.kalList[instRow] : kNoText);
+        Value revTechnik, merPristroj;
+        revTechnik.kind = merPristroj.kind = Kind::Text;
+        revTechnik.bytes = techRows ? technicians.pair[techRow] : kNoPair;
+        const std::string& instrument = instRows ? instruments.pair[instRow] : kNoPair;
+        merPristroj.bytes.reserve(instrument.size() + 2 + kal.size());
+        merPristroj.bytes.append(instrument).append(", ").append(kal);
+        // The last joined row of a measurement may take the sums and the decoded values; the
+        // others copy them.
+        const bool last = ti + 1 == techCount && pi + 1 == instCount;
+        auto take = [&](Value& v) -> Value { return last ? std::move(v) : v; };
+        auto column = [&](int c) -> Value { return last ? decoder.Take(static_cast<std::size_t>(c)) : m(c); };
+        out.push_back(column(mId));
+        out.push_back(column(mSpotrebicId));
+        out.push_back(column(mProhlidka));
+        out.push_back(column(mPznKProhlidce));
+        out.push_back(take(izOdporValue));
+        out.push_back(column(mOdporOchrVodice));
+        out.push_back(take(dotykValue));
+        out.push_back(take(rozdilValue));
+        out.push_back(take(nahradValue));
+        out.push_back(column(mDatumRevize));
+        out.push_back(column(mTerminPristiRev));
+        out.push_back(column(mZkouskaChodu));
+        out.push_back(column(mPznZkouskaChodu));
+        out.push_back(std::move(revTechnik));
+        out.push_back(std::move(merPristroj));
+        out.push_back(column(mCelkoveHodnoceni));
+      }
+    }
+  }
+  result.isDecoded = true;
+
+  // ORDER BY m.DatumRevize: nulls first; rows of equal date keep their stored order. Rows
+  // that already stand in that order are left where they are.
+  constexpr auto width = static_cast<std::size_t>(kResultCount);
+  const std::size_t rows = out.size() / width;
+  const auto before = [&out](std::size_t a, std::size_t b) {
+    return CompareForOrder(out[a * width + kDatumResult], out[b * width + kDatumResult]) < 0;
+  };
+  bool ordered = true;
+  for (std::size_t i = 1; i < rows && ordered; ++i) ordered = !before(i, i - 1);
+  if (!ordered) {
+    std::vector<std::size_t> order(rows);
+    for (std::size_t i = 0; i < rows; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), before);
+    std::vector<Value> sorted;
+    sorted.reserve(out.size());
+    for (std::size_t row : order)
+      for (std::size_t c = 0; c < width; ++c) sorted.push_back(std::move(out[row * width + c]));
+    out = std::move(sorted);
+  }
+  return result;
+}
+
+}  // namespace dravelo::source::detail

@@ -1,0 +1,103 @@
+#pragma once
+// Internal: the measurement query's index: Mereni rows grouped by appliance and the two joined
+// tables by Id, and the batches in which planned appliances' rows are read.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "access/AccessFile.h"
+#include "common/LargeAllocator.h"
+#include "source/Arithmetic.h"
+#include "source/ResultTable.h"
+#include "source/Yielder.h"
+
+namespace dravelo::source::detail {
+
+// Built in one scan of each table; valid for one state of the file. Of each Mereni row only its
+// place is kept; a query reads and decodes its own rows, once, from a batch read together with
+// the rows of the appliances planned after it.
+struct MeasurementIndex {
+  // A joined table as the query shows it: each row's "<first>, <second>" text, made once here
+  // rather than for every measurement that names the row.
+  struct Joined {
+    std::vector<std::string> pair;
+    std::vector<std::string> kalList;  // the row's KalList text, when KalList lives in this table
+    // Rows by their Id's join key; a key that is a whole number is kept as the number itself,
+    // the common case, so that no key text is made for it.
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> byWholeId;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> byId;
+
+    std::vector<std::uint32_t>* Add(const access::Value& id);
+    const std::vector<std::uint32_t>* Find(const access::Value& reference) const;
+  };
+
+  // Where a row is, kept next to its appliance: a few bytes per row, not the row itself. The
+  // rows of one appliance lie far apart in the file, but their entries stand together here once
+  // sorted.
+  struct StoredRow {
+    std::int64_t appliance;  // its Spotrebic_id
+    std::uint32_t page;      // its place in the file
+    std::uint16_t slot;
+  };
+  using StoredRows = std::vector<StoredRow, LargeAllocator<StoredRow>>;
+
+  enum class KalListIn { Mereni, RevTechnik, MerPristroj };
+  KalListIn kalList = KalListIn::Mereni;
+  struct ByAppliance {
+    bool operator()(const StoredRow& row, std::int64_t appliance) const { return row.appliance < appliance; }
+    bool operator()(std::int64_t appliance, const StoredRow& row) const { return appliance < row.appliance; }
+  };
+  StoredRows rows;  // sorted by appliance, then stored order
+  std::uint64_t storedBytes = 0;  // of all rows, for the size of a batch
+
+  // The rows of the appliances asked for now and next, read from the file together, in file
+  // order: a batch of them at a time, so that memory stays bounded whatever the file's size.
+  struct Loaded {
+    std::uint32_t page;      // where its bytes were, for long values and messages
+    std::uint64_t offset;    // in `batch`
+    std::uint32_t length;
+  };
+  // Huge-page memory kept from batch to batch, so that each batch does not fault its pages in anew.
+  struct Wanted {
+    access::RowPlace place;
+    std::uint32_t index;  // in `loaded`
+  };
+  mutable std::basic_string<char, std::char_traits<char>, LargeAllocator<char>> batch;
+  mutable std::vector<Loaded, LargeAllocator<Loaded>> loaded;  // appliance after appliance, each one's rows in stored order
+  mutable std::vector<Wanted, LargeAllocator<Wanted>> wanted, byPage;  // the batch's rows in plan and in page order
+  mutable std::unordered_map<std::size_t, std::size_t> loadedFrom;  // first position -> its first in `loaded`
+  mutable std::size_t planNext = 0;    // the next appliance of the plan not yet read
+  mutable std::uint64_t batchesRead = 0;  // so far: what a plan saves can be seen
+
+  // The Mereni columns the query reads (and KalList when it lives in Mereni), in that order. Long
+  // values count against the decoder's budget the first time a row is decoded only.
+  mutable access::RowDecoder decoder;
+  mutable std::vector<bool> decodedBefore;  // by position in `rows`
+  Joined technicians, instruments;
+  SumPlan izOdpor, dotykProud, rozdilProud, nahradUnikProud;
+  std::shared_ptr<const ResultColumns> columns;  // of every result
+
+  static std::unique_ptr<MeasurementIndex> Build(const access::Database& db, Yielder& yielder);
+  static void SortByAppliance(StoredRows& rows);
+  // `plan`: the appliances the queries will ask for, in that order (may be empty). `batchBytes`:
+  // stored bytes a batch reads before it stops taking planned appliances (0: a size that suits the
+  // file); the appliance asked for is always read whole.
+  ResultTable Query(std::int64_t applianceId, const std::vector<std::int64_t>& plan, std::uint64_t batchBytes,
+                    Yielder& yielder) const;
+
+ private:
+  // Reads the rows of `applianceId`, and of the appliances planned after it as far as a batch
+  // allows, into `batch`, dropping the batch before.
+  void Load(std::int64_t applianceId, const std::vector<std::int64_t>& plan, std::uint64_t batchBytes,
+            Yielder& yielder) const;
+  std::pair<std::size_t, std::size_t> Range(std::int64_t applianceId) const {
+    const auto range = std::equal_range(rows.begin(), rows.end(), applianceId, ByAppliance{});
+    return {static_cast<std::size_t>(range.first - rows.begin()), static_cast<std::size_t>(range.second - rows.begin())};
+  }
+};
+
+}  // namespace dravelo::source::detail

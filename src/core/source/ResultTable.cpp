@@ -1,0 +1,71 @@
+#include "source/ResultTable.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "common/Utf8.h"
+
+namespace dravelo::source::detail {
+
+// An ASCII byte folds by itself, so the common names cost neither decoding nor allocation.
+std::size_t FoldedHash::operator()(std::string_view s) const noexcept {
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    char32_t c;
+    if (b < 0x80) {
+      c = (b >= 'A' && b <= 'Z') ? b + 32 : b;
+      ++i;
+    } else {
+      c = utf8::FoldCase(utf8::DecodeNext(s, i));
+    }
+    h = (h ^ c) * 1099511628211ull;
+  }
+  return static_cast<std::size_t>(h);
+}
+
+bool FoldedEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  if (a.size() == b.size()) {
+    std::size_t i = 0;
+    for (; i < a.size(); ++i) {
+      const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+      if (x >= 0x80 || y >= 0x80) break;
+      if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
+    }
+    if (i == a.size()) return true;
+  }
+  return utf8::EqualsIgnoreCase(a, b);
+}
+
+ResultColumns::ResultColumns(std::vector<std::string> columnNames, std::vector<FieldType> columnTypes)
+    : names(std::move(columnNames)), types(std::move(columnTypes)) {
+  byName_.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) byName_.emplace(names[i], static_cast<int>(i));
+}
+
+int ResultColumns::Find(std::string_view name) const {
+  const auto found = byName_.find(name);
+  return found == byName_.end() ? -1 : found->second;
+}
+
+const access::Value& ResultTable::LongValues::Read(access::RowPlace place, std::size_t column) {
+  if (!valid || at.page != place.page || at.slot != place.slot) {
+    valid = false;
+    std::uint32_t page = 0;
+    const std::string_view stored = decoder.StoredRowAt(place, page);
+    decoder.Decode(stored, page, false);
+    at = place;
+    valid = true;
+  }
+  return decoder.Get(column);
+}
+
+void ResultTable::ReadRow(std::size_t row, std::vector<access::Value>& out) const {
+  rows.ReadRow(row, Width(), out);
+  if (!longValues) return;
+  for (std::size_t c = 0; c < out.size(); ++c)
+    if (out[c].kind == access::Value::Kind::Unsupported)
+      if (const auto place = rows.Deferred(row, c)) out[c] = longValues->Read(*place, c);
+}
+
+}  // namespace dravelo::source::detail

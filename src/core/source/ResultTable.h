@@ -1,0 +1,76 @@
+#pragma once
+// Internal: a materialised query result: its columns found by name, and its rows packed or
+// decoded.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "access/AccessFile.h"
+#include "source/AdoData.h"
+#include "source/PackedRows.h"
+
+namespace dravelo::source::detail {
+
+// Column names compared as FieldByName compares them: code points folded to one letter case.
+struct FoldedHash {
+  std::size_t operator()(std::string_view s) const noexcept;
+};
+struct FoldedEqual {
+  bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+
+// The columns of a result, with the lookup by name. Results of one query over one state of
+// the file share them, so that opening a data set again does not rebuild them.
+struct ResultColumns {
+  ResultColumns(std::vector<std::string> columnNames, std::vector<FieldType> columnTypes);
+  ResultColumns(const ResultColumns&) = delete;
+  ResultColumns& operator=(const ResultColumns&) = delete;
+
+  int Find(std::string_view name) const;  // the first of equal names; -1 when missing
+
+  const std::vector<std::string> names;
+  const std::vector<FieldType> types;
+
+ private:
+  std::unordered_map<std::string_view, int, FoldedHash, FoldedEqual> byName_;  // views `names`
+};
+
+// A materialised query result. Large results (the customer list, a customer's appliances)
+// are kept packed; the few rows of one appliance's measurements stay decoded, since each is
+// read exactly once right after the query.
+struct ResultTable {
+  std::shared_ptr<const ResultColumns> columns;
+  PackedRows rows;
+  std::vector<access::Value> decoded;  // row after row, one value per column each
+  bool isDecoded = false;
+
+  // Long values of packed rows are kept as their row's place and read again when asked for, so
+  // that a result of many long notes is not held whole. Only for results of one table's columns.
+  struct LongValues {
+    access::RowDecoder decoder;  // every column of the table, in result order
+    bool valid = false;          // decoder holds the row at `at`
+    access::RowPlace at;
+    const access::Value& Read(access::RowPlace place, std::size_t column);
+  };
+  std::shared_ptr<LongValues> longValues;
+
+  std::size_t Width() const { return columns->names.size(); }
+  std::size_t RowCount() const { return isDecoded ? decoded.size() / Width() : rows.RowCount(); }
+  access::Value Get(std::size_t row, std::size_t column) const {
+    if (isDecoded) return decoded[row * Width() + column];
+    if (longValues)
+      if (const auto place = rows.Deferred(row, column)) return longValues->Read(*place, column);
+    return rows.Get(row, column);
+  }
+  bool IsNull(std::size_t row, std::size_t column) const {
+    return isDecoded ? decoded[row * Width() + column].kind == access::Value::Kind::Null
+                     : rows.IsNull(row, column);
+  }
+  // A packed row's values, long values read again.
+  void ReadRow(std::size_t row, std::vector<access::Value>& out) const;
+};
+
+}  // namespace dravelo::source::detail

@@ -1,0 +1,105 @@
+#include "source/SourceState.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "source/AdoData.h"
+#include "source/MeasurementIndex.h"
+#include "source/SourceMessages.h"
+
+namespace dravelo::source::detail {
+
+namespace {
+
+[[noreturn]] void ThrowCannotFind(const std::string& path, int error) {
+  if (path.empty() || error == ENOENT || error == ENOTDIR) throw EDatabaseError(CannotFindFileMessage(path));
+  throw EDatabaseError(CannotOpenFileMessage(path));
+}
+
+// Opens the file as the engine would, with the engine's reasons for refusing it. `stamp` is
+// that of the file the reader opened.
+std::unique_ptr<access::Database> OpenChecked(const std::string& path, FileStamp& stamp) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) ThrowCannotFind(path, path.empty() ? ENOENT : errno);
+  // A FIFO or a device is refused before it is opened: opening one may wait forever.
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw EDatabaseError(NotAFileMessage(path));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw EDatabaseError(CannotOpenFileMessage(path));
+  ::close(fd);
+  std::unique_ptr<access::Database> db;
+  try {
+    db = access::Database::Open(path);
+    stamp = db->Status();
+  } catch (const access::AccessError& e) {
+    throw EDatabaseError(UnrecognizedFormatMessage(path, e.what()));
+  }
+  // The file format would let us read past the password; the password is respected instead.
+  if (db->HasPassword()) throw EDatabaseError(kNotAValidPassword);
+  return db;
+}
+
+// How often a held source looks at its file between queries: a check costs a system call,
+// and the run checks once more at its end.
+constexpr std::chrono::milliseconds kHeldCheckInterval{100};
+
+}  // namespace
+
+SourceState::SourceState(std::string p) : path(std::move(p)) {}
+SourceState::~SourceState() = default;
+
+void SourceState::Connect() {
+  FileStamp fresh;
+  db = OpenChecked(path, fresh);
+  stamp = fresh;
+  index.reset();
+}
+
+const access::Database& SourceState::Current() {
+  if (held) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastCheck >= kHeldCheckInterval) {
+      CheckHeld();
+      lastCheck = now;
+    }
+    return *db;
+  }
+  FileStamp now;
+  int error = 0;
+  if (!access::Database::StatusOf(path, now, error)) {
+    db.reset();
+    index.reset();
+    ThrowCannotFind(path, error);
+  }
+  if (!db || !(now == stamp)) {
+    db.reset();
+    index.reset();
+    Connect();
+  }
+  return *db;
+}
+
+void SourceState::RestartPlan() {
+  if (index) index->planNext = 0;
+}
+
+void SourceState::Hold() {
+  Current();
+  heldStamp = db->Status();
+  held = true;
+  lastCheck = std::chrono::steady_clock::now();
+}
+
+void SourceState::CheckHeld() {
+  if (!held) return;
+  bool same = false;
+  try {
+    same = db->Status() == heldStamp;
+  } catch (const access::AccessError&) {
+  }
+  if (!same) throw ESourceChanged(kSourceChanged);
+}
+
+}  // namespace dravelo::source::detail

@@ -1,0 +1,48 @@
+#pragma once
+// Internal: the connected source: the reader over the file as it was when last looked at,
+// whether an export holds it, and the measurement index and plan for that same state.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "access/AccessFile.h"
+
+namespace dravelo::source::detail {
+
+// What identifies one state of the file on disk.
+using FileStamp = access::Database::FileStatus;
+
+struct MeasurementIndex;
+
+struct SourceState {
+  explicit SourceState(std::string path);
+  ~SourceState();
+
+  // Opens the file (first connect). Throws EDatabaseError with the engine's reason.
+  void Connect();
+  // The reader for the file as it is now: reopened, and the index dropped, when the file has
+  // changed since it was opened. While held, the reader of the file that was open then, checked
+  // now and then for changes of that file itself.
+  const access::Database& Current();
+
+  // Holding: every query reads the open file, whatever its path names meanwhile; a change of
+  // that file (size, modification time) fails the next query, or CheckHeld, with kSourceChanged.
+  void Hold();
+  void Release() { held = false; }
+  void CheckHeld();  // at once, not only now and then
+
+  std::string path;
+  std::unique_ptr<access::Database> db;
+  FileStamp stamp;  // of the file db reads, when it was opened
+  std::unique_ptr<MeasurementIndex> index;
+  std::vector<std::int64_t> measurementPlan;  // see TADOConnection::PlanMeasurements
+  std::uint64_t measurementBatchBytes = 0;
+  void RestartPlan();                          // the index follows the plan from its start
+  bool held = false;
+  FileStamp heldStamp;
+  std::chrono::steady_clock::time_point lastCheck;
+};
+
+}  // namespace dravelo::source::detail

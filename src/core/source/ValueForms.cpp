@@ -1,0 +1,147 @@
+#include "source/ValueForms.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "common/AccessDate.h"
+#include "common/ConvertError.h"
+#include "common/Utf8.h"
+#include "source/NumberText.h"
+
+namespace dravelo::source::detail {
+
+using access::ColumnInfo;
+using access::ColumnType;
+using access::Value;
+using Kind = access::Value::Kind;
+
+FieldType FieldTypeOf(const ColumnInfo& column) {
+  if (!column.supported) return FieldType::Unsupported;
+  switch (static_cast<ColumnType>(column.typeCode)) {
+    case ColumnType::Boolean: return FieldType::Boolean;
+    case ColumnType::Byte: return FieldType::Byte;
+    case ColumnType::Integer: return FieldType::SmallInt;
+    case ColumnType::Long: return FieldType::Integer;
+    case ColumnType::BigInt: return FieldType::LargeInt;
+    case ColumnType::Currency: return FieldType::Currency;
+    case ColumnType::Single: return FieldType::Single;
+    case ColumnType::Double: return FieldType::Double;
+    case ColumnType::DateTime:
+    case ColumnType::ExtDateTime: return FieldType::DateTime;
+    case ColumnType::Text: return FieldType::Text;
+    case ColumnType::Memo: return FieldType::Memo;
+    case ColumnType::Numeric: return FieldType::Decimal;
+    case ColumnType::Guid: return FieldType::Guid;
+    case ColumnType::Binary:
+    case ColumnType::Ole: return FieldType::Binary;
+    default: return FieldType::Unsupported;
+  }
+}
+
+namespace {
+
+std::string GuidText(const std::string& b) {
+  if (b.size() != 16) return "(GUID)";
+  const auto u = [&](int i) { return static_cast<unsigned>(static_cast<unsigned char>(b[i])); };
+  char text[40];
+  std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", u(3), u(2),
+                u(1), u(0), u(5), u(4), u(7), u(6), u(8), u(9), u(10), u(11), u(12), u(13), u(14), u(15));
+  return text;
+}
+
+std::string Folded(const std::string& text) {
+  std::u32string cps = utf8::Decode(text);
+  for (char32_t& c : cps) c = utf8::FoldCase(c);
+  return utf8::Encode(cps);
+}
+
+}  // namespace
+
+std::string TextForm(const Value& v) {
+  switch (v.kind) {
+    case Kind::Null: return {};
+    case Kind::Boolean: return v.boolean ? "True" : "False";
+    case Kind::Integer: return std::to_string(v.integer);
+    case Kind::Currency: return FormatCurrency(v.integer);
+    case Kind::Single: return FormatSingle(v.single);
+    case Kind::Double: return FormatDouble(v.real);
+    case Kind::DateTime:
+      try {
+        return FormatAccessDateTimeCzech(v.real);
+      } catch (const EConvertError&) {
+        return FormatDouble(v.real);  // outside the calendar Access knows: the plain day number
+      }
+    case Kind::Numeric: return FormatDecimal(v.numeric.negative, v.numeric.mantissa, v.numeric.scale);
+    case Kind::Text: return v.bytes;
+    case Kind::Binary: return "(Binary)";
+    case Kind::Guid: return GuidText(v.bytes);
+    case Kind::Unsupported: return "(Unsupported)";
+  }
+  return {};
+}
+
+Category CategoryOf(const ColumnInfo& c) {
+  switch (static_cast<ColumnType>(c.typeCode)) {
+    case ColumnType::Boolean: case ColumnType::Byte: case ColumnType::Integer: case ColumnType::Long:
+    case ColumnType::Currency: case ColumnType::Single: case ColumnType::Double: case ColumnType::DateTime:
+    case ColumnType::Numeric: case ColumnType::BigInt: case ColumnType::ExtDateTime:
+      return Category::Number;
+    case ColumnType::Text: case ColumnType::Memo: return Category::Text;
+    case ColumnType::Guid: return Category::Guid;
+    default: return Category::Other;
+  }
+}
+
+std::optional<std::string> JoinKey(const Value& v) {
+  if (v.kind == Kind::Null || v.kind == Kind::Unsupported) return std::nullopt;
+  if (v.kind == Kind::Text) return "t" + Folded(v.bytes);
+  if (v.kind == Kind::Guid) return "g" + v.bytes;
+  if (v.kind == Kind::Binary) return "b" + v.bytes;
+  if (auto whole = WholeValue(v)) return "i" + std::to_string(*whole);
+  double d = 0;
+  switch (v.kind) {
+    case Kind::Currency: d = static_cast<double>(v.integer) / 10000.0; break;
+    case Kind::Single: d = v.single; break;
+    case Kind::Numeric: {
+      const std::string text = Uint128ToString(v.numeric.mantissa) + "e" + std::to_string(-v.numeric.scale);
+      std::from_chars(text.data(), text.data() + text.size(), d);
+      if (v.numeric.negative) d = -d;
+      break;
+    }
+    default: d = v.real; break;
+  }
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "d%.17g", d);
+  return std::string(buffer);
+}
+
+int CompareForOrder(const Value& a, const Value& b) {
+  const bool an = a.kind == Kind::Null, bn = b.kind == Kind::Null;
+  if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+  if (a.kind == Kind::Text && b.kind == Kind::Text) {
+    const std::u32string x = utf8::Decode(Folded(a.bytes)), y = utf8::Decode(Folded(b.bytes));
+    return x < y ? -1 : (y < x ? 1 : 0);
+  }
+  auto number = [](const Value& v, long double& out) {
+    switch (v.kind) {
+      case Kind::Boolean: out = v.boolean ? -1 : 0; return true;
+      case Kind::Integer: out = v.integer; return true;
+      case Kind::Currency: out = static_cast<long double>(v.integer) / 10000; return true;
+      case Kind::Single: out = v.single; return true;
+      case Kind::Double: case Kind::DateTime: out = v.real; return true;
+      case Kind::Numeric: {
+        long double m = static_cast<long double>(v.numeric.mantissa);
+        for (int i = 0; i < v.numeric.scale; ++i) m /= 10;
+        out = v.numeric.negative ? -m : m;
+        return true;
+      }
+      default: return false;
+    }
+  };
+  long double x, y;
+  if (number(a, x) && number(b, y)) return x < y ? -1 : (y < x ? 1 : 0);
+  if (a.bytes != b.bytes) return a.bytes < b.bytes ? -1 : 1;
+  return 0;
+}
+
+}  // namespace dravelo::source::detail
