@@ -75,8 +75,8 @@ void CraftedCatalogTables(benchmark::State& state) {
   NullBuffer discard;
   std::ostream out(&discard);
   for (auto _ : state) {
-    auto db = dravelo::access::Database::Open(path);
-    dravelo::cli::ListTables(*db, out);
+    auto db = dravelo::access::Database::open(path);
+    dravelo::cli::listTables(*db, out);
   }
   state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
   state.counters["catalog_rows"] = entries;

@@ -8,7 +8,7 @@
 // close. The target file is removed between iterations outside the timing.
 //
 // FloorStatementText does the same work, but writes every row as its own INSERT statement
-// text with literal values (the project's formatters) through TSQLiteDatabase::Execute, as
+// text with literal values (the project's formatters) through SqliteDatabase::Execute, as
 // the export run does. The difference between the two is the price of a statement per row.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -29,7 +29,7 @@
 #include "export/SqlLiterals.h"
 #include "export/TargetSchema.h"
 #include "source/NumberText.h"
-#include "sqlite/SQLiteWrap.h"
+#include "sqlite/SqliteDatabase.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ std::int64_t BigCustomer() {
   return std::atoll(env && *env ? env : DRAVELO_VELKA_ZAKAZNIK);
 }
 
-void Check(int rc, sqlite3* db, const char* what) {
+void check(int rc, sqlite3* db, const char* what) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
     throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
 }
@@ -59,16 +59,16 @@ struct Scan {
   std::vector<int> columns;
   int Col(const char* name) const {
     for (std::size_t i = 0; i < columns.size(); ++i)
-      if (table->Columns()[static_cast<std::size_t>(columns[i])].name == name) return static_cast<int>(i);
+      if (table->columns()[static_cast<std::size_t>(columns[i])].name == name) return static_cast<int>(i);
     throw std::runtime_error(std::string("velka.mdb lacks column ") + name);
   }
 };
 
 Scan AllColumns(const Database& db, const char* name) {
   Scan scan;
-  scan.table = db.FindTable(name);
+  scan.table = db.findTable(name);
   if (!scan.table) throw std::runtime_error(std::string("velka.mdb lacks table ") + name);
-  for (int i = 0; i < static_cast<int>(scan.table->Columns().size()); ++i) scan.columns.push_back(i);
+  for (int i = 0; i < static_cast<int>(scan.table->columns().size()); ++i) scan.columns.push_back(i);
   return scan;
 }
 
@@ -113,7 +113,7 @@ template <std::size_t N>
 Cell Sum(RowCursor& row, const int (&cols)[N], bool asInteger) {
   double sum = 0;
   for (int c : cols) {
-    const Value& v = row.Get(static_cast<std::size_t>(c));
+    const Value& v = row.get(static_cast<std::size_t>(c));
     if (v.kind == Value::Kind::Null) return {};
     sum += v.kind == Value::Kind::Integer ? static_cast<double>(v.integer) : v.real;
   }
@@ -148,7 +148,7 @@ class PreparedSink : public Sink {
  public:
   explicit PreparedSink(const std::string& path) {
     // Without the connection mutex, as the export opens its target.
-    Check(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
+    check(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
           db_, "open");
   }
   ~PreparedSink() override {
@@ -156,7 +156,7 @@ class PreparedSink : public Sink {
     sqlite3_finalize(mereni_);
     sqlite3_close(db_);
   }
-  void Exec(const char* sql) override { Check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), db_, sql); }
+  void Exec(const char* sql) override { check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), db_, sql); }
   void Insert(bool mereni, const std::vector<Cell>& row) override {
     sqlite3_stmt*& s = mereni ? mereni_ : spotrebice_;
     if (!s) {
@@ -168,7 +168,7 @@ class PreparedSink : public Sink {
         if (mereni && i + 1 == row.size()) sql.insert(sql.size() - 1, "NULL, ");
       }
       sql += ")";
-      Check(sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr), db_, "prepare");
+      check(sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr), db_, "prepare");
     }
     for (std::size_t i = 0; i < row.size(); ++i) {
       const int p = static_cast<int>(i) + 1;
@@ -182,13 +182,13 @@ class PreparedSink : public Sink {
           sqlite3_bind_text(s, p, c.s.data(), static_cast<int>(c.s.size()), SQLITE_TRANSIENT);
           break;
         case Cell::Kind::Date: {
-          const std::string text = dravelo::FormatAccessDateIso(c.d);
+          const std::string text = dravelo::formatAccessDateIso(c.d);
           sqlite3_bind_text(s, p, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
           break;
         }
       }
     }
-    Check(sqlite3_step(s), db_, "insert");
+    check(sqlite3_step(s), db_, "insert");
     sqlite3_reset(s);
   }
 
@@ -201,7 +201,7 @@ class PreparedSink : public Sink {
 class StatementTextSink : public Sink {
  public:
   explicit StatementTextSink(const std::string& path) : db_(path) {}
-  void Exec(const char* sql) override { db_.Execute(sql); }
+  void Exec(const char* sql) override { db_.execute(sql); }
   void Insert(bool mereni, const std::vector<Cell>& row) override {
     std::string sql = mereni ? kMereniInsert : kSpotrebiceInsert;
     for (std::size_t i = 0; i < row.size(); ++i) {
@@ -210,20 +210,20 @@ class StatementTextSink : public Sink {
       const Cell& c = row[i];
       switch (c.kind) {
         case Cell::Kind::Null: sql += "NULL"; break;
-        case Cell::Kind::Int: sql += dravelo::SqlCislo(std::to_string(c.i), false); break;
-        case Cell::Kind::Bool: sql += dravelo::SqlLogicka(c.i != 0, false); break;
-        case Cell::Kind::Real: sql += dravelo::SqlDesetinne(dravelo::source::FormatDouble(c.d), false); break;
-        case Cell::Kind::Text: sql += dravelo::SqlText(c.s, false); break;
-        case Cell::Kind::Date: sql += dravelo::SqlDatum(c.d, false); break;
+        case Cell::Kind::Int: sql += dravelo::sqlNumber(std::to_string(c.i), false); break;
+        case Cell::Kind::Bool: sql += dravelo::sqlBoolean(c.i != 0, false); break;
+        case Cell::Kind::Real: sql += dravelo::sqlDecimal(dravelo::source::formatDouble(c.d), false); break;
+        case Cell::Kind::Text: sql += dravelo::sqlText(c.s, false); break;
+        case Cell::Kind::Date: sql += dravelo::sqlDate(c.d, false); break;
       }
       if (mereni && i == 0) sql += ", 0";
     }
     sql += ");";
-    db_.Execute(sql);
+    db_.execute(sql);
   }
 
  private:
-  dravelo::TSQLiteDatabase db_;
+  dravelo::SqliteDatabase db_;
 };
 
 struct Counts {
@@ -232,7 +232,7 @@ struct Counts {
 
 Counts RunFloor(Sink& out) {
   Counts counts;
-  auto db = Database::Open(VelkaPath());
+  auto db = Database::open(VelkaPath());
   const std::int64_t customer = BigCustomer();
 
   // Technicians and instruments: "Osoba, Osvedceni" and "TypPristroje, SerioveCislo, KalList".
@@ -240,12 +240,12 @@ Counts RunFloor(Sink& out) {
   {
     Scan t = AllColumns(*db, "RevTechnik");
     const int id = t.Col("Id"), osoba = t.Col("Osoba"), osvedceni = t.Col("Osvedceni");
-    for (RowCursor row = db->Scan(t.table, t.columns); row.Next(); ++counts.scanned)
-      technicians[row.Get(id).integer] = row.Get(osoba).bytes + ", " + row.Get(osvedceni).bytes;
+    for (RowCursor row = db->scan(t.table, t.columns); row.next(); ++counts.scanned)
+      technicians[row.get(id).integer] = row.get(osoba).bytes + ", " + row.get(osvedceni).bytes;
     Scan p = AllColumns(*db, "MerPristroj");
     const int pid = p.Col("Id"), typ = p.Col("TypPristroje"), sn = p.Col("SerioveCislo"), kal = p.Col("KalList");
-    for (RowCursor row = db->Scan(p.table, p.columns); row.Next(); ++counts.scanned)
-      instruments[row.Get(pid).integer] = row.Get(typ).bytes + ", " + row.Get(sn).bytes + ", " + row.Get(kal).bytes;
+    for (RowCursor row = db->scan(p.table, p.columns); row.next(); ++counts.scanned)
+      instruments[row.get(pid).integer] = row.get(typ).bytes + ", " + row.get(sn).bytes + ", " + row.get(kal).bytes;
   }
 
   for (const char* create : dravelo::kCreateTableStatements) out.Exec(create);
@@ -263,15 +263,15 @@ Counts RunFloor(Sink& out) {
                                  "TridaOchrany", "TypNepripevSpotreb", "Sestava", "Poznamka"};
     int cols[20];
     for (int i = 0; i < 20; ++i) cols[i] = s.Col(names[i]);
-    for (RowCursor row = db->Scan(s.table, s.columns); row.Next(); ++counts.scanned) {
-      if (row.Get(zakaznik).integer != customer || row.Get(vyrazeni).kind != Value::Kind::Null) continue;
+    for (RowCursor row = db->scan(s.table, s.columns); row.next(); ++counts.scanned) {
+      if (row.get(zakaznik).integer != customer || row.get(vyrazeni).kind != Value::Kind::Null) continue;
       cells.clear();
       for (int i = 0; i < 20; ++i) {
-        cells.push_back(FromValue(row.Get(static_cast<std::size_t>(cols[i]))));
+        cells.push_back(FromValue(row.get(static_cast<std::size_t>(cols[i]))));
         if ((i == 17 || i == 18) && cells.back().kind == Cell::Kind::Int) ++cells.back().i;
       }
       out.Insert(false, cells);
-      newIds.emplace(row.Get(id).integer, static_cast<std::int64_t>(newIds.size()) + 1);
+      newIds.emplace(row.get(id).integer, static_cast<std::int64_t>(newIds.size()) + 1);
       ++counts.appliances;
     }
   }
@@ -291,8 +291,8 @@ Counts RunFloor(Sink& out) {
               technik = m.Col("RevTechnik_id"), pristroj = m.Col("MerPristroj_id"),
               hodnoceni = m.Col("CelkoveHodnoceni");
     const std::string noTechnician = ", ", noInstrument = ", , ";
-    auto get = [](RowCursor& row, int c) -> const Value& { return row.Get(static_cast<std::size_t>(c)); };
-    for (RowCursor row = db->Scan(m.table, m.columns); row.Next(); ++counts.scanned) {
+    auto get = [](RowCursor& row, int c) -> const Value& { return row.get(static_cast<std::size_t>(c)); };
+    for (RowCursor row = db->scan(m.table, m.columns); row.next(); ++counts.scanned) {
       const auto owner = newIds.find(get(row, spotrebic).integer);
       if (owner == newIds.end()) continue;
       const auto t = technicians.find(get(row, technik).integer);
@@ -348,7 +348,7 @@ BENCHMARK(FloorStatementText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The library set up as the tool sets it up.
 int main(int argc, char** argv) {
-  dravelo::SQLiteInitialize();
+  dravelo::sqliteInitialize();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

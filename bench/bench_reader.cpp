@@ -29,23 +29,23 @@ const char* const kThree[] = {"Id", "Spotrebic_id", "DatumRevize"};
 enum class Columns { All, Three, None };
 
 void ReaderScanImpl(benchmark::State& state, Columns which) {
-  auto db = dravelo::access::Database::Open(VelkaPath());
-  auto table = db->FindTable(kTable);
+  auto db = dravelo::access::Database::open(VelkaPath());
+  auto table = db->findTable(kTable);
   if (!table) throw std::runtime_error("velka.mdb has no table Mereni");
   std::vector<int> columns;
   if (which == Columns::All) {
-    for (int i = 0; i < static_cast<int>(table->Columns().size()); ++i) columns.push_back(i);
+    for (int i = 0; i < static_cast<int>(table->columns().size()); ++i) columns.push_back(i);
   } else if (which == Columns::Three) {
-    for (const char* name : kThree) columns.push_back(table->FindColumn(name));
+    for (const char* name : kThree) columns.push_back(table->findColumn(name));
   }
 
   std::int64_t rows = 0;
   for (auto _ : state) {
-    auto cursor = db->Scan(table, columns);
+    auto cursor = db->scan(table, columns);
     std::int64_t nonNull = 0;
-    while (cursor.Next()) {
-      for (std::size_t c = 0; c < cursor.Size(); ++c)
-        nonNull += cursor.Get(c).kind != dravelo::access::Value::Kind::Null;
+    while (cursor.next()) {
+      for (std::size_t c = 0; c < cursor.size(); ++c)
+        nonNull += cursor.get(c).kind != dravelo::access::Value::Kind::Null;
       ++rows;
     }
     benchmark::DoNotOptimize(nonNull);

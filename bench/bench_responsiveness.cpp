@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 #include "export/ExportRun.h"
-#include "source/AdoData.h"
-#include "sqlite/SQLiteWrap.h"
+#include "source/SourceDatabase.h"
+#include "sqlite/SqliteDatabase.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void ExportGaps(benchmark::State& state) {
   const std::string target =
       (std::filesystem::path(VelkaPath()).parent_path() / ("probe-" + std::to_string(::getpid()) + ".sqlite"))
           .string();
-  SQLiteInitialize();
+  sqliteInitialize();
   double longest = 0, second = 0;
   std::vector<std::pair<double, std::string>> over50;
   std::size_t calls = 0;
@@ -77,12 +77,12 @@ void ExportGaps(benchmark::State& state) {
       state.ResumeTiming();
 
       // As after the open command: connected, the customer list read.
-      source::TADOConnection connection;
-      connection.Open(VelkaPath());
-      source::TADODataSet data("ADODataSet_Funkce", connection);
-      data.SetQuery(source::Query::CustomerList);
-      data.Open();
-      data.Close();
+      source::SourceDatabase connection;
+      connection.open(VelkaPath());
+      source::SourceQuery data("ADODataSet_Funkce", connection);
+      data.setQuery(source::QueryKind::CustomerList);
+      data.open();
+      data.close();
 
       ProbeWindow window;
       window.Record("the save click");
@@ -107,7 +107,7 @@ void ExportGaps(benchmark::State& state) {
     state.SkipWithError(e.what());
   }
   std::filesystem::remove(target);
-  SQLiteShutdown();
+  sqliteShutdown();
   state.counters["max_gap_ms"] = longest;
   state.counters["second_gap_ms"] = second;
   state.counters["gaps_over_50ms"] = static_cast<double>(over50.size());
@@ -126,12 +126,12 @@ void FirstMeasurementQuery(benchmark::State& state) {
   try {
     for (auto _ : state) {
       state.PauseTiming();
-      auto connection = std::make_unique<source::TADOConnection>();
-      connection->Open(VelkaPath());
-      auto data = std::make_unique<source::TADODataSet>("ADODataSet_Funkce", *connection);
-      data->SetQuery(source::Query::Measurements, "1");
+      auto connection = std::make_unique<source::SourceDatabase>();
+      connection->open(VelkaPath());
+      auto data = std::make_unique<source::SourceQuery>("ADODataSet_Funkce", *connection);
+      data->setQuery(source::QueryKind::Measurements, "1");
       state.ResumeTiming();
-      data->Open();
+      data->open();
       state.PauseTiming();
       data.reset();
       connection.reset();

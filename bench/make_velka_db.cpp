@@ -34,16 +34,16 @@ constexpr int kInstruments = 40;
 // Fixed-seed generator (xorshift64*), so the file is the same on every machine.
 struct Rng {
   std::uint64_t s;
-  std::uint64_t Next() {
+  std::uint64_t next() {
     s ^= s >> 12;
     s ^= s << 25;
     s ^= s >> 27;
     return s * 2685821657736338717ull;
   }
-  int Range(int lo, int hi) {  // inclusive
-    return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1));
+  int range(int lo, int hi) {  // inclusive
+    return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1));
   }
-  bool Chance(int percent) { return Range(0, 99) < percent; }
+  bool Chance(int percent) { return range(0, 99) < percent; }
 };
 
 // Short name for the long row lists.
@@ -130,29 +130,29 @@ int main(int argc, char** argv) {
     // takes several weeks.
     std::vector<Appliance> apps;
     for (int c = 1; c <= kCustomers; ++c) {
-      const int count = c == big ? kBigAppliances * scale : rnd.Range(150, 450);
-      const int month = rnd.Range(1, 12);
+      const int count = c == big ? kBigAppliances * scale : rnd.range(150, 450);
+      const int month = rnd.range(1, 12);
       for (int a = 0; a < count; ++a) {
         Appliance app;
         app.customer = c;
-        app.kind = rnd.Range(0, static_cast<int>(kKinds.size()) - 1);
+        app.kind = rnd.range(0, static_cast<int>(kKinds.size()) - 1);
         double day;
         int interval;  // days between inspections
         if (c == big) {
           // Registered during the first years, inspected yearly since.
-          day = DayNumber(2013 + rnd.Range(0, 2), month, 1) + rnd.Range(0, 40);
+          day = DayNumber(2013 + rnd.range(0, 2), month, 1) + rnd.range(0, 40);
           interval = 365;
         } else {
           // Added over the whole period, inspected every three to five years.
-          day = DayNumber(2013 + rnd.Range(0, 11), month, 1) + rnd.Range(0, 10);
-          interval = 365 * rnd.Range(3, 5);
+          day = DayNumber(2013 + rnd.range(0, 11), month, 1) + rnd.range(0, 10);
+          interval = 365 * rnd.range(3, 5);
         }
-        const int wanted = c == big ? rnd.Range(9, 11) : 99;
+        const int wanted = c == big ? rnd.range(9, 11) : 99;
         for (int k = 0; k < wanted && day <= lastDay; ++k) {
-          app.inspections.push_back(day + rnd.Range(28, 64) / 96.0);  // 7:00 to 16:00
-          day += interval + rnd.Range(-10, 10);
+          app.inspections.push_back(day + rnd.range(28, 64) / 96.0);  // 7:00 to 16:00
+          day += interval + rnd.range(-10, 10);
         }
-        if (rnd.Chance(5)) app.removed = std::floor(app.inspections.back()) + rnd.Range(30, 300);
+        if (rnd.Chance(5)) app.removed = std::floor(app.inspections.back()) + rnd.range(30, 300);
         apps.push_back(std::move(app));
       }
     }
@@ -175,32 +175,32 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> osoby;
     for (int c = 1; c <= kCustomers; ++c) {
-      const std::string osoba = std::string(kJmena[rnd.Range(0, 14)]) + " " + kPrijmeni[rnd.Range(0, 14)];
+      const std::string osoba = std::string(kJmena[rnd.range(0, 14)]) + " " + kPrijmeni[rnd.range(0, 14)];
       osoby.push_back(osoba);
-      const std::string mesto = kMesta[rnd.Range(0, 9)];
+      const std::string mesto = kMesta[rnd.range(0, 9)];
       w.AddRow("Zakaznik",
-               {Cell::Int(c), T(kFirmy[c - 1]), T("Nádražní " + std::to_string(rnd.Range(1, 2000))),
-                T(mesto), T(std::to_string(rnd.Range(500, 799)) + " 0" + std::to_string(rnd.Range(0, 9))),
-                T(std::to_string(rnd.Range(10000000, 99999999))), T(osoba),
-                T("+420 " + std::to_string(rnd.Range(200, 799)) + " " + std::to_string(rnd.Range(100, 999)) +
-                  " " + std::to_string(rnd.Range(100, 999))),
+               {Cell::Int(c), T(kFirmy[c - 1]), T("Nádražní " + std::to_string(rnd.range(1, 2000))),
+                T(mesto), T(std::to_string(rnd.range(500, 799)) + " 0" + std::to_string(rnd.range(0, 9))),
+                T(std::to_string(rnd.range(10000000, 99999999))), T(osoba),
+                T("+420 " + std::to_string(rnd.range(200, 799)) + " " + std::to_string(rnd.range(100, 999)) +
+                  " " + std::to_string(rnd.range(100, 999))),
                 rnd.Chance(70) ? T("info@zakaznik" + std::to_string(c) + ".cz") : Cell::Null(),
                 rnd.Chance(50) ? T("Revize každý rok") : Cell::Null(),
                 rnd.Chance(30) ? T("Klíče na vrátnici, kontakt přes recepci.") : Cell::Null()});
     }
     for (int t = 1; t <= kTechnicians; ++t) {
       w.AddRow("RevTechnik",
-               {Cell::Int(t), T(std::string(t % 3 == 0 ? "Ing. " : "") + kJmena[rnd.Range(0, 14)] + " " +
-                                kPrijmeni[rnd.Range(0, 14)]),
-                T("č. " + std::to_string(rnd.Range(100, 9999)) + "/" + std::to_string(rnd.Range(2005, 2024)))});
+               {Cell::Int(t), T(std::string(t % 3 == 0 ? "Ing. " : "") + kJmena[rnd.range(0, 14)] + " " +
+                                kPrijmeni[rnd.range(0, 14)]),
+                T("č. " + std::to_string(rnd.range(100, 9999)) + "/" + std::to_string(rnd.range(2005, 2024)))});
     }
     // Invented makers and models.
     const char* const typy[] = {"VOLTIKA RZ 3300 Delta", "OHMIRA 2051", "ELPROM KontroTest II",
                                 "AMPERA TS 6500", "IZOLEX SafeCheck PRO"};
     for (int p = 1; p <= kInstruments; ++p) {
-      w.AddRow("MerPristroj", {Cell::Int(p), T(typy[p % 5]), T("SN-" + std::to_string(rnd.Range(100000, 999999))),
-                               p % 4 == 0 ? Cell::Null() : T("KL " + std::to_string(rnd.Range(2015, 2025)) + "/" +
-                                                              std::to_string(rnd.Range(1, 400)))});
+      w.AddRow("MerPristroj", {Cell::Int(p), T(typy[p % 5]), T("SN-" + std::to_string(rnd.range(100000, 999999))),
+                               p % 4 == 0 ? Cell::Null() : T("KL " + std::to_string(rnd.range(2015, 2025)) + "/" +
+                                                              std::to_string(rnd.range(1, 400)))});
     }
 
     int nextAppliance = 1;
@@ -216,13 +216,13 @@ int main(int argc, char** argv) {
                  {Cell::Int(a), Cell::Int(app.customer), T(k.nazev), T(k.typ), T(k.vyrobce),
                   a % 4 == 0 ? Cell::Null() : T("E2801160600002" + std::to_string(40000 + a * 37)),
                   a % 3 == 0 ? Cell::Null() : T("859" + std::to_string(100000000 + a * 7919)),
-                  T("INV-" + std::to_string(1000 + a)), T("SN" + std::to_string(rnd.Range(100000, 999999))),
-                  T(kBudovy[rnd.Range(0, 5)]), T(kMistnosti[rnd.Range(0, 8)]),
+                  T("INV-" + std::to_string(1000 + a)), T("SN" + std::to_string(rnd.range(100000, 999999))),
+                  T(kBudovy[rnd.range(0, 5)]), T(kMistnosti[rnd.range(0, 8)]),
                   a % 5 == 0 ? Cell::Null() : T(osoby[static_cast<std::size_t>(app.customer - 1)]),
-                  Cell::Int(rnd.Range(1995, 2024)), Cell::Int(k.napeti), Cell::Double(k.proud),
-                  Cell::Int(k.prikon), k.nepripev == 3 ? Cell::Double(25) : Cell::Double(rnd.Range(15, 50) / 10.0),
-                  T(kSkupiny[rnd.Range(0, 4)]), T(k.trida), Cell::Int(k.nepripev), Cell::Int(a % 7 == 0 ? 1 : 0),
-                  rnd.Chance(10) ? T(kPoznamky[rnd.Range(0, 3)]) : Cell::Null(),
+                  Cell::Int(rnd.range(1995, 2024)), Cell::Int(k.napeti), Cell::Double(k.proud),
+                  Cell::Int(k.prikon), k.nepripev == 3 ? Cell::Double(25) : Cell::Double(rnd.range(15, 50) / 10.0),
+                  T(kSkupiny[rnd.range(0, 4)]), T(k.trida), Cell::Int(k.nepripev), Cell::Int(a % 7 == 0 ? 1 : 0),
+                  rnd.Chance(10) ? T(kPoznamky[rnd.range(0, 3)]) : Cell::Null(),
                   app.removed > 0 ? Cell::Date(app.removed) : Cell::Null()});
         continue;
       }
@@ -233,19 +233,19 @@ int main(int argc, char** argv) {
                {Cell::Int(nextMeasurement++), Cell::Int(app.id), Cell::Date(date),
                 Cell::Date(std::floor(date) + (classI ? 365 : 730)), Cell::Bool(true),
                 ok ? (rnd.Chance(40) ? T("Bez závad, kryty a přívod v pořádku") : Cell::Null())
-                   : T(kZavady[rnd.Range(0, 3)]),
+                   : T(kZavady[rnd.range(0, 3)]),
                 // Unused operands hold 0; about one row in a hundred leaves one empty.
-                classI ? Cell::Int(rnd.Range(50, 999)) : Cell::Int(0),
-                classI ? Cell::Int(0) : Cell::Int(rnd.Range(100, 999)), rnd.Chance(1) ? Cell::Null() : Cell::Int(0),
+                classI ? Cell::Int(rnd.range(50, 999)) : Cell::Int(0),
+                classI ? Cell::Int(0) : Cell::Int(rnd.range(100, 999)), rnd.Chance(1) ? Cell::Null() : Cell::Int(0),
                 Cell::Int(0), Cell::Int(0),
-                classI ? Cell::Double(rnd.Range(5, 290) / 1000.0) : Cell::Null(),
-                classI ? Cell::Double(rnd.Range(1, 90) / 100.0) : Cell::Double(0),
-                classI ? Cell::Double(0) : Cell::Double(rnd.Range(1, 40) / 100.0), Cell::Double(rnd.Range(1, 30) / 100.0),
-                Cell::Double(0), classI ? Cell::Double(rnd.Range(10, 350) / 100.0) : Cell::Double(0),
-                classI ? Cell::Double(0) : Cell::Double(rnd.Range(1, 50) / 100.0), Cell::Bool(true),
+                classI ? Cell::Double(rnd.range(5, 290) / 1000.0) : Cell::Null(),
+                classI ? Cell::Double(rnd.range(1, 90) / 100.0) : Cell::Double(0),
+                classI ? Cell::Double(0) : Cell::Double(rnd.range(1, 40) / 100.0), Cell::Double(rnd.range(1, 30) / 100.0),
+                Cell::Double(0), classI ? Cell::Double(rnd.range(10, 350) / 100.0) : Cell::Double(0),
+                classI ? Cell::Double(0) : Cell::Double(rnd.range(1, 50) / 100.0), Cell::Bool(true),
                 ok ? Cell::Null() : T("Chod bez závad"), Cell::Bool(ok),
-                first && rnd.Chance(3) ? Cell::Null() : Cell::Int(rnd.Range(1, kTechnicians)),
-                first && rnd.Chance(3) ? Cell::Null() : Cell::Int(rnd.Range(1, kInstruments))});
+                first && rnd.Chance(3) ? Cell::Null() : Cell::Int(rnd.range(1, kTechnicians)),
+                first && rnd.Chance(3) ? Cell::Null() : Cell::Int(rnd.range(1, kInstruments))});
     }
     w.Save(path);
     std::printf("%s: %d customers, %d appliances, %d measurements, customer %d has %d appliances\n",

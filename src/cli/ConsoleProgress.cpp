@@ -44,7 +44,7 @@ void ConsoleProgress::progressChanged(const exporter::ExportProgress& progress) 
   }
 }
 
-bool ConsoleProgress::stopRequested() { return stop_signals::Received() != 0; }
+bool ConsoleProgress::stopRequested() { return stop_signals::received() != 0; }
 
 void ConsoleProgress::completed(const std::string& message) {
   m_completion = message;

@@ -22,7 +22,7 @@ namespace {
 
 // Shortest round-trip digits of a float or double, written without an exponent.
 template <typename T>
-std::string PlainShortest(T value) {
+std::string plainShortest(T value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
   char buffer[64];
@@ -52,12 +52,12 @@ std::string PlainShortest(T value) {
   return sign + plain;
 }
 
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+std::string quote(const std::string& text) { return "\"" + text + "\""; }
 
 // mantissa / 10^scale, plain, without trailing zeros after the point.
-std::string ExactDecimal(bool negative, unsigned __int128 mantissa, int scale) {
+std::string exactDecimal(bool negative, unsigned __int128 mantissa, int scale) {
   if (mantissa == 0) return "0";
-  std::string digits = source::Uint128ToString(mantissa);
+  std::string digits = source::uint128ToString(mantissa);
   if (scale > 0) {
     if (static_cast<int>(digits.size()) <= scale) digits.insert(0, scale - digits.size() + 1, '0');
     digits.insert(digits.size() - scale, ".");
@@ -69,9 +69,9 @@ std::string ExactDecimal(bool negative, unsigned __int128 mantissa, int scale) {
   return (negative ? "-" : "") + digits;
 }
 
-std::string IsoDate(double days) {
+std::string isoDate(double days) {
   try {
-    const TAccessDateTime t = DecodeAccessDate(days);
+    const AccessDateTime t = decodeAccessDate(days);
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour,
                   t.Minute, t.Second);
@@ -80,8 +80,8 @@ std::string IsoDate(double days) {
       std::snprintf(buffer, sizeof buffer, ".%03d", t.Millisecond);
       iso += buffer;
     }
-    return Quote(iso);
-  } catch (const EConvertError&) {
+    return quote(iso);
+  } catch (const ConvertError&) {
     return "null";  // outside the years 1 to 9999
   }
 }
@@ -96,8 +96,8 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-std::string GuidText(const std::string& b) {
-  if (b.size() != 16) return Quote(Hex(b));
+std::string guidText(const std::string& b) {
+  if (b.size() != 16) return quote(Hex(b));
   // The first three groups are stored little-endian.
   static const int kOrder[] = {3, 2, 1, 0, -1, 5, 4, -1, 7, 6, -1, 8, 9, -1, 10, 11, 12, 13, 14, 15};
   static const char kDigits[] = "0123456789ABCDEF";
@@ -111,10 +111,10 @@ std::string GuidText(const std::string& b) {
     out += kDigits[byte >> 4];
     out += kDigits[byte & 15];
   }
-  return Quote(out + "}");
+  return quote(out + "}");
 }
 
-std::string UnsupportedName(std::uint8_t typeCode) {
+std::string unsupportedName(std::uint8_t typeCode) {
   switch (static_cast<ColumnType>(typeCode)) {
     case ColumnType::Complex: return "COMPLEX_TYPE";
     case ColumnType::ExtDateTime: return "EXT_DATE_TIME";
@@ -128,11 +128,11 @@ std::string UnsupportedName(std::uint8_t typeCode) {
 
 }  // namespace
 
-std::string JsonString(std::string_view text) {
+std::string jsonString(std::string_view text) {
   std::string out = "\"";
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const char32_t c = utf8::DecodeNext(text, pos);  // malformed bytes become U+FFFD
+    const char32_t c = utf8::decodeNext(text, pos);  // malformed bytes become U+FFFD
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -147,78 +147,78 @@ std::string JsonString(std::string_view text) {
           std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
           out += buffer;
         } else {
-          utf8::Append(out, c);
+          utf8::append(out, c);
         }
     }
   }
   return out + "\"";
 }
 
-std::string JsonValue(const Value& v, std::uint8_t typeCode) {
+std::string jsonValue(const Value& v, std::uint8_t typeCode) {
   switch (v.kind) {
     case Value::Kind::Null: return "null";
     case Value::Kind::Boolean: return v.boolean ? "true" : "false";
     case Value::Kind::Integer: return std::to_string(v.integer);
     case Value::Kind::Currency:
-      return Quote(ExactDecimal(v.integer < 0,
+      return quote(exactDecimal(v.integer < 0,
                                 v.integer < 0 ? -static_cast<unsigned __int128>(v.integer)
                                               : static_cast<unsigned __int128>(v.integer),
                                 4));
-    case Value::Kind::Single: return Quote(PlainShortest(v.single));
-    case Value::Kind::Double: return Quote(PlainShortest(v.real));
+    case Value::Kind::Single: return quote(plainShortest(v.single));
+    case Value::Kind::Double: return quote(plainShortest(v.real));
     case Value::Kind::DateTime:
       if (static_cast<ColumnType>(typeCode) == ColumnType::ExtDateTime) {
-        return "{\"iso\": " + Quote(access::ExtDateTimeText(v.integer)) + "}";
+        return "{\"iso\": " + quote(access::extDateTimeText(v.integer)) + "}";
       }
-      return "{\"days\": " + Quote(PlainShortest(v.real)) + ", \"iso\": " + IsoDate(v.real) + "}";
-    case Value::Kind::Numeric: return Quote(ExactDecimal(v.numeric.negative, v.numeric.mantissa, v.numeric.scale));
-    case Value::Kind::Text: return JsonString(v.bytes);
-    case Value::Kind::Binary: return Quote(Hex(v.bytes));
-    case Value::Kind::Guid: return GuidText(v.bytes);
+      return "{\"days\": " + quote(plainShortest(v.real)) + ", \"iso\": " + isoDate(v.real) + "}";
+    case Value::Kind::Numeric: return quote(exactDecimal(v.numeric.negative, v.numeric.mantissa, v.numeric.scale));
+    case Value::Kind::Text: return jsonString(v.bytes);
+    case Value::Kind::Binary: return quote(Hex(v.bytes));
+    case Value::Kind::Guid: return guidText(v.bytes);
     case Value::Kind::Unsupported: break;
   }
-  return "{\"unsupported\": " + Quote(UnsupportedName(typeCode)) + "}";
+  return "{\"unsupported\": " + quote(unsupportedName(typeCode)) + "}";
 }
 
-void ListTables(const access::Database& db, std::ostream& out) {
+void listTables(const access::Database& db, std::ostream& out) {
   // Catalog entries that share a definition share its rows: each definition is counted once,
   // so that a crafted catalog with many entries for one table costs no more than the file.
   std::unordered_map<std::uint32_t, std::uint64_t> rowsByDefinition;
-  for (const access::TableInfo& info : db.UserTables()) {
-    const auto table = db.FindTable(info.name);
+  for (const access::TableInfo& info : db.userTables()) {
+    const auto table = db.findTable(info.name);
     std::uint64_t rows = 0;
     if (table) {
-      const auto known = rowsByDefinition.find(table->DefinitionPage());
+      const auto known = rowsByDefinition.find(table->definitionPage());
       if (known != rowsByDefinition.end()) {
         rows = known->second;
       } else {
-        access::RowCursor cursor = db.Scan(table, {});
-        while (cursor.Next()) ++rows;
-        rowsByDefinition.emplace(table->DefinitionPage(), rows);
+        access::RowCursor cursor = db.scan(table, {});
+        while (cursor.next()) ++rows;
+        rowsByDefinition.emplace(table->definitionPage(), rows);
       }
     }
     out << info.name << '\t' << rows << '\n';
   }
 }
 
-void DumpTable(const access::Database& db, const std::string& name, std::ostream& out) {
-  const auto table = db.FindTable(name);
+void dumpTable(const access::Database& db, const std::string& name, std::ostream& out) {
+  const auto table = db.findTable(name);
   if (!table) {
-    if (const access::LinkedTableInfo* link = db.FindLinkedTable(name)) {
-      throw std::runtime_error(source::detail::LinkedTableMessage(*link));
+    if (const access::LinkedTableInfo* link = db.findLinkedTable(name)) {
+      throw std::runtime_error(source::detail::linkedTableMessage(*link));
     }
     throw std::runtime_error("Tabulka '" + name + "' v databázi není");
   }
-  const auto& columns = table->Columns();
+  const auto& columns = table->columns();
   std::vector<int> all;
   std::vector<std::string> keys;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     all.push_back(static_cast<int>(i));
-    keys.push_back(JsonString(columns[i].name) + ": ");
+    keys.push_back(jsonString(columns[i].name) + ": ");
   }
-  access::RowCursor cursor = db.Scan(table, all);
+  access::RowCursor cursor = db.scan(table, all);
   std::string line;
-  while (cursor.Next()) {
+  while (cursor.next()) {
     line = "{";
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i) line += ", ";
@@ -226,7 +226,7 @@ void DumpTable(const access::Database& db, const std::string& name, std::ostream
       if (columns[i].calculated && !columns[i].supported) {
         line += "{\"unsupported\": \"CALCULATED\"}";  // a result in a form not read
       } else {
-        line += JsonValue(cursor.Get(i), columns[i].typeCode);
+        line += jsonValue(cursor.get(i), columns[i].typeCode);
       }
     }
     line += "}\n";

@@ -9,14 +9,14 @@
 namespace dravelo::cli {
 
 // One line per user table, catalog order: "name<TAB>rows read".
-void ListTables(const access::Database& db, std::ostream& out);
+void listTables(const access::Database& db, std::ostream& out);
 
 // Every row of `table` (letter case ignored) as one JSON object per line, columns in
 // definition order. Throws std::runtime_error when the table does not exist.
-void DumpTable(const access::Database& db, const std::string& table, std::ostream& out);
+void dumpTable(const access::Database& db, const std::string& table, std::ostream& out);
 
 // The JSON form of one value of a column of type `typeCode`.
-std::string JsonValue(const access::Value& value, std::uint8_t typeCode);
-std::string JsonString(std::string_view text);
+std::string jsonValue(const access::Value& value, std::uint8_t typeCode);
+std::string jsonString(std::string_view text);
 
 }  // namespace dravelo::cli

@@ -27,9 +27,9 @@
 #include "export/ExportTexts.h"
 #include "export/ProposedFileName.h"
 #include "export/TargetRows.h"
-#include "source/AdoData.h"
+#include "source/SourceDatabase.h"
 #include "source/Customers.h"
-#include "sqlite/SQLiteWrap.h"
+#include "sqlite/SqliteDatabase.h"
 
 namespace fs = std::filesystem;
 using namespace dravelo;
@@ -75,7 +75,7 @@ struct Options {
   bool version = false;
 };
 
-bool IsWholeNumber(const std::string& text) {
+bool isWholeNumber(const std::string& text) {
   std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
   if (i == text.size()) return false;
   for (; i < text.size(); ++i)
@@ -83,14 +83,14 @@ bool IsWholeNumber(const std::string& text) {
   return true;
 }
 
-Options Parse(int argc, char** argv) {
+Options parse(int argc, char** argv) {
   Options o;
   std::vector<std::string> positional;
   bool all = false, tables = false, dump = false, optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     // A negative customer Id is an argument, not an option.
-    if (optionsEnded || a.size() < 2 || a[0] != '-' || IsWholeNumber(a)) {
+    if (optionsEnded || a.size() < 2 || a[0] != '-' || isWholeNumber(a)) {
       positional.push_back(a);
     } else if (a == "--") {
       optionsEnded = true;
@@ -139,13 +139,13 @@ Options Parse(int argc, char** argv) {
 
 // The message as the window's error box shows it: a full stop is added when the last
 // character sorts after it.
-std::string AsShown(std::string message) {
+std::string asShown(std::string message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
   return message;
 }
 
 // A customer Id given by the user: optional minus and digits.
-std::optional<long long> ParseId(const std::string& text) {
+std::optional<long long> parseId(const std::string& text) {
   long long value = 0;
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, value);
@@ -163,36 +163,36 @@ class Source {
  public:
   explicit Source(const std::string& path) {
     try {
-      connection.Open(path);
+      connection.open(path);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {
-      throw Failure{"Selhalo připojení k databázi. " + AsShown(e.what())};
+      throw Failure{"Selhalo připojení k databázi. " + asShown(e.what())};
     }
   }
 
   // The customer list query, one entry per list line, in list order.
-  std::vector<Customer> Customers() {
+  std::vector<Customer> customers() {
     std::vector<Customer> list;
-    if (ADODataSet_Funkce.Active()) ADODataSet_Funkce.Close();
-    for (source::Customer& c : source::ListCustomers(connection)) list.push_back({std::move(c.id), std::move(c.name)});
+    if (ADODataSet_Funkce.isOpen()) ADODataSet_Funkce.close();
+    for (source::Customer& c : source::listCustomers(connection)) list.push_back({std::move(c.id), std::move(c.name)});
     return list;
   }
 
-  source::TADOConnection connection;
-  source::TADODataSet ADODataSet_Funkce{"ADODataSet_Funkce", connection};
+  source::SourceDatabase connection;
+  source::SourceQuery ADODataSet_Funkce{"ADODataSet_Funkce", connection};
 };
 
-bool ShowProgress(const Options& o) { return !o.quiet && isatty(STDERR_FILENO) == 1; }
+bool showProgress(const Options& o) { return !o.quiet && isatty(STDERR_FILENO) == 1; }
 
 // One export as the save command does it: an existing file is replaced only with --force (the
 // run deletes it, unless it is the source or in use elsewhere).
-void ExportOne(Source& src, const Options& o, const Customer& c, const std::string& target) {
+void exportOne(Source& src, const Options& o, const Customer& c, const std::string& target) {
   std::error_code ec;
   const auto status = fs::status(target, ec);
   if (!o.force && fs::exists(status) && !fs::is_directory(status))
     throw Failure{"Soubor " + target + " existuje. Přepsat ho lze volbou --force."};
-  cli::ConsoleProgress progress(ShowProgress(o));
+  cli::ConsoleProgress progress(showProgress(o));
   // SQLite reads a name starting with "file:" as a URI; an absolute path is always a plain file.
   const std::string file = fs::absolute(target, ec).string();
   const exporter::ExportSummary summary =
@@ -202,82 +202,82 @@ void ExportOne(Source& src, const Options& o, const Customer& c, const std::stri
             << summary.measurements << std::endl;
 }
 
-std::string ProposedName(const Customer& c) {
+std::string proposedName(const Customer& c) {
   const std::string name = exporter::proposedFileName(c.firma);
   return name.empty() ? c.id : name;
 }
 
-std::string CaselessKey(const std::string& name) {
-  std::u32string folded = utf8::Decode(name);
-  for (char32_t& ch : folded) ch = utf8::FoldCase(ch);
-  return utf8::Encode(folded);
+std::string caselessKey(const std::string& name) {
+  std::u32string folded = utf8::decode(name);
+  for (char32_t& ch : folded) ch = utf8::foldCase(ch);
+  return utf8::encode(folded);
 }
 
 // File names for --all: proposals shared by several customers get "-Id"; anything still
 // shared (a name that already ended in another's "-Id", or repeated Ids) gets a running number.
 // The name is cut so that it fits a file name with its suffix and ".sqlite".
-std::vector<std::string> FileNamesForAll(const std::vector<Customer>& customers) {
+std::vector<std::string> fileNamesForAll(const std::vector<Customer>& customers) {
   const auto withSuffix = [](const std::string& name, const std::string& suffix) {
-    return utf8::CutToBytes(name, exporter::kMaxProposedNameBytes - std::min(suffix.size(), exporter::kMaxProposedNameBytes)) +
+    return utf8::cutToBytes(name, exporter::kMaxProposedNameBytes - std::min(suffix.size(), exporter::kMaxProposedNameBytes)) +
            suffix;
   };
   std::vector<std::string> names;
   std::map<std::string, int> uses;
   for (const Customer& c : customers) {
-    names.push_back(ProposedName(c));
-    ++uses[CaselessKey(names.back())];
+    names.push_back(proposedName(c));
+    ++uses[caselessKey(names.back())];
   }
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (uses[CaselessKey(names[i])] > 1) names[i] = withSuffix(names[i], "-" + customers[i].id);
+    if (uses[caselessKey(names[i])] > 1) names[i] = withSuffix(names[i], "-" + customers[i].id);
   std::map<std::string, int> taken;
   for (std::string& name : names) {
     std::string candidate = name;
-    for (int n = 2; taken.count(CaselessKey(candidate)); ++n) candidate = withSuffix(name, "-" + std::to_string(n));
-    taken[CaselessKey(candidate)] = 1;
+    for (int n = 2; taken.count(caselessKey(candidate)); ++n) candidate = withSuffix(name, "-" + std::to_string(n));
+    taken[caselessKey(candidate)] = 1;
     name = candidate;
   }
   return names;
 }
 
-int ExportCustomer(const Options& o) {
-  if (!IsWholeNumber(o.customerId)) {
+int exportCustomer(const Options& o) {
+  if (!isWholeNumber(o.customerId)) {
     throw UsageError{"Id zákazníka musí být celé číslo, ne '" + o.customerId + "'."};
   }
   Source src(o.source);
-  const auto wanted = ParseId(o.customerId);
+  const auto wanted = parseId(o.customerId);
   std::optional<Customer> found;
-  for (const Customer& c : src.Customers()) {
-    const auto id = ParseId(c.id);
+  for (const Customer& c : src.customers()) {
+    const auto id = parseId(c.id);
     if (wanted && id && *id == *wanted) {
       found = c;
       break;
     }
   }
   if (!found) throw Failure{"Zákazník s Id " + o.customerId + " v databázi není."};
-  const std::string target = o.target.empty() ? ProposedName(*found) + ".sqlite" : o.target;
-  ExportOne(src, o, *found, target);
+  const std::string target = o.target.empty() ? proposedName(*found) + ".sqlite" : o.target;
+  exportOne(src, o, *found, target);
   return 0;
 }
 
-int ExportAll(const Options& o) {
+int exportAll(const Options& o) {
   Source src(o.source);
   if (!fs::is_directory(o.target)) throw Failure{"Složka " + o.target + " neexistuje."};
-  const std::vector<Customer> customers = src.Customers();
-  const std::vector<std::string> names = FileNamesForAll(customers);
+  const std::vector<Customer> customers = src.customers();
+  const std::vector<std::string> names = fileNamesForAll(customers);
   std::vector<std::string> failed;
   for (std::size_t i = 0; i < customers.size(); ++i) {
     const Customer& c = customers[i];
     const std::string target = (fs::path(o.target) / (names[i] + ".sqlite")).string();
-    if (names[i] != ProposedName(c))
-      std::cout << "Zákazník " << utf8::OneLine(c.id + "=" + c.firma) << ": navržený název " << ProposedName(c)
+    if (names[i] != proposedName(c))
+      std::cout << "Zákazník " << utf8::oneLine(c.id + "=" + c.firma) << ": navržený název " << proposedName(c)
                 << ".sqlite má i jiný zákazník, ukládá se jako " << names[i] << ".sqlite." << std::endl;
     std::string error;
     try {
-      if (stop_signals::Received() != 0) throw exporter::ExportInterrupted(exporter::kInterrupted);
-      ExportOne(src, o, c, target);
+      if (stop_signals::received() != 0) throw exporter::ExportInterrupted(exporter::kInterrupted);
+      exportOne(src, o, c, target);
     } catch (const exporter::ExportInterrupted& e) {
       // The finished files stay; the one in progress was not published.
-      std::cerr << utf8::OneLine(c.id + "=" + c.firma) << ": " << e.what() << "\n"
+      std::cerr << utf8::oneLine(c.id + "=" + c.firma) << ": " << e.what() << "\n"
                 << "Dokončeno " << i - failed.size() << " z " << customers.size() << " zákazníků." << std::endl;
       throw;
     } catch (const Failure& f) {
@@ -285,11 +285,11 @@ int ExportAll(const Options& o) {
     } catch (const std::bad_alloc&) {
       error = "Nedostatek paměti.";
     } catch (const std::exception& e) {
-      error = AsShown(e.what());
+      error = asShown(e.what());
     }
     if (!error.empty()) {
       // Reported as it happens; the others go on.
-      failed.push_back(utf8::OneLine(c.id + "=" + c.firma) + ": " + error);
+      failed.push_back(utf8::oneLine(c.id + "=" + c.firma) + ": " + error);
       std::cerr << failed.back() << std::endl;
     }
   }
@@ -299,47 +299,47 @@ int ExportAll(const Options& o) {
   return 1;
 }
 
-std::unique_ptr<access::Database> OpenForReading(const Options& o) {
+std::unique_ptr<access::Database> openForReading(const Options& o) {
   Source check(o.source);  // refuses what the window refuses, a database password included
   try {
-    return access::Database::Open(o.source);
+    return access::Database::open(o.source);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
-    throw Failure{"Selhalo připojení k databázi. " + AsShown(e.what())};
+    throw Failure{"Selhalo připojení k databázi. " + asShown(e.what())};
   }
 }
 
-int Run(const Options& o) {
+int run(const Options& o) {
   switch (o.mode) {
     case Mode::List: {
       Source src(o.source);
       // One line per customer whatever the name holds: control characters are shown escaped.
-      for (const Customer& c : src.Customers()) std::cout << utf8::OneLine(c.id + "=" + c.firma) << "\n";
+      for (const Customer& c : src.customers()) std::cout << utf8::oneLine(c.id + "=" + c.firma) << "\n";
       return 0;
     }
-    case Mode::Export: return ExportCustomer(o);
-    case Mode::All: return ExportAll(o);
-    case Mode::Tables: cli::ListTables(*OpenForReading(o), std::cout); return 0;
-    case Mode::Dump: cli::DumpTable(*OpenForReading(o), o.table, std::cout); return 0;
+    case Mode::Export: return exportCustomer(o);
+    case Mode::All: return exportAll(o);
+    case Mode::Tables: cli::listTables(*openForReading(o), std::cout); return 0;
+    case Mode::Dump: cli::dumpTable(*openForReading(o), o.table, std::cout); return 0;
   }
   return 0;
 }
 
 // Output nobody can read is a failure: a closed standard output, a full disk behind it.
-bool OutputWritten() {
+bool outputWritten() {
   std::cout.flush();
   if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good()) return true;
   const int error = errno;
   std::cerr << "Výstup programu nelze zapsat"
-            << (error != 0 ? ": " + SystemReason(error) : std::string()) << ".\n";
+            << (error != 0 ? ": " + systemReason(error) : std::string()) << ".\n";
   return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  LimitMemoryArenas();
+  limitMemoryArenas();
   std::ios::sync_with_stdio(true);
   // A closed standard output: nothing written there may land in a file opened later on its
   // descriptor, and writing counts as failed.
@@ -350,7 +350,7 @@ int main(int argc, char** argv) {
   }
   Options options;
   try {
-    options = Parse(argc, argv);
+    options = parse(argc, argv);
   } catch (const UsageError& e) {
     std::cerr << e.message << "\n\n" << kUsage;
     return 2;
@@ -365,25 +365,25 @@ int main(int argc, char** argv) {
   }
   // An export ends at its next batch of rows on Ctrl+C, SIGTERM or SIGHUP and removes its
   // unfinished file; the rest of the tool only reads and may end at once.
-  if (options.mode == Mode::Export || options.mode == Mode::All) stop_signals::Install();
-  SQLiteInitialize();
+  if (options.mode == Mode::Export || options.mode == Mode::All) stop_signals::install();
+  sqliteInitialize();
   int status = 1;
   try {
-    status = Run(options);
+    status = run(options);
   } catch (const UsageError& e) {
     std::cerr << e.message << "\n\n" << kUsage;
     status = 2;
   } catch (const exporter::ExportInterrupted& e) {
     if (options.mode != Mode::All) std::cerr << e.what() << "\n";
-    status = stop_signals::ExitStatus(stop_signals::Received() != 0 ? stop_signals::Received() : SIGINT);
+    status = stop_signals::exitStatus(stop_signals::received() != 0 ? stop_signals::received() : SIGINT);
   } catch (const Failure& f) {
     std::cerr << f.message << "\n";
   } catch (const std::bad_alloc&) {
     std::cerr << "Nedostatek paměti.\n";
   } catch (const std::exception& e) {
-    std::cerr << AsShown(e.what()) << "\n";
+    std::cerr << asShown(e.what()) << "\n";
   }
-  if (!OutputWritten() && status == 0) status = 1;
-  SQLiteShutdown();
+  if (!outputWritten() && status == 0) status = 1;
+  sqliteShutdown();
   return status;
 }

@@ -46,7 +46,7 @@ inline std::string Hex(const std::string& bytes) {
 }
 
 // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}; the first three groups are stored little-endian.
-inline std::string GuidText(const std::string& b) {
+inline std::string guidText(const std::string& b) {
   if (b.size() != 16) return "<" + std::to_string(b.size()) + " bytes>";
   auto u = [&](int i) { return static_cast<unsigned>(static_cast<unsigned char>(b[i])); };
   char out[40];
@@ -69,7 +69,7 @@ inline std::string DescribeValue(const access::Value& v) {
     case K::Numeric: return "numeric " + DecimalText(v.numeric);
     case K::Text: return "text \"" + v.bytes + "\"";
     case K::Binary: return "binary " + Hex(v.bytes);
-    case K::Guid: return "guid " + GuidText(v.bytes);
+    case K::Guid: return "guid " + guidText(v.bytes);
     case K::Unsupported: return "unsupported";
   }
   return "?";

@@ -91,21 +91,21 @@ TEST_P(Calculated, StoredResultIsRead) {
                         {{"Id", ColType::Long}, c.column, {"Mesto", ColType::Text, 40}},
                         {{Cell::Int(1), c.written, Cell::Text("Brno")}, {Cell::Int(2), c.written, Cell::Null()}}}},
                       options);
-  auto db = Database::Open(path);
-  auto table = db->FindTable("Osoby");
+  auto db = Database::open(path);
+  auto table = db->findTable("Osoby");
   ASSERT_NE(table, nullptr);
-  const auto& column = table->Columns()[1];
+  const auto& column = table->columns()[1];
   EXPECT_TRUE(column.calculated);
   EXPECT_TRUE(column.supported);
   EXPECT_EQ(column.typeCode, static_cast<std::uint8_t>(c.readAs));
-  auto rows = db->Scan(table, {0, 1, 2});
+  auto rows = db->scan(table, {0, 1, 2});
   for (int id = 1; id <= 2; ++id) {
-    ASSERT_TRUE(rows.Next());
-    EXPECT_EQ(DescribeValue(rows.Get(0)), "integer " + std::to_string(id));
-    EXPECT_EQ(DescribeValue(rows.Get(1)), c.read);
-    EXPECT_EQ(DescribeValue(rows.Get(2)), id == 1 ? "text \"Brno\"" : "null");
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(DescribeValue(rows.get(0)), "integer " + std::to_string(id));
+    EXPECT_EQ(DescribeValue(rows.get(1)), c.read);
+    EXPECT_EQ(DescribeValue(rows.get(2)), id == 1 ? "text \"Brno\"" : "null");
   }
-  EXPECT_FALSE(rows.Next());
+  EXPECT_FALSE(rows.next());
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, Calculated, testing::ValuesIn(Cases()),
@@ -138,10 +138,10 @@ TEST(CalculatedDamage, BadLengthGivesTheDamagedPage) {
     damaged[at] = d.length;
     const std::string path = folder.File("damaged.accdb");
     std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
-    auto db = Database::Open(path);
-    auto rows = db->Scan(db->FindTable("Osoby"), {0, 1});
+    auto db = Database::open(path);
+    auto rows = db->scan(db->findTable("Osoby"), {0, 1});
     try {
-      rows.Next();
+      rows.next();
       ADD_FAILURE() << d.what << ": read";
     } catch (const AccessError& e) {
       EXPECT_EQ(std::string(e.what()), "damaged.accdb: damaged page " + page + " (data of Osoby)") << d.what;
@@ -167,9 +167,9 @@ TEST(CatalogFlags, DecideWhatIsListedAndEveryTableIsFound) {
   writer.AddRow("Skryta", {Cell::Int(9)});
   writer.Save(path);
 
-  auto db = Database::Open(path);
+  auto db = Database::open(path);
   std::ostringstream listing;
-  dravelo::cli::ListTables(*db, listing);
+  dravelo::cli::listTables(*db, listing);
   EXPECT_EQ(listing.str(), "Zakaznik\t1\nMSysAccessStorage\t1\n");
   struct Dump {
     const char* table;
@@ -182,17 +182,17 @@ TEST(CatalogFlags, DecideWhatIsListedAndEveryTableIsFound) {
   };
   for (const Dump& d : dumps) {
     std::ostringstream out;
-    dravelo::cli::DumpTable(*db, d.table, out);
+    dravelo::cli::dumpTable(*db, d.table, out);
     EXPECT_EQ(out.str(), d.rows) << d.table;
   }
   // The catalog itself is a system table like any other.
-  const auto catalog = db->FindTable("MSysObjects");
+  const auto catalog = db->findTable("MSysObjects");
   ASSERT_NE(catalog, nullptr);
-  auto rows = db->Scan(catalog, {catalog->FindColumn("Name")});
+  auto rows = db->scan(catalog, {catalog->findColumn("Name")});
   std::vector<std::string> names;
-  while (rows.Next()) names.push_back(rows.Get(0).bytes);
+  while (rows.next()) names.push_back(rows.get(0).bytes);
   EXPECT_EQ(names, (std::vector<std::string>{"MSysObjects", "Zakaznik", "MSysAccessStorage", "MSysSkryta", "Skryta"}));
-  EXPECT_EQ(db->FindTable("MSysNic"), nullptr);
+  EXPECT_EQ(db->findTable("MSysNic"), nullptr);
 }
 
 }  // namespace

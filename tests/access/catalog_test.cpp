@@ -25,7 +25,7 @@ namespace {
 
 std::string Listing(const Database& db) {
   std::ostringstream out;
-  dravelo::cli::ListTables(db, out);
+  dravelo::cli::listTables(db, out);
   return out.str();
 }
 
@@ -40,8 +40,8 @@ TEST(CraftedCatalog, ThousandsOfEntriesForOneDefinitionListItsRows) {
   for (int i = 0; i < kRows; ++i) writer.AddRow("Spotrebic", {Cell::Int(i), Cell::Text("radek " + std::to_string(i))});
   writer.Save(path);
 
-  auto db = Database::Open(path);
-  const auto tables = db->UserTables();
+  auto db = Database::open(path);
+  const auto tables = db->userTables();
   ASSERT_EQ(tables.size(), static_cast<std::size_t>(kEntries));
   std::string expected;
   for (int i = 0; i < kEntries; ++i) {
@@ -53,20 +53,20 @@ TEST(CraftedCatalog, ThousandsOfEntriesForOneDefinitionListItsRows) {
   EXPECT_EQ(Listing(*db), expected);
 
   // Any entry, in any letter case, reads the shared rows; one Table serves them all.
-  const auto table = db->FindTable("KOPIE2999");
+  const auto table = db->findTable("KOPIE2999");
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(table, db->FindTable("kopie1"));
-  EXPECT_EQ(table, db->FindTable("Spotrebic"));
-  EXPECT_EQ(table->Name(), "Spotrebic");
-  auto rows = db->Scan(table, {0, 1});
+  EXPECT_EQ(table, db->findTable("kopie1"));
+  EXPECT_EQ(table, db->findTable("Spotrebic"));
+  EXPECT_EQ(table->name(), "Spotrebic");
+  auto rows = db->scan(table, {0, 1});
   int n = 0;
-  for (; rows.Next(); ++n) {
-    ASSERT_EQ(rows.Get(0).kind, Value::Kind::Integer);
-    EXPECT_EQ(rows.Get(0).integer, n);
-    EXPECT_EQ(rows.Get(1).bytes, "radek " + std::to_string(n));
+  for (; rows.next(); ++n) {
+    ASSERT_EQ(rows.get(0).kind, Value::Kind::Integer);
+    EXPECT_EQ(rows.get(0).integer, n);
+    EXPECT_EQ(rows.get(1).bytes, "radek " + std::to_string(n));
   }
   EXPECT_EQ(n, kRows);
-  EXPECT_EQ(db->FindTable("Kopie3000"), nullptr);
+  EXPECT_EQ(db->findTable("Kopie3000"), nullptr);
 }
 
 // Catalog order is kept; a name repeated in another letter case finds the first entry of that
@@ -85,7 +85,7 @@ TEST(CraftedCatalog, RepeatedNamesFindTheFirstEntry) {
   for (int i = 0; i < 5; ++i) writer.AddRow("Mereni", {Cell::Int(i), Cell::Double(i / 2.0)});
   writer.Save(path);
 
-  auto db = Database::Open(path);
+  auto db = Database::open(path);
   EXPECT_EQ(Listing(*db), "Spotrebic\t3\nMereni\t5\nMERENI\t5\nZaloha\t5\nMSysKopie\t3\nKopie\t3\n");
   struct Case {
     const char* asked;
@@ -97,10 +97,10 @@ TEST(CraftedCatalog, RepeatedNamesFindTheFirstEntry) {
       {"Kopie", "Spotrebic", 1}, {"SPOTREBIC", "Spotrebic", 1}, {"msyskopie", "Spotrebic", 1},
   };
   for (const Case& c : cases) {
-    const auto table = db->FindTable(c.asked);
+    const auto table = db->findTable(c.asked);
     ASSERT_NE(table, nullptr) << c.asked;
-    EXPECT_EQ(table->Name(), c.found) << c.asked;
-    EXPECT_EQ(table->Columns().size(), c.columns) << c.asked;
+    EXPECT_EQ(table->name(), c.found) << c.asked;
+    EXPECT_EQ(table->columns().size(), c.columns) << c.asked;
   }
 }
 
@@ -129,30 +129,30 @@ TEST(CraftedCatalog, DefinitionsSharingAContinuationPage) {
   continuation[0] = 0x02;  // a definition page that continues nowhere
   continuation[1] = 0x01;
   bytes += continuation;
-  for (const auto& t : Database::Open(source)->UserTables())
+  for (const auto& t : Database::open(source)->userTables())
     std::memcpy(bytes.data() + static_cast<std::size_t>(t.definitionPage) * kPageSize + 4, &shared, 4);
   const std::string path = folder.File("shared.mdb");
   std::ofstream(path, std::ios::binary) << bytes;
 
   const char* const orders[][2] = {{"Prvni", "Druha"}, {"Druha", "Prvni"}};
   for (const auto& order : orders) {
-    auto db = Database::Open(path);
-    const auto first = db->FindTable(order[0]);
+    auto db = Database::open(path);
+    const auto first = db->findTable(order[0]);
     ASSERT_NE(first, nullptr);
     const std::string message = "shared.mdb: damaged page " + std::to_string(shared) + " (table definition of " +
                                 order[1] + ")";
     for (int attempt = 0; attempt < 2; ++attempt) {
       try {
-        db->FindTable(order[1]);
+        db->findTable(order[1]);
         ADD_FAILURE() << order[1] << " read after " << order[0];
       } catch (const AccessError& e) {
         EXPECT_EQ(std::string(e.what()), message);
       }
     }
-    auto rows = db->Scan(first, {0});
-    ASSERT_TRUE(rows.Next());
-    EXPECT_EQ(rows.Get(0).integer, order[0] == std::string("Prvni") ? 1 : 2);
-    EXPECT_FALSE(rows.Next());
+    auto rows = db->scan(first, {0});
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.get(0).integer, order[0] == std::string("Prvni") ? 1 : 2);
+    EXPECT_FALSE(rows.next());
   }
 }
 

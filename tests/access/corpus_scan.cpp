@@ -26,12 +26,12 @@ bool IsAccessName(const fs::path& path) {
 // Names of every local table in the catalog, in catalog order.
 std::vector<std::string> AllTables(const Database& db) {
   std::vector<std::string> names;
-  const auto catalog = db.FindTable("MSysObjects");
-  const int name = catalog->FindColumn("Name"), type = catalog->FindColumn("Type");
-  auto rows = db.Scan(catalog, {name, type});
-  while (rows.Next()) {
-    if (rows.Get(0).kind == Value::Kind::Text && rows.Get(1).kind == Value::Kind::Integer && rows.Get(1).integer == 1) {
-      names.push_back(rows.Get(0).bytes);
+  const auto catalog = db.findTable("MSysObjects");
+  const int name = catalog->findColumn("Name"), type = catalog->findColumn("Type");
+  auto rows = db.scan(catalog, {name, type});
+  while (rows.next()) {
+    if (rows.get(0).kind == Value::Kind::Text && rows.get(1).kind == Value::Kind::Integer && rows.get(1).integer == 1) {
+      names.push_back(rows.get(0).bytes);
     }
   }
   return names;
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   for (const fs::path& file : files) {
     std::unique_ptr<Database> db;
     try {
-      db = Database::Open(file.string());
+      db = Database::open(file.string());
     } catch (const AccessError& e) {
       std::printf("not readable: %s\n", e.what());
       ++refused;
@@ -65,12 +65,12 @@ int main(int argc, char** argv) {
     }
     try {
       for (const std::string& name : AllTables(*db)) {
-        const auto table = db->FindTable(name);
+        const auto table = db->findTable(name);
         if (!table) throw AccessError(file.filename().string() + ": table " + name + " not found");
-        std::vector<int> all(table->Columns().size());
+        std::vector<int> all(table->columns().size());
         for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-        auto cursor = db->Scan(table, all);
-        while (cursor.Next()) ++rows;
+        auto cursor = db->scan(table, all);
+        while (cursor.next()) ++rows;
         ++tables;
       }
       ++readable;

@@ -32,32 +32,32 @@ class TempDir {
   TempDir() {
     std::string pattern = (fs::temp_directory_path() / "dravelo-access-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    m_path = pattern;
   }
   ~TempDir() {
     std::error_code ec;
-    fs::remove_all(path_, ec);
+    fs::remove_all(m_path, ec);
   }
-  fs::path Write(const std::string& name, const std::string& bytes) const {
-    const fs::path p = path_ / name;
+  fs::path write(const std::string& name, const std::string& bytes) const {
+    const fs::path p = m_path / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   }
-  const fs::path& Path() const { return path_; }
+  const fs::path& path() const { return m_path; }
 
  private:
-  fs::path path_;
+  fs::path m_path;
 };
 
 // Opens the file and reads every value of every user table.
 void ReadEverything(const fs::path& path) {
-  auto db = Database::Open(path.string());
-  for (const auto& info : db->UserTables()) {
-    auto table = db->FindTable(info.name);
-    std::vector<int> all(table->Columns().size());
+  auto db = Database::open(path.string());
+  for (const auto& info : db->userTables()) {
+    auto table = db->findTable(info.name);
+    std::vector<int> all(table->columns().size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-    auto rows = db->Scan(table, all);
-    while (rows.Next()) {
+    auto rows = db->scan(table, all);
+    while (rows.next()) {
     }
   }
 }
@@ -76,8 +76,8 @@ std::uint32_t FirstDataPage(const std::string& bytes, std::uint32_t definitionPa
   throw std::runtime_error("no data page");
 }
 
-std::uint32_t DefinitionPage(const fs::path& path, const std::string& table) {
-  for (const auto& t : Database::Open(path.string())->UserTables())
+std::uint32_t definitionPage(const fs::path& path, const std::string& table) {
+  for (const auto& t : Database::open(path.string())->userTables())
     if (t.name == table) return t.definitionPage;
   throw std::runtime_error("no table " + table);
 }
@@ -135,27 +135,27 @@ const DamageCase kCases[] = {
      "damaged page 2 (table definition of MSysObjects)"},
     {"ZeroedTableDefinition", "jet4-deleted-rows.mdb",
      [](std::string b, const fs::path& src) {
-       ZeroPage(b, DefinitionPage(src, "Table"));
+       ZeroPage(b, definitionPage(src, "Table"));
        return b;
      },
      "damaged page 23 (table definition of Table)"},
     {"TableDefinitionChainLoop", "jet4-deleted-rows.mdb",
      [](std::string b, const fs::path& src) {
-       const std::uint32_t page = DefinitionPage(src, "Table");
+       const std::uint32_t page = definitionPage(src, "Table");
        std::memcpy(b.data() + page * 4096 + 4, &page, 4);  // next definition page: itself
        return b;
      },
      "damaged page 23 (table definition of Table)"},
     {"ZeroedDataPage", "jet4-deleted-rows.mdb",
      [](std::string b, const fs::path& src) {
-       ZeroPage(b, FirstDataPage(b, DefinitionPage(src, "Table")));
+       ZeroPage(b, FirstDataPage(b, definitionPage(src, "Table")));
        return b;
      },
      "(data of Table)"},
     {"OverflowPointerLoop", "jet4-overflow.mdb",
      [](std::string b, const fs::path& src) {
        // Point a moved row's slot at itself.
-       const std::uint32_t page = FirstDataPage(b, DefinitionPage(src, "Table1"));
+       const std::uint32_t page = FirstDataPage(b, definitionPage(src, "Table1"));
        const std::size_t base = static_cast<std::size_t>(page) * 4096;
        std::uint16_t count;
        std::memcpy(&count, b.data() + base + 12, 2);
@@ -218,7 +218,7 @@ TEST_P(DamagedFiles, GiveOneClearError) {
     ASSERT_FALSE(original.empty()) << source;
   }
   const std::string name = std::string(c.name) + ".mdb";
-  const fs::path path = dir.Write(name, c.damage(original, source));
+  const fs::path path = dir.write(name, c.damage(original, source));
   try {
     ReadEverything(path);
     FAIL() << "no error for " << c.name;
@@ -234,24 +234,24 @@ INSTANTIATE_TEST_SUITE_P(Access, DamagedFiles, testing::ValuesIn(kCases),
 
 TEST(ForeignPaths, FolderAndMissingFile) {
   TempDir dir;
-  const std::string folderName = dir.Path().filename().string();
+  const std::string folderName = dir.path().filename().string();
   try {
-    Database::Open(dir.Path().string());
+    Database::open(dir.path().string());
     FAIL();
   } catch (const AccessError& e) {
     EXPECT_EQ(std::string(e.what()), folderName + ": is a folder, not an Access database");
   }
   try {
-    Database::Open((dir.Path() / "ukazka.mdb").string());
+    Database::open((dir.path() / "ukazka.mdb").string());
     FAIL();
   } catch (const AccessError& e) {
     EXPECT_EQ(std::string(e.what()), "ukazka.mdb: cannot open the file: No such file or directory");
   }
   // A named pipe must not block the open.
-  const fs::path fifo = dir.Path() / "pipe.mdb";
+  const fs::path fifo = dir.path() / "pipe.mdb";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   try {
-    Database::Open(fifo.string());
+    Database::open(fifo.string());
     FAIL();
   } catch (const AccessError& e) {
     EXPECT_EQ(std::string(e.what()), "pipe.mdb: not an Access database (not a regular file)");
@@ -263,14 +263,14 @@ TEST(DamagedTable, OtherTablesStillRead) {
   TempDir dir;
   const fs::path source = kFiles / "jet4-test.mdb";
   std::string bytes = ReadBytes(source);
-  ZeroPage(bytes, DefinitionPage(source, "Table2"));
-  auto db = Database::Open(dir.Write("part.mdb", bytes).string());
-  EXPECT_THROW(db->FindTable("Table2"), AccessError);
-  auto table = db->FindTable("Table1");
+  ZeroPage(bytes, definitionPage(source, "Table2"));
+  auto db = Database::open(dir.write("part.mdb", bytes).string());
+  EXPECT_THROW(db->findTable("Table2"), AccessError);
+  auto table = db->findTable("Table1");
   ASSERT_NE(table, nullptr);
-  auto rows = db->Scan(table, {0});
+  auto rows = db->scan(table, {0});
   int n = 0;
-  while (rows.Next()) ++n;
+  while (rows.next()) ++n;
   EXPECT_EQ(n, 2);
 }
 

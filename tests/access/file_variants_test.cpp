@@ -22,16 +22,16 @@ namespace {
 
 // Reads every row of `table` in the reference notation, one string per row.
 std::vector<std::string> ReadAll(const Database& db, const std::string& name) {
-  auto table = db.FindTable(name);
+  auto table = db.findTable(name);
   EXPECT_NE(table, nullptr) << name;
   if (!table) return {};
   std::vector<int> all;
-  for (std::size_t i = 0; i < table->Columns().size(); ++i) all.push_back(static_cast<int>(i));
+  for (std::size_t i = 0; i < table->columns().size(); ++i) all.push_back(static_cast<int>(i));
   std::vector<std::string> out;
-  auto rows = db.Scan(table, all);
-  while (rows.Next()) {
+  auto rows = db.scan(table, all);
+  while (rows.next()) {
     std::string line;
-    for (std::size_t i = 0; i < rows.Size(); ++i) line += (i ? " | " : "") + dravelo::accesstest::DescribeValue(rows.Get(i));
+    for (std::size_t i = 0; i < rows.size(); ++i) line += (i ? " | " : "") + dravelo::accesstest::DescribeValue(rows.get(i));
     out.push_back(line);
   }
   return out;
@@ -94,7 +94,7 @@ TEST_P(AddedColumn, OlderRowsReadTheColumnAsNull) {
   writer.AddRow("Tabulka", c.after);
   writer.Save(path);
 
-  auto db = Database::Open(path);
+  auto db = Database::open(path);
   // What the rows read as, in a file written with all columns from the start.
   std::vector<Cell> olderFull = c.before;
   olderFull.push_back(Cell::Null());
@@ -102,7 +102,7 @@ TEST_P(AddedColumn, OlderRowsReadTheColumnAsNull) {
   all.push_back(c.added);
   const std::string expectedPath = dir.File("expected.mdb");
   ts::WriteAccessFile(expectedPath, {{"Tabulka", all, {olderFull, c.after}}}, options);
-  const auto expected = ReadAll(*Database::Open(expectedPath), "Tabulka");
+  const auto expected = ReadAll(*Database::open(expectedPath), "Tabulka");
   ASSERT_EQ(expected.size(), 2u);
 
   const auto rows = ReadAll(*db, "Tabulka");
@@ -165,7 +165,7 @@ TEST_P(Jet3CodePage, TextReadsInTheFilesCodePage) {
                       options);
   if (c.error) {
     try {
-      Database::Open(path);
+      Database::open(path);
       FAIL() << "opened";
     } catch (const AccessError& e) {
       EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
@@ -173,16 +173,16 @@ TEST_P(Jet3CodePage, TextReadsInTheFilesCodePage) {
     }
     return;
   }
-  auto db = Database::Open(path);
-  EXPECT_EQ(db->CodePage(), c.codePage);
-  EXPECT_EQ(db->TextCodePage(), c.readIn);
-  auto table = db->FindTable("tabulka");
+  auto db = Database::open(path);
+  EXPECT_EQ(db->codePage(), c.codePage);
+  EXPECT_EQ(db->textCodePage(), c.readIn);
+  auto table = db->findTable("tabulka");
   ASSERT_NE(table, nullptr);
-  auto rows = db->Scan(table, {1, 2});
-  ASSERT_TRUE(rows.Next());
-  EXPECT_EQ(rows.Get(0).bytes, c.text);
-  EXPECT_EQ(rows.Get(1).bytes, c.text + " " + c.text);
-  EXPECT_FALSE(rows.Next());
+  auto rows = db->scan(table, {1, 2});
+  ASSERT_TRUE(rows.next());
+  EXPECT_EQ(rows.get(0).bytes, c.text);
+  EXPECT_EQ(rows.get(1).bytes, c.text + " " + c.text);
+  EXPECT_FALSE(rows.next());
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, Jet3CodePage, testing::ValuesIn(kCodePageCases),
@@ -202,19 +202,19 @@ TEST(LinkedTables, AreNamedWithTheirFileAndNotRead) {
     writer.AddLinkedTable("Mereni", "\\\\server\\sdilene\\mereni.mdb", "Mereni_2024");
     writer.Save(path);
 
-    auto db = Database::Open(path);
-    ASSERT_EQ(db->UserTables().size(), 1u);
-    EXPECT_EQ(db->UserTables()[0].name, "Mistni");
-    EXPECT_EQ(db->FindTable("Zakaznik"), nullptr);
-    ASSERT_EQ(db->LinkedTables().size(), 2u);
-    const auto* link = db->FindLinkedTable("ZAKAZNIK");
+    auto db = Database::open(path);
+    ASSERT_EQ(db->userTables().size(), 1u);
+    EXPECT_EQ(db->userTables()[0].name, "Mistni");
+    EXPECT_EQ(db->findTable("Zakaznik"), nullptr);
+    ASSERT_EQ(db->linkedTables().size(), 2u);
+    const auto* link = db->findLinkedTable("ZAKAZNIK");
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->name, "Zakaznik");
     EXPECT_EQ(link->target, "C:\\Data\\zakaznici_be.mdb");
     EXPECT_FALSE(link->odbc);
-    ASSERT_NE(db->FindLinkedTable("mereni"), nullptr);
-    EXPECT_EQ(db->FindLinkedTable("mereni")->target, "\\\\server\\sdilene\\mereni.mdb");
-    EXPECT_EQ(db->FindLinkedTable("Mistni"), nullptr);
+    ASSERT_NE(db->findLinkedTable("mereni"), nullptr);
+    EXPECT_EQ(db->findLinkedTable("mereni")->target, "\\\\server\\sdilene\\mereni.mdb");
+    EXPECT_EQ(db->findLinkedTable("Mistni"), nullptr);
   }
 }
 
@@ -231,12 +231,12 @@ TEST(AttachmentColumn, IsShownAsNotReadAndTheRestOfTheRowReads) {
                         {{Cell::Int(1), Cell::Int(17), Cell::Text("faktura"), Cell::Currency(15000)},
                          {Cell::Int(2), Cell::Null(), Cell::Null(), Cell::Int(3)}}}},
                       options);
-  auto db = Database::Open(path);
-  auto table = db->FindTable("Doklady");
+  auto db = Database::open(path);
+  auto table = db->findTable("Doklady");
   ASSERT_NE(table, nullptr);
-  EXPECT_FALSE(table->Columns()[1].supported);
+  EXPECT_FALSE(table->columns()[1].supported);
   std::ostringstream out;
-  dravelo::cli::DumpTable(*db, "Doklady", out);
+  dravelo::cli::dumpTable(*db, "Doklady", out);
   EXPECT_EQ(out.str(),
             "{\"Id\": 1, \"Prilohy\": {\"unsupported\": \"COMPLEX_TYPE\"}, \"Nazev\": \"faktura\", \"Castka\": \"1.5\"}\n"
             "{\"Id\": 2, \"Prilohy\": {\"unsupported\": \"COMPLEX_TYPE\"}, \"Nazev\": null, \"Castka\": \"3\"}\n");

@@ -60,7 +60,7 @@ std::string CompareCell(const ColumnInfo& column, const std::string& typeName, c
     if (expected["unsupported"].text == "CALCULATED" && column.calculated && column.supported) return "";
     return (!column.supported && actual.kind == Value::Kind::Unsupported) ? "" : mismatch();
   }
-  if (expected.IsNull()) return actual.kind == Value::Kind::Null ? "" : mismatch();
+  if (expected.isNull()) return actual.kind == Value::Kind::Null ? "" : mismatch();
   if (typeName == "BOOLEAN") {
     return actual.kind == Value::Kind::Boolean && actual.boolean == expected.boolean ? "" : mismatch();
   }
@@ -93,7 +93,7 @@ std::string CompareCell(const ColumnInfo& column, const std::string& typeName, c
   }
   if (typeName == "EXT_DATE_TIME") {
     return actual.kind == Value::Kind::DateTime &&
-                   dravelo::access::ExtDateTimeText(actual.integer) == expected["iso"].text
+                   dravelo::access::extDateTimeText(actual.integer) == expected["iso"].text
                ? ""
                : mismatch();
   }
@@ -101,7 +101,7 @@ std::string CompareCell(const ColumnInfo& column, const std::string& typeName, c
     return actual.kind == Value::Kind::Text && actual.bytes == expected.text ? "" : mismatch();
   }
   if (typeName == "GUID") {
-    return actual.kind == Value::Kind::Guid && dravelo::accesstest::GuidText(actual.bytes) == expected.text
+    return actual.kind == Value::Kind::Guid && dravelo::accesstest::guidText(actual.bytes) == expected.text
                ? ""
                : mismatch();
   }
@@ -119,21 +119,21 @@ TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
   const std::string file = GetParam();
   const Json ref = LoadReference(file);
   ASSERT_TRUE(ref["opened"].boolean) << "the reference cannot read " << file;
-  auto db = Database::Open((kFiles / file).string());
+  auto db = Database::open((kFiles / file).string());
 
   static const std::map<std::string, dravelo::access::JetVersion> kVersions = {
       {"VERSION_3", dravelo::access::JetVersion::Jet3},   {"VERSION_4", dravelo::access::JetVersion::Jet4},
       {"VERSION_12", dravelo::access::JetVersion::Ace12}, {"VERSION_14", dravelo::access::JetVersion::Ace14},
       {"VERSION_16", dravelo::access::JetVersion::Ace16}, {"VERSION_17", dravelo::access::JetVersion::Ace17}};
   ASSERT_TRUE(kVersions.count(ref["jetFormat"].text)) << ref["jetFormat"].text;
-  EXPECT_EQ(db->Version(), kVersions.at(ref["jetFormat"].text));
+  EXPECT_EQ(db->version(), kVersions.at(ref["jetFormat"].text));
   EXPECT_FALSE(db->Encoded());
-  EXPECT_EQ(db->HasPassword(), !ref["password"].IsNull());
+  EXPECT_EQ(db->hasPassword(), !ref["password"].isNull());
   if (ref.Has("codePage")) {
-    EXPECT_EQ(db->CodePage(), ref["codePage"].Int());
+    EXPECT_EQ(db->codePage(), ref["codePage"].Int());
   }
 
-  const auto tables = db->UserTables();
+  const auto tables = db->userTables();
   const Json& refTables = ref["tables"];
   ASSERT_EQ(tables.size(), refTables.items.size());
   for (std::size_t t = 0; t < tables.size(); ++t) {
@@ -142,10 +142,10 @@ TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
     EXPECT_EQ(tables[t].name, rt["name"].text);
     EXPECT_EQ(tables[t].definitionPage, static_cast<std::uint32_t>(rt["catalogId"].Int()));
 
-    auto table = db->FindTable(rt["name"].text);
+    auto table = db->findTable(rt["name"].text);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->StoredRowCount(), static_cast<std::uint32_t>(rt["rowCount"].Int()));
-    const auto& columns = table->Columns();
+    const auto& columns = table->columns();
     const Json& rc = rt["columns"];
     ASSERT_EQ(columns.size(), rc.items.size());
     std::vector<int> all;
@@ -167,18 +167,18 @@ TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
       if (e.Has("scale")) {
         EXPECT_EQ(a.scale, e["scale"].Int());
       }
-      EXPECT_EQ(table->FindColumn(a.name), static_cast<int>(c));
+      EXPECT_EQ(table->findColumn(a.name), static_cast<int>(c));
       all.push_back(static_cast<int>(c));
     }
 
-    auto rows = db->Scan(table, all);
+    auto rows = db->scan(table, all);
     std::size_t r = 0;
     const Json& refRows = rt["rows"];
-    while (rows.Next()) {
+    while (rows.next()) {
       ASSERT_LT(r, refRows.items.size()) << "more rows than the reference";
       const Json& row = refRows.items[r];
       for (std::size_t c = 0; c < columns.size(); ++c) {
-        const std::string diff = CompareCell(columns[c], rc.items[c]["type"].text, row.items[c], rows.Get(c));
+        const std::string diff = CompareCell(columns[c], rc.items[c]["type"].text, row.items[c], rows.get(c));
         EXPECT_EQ(diff, "") << "row " << r << " column " << columns[c].name;
       }
       ++r;
@@ -205,33 +205,33 @@ class StoredRows : public testing::TestWithParam<std::string> {};
 
 TEST_P(StoredRows, DecodeLaterAsTheScanRead) {
   using dravelo::accesstest::DescribeValue;
-  auto db = Database::Open((kFiles / GetParam()).string());
-  for (const auto& info : db->UserTables()) {
-    auto table = db->FindTable(info.name);
+  auto db = Database::open((kFiles / GetParam()).string());
+  for (const auto& info : db->userTables()) {
+    auto table = db->findTable(info.name);
     ASSERT_NE(table, nullptr) << info.name;
     std::vector<int> all;
-    for (std::size_t i = 0; i < table->Columns().size(); ++i) all.push_back(static_cast<int>(i));
+    for (std::size_t i = 0; i < table->columns().size(); ++i) all.push_back(static_cast<int>(i));
     struct Kept {
       std::string bytes;
       std::uint32_t page;
       std::vector<std::string> values;
     };
     std::vector<Kept> kept;
-    auto rows = db->Scan(table, all);
+    auto rows = db->scan(table, all);
     EXPECT_TRUE(rows.StoredRow().empty());
-    while (rows.Next()) {
-      Kept k{std::string(rows.StoredRow()), rows.StoredRowPage(), {}};
-      for (std::size_t i = 0; i < rows.Size(); ++i) k.values.push_back(DescribeValue(rows.Get(i)));
+    while (rows.next()) {
+      Kept k{std::string(rows.StoredRow()), rows.storedRowPage(), {}};
+      for (std::size_t i = 0; i < rows.size(); ++i) k.values.push_back(DescribeValue(rows.get(i)));
       kept.push_back(std::move(k));
     }
     EXPECT_TRUE(rows.StoredRow().empty());
-    auto decoder = db->Decoder(table, all);
+    auto decoder = db->decoder(table, all);
     for (bool firstTime : {true, false}) {
       for (auto k = kept.rbegin(); k != kept.rend(); ++k) {
-        decoder.Decode(k->bytes, k->page, firstTime);
-        ASSERT_EQ(decoder.Size(), k->values.size());
-        for (std::size_t i = 0; i < decoder.Size(); ++i)
-          ASSERT_EQ(DescribeValue(decoder.Get(i)), k->values[i]) << info.name << " column " << i;
+        decoder.decode(k->bytes, k->page, firstTime);
+        ASSERT_EQ(decoder.size(), k->values.size());
+        for (std::size_t i = 0; i < decoder.size(); ++i)
+          ASSERT_EQ(DescribeValue(decoder.get(i)), k->values[i]) << info.name << " column " << i;
       }
     }
   }
@@ -248,23 +248,23 @@ TEST(ReferenceFiles, AreThere) {
 
 // Only some columns decoded: the values must be those of a full reading.
 TEST(ReferenceReadingSubset, SelectedColumnsOnly) {
-  auto db = Database::Open((kFiles / "jet4-test.mdb").string());
-  auto table = db->FindTable("TABLE1");
+  auto db = Database::open((kFiles / "jet4-test.mdb").string());
+  auto table = db->findTable("TABLE1");
   ASSERT_NE(table, nullptr);
-  auto rows = db->Scan(table, {table->FindColumn("h"), table->FindColumn("a"), table->FindColumn("H")});
-  ASSERT_TRUE(rows.Next());
-  EXPECT_EQ(rows.Size(), 3u);
-  EXPECT_EQ(rows.Get(0).kind, Value::Kind::Currency);
-  EXPECT_EQ(rows.Get(0).integer, 35000);
-  EXPECT_EQ(rows.Get(1).bytes, "abcdefg");
-  EXPECT_EQ(rows.Get(2).integer, 35000);
-  ASSERT_TRUE(rows.Next());
-  EXPECT_EQ(rows.Get(1).bytes, "a");
-  EXPECT_FALSE(rows.Next());
-  EXPECT_FALSE(rows.Next());
-  EXPECT_THROW(rows.Get(3), std::out_of_range);
-  EXPECT_EQ(db->FindTable("no such table"), nullptr);
-  EXPECT_EQ(table->FindColumn("nope"), -1);
+  auto rows = db->scan(table, {table->findColumn("h"), table->findColumn("a"), table->findColumn("H")});
+  ASSERT_TRUE(rows.next());
+  EXPECT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows.get(0).kind, Value::Kind::Currency);
+  EXPECT_EQ(rows.get(0).integer, 35000);
+  EXPECT_EQ(rows.get(1).bytes, "abcdefg");
+  EXPECT_EQ(rows.get(2).integer, 35000);
+  ASSERT_TRUE(rows.next());
+  EXPECT_EQ(rows.get(1).bytes, "a");
+  EXPECT_FALSE(rows.next());
+  EXPECT_FALSE(rows.next());
+  EXPECT_THROW(rows.get(3), std::out_of_range);
+  EXPECT_EQ(db->findTable("no such table"), nullptr);
+  EXPECT_EQ(table->findColumn("nope"), -1);
 }
 
 // The two RC4-encoded files, which the reference cannot read.
@@ -278,30 +278,30 @@ void PrintTo(const EncodedCase& c, std::ostream* os) { *os << c.file; }
 class EncodedFiles : public testing::TestWithParam<EncodedCase> {};
 
 TEST_P(EncodedFiles, ReadTransparently) {
-  auto db = Database::Open((kFiles / GetParam().file).string());
+  auto db = Database::open((kFiles / GetParam().file).string());
   EXPECT_TRUE(db->Encoded());
-  EXPECT_EQ(db->Version(), GetParam().version);
-  const auto tables = db->UserTables();
+  EXPECT_EQ(db->version(), GetParam().version);
+  const auto tables = db->userTables();
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_EQ(tables[0].name, "Table1");
-  auto table = db->FindTable("table1");
+  auto table = db->findTable("table1");
   ASSERT_NE(table, nullptr);
-  ASSERT_EQ(table->Columns().size(), 3u);
-  EXPECT_EQ(table->Columns()[0].name, "ID");
-  EXPECT_EQ(table->Columns()[1].name, "col1");
-  EXPECT_EQ(table->Columns()[2].name, "col2");
-  auto rows = db->Scan(table, {0, 1, 2});
+  ASSERT_EQ(table->columns().size(), 3u);
+  EXPECT_EQ(table->columns()[0].name, "ID");
+  EXPECT_EQ(table->columns()[1].name, "col1");
+  EXPECT_EQ(table->columns()[2].name, "col2");
+  auto rows = db->scan(table, {0, 1, 2});
   const std::vector<std::tuple<int, std::string, int>> expected = {{1, "hello", 0}, {2, "world", 42}};
   for (const auto& [id, text, number] : expected) {
-    ASSERT_TRUE(rows.Next());
-    EXPECT_EQ(rows.Get(0).kind, Value::Kind::Integer);
-    EXPECT_EQ(rows.Get(0).integer, id);
-    EXPECT_EQ(rows.Get(1).kind, Value::Kind::Text);
-    EXPECT_EQ(rows.Get(1).bytes, text);
-    EXPECT_EQ(rows.Get(2).kind, Value::Kind::Integer);
-    EXPECT_EQ(rows.Get(2).integer, number);
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.get(0).kind, Value::Kind::Integer);
+    EXPECT_EQ(rows.get(0).integer, id);
+    EXPECT_EQ(rows.get(1).kind, Value::Kind::Text);
+    EXPECT_EQ(rows.get(1).bytes, text);
+    EXPECT_EQ(rows.get(2).kind, Value::Kind::Integer);
+    EXPECT_EQ(rows.get(2).integer, number);
   }
-  EXPECT_FALSE(rows.Next());
+  EXPECT_FALSE(rows.next());
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFiles, EncodedFiles,
@@ -311,17 +311,17 @@ INSTANTIATE_TEST_SUITE_P(RealFiles, EncodedFiles,
 
 // A calculated column holds its result as stored: here the date of the row's DateNormal.
 TEST(ReferenceReadingCalculated, StoredResultIsRead) {
-  auto db = Database::Open((kFiles / "accdb2019-ext-date.accdb").string());
-  auto table = db->FindTable("Table1");
+  auto db = Database::open((kFiles / "accdb2019-ext-date.accdb").string());
+  auto table = db->findTable("Table1");
   ASSERT_NE(table, nullptr);
-  const int calc = table->FindColumn("DateNormalCalc");
+  const int calc = table->findColumn("DateNormalCalc");
   ASSERT_GE(calc, 0);
-  EXPECT_TRUE(table->Columns()[static_cast<std::size_t>(calc)].calculated);
-  auto rows = db->Scan(table, {table->FindColumn("DateNormal"), calc});
+  EXPECT_TRUE(table->columns()[static_cast<std::size_t>(calc)].calculated);
+  auto rows = db->scan(table, {table->findColumn("DateNormal"), calc});
   int count = 0;
-  while (rows.Next()) {
+  while (rows.next()) {
     ++count;
-    EXPECT_EQ(dravelo::accesstest::DescribeValue(rows.Get(1)), dravelo::accesstest::DescribeValue(rows.Get(0)))
+    EXPECT_EQ(dravelo::accesstest::DescribeValue(rows.get(1)), dravelo::accesstest::DescribeValue(rows.get(0)))
         << "row " << count;
   }
   EXPECT_EQ(count, 9);
@@ -332,7 +332,7 @@ TEST(EncryptedAccdb, IsRefusedClearly) {
   const std::string file = "accdb2010-encrypted.accdb";
   ASSERT_TRUE(LoadReference(file)["encoded"].boolean);
   try {
-    Database::Open((kFiles / file).string());
+    Database::open((kFiles / file).string());
     FAIL() << file << " opened";
   } catch (const AccessError& e) {
     const std::string message = e.what();

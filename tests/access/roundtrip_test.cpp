@@ -106,7 +106,7 @@ std::vector<std::vector<Cell>> EveryTypeRows(const std::string& text) {
        Cell::Currency(-std::numeric_limits<std::int64_t>::max() - 1), Cell::Single(-3.4e38f), Cell::Double(-1e-300),
        Cell::Date(2958465.99999), Cell::Text(""), Cell::Text(text + text), Cell::Text(Repeat(text + " 0123456789 ", 600))},
       {Cell::Bool(false), Cell::Int(7), Cell::Int(12), Cell::Int(-5), Cell::Int(3), Cell::Int(16777216),
-       Cell::Single(2.5f), Cell::Date(0), Cell::Text(dravelo::utf8::Left(text, 2)), Cell::Text(" mezery "),
+       Cell::Single(2.5f), Cell::Date(0), Cell::Text(dravelo::utf8::left(text, 2)), Cell::Text(" mezery "),
        Cell::Text(Repeat("x", 5000))},
   };
 }
@@ -146,7 +146,7 @@ std::vector<RoundTripCase> Cases() {
     ts::TableData small{"mala", {{"ID", ColType::Long}, {"Memo", ColType::Memo}}, {}};
     const int bigRows = format == ts::JetFormat::Jet4 ? 9000 : 16000;
     for (int i = 0; i < bigRows; ++i) {
-      big.rows.push_back({Cell::Int(i), Cell::Text(dravelo::utf8::Left(Repeat("řádek " + std::to_string(i) + " ", 12), 150))});
+      big.rows.push_back({Cell::Int(i), Cell::Text(dravelo::utf8::left(Repeat("řádek " + std::to_string(i) + " ", 12), 150))});
       if (i % 500 == 0) small.rows.push_back({Cell::Int(i), Cell::Text(Repeat("dlouhý ", i / 10))});
     }
     c.tables = {big, small};
@@ -165,26 +165,26 @@ TEST_P(FixtureRoundTrip, ReadsBackWhatWasWritten) {
   const std::string path = dir.File("fixture.mdb");
   ts::WriteAccessFile(path, c.tables, c.options);
 
-  auto db = Database::Open(path);
+  auto db = Database::open(path);
   using dravelo::access::JetVersion;
   const JetVersion expected[] = {JetVersion::Jet3, JetVersion::Jet4, JetVersion::Ace12, JetVersion::Ace14,
                                  JetVersion::Ace17};
-  EXPECT_EQ(db->Version(), expected[static_cast<int>(c.options.format)]);
-  EXPECT_FALSE(db->HasPassword());
+  EXPECT_EQ(db->version(), expected[static_cast<int>(c.options.format)]);
+  EXPECT_FALSE(db->hasPassword());
   EXPECT_FALSE(db->Encoded());
   if (c.options.format == ts::JetFormat::Jet3) {
-    EXPECT_EQ(db->CodePage(), c.options.codePage);
+    EXPECT_EQ(db->codePage(), c.options.codePage);
   }
-  const auto tables = db->UserTables();
+  const auto tables = db->userTables();
   ASSERT_EQ(tables.size(), c.tables.size());
   for (std::size_t t = 0; t < c.tables.size(); ++t) {
     const ts::TableData& written = c.tables[t];
     SCOPED_TRACE(written.name);
     EXPECT_EQ(tables[t].name, written.name);
-    auto table = db->FindTable(written.name);
+    auto table = db->findTable(written.name);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->StoredRowCount(), written.rows.size());
-    const auto& columns = table->Columns();
+    const auto& columns = table->columns();
     ASSERT_EQ(columns.size(), written.columns.size());
     std::vector<int> all;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -193,12 +193,12 @@ TEST_P(FixtureRoundTrip, ReadsBackWhatWasWritten) {
       EXPECT_TRUE(columns[i].supported);
       all.push_back(static_cast<int>(i));
     }
-    auto rows = db->Scan(table, all);
+    auto rows = db->scan(table, all);
     std::size_t r = 0;
-    while (rows.Next()) {
+    while (rows.next()) {
       ASSERT_LT(r, written.rows.size());
       for (std::size_t i = 0; i < columns.size(); ++i) {
-        EXPECT_EQ(Compare(written.columns[i].type, written.rows[r][i], rows.Get(i)), "")
+        EXPECT_EQ(Compare(written.columns[i].type, written.rows[r][i], rows.get(i)), "")
             << "row " << r << " column " << columns[i].name;
       }
       ++r;
@@ -218,11 +218,11 @@ TEST(FixturePassword, IsReportedAndNeverNeeded) {
     options.password = "tajne";
     const std::string path = dir.File(format == ts::JetFormat::Jet4 ? "p4.mdb" : "p3.mdb");
     ts::WriteAccessFile(path, {{"T", {{"A", ColType::Long}}, {{Cell::Int(42)}}}}, options);
-    auto db = Database::Open(path);
-    EXPECT_TRUE(db->HasPassword());
-    auto rows = db->Scan(db->FindTable("t"), {0});
-    ASSERT_TRUE(rows.Next());
-    EXPECT_EQ(rows.Get(0).integer, 42);
+    auto db = Database::open(path);
+    EXPECT_TRUE(db->hasPassword());
+    auto rows = db->scan(db->findTable("t"), {0});
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.get(0).integer, 42);
   }
 }
 

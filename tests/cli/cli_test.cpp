@@ -130,7 +130,7 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(work);
-    source = (temp.Path() / "zdroj.mdb").string();
+    source = (temp.path() / "zdroj.mdb").string();
   }
 
   // Three customers: two appliances (one with measurements) for the first.
@@ -145,15 +145,15 @@ class CliTest : public ::testing::Test {
     return s;
   }
 
-  Result Run(const std::vector<std::string>& args) { return RunTool(args, work); }
+  Result run(const std::vector<std::string>& args) { return RunTool(args, work); }
 
   TempFolder temp;
-  fs::path work = temp.Path() / "prace";
+  fs::path work = temp.path() / "prace";
   std::string source;
 };
 
 TEST_F(CliTest, WrongUsageExitsWithTwoAndTheUsage) {
-  Standard().Write(source);
+  Standard().write(source);
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"--bogus", source},
@@ -167,7 +167,7 @@ TEST_F(CliTest, WrongUsageExitsWithTwoAndTheUsage) {
       {source, ""},
   };
   for (const auto& args : cases) {
-    const Result r = Run(args);
+    const Result r = run(args);
     const std::string label = args.empty() ? "(none)" : args.back();
     EXPECT_EQ(r.status, 2) << label;
     EXPECT_NE(r.err.find("Použití:"), std::string::npos) << label;
@@ -177,25 +177,25 @@ TEST_F(CliTest, WrongUsageExitsWithTwoAndTheUsage) {
 }
 
 TEST_F(CliTest, HelpAndVersion) {
-  const Result help = Run({"--help"});
+  const Result help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("dravelo-export ZDROJ.mdb --all [SLOZKA]"), std::string::npos);
-  const Result version = Run({"--version"});
+  const Result version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "dravelo-export 2026-06-22\n");
 }
 
 TEST_F(CliTest, ListsCustomersInListOrder) {
-  Standard().Write(source);
-  const Result r = Run({source});
+  Standard().write(source);
+  const Result r = run({source});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1=Elektro Novák s.r.o.\n2=A=B\n3=Servis: Kříž & syn\n");
   EXPECT_EQ(r.err, "");
 }
 
 TEST_F(CliTest, ExportsOneCustomerUnderTheProposedName) {
-  Standard().Write(source);
-  const Result r = Run({source, "1"});
+  Standard().write(source);
+  const Result r = run({source, "1"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Konverze je dokončena. ElektroNovaksro.sqlite: spotřebičů 2, měření 3\n");
   EXPECT_EQ(r.err, "");  // no progress when stderr is no terminal
@@ -210,25 +210,25 @@ TEST_F(CliTest, ExportsOneCustomerUnderTheProposedName) {
 
 // An .accdb file is listed, dumped and exported as the same data in an .mdb file is.
 TEST_F(CliTest, AccdbFilesWorkAsMdbFiles) {
-  Standard().Write(source);
-  const std::string accdb = (temp.Path() / "zdroj.accdb").string();
+  Standard().write(source);
+  const std::string accdb = (temp.path() / "zdroj.accdb").string();
   testsupport::WriterOptions ace;
   ace.format = testsupport::JetFormat::Ace17;
   ace.compressUnicode = true;
-  Standard().Write(accdb, ace);
+  Standard().write(accdb, ace);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"--tables"}, {"--dump", "Spotrebic"}, {"--dump", "Zakaznik"}}) {
     std::vector<std::string> fromMdb = {source}, fromAccdb = {accdb};
     fromMdb.insert(fromMdb.end(), args.begin(), args.end());
     fromAccdb.insert(fromAccdb.end(), args.begin(), args.end());
-    const Result expected = Run(fromMdb), got = Run(fromAccdb);
+    const Result expected = run(fromMdb), got = run(fromAccdb);
     ASSERT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(got.out, expected.out);
     EXPECT_NE(got.out, "");
   }
-  const Result r = Run({accdb, "1", "z-accdb.sqlite"});
+  const Result r = run({accdb, "1", "z-accdb.sqlite"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const Result m = Run({source, "1", "z-mdb.sqlite"});
+  const Result m = run({source, "1", "z-mdb.sqlite"});
   ASSERT_EQ(m.status, 0) << m.err;
   for (const char* query : {"SELECT * FROM spotrebice ORDER BY Id", "SELECT * FROM mereni ORDER BY Id",
                             "SELECT * FROM nastaveni ORDER BY Id"}) {
@@ -239,14 +239,14 @@ TEST_F(CliTest, AccdbFilesWorkAsMdbFiles) {
 
 TEST_F(CliTest, ExportsUnderTheLocaleDecimalSeparator) {
   // A Czech locale (decimal comma) compiled into the test's own folder.
-  const fs::path locales = temp.Path() / "locales";
+  const fs::path locales = temp.path() / "locales";
   fs::create_directories(locales);
   const std::string compile = "localedef -i cs_CZ -f UTF-8 '" + (locales / "cs_CZ.UTF-8").string() + "' >/dev/null 2>&1";
   if (std::system(compile.c_str()) != 0 || !fs::exists(locales / "cs_CZ.UTF-8"))
     GTEST_SKIP() << "cannot compile a Czech locale here";
   SourceBuilder s = Standard();
   s.AddAppliance(1, {{"JmenProud", Cell::Double(1234.5)}, {"DelkaSitPrivodu", Cell::Single(0.1f)}});
-  s.Write(source);
+  s.write(source);
   const Result r = RunTool({source, "1", "cil.sqlite"}, work, "cs_CZ.UTF-8", locales.string());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadRows((work / "cil.sqlite").string(), "SELECT JmenProud, DelkaSitPrivodu FROM spotrebice ORDER BY Id"),
@@ -254,38 +254,38 @@ TEST_F(CliTest, ExportsUnderTheLocaleDecimalSeparator) {
 }
 
 TEST_F(CliTest, RefusesAnUnknownCustomerBeforeTouchingAnyFile) {
-  Standard().Write(source);
+  Standard().write(source);
   for (const std::string id : {"99", "0", "-1", "99999999999999999999"}) {
-    const Result r = Run({source, id, "cil.sqlite"});
+    const Result r = run({source, id, "cil.sqlite"});
     EXPECT_EQ(r.status, 1) << id;
     EXPECT_EQ(r.err, "Zákazník s Id " + id + " v databázi není.\n");
     EXPECT_TRUE(FilesIn(work).empty()) << id;
   }
   // Leading zeros still name the customer.
-  const Result r = Run({source, "003", "cil.sqlite"});
+  const Result r = run({source, "003", "cil.sqlite"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadRows((work / "cil.sqlite").string(), "SELECT Hodnota FROM nastaveni WHERE Klic = 'Nazev'"),
             std::vector<Row>{{"text:Servis: Kříž & syn"}});
 }
 
 TEST_F(CliTest, ReplacesAnExistingTargetOnlyWithForce) {
-  Standard().Write(source);
+  Standard().write(source);
   const fs::path target = work / "cil.sqlite";
   { std::ofstream(target) << "moje data"; }
-  const Result refused = Run({source, "1", "cil.sqlite"});
+  const Result refused = run({source, "1", "cil.sqlite"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "Soubor cil.sqlite existuje. Přepsat ho lze volbou --force.\n");
   EXPECT_EQ(ReadFile(target), "moje data");
 
-  const Result forced = Run({source, "1", "cil.sqlite", "--force"});
+  const Result forced = run({source, "1", "cil.sqlite", "--force"});
   EXPECT_EQ(forced.status, 0) << forced.err;
   EXPECT_EQ(ReadRows(target.string(), "SELECT count(*) FROM spotrebice"), std::vector<Row>{{"integer:2"}});
 }
 
 TEST_F(CliTest, TargetNamesThatLookLikeUrisAreFiles) {
-  Standard().Write(source);
+  Standard().write(source);
   const std::string name = "file:cil.sqlite?mode=memory";
-  const Result r = Run({source, "1", name});
+  const Result r = run({source, "1", name});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadRows((work / name).string(), "SELECT count(*) FROM spotrebice"), std::vector<Row>{{"integer:2"}});
 }
@@ -293,8 +293,8 @@ TEST_F(CliTest, TargetNamesThatLookLikeUrisAreFiles) {
 TEST_F(CliTest, ReportsAFailedExportWithTheErrorBoxText) {
   SourceBuilder s = Standard();
   s.DropColumn("Spotrebic", "KodRFID");
-  s.Write(source);
-  const Result r = Run({source, "1", "cil.sqlite"});
+  s.write(source);
+  const Result r = run({source, "1", "cil.sqlite"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "ADODataSet_Funkce: Field 'KodRFID' not found\r\nExport nebyl dokončen. Cílový soubor nebyl "
@@ -306,14 +306,14 @@ TEST_F(CliTest, RefusesSourcesThatCannotBeConnected) {
   SourceBuilder s = Standard();
   testsupport::WriterOptions withPassword;
   withPassword.password = "heslo";
-  s.Write(source, withPassword);
-  const std::string damaged = (temp.Path() / "poskozena.mdb").string();
+  s.write(source, withPassword);
+  const std::string damaged = (temp.path() / "poskozena.mdb").string();
   { std::ofstream(damaged) << std::string(8192, 'x'); }
-  const std::string missing = (temp.Path() / "chybi.mdb").string();
+  const std::string missing = (temp.path() / "chybi.mdb").string();
   for (const std::string& file : {source, damaged, missing}) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {file}, {file, "1"}, {file, "--all"}, {file, "--tables"}, {file, "--dump", "Zakaznik"}}) {
-      const Result r = Run(args);
+      const Result r = run(args);
       EXPECT_EQ(r.status, 1) << file << " " << args.back();
       EXPECT_EQ(r.err.rfind("Selhalo připojení k databázi. ", 0), 0u) << r.err;
       EXPECT_GT(r.err.size(), std::string("Selhalo připojení k databázi. \n").size()) << "no reason given";
@@ -332,9 +332,9 @@ TEST_F(CliTest, ExportsAllCustomersWithDistinctNames) {
   s.AddCustomer("ELEKTRO NOVÁK S.R.O.");  // differs in letter case only: still the same file on some disks
   s.AddCustomer("A=B");
   s.AddAppliance(2, {{"Nazev", Cell::Text("Pila")}});
-  s.Write(source);
+  s.write(source);
 
-  const Result r = Run({source, "--all"});
+  const Result r = run({source, "--all"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(FilesIn(work), (std::set<std::string>{"ElektroNovaksro-1.sqlite", "Servis_Kriz&syn.sqlite",
                                                   "ElektroNovaksro-3.sqlite", "4.sqlite",
@@ -347,8 +347,8 @@ TEST_F(CliTest, ExportsAllCustomersWithDistinctNames) {
 }
 
 TEST_F(CliTest, ExportAllGoesOnAfterAFailureAndListsIt) {
-  Standard().Write(source);
-  const fs::path out = temp.Path() / "vystup";
+  Standard().write(source);
+  const fs::path out = temp.path() / "vystup";
   fs::create_directories(out);
   { std::ofstream(out / "A_B.sqlite") << "cizí"; }
   const Result r = RunTool({source, "--all", out.string()}, work);
@@ -363,14 +363,14 @@ TEST_F(CliTest, ExportAllGoesOnAfterAFailureAndListsIt) {
   EXPECT_EQ(forced.status, 0) << forced.err;
   EXPECT_EQ(ReadRows((out / "A_B.sqlite").string(), "SELECT count(*) FROM nastaveni"), std::vector<Row>{{"integer:12"}});
 
-  const Result missing = RunTool({source, "--all", (temp.Path() / "nic").string()}, work);
+  const Result missing = RunTool({source, "--all", (temp.path() / "nic").string()}, work);
   EXPECT_EQ(missing.status, 1);
-  EXPECT_FALSE(fs::exists(temp.Path() / "nic"));
+  EXPECT_FALSE(fs::exists(temp.path() / "nic"));
 }
 
 TEST_F(CliTest, ListsTablesWithRowCounts) {
-  Standard().Write(source);
-  const Result r = Run({source, "--tables"});
+  Standard().write(source);
+  const Result r = run({source, "--tables"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Zakaznik\t3\nSpotrebic\t2\nMereni\t3\nRevTechnik\t0\nMerPristroj\t0\n");
 }
@@ -397,7 +397,7 @@ TEST_F(CliTest, DumpsRowsAsJsonLines) {
          {Cell::Bool(false), Cell::Int(0), Cell::Int(0), Cell::Int(0), Cell::Currency(0), Cell::Single(0),
           Cell::Double(1e-7), Cell::Null(), Cell::Text(""), Cell::Null()}}},
        {"Zakaznik", {{"Id", ColType::Long}}, {}}});
-  const Result r = Run({source, "--dump", "hodnoty"});
+  const Result r = run({source, "--dump", "hodnoty"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "{\"B\": true, \"Y\": 255, \"I\": -2, \"L\": 123456, \"C\": \"12.5\", \"S\": \"804983.4\", "
@@ -409,13 +409,13 @@ TEST_F(CliTest, DumpsRowsAsJsonLines) {
             "{\"B\": false, \"Y\": 0, \"I\": 0, \"L\": 0, \"C\": \"0\", \"S\": \"0\", \"D\": \"0.0000001\", "
             "\"T\": null, \"X\": \"\", \"M\": null}\n");
 
-  const Result missing = Run({source, "--dump", "Nic"});
+  const Result missing = run({source, "--dump", "Nic"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "Tabulka 'Nic' v databázi není.\n");
 }
 
 TEST_F(CliTest, ShowsProgressOnlyOnATerminal) {
-  Standard().Write(source);
+  Standard().write(source);
   const Result shown = RunOnTerminal({source, "1", "a.sqlite"}, work);
   EXPECT_EQ(shown.status, 0) << shown.out;
   EXPECT_NE(shown.out.find("Export spotřebičů ["), std::string::npos) << shown.out;
@@ -447,15 +447,15 @@ TEST_F(CliTest, CompanyNamesMakeOneLineAndDistinctFileNames) {
   s.AddCustomer(cjk);
   s.AddCustomer("A.B");
   s.AddCustomer("AB");
-  s.Write(source);
+  s.write(source);
 
-  const Result list = Run({source});
+  const Result list = run({source});
   EXPECT_EQ(list.status, 0) << list.err;
   EXPECT_EQ(list.out, "1=Firma\\x00Bas\n2=Firma\\x00Cas\n3=Firma\\nNový\\tZávod\\\\\n4=" + cjk + "\n5=A.B\n6=AB\n");
 
   // 80 characters: with ".sqlite" and "-journal" at most 255 bytes.
   const std::string cut = cjk.substr(0, 240);
-  const Result all = Run({source, "--all", "--force"});
+  const Result all = run({source, "--all", "--force"});
   EXPECT_EQ(all.status, 0) << all.err;
   EXPECT_EQ(FilesIn(work), (std::set<std::string>{"Firma_Bas.sqlite", "Firma_Cas.sqlite", "Firma_Novy_Zavod\\.sqlite",
                                                   cut + ".sqlite", "AB-5.sqlite", "AB-6.sqlite"}));
@@ -468,7 +468,7 @@ TEST_F(CliTest, CompanyNamesMakeOneLineAndDistinctFileNames) {
   // One customer under its proposed name.
   fs::remove_all(work);
   fs::create_directories(work);
-  const Result one = Run({source, "4"});
+  const Result one = run({source, "4"});
   EXPECT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(FilesIn(work), std::set<std::string>{cut + ".sqlite"});
 }
@@ -476,9 +476,9 @@ TEST_F(CliTest, CompanyNamesMakeOneLineAndDistinctFileNames) {
 // A FIFO or a folder given as the source is refused at once: opening a FIFO would wait for a
 // writer forever.
 TEST_F(CliTest, SourceThatIsNoFileIsRefusedAtOnce) {
-  const std::string fifo = (temp.Path() / "roura.mdb").string();
+  const std::string fifo = (temp.path() / "roura.mdb").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {fifo, temp.Path().string()}) {
+  for (const std::string& path : {fifo, temp.path().string()}) {
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{path}, {path, "1"}, {path, "--tables"}}) {
       const Result r = RunTool(args, work, "C.UTF-8", {}, [] { alarm(60); });  // a hang fails, not blocks
@@ -494,12 +494,12 @@ TEST_F(CliTest, SourceThatIsNoFileIsRefusedAtOnce) {
 // The target chosen is the source itself, by its path or through a link: refused before anything
 // is deleted, even with --force.
 TEST_F(CliTest, TargetThatIsTheSourceIsRefused) {
-  Standard().Write(source);
+  Standard().write(source);
   const std::string original = ReadFile(source);
   const fs::path link = work / "odkaz.sqlite";
   fs::create_symlink(source, link);
   for (const std::string& target : {source, link.string()}) {
-    const Result r = Run({source, "1", target, "--force"});
+    const Result r = run({source, "1", target, "--force"});
     EXPECT_EQ(r.status, 1) << target;
     EXPECT_NE(r.err.find("je otevřená zdrojová databáze"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(source), original);
@@ -548,20 +548,20 @@ class Holder {
 // An existing target that another program holds open or locked is not deleted, even with
 // --force; once that program lets go, it is replaced.
 TEST_F(CliTest, TargetHeldByAnotherProgramIsNotDeleted) {
-  Standard().Write(source);
+  Standard().write(source);
   const fs::path target = work / "cil.sqlite";
   for (const bool locked : {true, false}) {
     SCOPED_TRACE(locked ? "read transaction" : "only open");
-    ASSERT_EQ(Run({source, "2", target.string(), "--force"}).status, 0);
+    ASSERT_EQ(run({source, "2", target.string(), "--force"}).status, 0);
     const std::string before = ReadFile(target);
     {
       Holder holder(target.string(), locked);
-      const Result r = Run({source, "1", target.string(), "--force"});
+      const Result r = run({source, "1", target.string(), "--force"});
       EXPECT_EQ(r.status, 1);
       EXPECT_NE(r.err.find("právě používá jiný program"), std::string::npos) << r.err;
       EXPECT_EQ(ReadFile(target), before);
     }
-    const Result r = Run({source, "1", target.string(), "--force"});
+    const Result r = run({source, "1", target.string(), "--force"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadRows(target.string(), "SELECT count(*) FROM spotrebice"), std::vector<Row>{{"integer:2"}});
   }
@@ -637,10 +637,10 @@ class PausedTool {
 // export byte for byte. A stop signal ends the tool with 128 + its number and a message that
 // says so; a kill leaves only a temporary file, which the next run into the folder removes.
 TEST_F(CliTest, StoppedOrKilledExportLeavesNothingOrTheOldFile) {
-  LargeCustomer().Write(source);
+  LargeCustomer().write(source);
   const fs::path target = work / "cil.sqlite";
-  const fs::path older = temp.Path() / "starsi.sqlite";
-  ASSERT_EQ(Run({source, "1", older.string(), "--quiet"}).status, 0);
+  const fs::path older = temp.path() / "starsi.sqlite";
+  ASSERT_EQ(run({source, "1", older.string(), "--quiet"}).status, 0);
   const std::string olderBytes = ReadFile(older);
   for (const char* moment : {"schema", "appliances:150", "measurements:200", "settings", "publishing"}) {
     for (const int signal : {SIGKILL, SIGINT, SIGTERM, SIGHUP}) {
@@ -673,9 +673,9 @@ TEST_F(CliTest, StoppedOrKilledExportLeavesNothingOrTheOldFile) {
     // The next run removes what the killed one left, and not the file of a live run.
     PausedTool live({source, "1", (work / "zivy.sqlite").string()}, work, "measurements:1");
     ASSERT_TRUE(live.Stopped());
-    const Result next = Run({source, "1", "dalsi.sqlite"});
+    const Result next = run({source, "1", "dalsi.sqlite"});
     EXPECT_EQ(next.status, 0) << next.err;
-    EXPECT_EQ(TemporaryFilesIn(work), std::set<std::string>{exporter::TTargetFile::TemporaryName("zivy.sqlite")});
+    EXPECT_EQ(TemporaryFilesIn(work), std::set<std::string>{exporter::TargetFile::temporaryName("zivy.sqlite")});
     EXPECT_EQ(live.End(SIGTERM), 128 + SIGTERM);
     EXPECT_EQ(TemporaryFilesIn(work), std::set<std::string>{});
     fs::remove(work / "dalsi.sqlite");
@@ -687,7 +687,7 @@ TEST_F(CliTest, InterruptedExportOfAllKeepsTheFinishedFiles) {
   SourceBuilder s = LargeCustomer();
   s.AddAppliance(s.AddCustomer("Druhá"));
   s.AddAppliance(s.AddCustomer("Třetí"));
-  s.Write(source);
+  s.write(source);
   PausedTool tool({source, "--all", work.string()}, work, "measurements:100");
   ASSERT_TRUE(tool.Stopped());
   EXPECT_EQ(tool.End(SIGINT), 130);
@@ -700,7 +700,7 @@ TEST_F(CliTest, InterruptedExportOfAllKeepsTheFinishedFiles) {
 // and a source damaged halfway: the run fails with the reason, and no file is left under the
 // target's name, nor a temporary one.
 TEST_F(CliTest, FailedExportLeavesNoFile) {
-  LargeCustomer().Write(source);
+  LargeCustomer().write(source);
   struct Case {
     const char* name;
     rlim_t limit;
@@ -722,7 +722,7 @@ TEST_F(CliTest, FailedExportLeavesNoFile) {
 
   // Pages overwritten at several places, as an interrupted copy leaves them: some files no
   // longer open, the others fail within the run.
-  const std::string damaged = (temp.Path() / "poskozena.mdb").string();
+  const std::string damaged = (temp.path() / "poskozena.mdb").string();
   int failedInTheRun = 0;
   const std::uintmax_t pages = fs::file_size(source) / 4096;
   for (std::uintmax_t page = pages / 4; page < pages; page += pages / 8) {
@@ -734,7 +734,7 @@ TEST_F(CliTest, FailedExportLeavesNoFile) {
       const std::string garbage(4096, '\xFF');
       f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
     }
-    const Result r = Run({damaged, "1", "cil.sqlite"});
+    const Result r = run({damaged, "1", "cil.sqlite"});
     if (r.status == 0) continue;  // a page the customer does not need
     EXPECT_EQ(r.status, 1);
     failedInTheRun += r.err.ends_with("Export nebyl dokončen. Cílový soubor nebyl vytvořen.\n");
@@ -746,9 +746,9 @@ TEST_F(CliTest, FailedExportLeavesNoFile) {
 // A target name of 250 bytes, longer than SQLite's journal name may be: the export is written
 // under a short temporary name and published whole.
 TEST_F(CliTest, LongestTargetNamesWork) {
-  Standard().Write(source);
+  Standard().write(source);
   const std::string name = std::string(250 - 7, 'n') + ".sqlite";
-  const Result r = Run({source, "1", name});
+  const Result r = run({source, "1", name});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadRows((work / name).string(), "SELECT count(*) FROM spotrebice"), std::vector<Row>{{"integer:2"}});
   EXPECT_EQ(FilesIn(work), std::set<std::string>{name});
@@ -756,7 +756,7 @@ TEST_F(CliTest, LongestTargetNamesWork) {
 
 // Output that cannot be written (a closed standard output, a full disk behind it) is a failure.
 TEST_F(CliTest, UnwritableOutputIsAFailure) {
-  Standard().Write(source);
+  Standard().write(source);
   for (const bool closed : {true, false}) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {source}, {source, "--tables"}, {source, "--dump", "Zakaznik"}, {source, "1", "cil.sqlite"}}) {
@@ -779,7 +779,7 @@ TEST_F(CliTest, UnwritableOutputIsAFailure) {
 // Too little memory, wherever it runs out: the export is finished, or it fails with the Czech
 // message and leaves no file.
 TEST_F(CliTest, LackOfMemoryLeavesNoFile) {
-  LargeCustomer().Write(source);
+  LargeCustomer().write(source);
   bool saidSo = false;
   for (rlim_t megabytes = 8; megabytes <= 64; megabytes += 4) {
     SCOPED_TRACE(megabytes);
@@ -816,7 +816,7 @@ TEST(CliRealFiles, TablesAndDumpsMatchTheReferenceReadings) {
     SCOPED_TRACE(mdb);
     ++filesChecked;
 
-    const Result tables = RunTool({mdb, "--tables"}, temp.Path());
+    const Result tables = RunTool({mdb, "--tables"}, temp.path());
     ASSERT_EQ(tables.status, 0) << tables.err;
     std::string expectedTables;
     for (const Json& t : ref["tables"].items)
@@ -830,7 +830,7 @@ TEST(CliRealFiles, TablesAndDumpsMatchTheReferenceReadings) {
 
     for (const Json& t : ref["tables"].items) {
       SCOPED_TRACE(t["name"].text);
-      const Result dump = RunTool({mdb, "--dump", t["name"].text}, temp.Path());
+      const Result dump = RunTool({mdb, "--dump", t["name"].text}, temp.path());
       ASSERT_EQ(dump.status, 0) << dump.err;
       std::istringstream lines(dump.out);
       std::size_t row = 0;

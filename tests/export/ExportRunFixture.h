@@ -12,20 +12,20 @@
 #include "TargetReader.h"
 #include "common/NumberFormat.h"
 #include "export/ExportRun.h"
-#include "source/AdoData.h"
-#include "sqlite/SQLiteWrap.h"
+#include "source/SourceDatabase.h"
+#include "sqlite/SqliteDatabase.h"
 
 namespace dravelo::exporttest {
 
 class ExportRunTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetDecimalSeparator(","); }
-  void TearDown() override { SetDecimalSeparator(""); }
+  void SetUp() override { setDecimalSeparator(","); }
+  void TearDown() override { setDecimalSeparator(""); }
 
-  void Connect(const SourceBuilder& source) {
+  void connect(const SourceBuilder& source) {
     const std::string path = folder.File("zdroj.mdb");
-    source.Write(path);
-    connection.Open(path);
+    source.write(path);
+    connection.open(path);
   }
 
   exporter::ExportSummary Export(const std::string& customerId, bool replace = false) {
@@ -43,7 +43,7 @@ class ExportRunTest : public ::testing::Test {
     return {};
   }
 
-  std::vector<Row> Table(const std::string& name) { return ReadTable(target, name); }
+  std::vector<Row> Table(const std::string& name) { return readTable(target, name); }
   std::size_t Count(const std::string& name) { return Table(name).size(); }
 
   // What every way out of a run must leave: target closed and released, no journal left.
@@ -67,8 +67,8 @@ class ExportRunTest : public ::testing::Test {
 
   TempFolder folder;
   std::string target = folder.File("cil.sqlite");
-  source::TADOConnection connection;
-  source::TADODataSet dataSet{"ADODataSet1", connection};
+  source::SourceDatabase connection;
+  source::SourceQuery dataSet{"ADODataSet1", connection};
   RecordingWindow window;
 };
 

@@ -15,7 +15,7 @@ ColumnDef Of(const std::string& name, ColType type) { return {name, type, 255}; 
 
 }  // namespace
 
-double Day(int year, int month, int day) { return EncodeAccessDate(year, month, day); }
+double Day(int year, int month, int day) { return encodeAccessDate(year, month, day); }
 
 SourceBuilder::SourceBuilder(bool withDatumVyrazeni) {
   Table zakaznik{"Zakaznik", {}, {}};
@@ -23,7 +23,7 @@ SourceBuilder::SourceBuilder(bool withDatumVyrazeni) {
   for (const char* c : {"Firma", "Ulice", "Mesto", "PSC", "IC", "Osoba", "Tel", "Email", "Poznamka1",
                         "Poznamka2"})
     zakaznik.columns.push_back({Text(c), Cell::Null()});
-  tables_.push_back(zakaznik);
+  m_tables.push_back(zakaznik);
 
   Table spotrebic{"Spotrebic", {}, {}};
   spotrebic.columns.push_back({Of("Id", ColType::Long), Cell::Null()});
@@ -42,7 +42,7 @@ SourceBuilder::SourceBuilder(bool withDatumVyrazeni) {
   spotrebic.columns.push_back({Of("TypNepripevSpotreb", ColType::Byte), Cell::Null()});
   spotrebic.columns.push_back({Of("Sestava", ColType::Byte), Cell::Null()});
   spotrebic.columns.push_back({Of("Poznamka", ColType::Memo), Cell::Null()});
-  tables_.push_back(spotrebic);
+  m_tables.push_back(spotrebic);
 
   Table mereni{"Mereni", {}, {}};
   mereni.columns.push_back({Of("Id", ColType::Long), Cell::Null()});
@@ -61,32 +61,32 @@ SourceBuilder::SourceBuilder(bool withDatumVyrazeni) {
   mereni.columns.push_back({Of("CelkoveHodnoceni", ColType::Boolean), Cell::Bool(false)});
   mereni.columns.push_back({Of("RevTechnik_id", ColType::Long), Cell::Null()});
   mereni.columns.push_back({Of("MerPristroj_id", ColType::Long), Cell::Null()});
-  tables_.push_back(mereni);
+  m_tables.push_back(mereni);
 
   Table technik{"RevTechnik", {}, {}};
   technik.columns.push_back({Of("Id", ColType::Long), Cell::Null()});
   technik.columns.push_back({Text("Osoba"), Cell::Null()});
   technik.columns.push_back({Text("Osvedceni"), Cell::Null()});
-  tables_.push_back(technik);
+  m_tables.push_back(technik);
 
   Table pristroj{"MerPristroj", {}, {}};
   pristroj.columns.push_back({Of("Id", ColType::Long), Cell::Null()});
   pristroj.columns.push_back({Text("TypPristroje"), Cell::Null()});
   pristroj.columns.push_back({Text("SerioveCislo"), Cell::Null()});
   pristroj.columns.push_back({Text("KalList"), Cell::Null()});
-  tables_.push_back(pristroj);
+  m_tables.push_back(pristroj);
 }
 
-SourceBuilder::Table& SourceBuilder::Find(const std::string& name) {
-  for (Table& t : tables_)
+SourceBuilder::Table& SourceBuilder::find(const std::string& name) {
+  for (Table& t : m_tables)
     if (t.name == name) return t;
   throw std::runtime_error("fixture: no table " + name);
 }
 
 void SourceBuilder::SetColumn(const std::string& table, ColumnDef def, Cell defaultValue) {
-  Table& t = Find(table);
+  Table& t = find(table);
   for (Column& c : t.columns) {
-    if (utf8::EqualsIgnoreCase(c.def.name, def.name)) {
+    if (utf8::equalsIgnoreCase(c.def.name, def.name)) {
       c = {std::move(def), std::move(defaultValue)};
       return;
     }
@@ -95,7 +95,7 @@ void SourceBuilder::SetColumn(const std::string& table, ColumnDef def, Cell defa
 }
 
 void SourceBuilder::RenameColumn(const std::string& table, const std::string& from, const std::string& to) {
-  for (Column& c : Find(table).columns)
+  for (Column& c : find(table).columns)
     if (c.def.name == from) {
       c.def.name = to;
       return;
@@ -104,18 +104,18 @@ void SourceBuilder::RenameColumn(const std::string& table, const std::string& fr
 }
 
 void SourceBuilder::DropColumn(const std::string& table, const std::string& name) {
-  auto& cols = Find(table).columns;
+  auto& cols = find(table).columns;
   cols.erase(std::remove_if(cols.begin(), cols.end(), [&](const Column& c) { return c.def.name == name; }),
              cols.end());
 }
 
 void SourceBuilder::DropTable(const std::string& table) {
-  tables_.erase(std::remove_if(tables_.begin(), tables_.end(), [&](const Table& t) { return t.name == table; }),
-                tables_.end());
+  m_tables.erase(std::remove_if(m_tables.begin(), m_tables.end(), [&](const Table& t) { return t.name == table; }),
+                m_tables.end());
 }
 
-std::int64_t SourceBuilder::Add(const std::string& table, Values values) {
-  Table& t = Find(table);
+std::int64_t SourceBuilder::add(const std::string& table, Values values) {
+  Table& t = find(table);
   std::int64_t id;
   auto it = values.find("Id");
   if (it == values.end()) {
@@ -131,22 +131,22 @@ std::int64_t SourceBuilder::Add(const std::string& table, Values values) {
 
 std::int64_t SourceBuilder::AddCustomer(const std::string& firma, Values values) {
   values.emplace("Firma", Cell::Text(firma));
-  return Add("Zakaznik", std::move(values));
+  return add("Zakaznik", std::move(values));
 }
 
 std::int64_t SourceBuilder::AddAppliance(std::int64_t customerId, Values values) {
   values.emplace("Zakaznik_id", Cell::Int(customerId));
-  return Add("Spotrebic", std::move(values));
+  return add("Spotrebic", std::move(values));
 }
 
 std::int64_t SourceBuilder::AddMeasurement(std::int64_t applianceId, Values values) {
   values.emplace("Spotrebic_id", Cell::Int(applianceId));
-  return Add("Mereni", std::move(values));
+  return add("Mereni", std::move(values));
 }
 
-void SourceBuilder::Write(const std::string& path, testsupport::WriterOptions options) const {
+void SourceBuilder::write(const std::string& path, testsupport::WriterOptions options) const {
   std::vector<testsupport::TableData> data;
-  for (const Table& t : tables_) {
+  for (const Table& t : m_tables) {
     testsupport::TableData td{t.name, {}, {}};
     for (const Column& c : t.columns) td.columns.push_back(c.def);
     for (const Values& row : t.rows) {

@@ -30,12 +30,12 @@ class SourceBuilder {
 
   // Adds a row; the values not given take the column defaults. Ids are counted from 1
   // per table unless "Id" is given. Returns the row's Id.
-  std::int64_t Add(const std::string& table, Values values);
+  std::int64_t add(const std::string& table, Values values);
   std::int64_t AddCustomer(const std::string& firma, Values values = {});
   std::int64_t AddAppliance(std::int64_t customerId, Values values = {});
   std::int64_t AddMeasurement(std::int64_t applianceId, Values values = {});
 
-  void Write(const std::string& path, testsupport::WriterOptions options = {}) const;
+  void write(const std::string& path, testsupport::WriterOptions options = {}) const;
 
  private:
   struct Column {
@@ -48,8 +48,8 @@ class SourceBuilder {
     std::vector<Values> rows;
     std::int64_t nextId = 1;
   };
-  Table& Find(const std::string& name);
-  std::vector<Table> tables_;
+  Table& find(const std::string& name);
+  std::vector<Table> m_tables;
 };
 
 // Access day number of a calendar date (no time).

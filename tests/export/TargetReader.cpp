@@ -23,7 +23,7 @@ std::vector<Row> ReadRows(const std::string& file, const std::string& sql) {
   return rows;
 }
 
-std::vector<Row> ReadTable(const std::string& file, const std::string& table) {
+std::vector<Row> readTable(const std::string& file, const std::string& table) {
   return ReadRows(file, "SELECT * FROM " + table + " ORDER BY Id");
 }
 

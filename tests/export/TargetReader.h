@@ -16,7 +16,7 @@ using Row = std::vector<std::string>;
 std::vector<Row> ReadRows(const std::string& file, const std::string& sql);
 
 // Every column of a table with its storage class, in Id order.
-std::vector<Row> ReadTable(const std::string& file, const std::string& table);
+std::vector<Row> readTable(const std::string& file, const std::string& table);
 
 // Whether this process holds a descriptor open on `path`.
 bool IsOpenByThisProcess(const std::filesystem::path& path);
@@ -34,7 +34,7 @@ class RecordingWindow : public exporter::ExportObserver {
   // come depends on the machine's speed.
   void processEventsWhileBusy() override {}
   void completed(const std::string& message) override;
-  void targetOpened(TSQLiteDatabase& target) override { database = &target; }
+  void targetOpened(SqliteDatabase& target) override { database = &target; }
 
   std::vector<std::string> log;
   std::string status = "(unset)";
@@ -43,7 +43,7 @@ class RecordingWindow : public exporter::ExportObserver {
   int maximum = -1;
   int position = -1;
   // The file the run writes into, while it runs.
-  TSQLiteDatabase* database = nullptr;
+  SqliteDatabase* database = nullptr;
   std::function<void()> onInformace;  // runs inside completed, before the window's end state
   std::function<void()> onProcessMessages;  // runs inside processEvents
 

@@ -7,12 +7,12 @@
 
 #include "TargetReader.h"
 #include "export/BackgroundWriter.h"
-#include "sqlite/SQLiteWrap.h"
+#include "sqlite/SqliteDatabase.h"
 
 namespace dravelo::exporttest {
 namespace {
 
-using exporter::TBackgroundWriter;
+using exporter::BackgroundWriter;
 
 const std::string kInsertA = "INSERT INTO t (k, v) VALUES(?, ?);";
 const std::string kInsertB = "INSERT INTO t (k, v) VALUES(?, 'b' || ?);";
@@ -20,15 +20,15 @@ const std::string kInsertB = "INSERT INTO t (k, v) VALUES(?, 'b' || ?);";
 class BackgroundWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    target = std::make_unique<TSQLiteDatabase>(file);
-    target->Execute("CREATE TABLE t (n INTEGER PRIMARY KEY, k INTEGER UNIQUE, v)");
-    target->Execute("PRAGMA synchronous = OFF");  // a disk sync per row would only slow the tests
+    target = std::make_unique<SqliteDatabase>(file);
+    target->execute("CREATE TABLE t (n INTEGER PRIMARY KEY, k INTEGER UNIQUE, v)");
+    target->execute("PRAGMA synchronous = OFF");  // a disk sync per row would only slow the tests
   }
   // Adds a row of `k`, and `v` as a quoted text, to the batch being filled.
-  static void Add(TBackgroundWriter& writer, const std::string& text, int k, const std::string& v) {
-    std::vector<std::string>& literals = writer.NewRow(text);
+  static void add(BackgroundWriter& writer, const std::string& text, int k, const std::string& v) {
+    std::vector<std::string>& literals = writer.newRow(text);
     literals = {std::to_string(k), "'" + v + "'"};
-    writer.KeepRow();
+    writer.keepRow();
   }
   std::vector<Row> Rows() {
     target.reset();
@@ -37,26 +37,26 @@ class BackgroundWriterTest : public ::testing::Test {
 
   TempFolder folder;
   std::string file = folder.File("cil.sqlite");
-  std::unique_ptr<TSQLiteDatabase> target;
+  std::unique_ptr<SqliteDatabase> target;
 };
 
 TEST_F(BackgroundWriterTest, BatchesArriveInOrderWithTheirOwnStatements) {
   std::vector<Row> expected;
   {
-    TBackgroundWriter writer(*target);
+    BackgroundWriter writer(*target);
     int k = 0;
     for (int batch = 0; batch < 300; ++batch) {
       // Some batches empty, rows reused from earlier batches with fewer or more literals' text.
       for (int row = 0; row < batch % 7; ++row, ++k) {
         const bool b = k % 3 == 0;
-        Add(writer, b ? kInsertB : kInsertA, k, std::string(static_cast<std::size_t>(k % 40), 'x'));
+        add(writer, b ? kInsertB : kInsertA, k, std::string(static_cast<std::size_t>(k % 40), 'x'));
         expected.push_back({"integer:" + std::to_string(k), std::string("text:") + (b ? "b" : "") +
                                                               std::string(static_cast<std::size_t>(k % 40), 'x')});
       }
       // A row left without KeepRow is not written.
-      writer.NewRow(kInsertA) = {"-1", "'never'"};
-      writer.Submit();
-      writer.Wait();
+      writer.newRow(kInsertA) = {"-1", "'never'"};
+      writer.submit();
+      writer.wait();
     }
   }
   EXPECT_EQ(Rows(), expected);
@@ -73,18 +73,18 @@ TEST_F(BackgroundWriterTest, LiteralsOfEveryKindArriveAsExecuteLiteralsWritesThe
   };
   const std::string reference = folder.File("reference.sqlite");
   {
-    TSQLiteDatabase plain(reference);
-    plain.Execute("CREATE TABLE t (n INTEGER PRIMARY KEY, k INTEGER UNIQUE, v)");
-    for (const auto& row : rows) plain.ExecuteLiterals(kInsertA, row);
+    SqliteDatabase plain(reference);
+    plain.execute("CREATE TABLE t (n INTEGER PRIMARY KEY, k INTEGER UNIQUE, v)");
+    for (const auto& row : rows) plain.executeLiterals(kInsertA, row);
   }
   {
-    TBackgroundWriter writer(*target);
+    BackgroundWriter writer(*target);
     for (const auto& row : rows) {
-      writer.NewRow(kInsertA) = row;
-      writer.KeepRow();
+      writer.newRow(kInsertA) = row;
+      writer.keepRow();
     }
-    writer.Submit();
-    writer.Wait();
+    writer.submit();
+    writer.wait();
   }
   const std::string sql = "SELECT k, v, typeof(v) FROM t ORDER BY n";
   const auto expected = ReadRows(reference, sql);
@@ -94,31 +94,31 @@ TEST_F(BackgroundWriterTest, LiteralsOfEveryKindArriveAsExecuteLiteralsWritesThe
 }
 
 TEST_F(BackgroundWriterTest, FailureStopsTheBatchAtTheFailingRowAndComesBackThroughWait) {
-  TBackgroundWriter writer(*target);
-  Add(writer, kInsertA, 1, "a");
-  Add(writer, kInsertA, 2, "b");
-  Add(writer, kInsertA, 1, "again");  // k is unique
-  Add(writer, kInsertA, 3, "c");
-  writer.Submit();
+  BackgroundWriter writer(*target);
+  add(writer, kInsertA, 1, "a");
+  add(writer, kInsertA, 2, "b");
+  add(writer, kInsertA, 1, "again");  // k is unique
+  add(writer, kInsertA, 3, "c");
+  writer.submit();
   try {
-    writer.Wait();
+    writer.wait();
     ADD_FAILURE() << "Wait did not fail";
-  } catch (const ESQLiteException& e) {
+  } catch (const SqliteError& e) {
     EXPECT_NE(std::string(e.what()).find("VALUES(1, 'again');"), std::string::npos) << e.what();
   }
   // The failure is reported once; the next batch is written as usual.
-  Add(writer, kInsertA, 4, "d");
-  writer.Submit();
-  writer.Wait();
-  writer.Wait();
+  add(writer, kInsertA, 4, "d");
+  writer.submit();
+  writer.wait();
+  writer.wait();
   EXPECT_EQ(Rows(), (std::vector<Row>{{"integer:1", "text:a"}, {"integer:2", "text:b"}, {"integer:4", "text:d"}}));
 }
 
 TEST_F(BackgroundWriterTest, TheBatchInHandIsWrittenBeforeTheWriterGoes) {
   {
-    TBackgroundWriter writer(*target);
-    for (int k = 0; k < 500; ++k) Add(writer, kInsertA, k, "v");
-    writer.Submit();
+    BackgroundWriter writer(*target);
+    for (int k = 0; k < 500; ++k) add(writer, kInsertA, k, "v");
+    writer.submit();
   }
   EXPECT_EQ(Rows().size(), 500u);
 }

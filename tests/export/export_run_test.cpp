@@ -24,8 +24,8 @@
 #include "export/ExportRun.h"
 #include "export/TargetRows.h"
 #include "export/TargetFile.h"
-#include "source/AdoData.h"
-#include "sqlite/SQLiteWrap.h"
+#include "source/SourceDatabase.h"
+#include "sqlite/SqliteDatabase.h"
 
 namespace dravelo::exporttest {
 namespace {
@@ -43,8 +43,8 @@ const char* const kStatusMereni = "Export měření";
 
 // A technician and an instrument for the joined texts.
 void AddTechnikAndPristroj(SourceBuilder& s) {
-  s.Add("RevTechnik", {{"Id", Cell::Int(4)}, {"Osoba", Cell::Text("Petr Dvořák")}, {"Osvedceni", Cell::Text("123/2020")}});
-  s.Add("MerPristroj", {{"Id", Cell::Int(6)},
+  s.add("RevTechnik", {{"Id", Cell::Int(4)}, {"Osoba", Cell::Text("Petr Dvořák")}, {"Osvedceni", Cell::Text("123/2020")}});
+  s.add("MerPristroj", {{"Id", Cell::Int(6)},
                         {"TypPristroje", Cell::Text("Ohmira 2051")},
                         {"SerioveCislo", Cell::Text("RX-9")},
                         {"KalList", Cell::Text("KL-2024")}});
@@ -93,7 +93,7 @@ TEST_F(ExportRunTest, WritesEveryColumnWithItsStorageClass) {
                        {"MerPristroj_id", Cell::Int(6)}});
   // Without technician or instrument, dates, notes: the joined texts are the separators alone.
   s.AddMeasurement(a, {{"DatumRevize", Cell::Date(Day(2025, 1, 2))}});
-  Connect(s);
+  connect(s);
 
   const ExportSummary summary = Export(std::to_string(c));
   EXPECT_EQ(summary.appliances, 1);
@@ -139,7 +139,7 @@ TEST_F(ExportRunTest, NumbersAppliancesByPositionAndKeepsMeasurementOrder) {
   m(20, "B1", Cell::Date(Day(2022, 1, 1)));
   m(50, "A2", Cell::Date(Day(2021, 1, 1)));
   m(7, "X1", Cell::Date(Day(2020, 1, 1)));
-  Connect(s);
+  connect(s);
 
   const ExportSummary summary = Export(std::to_string(c1));
   EXPECT_EQ(summary.appliances, 4);
@@ -179,7 +179,7 @@ TEST_P(ActiveApplianceTest, ExportsOnlyAppliancesInServiceWhenTheColumnExists) {
   const auto b = s.AddAppliance(c, removed);
   const auto d = s.AddAppliance(c, {{"Nazev", Cell::Text("C")}});
   for (auto id : {a, b, d}) s.AddMeasurement(id, {{"PznKProhlidce", Cell::Text("m" + std::to_string(id))}});
-  Connect(s);
+  connect(s);
 
   Export(std::to_string(c));
   std::vector<std::string> names;
@@ -218,7 +218,7 @@ TEST_P(NullWhenZeroTest, WritesTheFourMeasuredValues) {
   s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Currency}, Cell::Currency(0));
   const auto c = s.AddCustomer("Firma");
   s.AddMeasurement(s.AddAppliance(c), GetParam().values);
-  Connect(s);
+  connect(s);
   Export(std::to_string(c));
   EXPECT_EQ(ReadRows(target, "SELECT OdporOchrVodice, DotykProud, RozdilProud, NahradUnikProud FROM mereni"),
             std::vector<Row>{GetParam().expected});
@@ -261,7 +261,7 @@ TEST_F(ExportRunTest, WritesTheTwoCountersPlusOneAndKeepsNull) {
   s.SetColumn("Spotrebic", {"Sestava", ColType::Long}, Cell::Null());
   const auto c = s.AddCustomer("Firma");
   for (const Case& k : cases) s.AddAppliance(c, {{"TypNepripevSpotreb", k.typ}, {"Sestava", k.sestava}});
-  Connect(s);
+  connect(s);
   Export(std::to_string(c));
   const auto rows = ReadRows(target, "SELECT TypNepripevSpotreb, Sestava FROM spotrebice ORDER BY Id");
   ASSERT_EQ(rows.size(), cases.size());
@@ -293,7 +293,7 @@ TEST_F(ExportRunTest, WritesTheTwelveSettingsRows) {
                                        {"Email", Cell::Text("jan@example.cz")},
                                        {"Poznamka1", Cell::Text("první")},
                                        {"Poznamka2", Cell::Text("druhá")}});
-  Connect(s);
+  connect(s);
   Export(std::to_string(c));
   const std::string cut = firma.substr(0, 10 * 2 + 40);
   EXPECT_EQ(Table("nastaveni"),
@@ -306,7 +306,7 @@ TEST_F(ExportRunTest, WritesTheTwelveSettingsRows) {
 TEST_F(ExportRunTest, CustomerWithoutRowGetsEmptySettings) {
   SourceBuilder s;
   s.AddCustomer("Firma", {{"Mesto", Cell::Text("Brno")}});
-  Connect(s);
+  connect(s);
   Export("99");
   EXPECT_EQ(Count("spotrebice"), 0u);
   EXPECT_EQ(Table("nastaveni"),
@@ -314,8 +314,8 @@ TEST_F(ExportRunTest, CustomerWithoutRowGetsEmptySettings) {
 }
 
 TEST_F(ExportRunTest, WriteSettingCutsTheValueAndKeepsTheKey) {
-  TSQLiteDatabase db(target);
-  db.Execute("CREATE TABLE nastaveni (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+  SqliteDatabase db(target);
+  db.execute("CREATE TABLE nastaveni (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
              "Klic VARCHAR(20) NOT NULL UNIQUE, Hodnota VARCHAR(50) NULL)");
   const std::string longKey(60, 'K');
   std::string value;
@@ -362,8 +362,8 @@ TEST_F(ExportRunTest, HostileTextsAreStoredExactlyAsText) {
     const auto a = s.AddAppliance(c, v);
     s.AddMeasurement(a, {{"PznKProhlidce", Cell::Text(h)}, {"PznZkouskaChodu", Cell::Text(h)}});
   }
-  s.Add("RevTechnik", {{"Id", Cell::Int(1)}, {"Osoba", Cell::Text("x', 'y")}, {"Osvedceni", Cell::Text("');--")}});
-  Connect(s);
+  s.add("RevTechnik", {{"Id", Cell::Int(1)}, {"Osoba", Cell::Text("x', 'y")}, {"Osvedceni", Cell::Text("');--")}});
+  connect(s);
   Export(std::to_string(c));
 
   EXPECT_EQ(ReadRows(target, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
@@ -404,7 +404,7 @@ TEST_P(ProgressTest, ReportsPhasesAndPositionsExactly) {
     const auto a = s.AddAppliance(c);
     for (int i = 0; i < n; ++i) s.AddMeasurement(a);
   }
-  Connect(s);
+  connect(s);
   // At the completion box the target is already closed and the status still names the last phase.
   std::string statusAtInfo;
   bool closedAtInfo = false;
@@ -446,13 +446,13 @@ struct FailureCase {
   bool startsWith;
   const char* status;
   // Runs inside each ProcessMessages call with the open target; may be empty.
-  std::function<void(TSQLiteDatabase&, const RecordingWindow&)> duringRun = nullptr;
+  std::function<void(SqliteDatabase&, const RecordingWindow&)> duringRun = nullptr;
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-void FailSecondAppliancesMeasurements(TSQLiteDatabase& target, const RecordingWindow& w) {
+void FailSecondAppliancesMeasurements(SqliteDatabase& target, const RecordingWindow& w) {
   if (w.status == kStatusSpotrebice)
-    target.Execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni WHEN NEW.Spotrebic_id >= 2 "
+    target.execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni WHEN NEW.Spotrebic_id >= 2 "
                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 }
 
@@ -470,7 +470,7 @@ TEST_P(ExportFailureTest, LeavesNoFileAndReleasesTheTarget) {
   s.AddMeasurement(a, {{"DatumRevize", Cell::Date(Day(2021, 1, 1))}});
   s.AddMeasurement(b, {{"DatumRevize", Cell::Date(Day(2022, 1, 1))}});
   k.spoil(s);
-  Connect(s);
+  connect(s);
   if (k.duringRun) window.onProcessMessages = [&] { k.duringRun(*window.database, window); };
 
   const std::string message = ExportFailing(std::to_string(c));
@@ -491,8 +491,8 @@ TEST_P(ExportFailureTest, LeavesNoFileAndReleasesTheTarget) {
   SourceBuilder fine;
   const auto customer = fine.AddCustomer("Firma");
   fine.AddMeasurement(fine.AddAppliance(customer));
-  connection.Close();
-  Connect(fine);
+  connection.close();
+  connect(fine);
   window.onProcessMessages = nullptr;
   Export(std::to_string(customer));
   EXPECT_EQ(Count("spotrebice"), 1u);
@@ -513,7 +513,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MeasuredValueNotANumber",
                     [](SourceBuilder& s) {
                       s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Text}, Cell::Text("0,5"));
-                      s.Add("Mereni", {{"Spotrebic_id", Cell::Int(2)},
+                      s.add("Mereni", {{"Spotrebic_id", Cell::Int(2)},
                                        {"DatumRevize", Cell::Date(Day(2023, 1, 1))},
                                        {"OdporOchrVodice", Cell::Text("abc")}});
                     },
@@ -534,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"InsertFailsThenABadValue",
                     [](SourceBuilder& s) {
                       s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Text}, Cell::Text("0,5"));
-                      s.Add("Mereni", {{"Spotrebic_id", Cell::Int(s.AddAppliance(1))},
+                      s.add("Mereni", {{"Spotrebic_id", Cell::Int(s.AddAppliance(1))},
                                        {"DatumRevize", Cell::Date(Day(2023, 1, 1))},
                                        {"OdporOchrVodice", Cell::Text("abc")}});
                     },
@@ -558,11 +558,11 @@ TEST_F(ExportRunTest, FailedInsertEndsTheProgressAtTheLastWrittenAppliance) {
     for (int i = 0; i < k.appliances; ++i) s.AddMeasurement(s.AddAppliance(c));
     window = RecordingWindow();
     target = folder.File("cil" + std::to_string(k.appliances) + ".sqlite");
-    connection.Close();
-    Connect(s);
+    connection.close();
+    connect(s);
     window.onProcessMessages = [&] {
       if (window.status == kStatusSpotrebice)
-        window.database->Execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni WHEN NEW.Spotrebic_id = " +
+        window.database->execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni WHEN NEW.Spotrebic_id = " +
                                 std::to_string(k.failingAt) + " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     };
     const std::string message = ExportFailing(std::to_string(c));
@@ -584,12 +584,12 @@ TEST_F(ExportRunTest, MissingTargetFolderCreatesNoFile) {
   SourceBuilder s;
   const auto c = s.AddCustomer("Firma");
   s.AddAppliance(c);
-  Connect(s);
+  connect(s);
   target = folder.File("chybi/cil.sqlite");
   const std::string message = ExportFailing(std::to_string(c));
   EXPECT_EQ(message, "Cílový soubor \u201E" + target + "\u201C nelze vytvořit: Soubor nebo složka neexistuje." +
                          kNotCreated);
-  EXPECT_FALSE(fs::exists(folder.Path() / "chybi"));
+  EXPECT_FALSE(fs::exists(folder.path() / "chybi"));
   EXPECT_EQ(window.log, (std::vector<std::string>{"save:0", "status:", "pos:0", "visible:1"}));
 }
 
@@ -597,7 +597,7 @@ TEST_F(ExportRunTest, SourceWithoutApplianceTableFailsBeforeAnyFile) {
   SourceBuilder s;
   s.AddCustomer("Firma");
   s.DropTable("Spotrebic");
-  Connect(s);
+  connect(s);
   const std::string message = ExportFailing("1");
   EXPECT_NE(message.find("Spotrebic"), std::string::npos) << message;
   EXPECT_FALSE(fs::exists(target));
@@ -609,11 +609,11 @@ TEST_F(ExportRunTest, ExistingTargetIsLeftAsItWasUnlessReplaced) {
   SourceBuilder s;
   const auto c = s.AddCustomer("Firma");
   s.AddMeasurement(s.AddAppliance(c));
-  Connect(s);
+  connect(s);
   {
-    TSQLiteDatabase existing(target);
-    existing.Execute("CREATE TABLE mereni (x)");
-    existing.Execute("INSERT INTO mereni VALUES ('stará data')");
+    SqliteDatabase existing(target);
+    existing.execute("CREATE TABLE mereni (x)");
+    existing.execute("INSERT INTO mereni VALUES ('stará data')");
   }
   ::chmod(target.c_str(), 0640);
   const std::string before = Bytes(target);
@@ -630,7 +630,7 @@ TEST_F(ExportRunTest, ExistingTargetIsLeftAsItWasUnlessReplaced) {
   window.onProcessMessages = [&] {
     if (window.status == kStatusMereni) {
       EXPECT_EQ(Bytes(target), before);
-      window.database->Execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON nastaveni "
+      window.database->execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON nastaveni "
                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     }
   };
@@ -664,7 +664,7 @@ TEST_F(ExportRunTest, TargetAppearsOnlyWhenFinished) {
   SourceBuilder s;
   const auto c = s.AddCustomer("Firma");
   for (int i = 0; i < 3; ++i) s.AddMeasurement(s.AddAppliance(c));
-  Connect(s);
+  connect(s);
   int seenDuringRun = 0;
   std::vector<std::string> temporary;
   window.onProcessMessages = [&] {
@@ -674,7 +674,7 @@ TEST_F(ExportRunTest, TargetAppearsOnlyWhenFinished) {
   Export(std::to_string(c));
   EXPECT_EQ(seenDuringRun, 0);
   ASSERT_EQ(temporary.size(), 1u);
-  EXPECT_EQ(temporary[0], exporter::TTargetFile::TemporaryName("cil.sqlite"));
+  EXPECT_EQ(temporary[0], exporter::TargetFile::temporaryName("cil.sqlite"));
   ExpectTargetReleased();
   EXPECT_EQ(ReadRows(target, "PRAGMA journal_mode"), std::vector<Row>{{"text:delete"}});
   EXPECT_EQ(ReadRows(target, "PRAGMA user_version"), std::vector<Row>{{"integer:0"}});
@@ -687,7 +687,7 @@ TEST_F(ExportRunTest, StaleJournalsAtTheNameDoNotTouchTheNewFile) {
   SourceBuilder s;
   const auto c = s.AddCustomer("Firma");
   s.AddMeasurement(s.AddAppliance(c));
-  Connect(s);
+  connect(s);
   const std::string clean = folder.File("cisty.sqlite");
   target = clean;
   Export(std::to_string(c));
@@ -724,7 +724,7 @@ TEST_F(ExportRunTest, StaleJournalsAtTheNameDoNotTouchTheNewFile) {
       EXPECT_FALSE(fs::exists(target + "-journal"));
       EXPECT_FALSE(fs::exists(target + "-wal"));
       for (const char* table : {"spotrebice", "mereni", "nastaveni"})
-        EXPECT_EQ(Table(table), ReadTable(clean, table)) << table;
+        EXPECT_EQ(Table(table), readTable(clean, table)) << table;
     }
   }
 }
@@ -736,7 +736,7 @@ TEST_F(ExportRunTest, ReaderOfTheOldFileKeepsIt) {
   const auto c = s.AddCustomer("Firma");
   s.AddMeasurement(s.AddAppliance(c));
   s.AddMeasurement(s.AddAppliance(c));
-  Connect(s);
+  connect(s);
   Export(std::to_string(c));
   const std::string before = Bytes(target);
   sqlite3* reader = nullptr;
@@ -763,16 +763,16 @@ TEST_F(ExportRunTest, YieldHookOfTheConnectionIsBackAfterTheRun) {
   SourceBuilder s;
   const auto c = s.AddCustomer("Firma");
   s.AddMeasurement(s.AddAppliance(c));
-  Connect(s);
+  connect(s);
   int ownCalls = 0;
-  connection.SetYield([&] { ++ownCalls; });
+  connection.setYield([&] { ++ownCalls; });
   Export(std::to_string(c));
   ASSERT_TRUE(connection.Yield());
   connection.Yield()();
   EXPECT_EQ(ownCalls, 1);
 
-  connection.SetYield(nullptr);
-  EXPECT_THROW(Export(std::to_string(c)), exporter::ETargetError);  // the file exists already
+  connection.setYield(nullptr);
+  EXPECT_THROW(Export(std::to_string(c)), exporter::TargetError);  // the file exists already
   EXPECT_FALSE(connection.Yield());
 }
 

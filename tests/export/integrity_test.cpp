@@ -45,7 +45,7 @@ class IntegrityTest : public ExportRunTest {
     return s;
   }
 
-  std::string SourcePath() { return folder.File("zdroj.mdb"); }
+  std::string sourcePath() { return folder.File("zdroj.mdb"); }
 
   // Runs `action` once, at the first step of the measurement phase.
   void AtMeasurements(std::function<void()> action) {
@@ -62,19 +62,19 @@ class IntegrityTest : public ExportRunTest {
 TEST_F(IntegrityTest, SourceReplacedOrDeletedDuringTheRunIsNotRead) {
   for (const bool deleted : {false, true}) {
     SCOPED_TRACE(deleted ? "deleted" : "replaced");
-    connection.Close();
-    Connect(Source("Vrtačka"));
+    connection.close();
+    connect(Source("Vrtačka"));
     const std::string other = folder.File("jiny.mdb");
     SourceBuilder replacement = Source("Pila");
     replacement.AddMeasurement(1);
-    replacement.Write(other);
+    replacement.write(other);
     target = folder.File(deleted ? "smazany.sqlite" : "nahrazeny.sqlite");
     window = RecordingWindow();
     AtMeasurements([&] {
       if (deleted)
-        fs::remove(SourcePath());
+        fs::remove(sourcePath());
       else
-        fs::rename(other, SourcePath());
+        fs::rename(other, sourcePath());
     });
     const exporter::ExportSummary summary = Export("1");
     EXPECT_EQ(summary.appliances, 2);
@@ -90,8 +90,8 @@ TEST_F(IntegrityTest, SourceReplacedOrDeletedDuringTheRunIsNotRead) {
     window.onProcessMessages = nullptr;
   }
   // Outside a run, the connection follows the path again.
-  dataSet.SetQuery(source::Query::CustomerList);
-  EXPECT_THROW(dataSet.Open(), source::EDatabaseError);  // the path was deleted last
+  dataSet.setQuery(source::QueryKind::CustomerList);
+  EXPECT_THROW(dataSet.open(), source::SourceError);  // the path was deleted last
 }
 
 // The file the run reads is written meanwhile (grown, or only touched): the run stops, says so
@@ -113,11 +113,11 @@ TEST_F(IntegrityTest, SourceChangedInPlaceStopsTheRun) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    connection.Close();
-    Connect(Source("Vrtačka"));
+    connection.close();
+    connect(Source("Vrtačka"));
     target = folder.File(std::string(k.name) + ".sqlite");
     window = RecordingWindow();
-    AtMeasurements([&] { k.change(SourcePath()); });
+    AtMeasurements([&] { k.change(sourcePath()); });
     const std::string message = ExportFailing("1");
     window.onProcessMessages = nullptr;
     const std::string changed = "Zdrojová databáze se během exportu změnila.";
@@ -132,18 +132,18 @@ TEST_F(IntegrityTest, SourceChangedInPlaceStopsTheRun) {
 // A target that is the source file itself, by its path, through a symbolic link or as a hard
 // link, is refused before anything is deleted, also when the user agreed to replace it.
 TEST_F(IntegrityTest, TargetThatIsTheSourceIsRefusedAndTheSourceKept) {
-  Connect(Source("Vrtačka"));
-  const std::string original = Bytes(SourcePath());
+  connect(Source("Vrtačka"));
+  const std::string original = Bytes(sourcePath());
   const std::string symlink = folder.File("odkaz.sqlite");
   const std::string hardlink = folder.File("tvrdy.sqlite");
-  fs::create_symlink(SourcePath(), symlink);
-  fs::create_hard_link(SourcePath(), hardlink);
-  for (const std::string& path : {SourcePath(), symlink, hardlink}) {
+  fs::create_symlink(sourcePath(), symlink);
+  fs::create_hard_link(sourcePath(), hardlink);
+  for (const std::string& path : {sourcePath(), symlink, hardlink}) {
     SCOPED_TRACE(path);
     target = path;
     const std::string message = ExportFailing("1", true);
     EXPECT_NE(message.find("je otevřená zdrojová databáze"), std::string::npos) << message;
-    EXPECT_EQ(Bytes(SourcePath()), original);
+    EXPECT_EQ(Bytes(sourcePath()), original);
     EXPECT_TRUE(fs::exists(path));
   }
   EXPECT_TRUE(fs::is_symlink(symlink));
@@ -154,13 +154,13 @@ TEST_F(IntegrityTest, TargetThatIsTheSourceIsRefusedAndTheSourceKept) {
 // While a run writes its target, a second run into the same name is refused before it deletes
 // anything, although the name holds no file yet; the first run completes.
 TEST_F(IntegrityTest, SecondRunIntoATargetInUseIsRefused) {
-  Connect(Source("Vrtačka"));
+  connect(Source("Vrtačka"));
   std::string refusal;
   AtMeasurements([&] {
     EXPECT_FALSE(fs::exists(target));
     try {
-      exporter::TTargetFile second(target, true, nullptr);
-    } catch (const exporter::ETargetError& e) {
+      exporter::TargetFile second(target, true, nullptr);
+    } catch (const exporter::TargetError& e) {
       refusal = e.what();
     }
   });
@@ -177,18 +177,18 @@ TEST_F(IntegrityTest, SecondRunIntoATargetInUseIsRefused) {
 // A killed run leaves its temporary file; the next run into that folder removes it, and only
 // files of runs that no longer hold them.
 TEST_F(IntegrityTest, TemporaryFilesOfKilledRunsAreRemovedByTheNext) {
-  Connect(Source("Vrtačka"));
-  const std::string killed = folder.File(exporter::TTargetFile::TemporaryName("stary.sqlite"));
+  connect(Source("Vrtačka"));
+  const std::string killed = folder.File(exporter::TargetFile::temporaryName("stary.sqlite"));
   { std::ofstream(killed) << "napůl zapsaný"; }
   const std::string foreign = folder.File(".poznamky.part");  // not a name a run makes
   { std::ofstream(foreign) << "cizí"; }
-  std::optional<exporter::TTargetFile> live;
+  std::optional<exporter::TargetFile> live;
   live.emplace(folder.File("jiny.sqlite"), false, nullptr);
   Export("1");
   EXPECT_FALSE(fs::exists(killed));
   EXPECT_TRUE(fs::exists(foreign));
-  EXPECT_TRUE(fs::exists(live->WritingPath()));
-  const std::string livePath = live->WritingPath();
+  EXPECT_TRUE(fs::exists(live->writingPath()));
+  const std::string livePath = live->writingPath();
   live.reset();
   EXPECT_FALSE(fs::exists(livePath));
   EXPECT_FALSE(fs::exists(folder.File("jiny.sqlite")));
@@ -197,7 +197,7 @@ TEST_F(IntegrityTest, TemporaryFilesOfKilledRunsAreRemovedByTheNext) {
 // A target in a folder where no file can be made (the kernel's own file system): the run fails
 // with the system's reason, and the file at the name is left as it was.
 TEST_F(IntegrityTest, TargetWhoseFolderTakesNoFilesStopsTheRun) {
-  Connect(Source("Vrtačka"));
+  connect(Source("Vrtačka"));
   target = "/proc/version";
   const std::string before = Bytes(target);
   const std::string message = ExportFailing("1", true);

@@ -15,7 +15,7 @@ struct TStoredValue {
   std::string Text;
 };
 
-// Every row of a query, read through the C library directly (not through TSQLiteDatabase).
+// Every row of a query, read through the C library directly (not through SqliteDatabase).
 std::vector<std::vector<TStoredValue>> ReadRows(const std::string& file, const std::string& sql);
 
 }  // namespace dravelo::test

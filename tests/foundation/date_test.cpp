@@ -10,7 +10,7 @@
 namespace dravelo {
 namespace {
 
-std::string Describe(const TAccessDateTime& d) {
+std::string Describe(const AccessDateTime& d) {
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.Year, d.Month, d.Day, d.Hour, d.Minute,
                 d.Second, d.Millisecond);
@@ -59,7 +59,7 @@ TEST(AccessDate, KnownPoints) {
       {-2.0000000001, "1899-12-28 00:00:00.000"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Describe(DecodeAccessDate(c.dayNumber)), c.expected) << std::to_string(c.dayNumber);
+    EXPECT_EQ(Describe(decodeAccessDate(c.dayNumber)), c.expected) << std::to_string(c.dayNumber);
 }
 
 TEST(AccessDate, RejectsValuesOutsideTheCalendar) {
@@ -68,12 +68,12 @@ TEST(AccessDate, RejectsValuesOutsideTheCalendar) {
       std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
       -std::numeric_limits<double>::infinity(),
   };
-  for (double value : cases) EXPECT_THROW(DecodeAccessDate(value), EConvertError) << value;
+  for (double value : cases) EXPECT_THROW(decodeAccessDate(value), ConvertError) << value;
   // The message names the value, as the export reports it.
   try {
-    DecodeAccessDate(-693594);
+    decodeAccessDate(-693594);
     ADD_FAILURE() << "no error for 31 December of year 0";
-  } catch (const EConvertError& e) {
+  } catch (const ConvertError& e) {
     EXPECT_STREQ(e.what(), "'-693594' is not a valid date");
   }
 }
@@ -85,7 +85,7 @@ TEST(AccessDate, EveryDayAgainstASimpleCount) {
   int year = 1, month = 1, day = 1;
   int failures = 0;
   for (std::int64_t n = -693593; n <= 2958465 && failures < 5; ++n) {
-    const TAccessDateTime d = DecodeAccessDate(static_cast<double>(n));
+    const AccessDateTime d = decodeAccessDate(static_cast<double>(n));
     if (d.Year != year || d.Month != month || d.Day != day || AccessDayFromCivil(year, month, day) != n) {
       ADD_FAILURE() << n << " decodes to " << Describe(d) << ", counted " << year << "-" << month << "-" << day;
       ++failures;
@@ -104,27 +104,27 @@ TEST(AccessDate, EveryDayAgainstASimpleCount) {
 }
 
 TEST(AccessDate, EncodeIsTheInverseOfDecode) {
-  const TAccessDateTime cases[] = {
+  const AccessDateTime cases[] = {
       {1899, 12, 29, 2, 24, 0, 0}, {1899, 12, 30, 12, 0, 0, 0}, {100, 1, 1, 0, 0, 0, 1},
       {987, 6, 1, 23, 59, 59, 999}, {2024, 3, 5, 14, 30, 0, 0},   {9999, 12, 31, 23, 59, 59, 999},
       {1600, 2, 29, 7, 5, 3, 250}, {1, 1, 1, 0, 0, 0, 0},         {1, 1, 1, 23, 59, 59, 999},
       {50, 3, 1, 6, 0, 0, 0},      {99, 12, 31, 12, 0, 0, 0},     {4, 2, 29, 1, 2, 3, 4},
   };
-  for (const TAccessDateTime& c : cases) {
-    const double n = EncodeAccessDate(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second, c.Millisecond);
-    EXPECT_EQ(Describe(DecodeAccessDate(n)), Describe(c));
+  for (const AccessDateTime& c : cases) {
+    const double n = encodeAccessDate(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second, c.Millisecond);
+    EXPECT_EQ(Describe(decodeAccessDate(n)), Describe(c));
   }
-  EXPECT_DOUBLE_EQ(EncodeAccessDate(1899, 12, 29, 2, 24), -1.1);
-  EXPECT_DOUBLE_EQ(EncodeAccessDate(1899, 12, 30, 12), 0.5);
-  EXPECT_THROW(EncodeAccessDate(2023, 2, 29), EConvertError);
-  EXPECT_DOUBLE_EQ(EncodeAccessDate(1, 1, 1), -693593);
-  EXPECT_DOUBLE_EQ(EncodeAccessDate(1, 1, 1, 12), -693593.5);
-  EXPECT_THROW(EncodeAccessDate(0, 12, 31), EConvertError);
-  EXPECT_THROW(EncodeAccessDate(-1, 1, 1), EConvertError);
-  EXPECT_THROW(EncodeAccessDate(1, 2, 29), EConvertError);
-  EXPECT_THROW(EncodeAccessDate(10000, 1, 1), EConvertError);
-  EXPECT_THROW(EncodeAccessDate(2024, 13, 1), EConvertError);
-  EXPECT_THROW(EncodeAccessDate(2024, 1, 1, 24), EConvertError);
+  EXPECT_DOUBLE_EQ(encodeAccessDate(1899, 12, 29, 2, 24), -1.1);
+  EXPECT_DOUBLE_EQ(encodeAccessDate(1899, 12, 30, 12), 0.5);
+  EXPECT_THROW(encodeAccessDate(2023, 2, 29), ConvertError);
+  EXPECT_DOUBLE_EQ(encodeAccessDate(1, 1, 1), -693593);
+  EXPECT_DOUBLE_EQ(encodeAccessDate(1, 1, 1, 12), -693593.5);
+  EXPECT_THROW(encodeAccessDate(0, 12, 31), ConvertError);
+  EXPECT_THROW(encodeAccessDate(-1, 1, 1), ConvertError);
+  EXPECT_THROW(encodeAccessDate(1, 2, 29), ConvertError);
+  EXPECT_THROW(encodeAccessDate(10000, 1, 1), ConvertError);
+  EXPECT_THROW(encodeAccessDate(2024, 13, 1), ConvertError);
+  EXPECT_THROW(encodeAccessDate(2024, 1, 1, 24), ConvertError);
 }
 
 TEST(AccessDate, TextForms) {
@@ -147,8 +147,8 @@ TEST(AccessDate, TextForms) {
       {-657435, "0099-12-31", "31.12.0099"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FormatAccessDateIso(c.dayNumber), c.iso);
-    EXPECT_EQ(FormatAccessDateTimeCzech(c.dayNumber), c.czech);
+    EXPECT_EQ(formatAccessDateIso(c.dayNumber), c.iso);
+    EXPECT_EQ(formatAccessDateTimeCzech(c.dayNumber), c.czech);
   }
 }
 

@@ -13,15 +13,15 @@
 #include "common/NumberFormat.h"
 #include "export/SqlLiterals.h"
 #include "export/TargetSchema.h"
-#include "sqlite/SQLiteWrap.h"
+#include "sqlite/SqliteDatabase.h"
 
 namespace dravelo {
 namespace {
 
 class SqlLiteralsTest : public testing::Test {
  protected:
-  void SetUp() override { SetDecimalSeparator(","); }
-  void TearDown() override { SetDecimalSeparator(""); }
+  void SetUp() override { setDecimalSeparator(","); }
+  void TearDown() override { setDecimalSeparator(""); }
 };
 
 struct TextCase {
@@ -41,9 +41,9 @@ TEST_F(SqlLiteralsTest, SqlText) {
       {"a\"b; --", false, "'a\"b; --'"},
       {"𝄞 mimo BMP", false, "'𝄞 mimo BMP'"},
   };
-  for (const auto& c : cases) EXPECT_EQ(SqlText(c.text, c.isNull), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(sqlText(c.text, c.isNull), c.expected) << c.text;
   // ř and č take two bytes each in UTF-8.
-  EXPECT_EQ(SqlText("Spotřebič", false).size(), 2u + 11u);
+  EXPECT_EQ(sqlText("Spotřebič", false).size(), 2u + 11u);
 }
 
 TEST_F(SqlLiteralsTest, SqlCisloWritesOnlyPlainIntegersBare) {
@@ -64,7 +64,7 @@ TEST_F(SqlLiteralsTest, SqlCisloWritesOnlyPlainIntegersBare) {
       {"1'2", false, "'1''2'"},
       {"\xD9\xA3", false, "'\xD9\xA3'"},  // an Arabic-Indic digit is not a plain digit
   };
-  for (const auto& c : cases) EXPECT_EQ(SqlCislo(c.text, c.isNull), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(sqlNumber(c.text, c.isNull), c.expected) << c.text;
 }
 
 TEST_F(SqlLiteralsTest, SqlDesetinne) {
@@ -79,7 +79,7 @@ TEST_F(SqlLiteralsTest, SqlDesetinne) {
       {"0,5'); DROP TABLE spotrebice; --", false, "'0.5'');DROPTABLEspotrebice;--'"},
       {"'", false, "''''"},
   };
-  for (const auto& c : cases) EXPECT_EQ(SqlDesetinne(c.text, c.isNull), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(sqlDecimal(c.text, c.isNull), c.expected) << c.text;
 }
 
 TEST_F(SqlLiteralsTest, SqlNenulove) {
@@ -107,7 +107,7 @@ TEST_F(SqlLiteralsTest, SqlNenulove) {
       {"5,", "'5.'"},
       {",5", "'.5'"},
   };
-  for (const auto& c : cases) EXPECT_EQ(SqlNenulove(c.text), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(sqlNonZero(c.text), c.expected) << c.text;
 }
 
 TEST_F(SqlLiteralsTest, SqlNenuloveRejectsWhatIsNotANumber) {
@@ -117,44 +117,44 @@ TEST_F(SqlLiteralsTest, SqlNenuloveRejectsWhatIsNotANumber) {
   };
   for (const char* text : cases) {
     try {
-      SqlNenulove(text);
+      sqlNonZero(text);
       ADD_FAILURE() << "accepted: " << text;
-    } catch (const EConvertError& e) {
+    } catch (const ConvertError& e) {
       EXPECT_EQ(e.what(), "'" + std::string(text) + "' is not a valid floating point value");
     }
   }
 }
 
 TEST_F(SqlLiteralsTest, OtherDecimalSeparators) {
-  SetDecimalSeparator(".");
-  EXPECT_EQ(SqlNenulove("1.5"), "'1.5'");
-  EXPECT_EQ(SqlNenulove("0.00"), "NULL");
-  EXPECT_THROW(SqlNenulove("1,5"), EConvertError);
-  EXPECT_EQ(SqlDesetinne("1,5", false), "'1.5'");
+  setDecimalSeparator(".");
+  EXPECT_EQ(sqlNonZero("1.5"), "'1.5'");
+  EXPECT_EQ(sqlNonZero("0.00"), "NULL");
+  EXPECT_THROW(sqlNonZero("1,5"), ConvertError);
+  EXPECT_EQ(sqlDecimal("1,5", false), "'1.5'");
 
-  SetDecimalSeparator("\u066B");  // Arabic decimal separator, two bytes
-  EXPECT_EQ(SqlNenulove("1\u066B5"), "'1.5'");
-  EXPECT_EQ(SqlNenulove("0\u066B0"), "NULL");
-  EXPECT_THROW(SqlNenulove("1\u066B5\u066B"), EConvertError);
-  EXPECT_EQ(SqlDesetinne("2\u066B5", false), "'2.5'");
-  EXPECT_EQ(SqlCislo("2\u066B5", false), "'2.5'");
+  setDecimalSeparator("\u066B");  // Arabic decimal separator, two bytes
+  EXPECT_EQ(sqlNonZero("1\u066B5"), "'1.5'");
+  EXPECT_EQ(sqlNonZero("0\u066B0"), "NULL");
+  EXPECT_THROW(sqlNonZero("1\u066B5\u066B"), ConvertError);
+  EXPECT_EQ(sqlDecimal("2\u066B5", false), "'2.5'");
+  EXPECT_EQ(sqlNumber("2\u066B5", false), "'2.5'");
 }
 
 TEST_F(SqlLiteralsTest, SqlLogicka) {
-  EXPECT_EQ(SqlLogicka(true, false), "1");
-  EXPECT_EQ(SqlLogicka(false, false), "0");
-  EXPECT_EQ(SqlLogicka(true, true), "NULL");
-  EXPECT_EQ(SqlLogicka(false, true), "NULL");
+  EXPECT_EQ(sqlBoolean(true, false), "1");
+  EXPECT_EQ(sqlBoolean(false, false), "0");
+  EXPECT_EQ(sqlBoolean(true, true), "NULL");
+  EXPECT_EQ(sqlBoolean(false, true), "NULL");
 }
 
 TEST_F(SqlLiteralsTest, SqlDatum) {
-  EXPECT_EQ(SqlDatum(EncodeAccessDate(2024, 3, 5, 14, 30), false), "'2024-03-05'");
-  EXPECT_EQ(SqlDatum(EncodeAccessDate(987, 6, 1, 23, 59, 59), false), "'0987-06-01'");
-  EXPECT_EQ(SqlDatum(-1.1, false), "'1899-12-29'");
-  EXPECT_EQ(SqlDatum(45356.6041666, true), "NULL");
-  EXPECT_EQ(SqlDatum(std::nan(""), true), "NULL");
-  EXPECT_THROW(SqlDatum(std::nan(""), false), EConvertError);
-  EXPECT_THROW(SqlDatum(1e10, false), EConvertError);
+  EXPECT_EQ(sqlDate(encodeAccessDate(2024, 3, 5, 14, 30), false), "'2024-03-05'");
+  EXPECT_EQ(sqlDate(encodeAccessDate(987, 6, 1, 23, 59, 59), false), "'0987-06-01'");
+  EXPECT_EQ(sqlDate(-1.1, false), "'1899-12-29'");
+  EXPECT_EQ(sqlDate(45356.6041666, true), "NULL");
+  EXPECT_EQ(sqlDate(std::nan(""), true), "NULL");
+  EXPECT_THROW(sqlDate(std::nan(""), false), ConvertError);
+  EXPECT_THROW(sqlDate(1e10, false), ConvertError);
 }
 
 // The ends of the calendar: the year keeps four digits down to year 1; the days just outside fail.
@@ -179,17 +179,17 @@ TEST_F(SqlLiteralsTest, SqlDatumAtTheEndsOfTheCalendar) {
   // SQLite's own date functions must read every literal written back as the same day.
   test::TTempFolder folder;
   const std::string file = folder.File("dates.sqlite");
-  TSQLiteDatabase db(file);
-  db.Execute("CREATE TABLE d (x TEXT)");
+  SqliteDatabase db(file);
+  db.execute("CREATE TABLE d (x TEXT)");
   std::vector<std::string> written;
   for (const Case& c : cases) {
     if (c.literal) {
-      EXPECT_EQ(SqlDatum(c.dayNumber, false), c.literal) << c.dayNumber;
-      EXPECT_EQ(SqlDatum(c.dayNumber, true), "NULL") << c.dayNumber;
-      db.Execute("INSERT INTO d (x) VALUES (" + SqlDatum(c.dayNumber, false) + ")");
+      EXPECT_EQ(sqlDate(c.dayNumber, false), c.literal) << c.dayNumber;
+      EXPECT_EQ(sqlDate(c.dayNumber, true), "NULL") << c.dayNumber;
+      db.execute("INSERT INTO d (x) VALUES (" + sqlDate(c.dayNumber, false) + ")");
       written.push_back(std::string(c.literal).substr(1, 10));
     } else {
-      EXPECT_THROW(SqlDatum(c.dayNumber, false), EConvertError) << c.dayNumber;
+      EXPECT_THROW(sqlDate(c.dayNumber, false), ConvertError) << c.dayNumber;
     }
   }
   const auto rows = test::ReadRows(file, "SELECT x, date(x) FROM d ORDER BY rowid");
@@ -203,16 +203,16 @@ TEST_F(SqlLiteralsTest, SqlDatumAtTheEndsOfTheCalendar) {
 // The export keeps one string per column from row to row: whatever a string held before, the
 // literal written over it is the one the plain form gives.
 TEST_F(SqlLiteralsTest, LiteralsWrittenOverAnEarlierRowsLiteral) {
-  const double day = EncodeAccessDate(2024, 3, 5);
+  const double day = encodeAccessDate(2024, 3, 5);
   const std::function<void(std::string&)> writes[] = {
-      [](std::string& out) { SqlTextInto(out, "O'Neil", false); },
-      [](std::string& out) { SqlTextInto(out, "", true); },
-      [](std::string& out) { SqlCisloInto(out, "230", false); },
-      [](std::string& out) { SqlCisloInto(out, "1 234,5", false); },
-      [](std::string& out) { SqlDesetinneInto(out, "0,5'x", false); },
-      [](std::string& out) { SqlNenuloveInto(out, "0,00"); },
-      [](std::string& out) { SqlNenuloveInto(out, "-1,5E-5"); },
-      [&day](std::string& out) { SqlDatumInto(out, day, false); },
+      [](std::string& out) { sqlTextInto(out, "O'Neil", false); },
+      [](std::string& out) { sqlTextInto(out, "", true); },
+      [](std::string& out) { sqlNumberInto(out, "230", false); },
+      [](std::string& out) { sqlNumberInto(out, "1 234,5", false); },
+      [](std::string& out) { sqlDecimalInto(out, "0,5'x", false); },
+      [](std::string& out) { sqlNonZeroInto(out, "0,00"); },
+      [](std::string& out) { sqlNonZeroInto(out, "-1,5E-5"); },
+      [&day](std::string& out) { sqlDateInto(out, day, false); },
   };
   const std::string expected[] = {"'O''Neil'", "NULL", "230", "'1234.5'", "'0.5''x'", "NULL", "'-1.5E-5'",
                                   "'2024-03-05'"};
@@ -230,17 +230,17 @@ TEST_F(SqlLiteralsTest, LiteralsWrittenOverAnEarlierRowsLiteral) {
 TEST_F(SqlLiteralsTest, HostileValuesStayInsideTheirLiterals) {
   test::TTempFolder folder;
   const std::string file = folder.File("hostile.sqlite");
-  TSQLiteDatabase db(file);
-  for (const char* statement : kCreateTableStatements) db.Execute(statement);
+  SqliteDatabase db(file);
+  for (const char* statement : kCreateTableStatements) db.execute(statement);
 
   const std::string name = "x'), (NULL, 'injected";
   const std::string year = "1), (NULL, 'injected', 2";
   const std::string current = "0,5'), (NULL, 'injected', 3, '4";
   const std::string power = "(SELECT count(*) FROM sqlite_master)";
   const std::string sql = "INSERT INTO spotrebice (Id, Nazev, RokVyroby, JmenProud, JmenPrikon) VALUES (NULL, " +
-                          SqlText(name, false) + ", " + SqlCislo(year, false) + ", " +
-                          SqlDesetinne(current, false) + ", " + SqlCislo(power, false) + ")";
-  db.Execute(sql);
+                          sqlText(name, false) + ", " + sqlNumber(year, false) + ", " +
+                          sqlDecimal(current, false) + ", " + sqlNumber(power, false) + ")";
+  db.execute(sql);
 
   const auto rows = test::ReadRows(file, "SELECT Nazev, RokVyroby, typeof(RokVyroby), JmenProud, "
                                          "typeof(JmenProud), JmenPrikon, typeof(JmenPrikon) FROM spotrebice");
@@ -255,13 +255,13 @@ TEST_F(SqlLiteralsTest, HostileValuesStayInsideTheirLiterals) {
 }
 
 TEST(DecimalSeparator, DefaultsToTheLocaleAndCanBeSet) {
-  SetDecimalSeparator("");
-  const std::string fromLocale = DecimalSeparator();
+  setDecimalSeparator("");
+  const std::string fromLocale = decimalSeparator();
   EXPECT_FALSE(fromLocale.empty());
-  SetDecimalSeparator(",");
-  EXPECT_EQ(DecimalSeparator(), ",");
-  SetDecimalSeparator("");
-  EXPECT_EQ(DecimalSeparator(), fromLocale);
+  setDecimalSeparator(",");
+  EXPECT_EQ(decimalSeparator(), ",");
+  setDecimalSeparator("");
+  EXPECT_EQ(decimalSeparator(), fromLocale);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "TempFolder.h"
 #include "export/TargetSchema.h"
-#include "sqlite/SQLiteWrap.h"
+#include "sqlite/SqliteDatabase.h"
 
 namespace dravelo {
 namespace {
@@ -17,8 +17,8 @@ using test::TTempFolder;
 class TargetSchemaTest : public testing::Test {
  protected:
   void SetUp() override {
-    TSQLiteDatabase db(File);
-    for (const char* statement : kCreateTableStatements) db.Execute(statement);
+    SqliteDatabase db(File);
+    for (const char* statement : kCreateTableStatements) db.execute(statement);
   }
   TTempFolder Folder;
   const std::string File = Folder.File("target.sqlite");
@@ -65,15 +65,15 @@ TEST_F(TargetSchemaTest, ColumnsAndDeclaredTypes) {
 
 TEST_F(TargetSchemaTest, StoresValuesByColumnAffinity) {
   {
-    TSQLiteDatabase db(File);
-    db.Execute("INSERT INTO spotrebice (Id, Nazev, JmenNapeti, JmenProud, DelkaSitPrivodu) "
+    SqliteDatabase db(File);
+    db.execute("INSERT INTO spotrebice (Id, Nazev, JmenNapeti, JmenProud, DelkaSitPrivodu) "
                "VALUES (NULL, '1234567890123456789012345678901234567890', 230, '0.5', '230')");
-    db.Execute("INSERT INTO spotrebice (Id, JmenProud) VALUES (NULL, 'abc')");
-    db.Execute("INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka) VALUES (2, 0, NULL)");
-    EXPECT_THROW(db.Execute("INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka) VALUES (1, 0, 2)"),
-                 ESQLiteException);
-    db.Execute("INSERT INTO nastaveni (Klic, Hodnota) VALUES ('Verze', '2026-06-22')");
-    EXPECT_THROW(db.Execute("INSERT INTO nastaveni (Klic, Hodnota) VALUES ('Verze', 'x')"), ESQLiteException);
+    db.execute("INSERT INTO spotrebice (Id, JmenProud) VALUES (NULL, 'abc')");
+    db.execute("INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka) VALUES (2, 0, NULL)");
+    EXPECT_THROW(db.execute("INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka) VALUES (1, 0, 2)"),
+                 SqliteError);
+    db.execute("INSERT INTO nastaveni (Klic, Hodnota) VALUES ('Verze', '2026-06-22')");
+    EXPECT_THROW(db.execute("INSERT INTO nastaveni (Klic, Hodnota) VALUES ('Verze', 'x')"), SqliteError);
   }
   const auto appliances =
       ReadRows(File, "SELECT Id, Nazev, typeof(JmenNapeti), typeof(JmenProud), JmenProud, "
@@ -92,9 +92,9 @@ TEST_F(TargetSchemaTest, StoresValuesByColumnAffinity) {
 }
 
 TEST_F(TargetSchemaTest, CreatingAgainOnTheSameFileFails) {
-  TSQLiteDatabase db(File);
+  SqliteDatabase db(File);
   for (const char* statement : kCreateTableStatements)
-    EXPECT_THROW(db.Execute(statement), ESQLiteException) << statement;
+    EXPECT_THROW(db.execute(statement), SqliteError) << statement;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "sqlite/SQLiteWrap.h"
+#include "sqlite/SqliteDatabase.h"
 
 namespace dravelo {
 namespace {
@@ -21,25 +21,25 @@ namespace {
 using test::ReadRows;
 using test::TTempFolder;
 
-// The message of the ESQLiteException that `action` raises; fails the test when none is raised.
+// The message of the SqliteError that `action` raises; fails the test when none is raised.
 template <typename Action>
 std::string FailureOf(Action action) {
   try {
     action();
-  } catch (const ESQLiteException& e) {
+  } catch (const SqliteError& e) {
     return e.what();
   }
   ADD_FAILURE() << "no ESQLiteException";
   return {};
 }
 
-// The result code of the ESQLiteException that `action` raises; -1 when none is raised.
+// The result code of the SqliteError that `action` raises; -1 when none is raised.
 template <typename Action>
 int CodeOf(Action action) {
   try {
     action();
-  } catch (const ESQLiteException& e) {
-    return e.Code();
+  } catch (const SqliteError& e) {
+    return e.code();
   }
   ADD_FAILURE() << "no ESQLiteException";
   return -1;
@@ -59,8 +59,8 @@ class SQLiteWrapTest : public testing::Test {
  protected:
   void SetUp() override {
     // Let the library set up its process-wide state before memory is compared.
-    TSQLiteDatabase warmUp(Folder.File("warmup.sqlite"));
-    warmUp.Execute("CREATE TABLE w (x)");
+    SqliteDatabase warmUp(Folder.File("warmup.sqlite"));
+    warmUp.execute("CREATE TABLE w (x)");
   }
   TTempFolder Folder;
 };
@@ -68,7 +68,7 @@ class SQLiteWrapTest : public testing::Test {
 TEST_F(SQLiteWrapTest, MissingFolderNamesThePathAndLeavesNoConnection) {
   const std::string path = Folder.File("no-such-folder/target.sqlite");
   const std::int64_t before = LibraryMemory();
-  const std::string message = FailureOf([&] { TSQLiteDatabase db(path); });
+  const std::string message = FailureOf([&] { SqliteDatabase db(path); });
   EXPECT_EQ(message, "Failed to open database \"" + path + "\" : unable to open database file");
   EXPECT_EQ(LibraryMemory(), before);
   EXPECT_FALSE(std::filesystem::exists(path));
@@ -77,13 +77,13 @@ TEST_F(SQLiteWrapTest, MissingFolderNamesThePathAndLeavesNoConnection) {
 TEST_F(SQLiteWrapTest, CzechFileNameReachesTheLibraryAsGiven) {
   const std::string name = "Spotřebiče Žluťoučký kůň.sqlite";
   {
-    TSQLiteDatabase db(Folder.File(name));
-    db.Execute("CREATE TABLE t (x)");
+    SqliteDatabase db(Folder.File(name));
+    db.execute("CREATE TABLE t (x)");
   }
-  EXPECT_TRUE(std::filesystem::exists(Folder.Path() / std::filesystem::u8path(name)));
+  EXPECT_TRUE(std::filesystem::exists(Folder.path() / std::filesystem::u8path(name)));
 
   const std::string missing = Folder.File("Složka/" + name);
-  EXPECT_EQ(FailureOf([&] { TSQLiteDatabase db(missing); }),
+  EXPECT_EQ(FailureOf([&] { SqliteDatabase db(missing); }),
             "Failed to open database \"" + missing + "\" : unable to open database file");
 }
 
@@ -106,21 +106,21 @@ TEST_F(SQLiteWrapTest, FailureMessagesAreComposedExactly) {
   };
   for (const Case& c : cases) {
     // A fresh connection each time, so the library's code starts at 0.
-    TSQLiteDatabase db(Folder.File("messages.sqlite"));
-    EXPECT_EQ(FailureOf([&] { db.Execute(c.sql); }), c.expected) << c.sql;
+    SqliteDatabase db(Folder.File("messages.sqlite"));
+    EXPECT_EQ(FailureOf([&] { db.execute(c.sql); }), c.expected) << c.sql;
   }
 }
 
 TEST_F(SQLiteWrapTest, ConstraintViolationLeavesTheConnectionUsable) {
   const std::string file = Folder.File("unique.sqlite");
-  TSQLiteDatabase db(file);
-  db.Execute("CREATE TABLE t (k TEXT UNIQUE)");
-  db.Execute("INSERT INTO t VALUES ('a')");
+  SqliteDatabase db(file);
+  db.execute("CREATE TABLE t (k TEXT UNIQUE)");
+  db.execute("INSERT INTO t VALUES ('a')");
   const std::string insert = "INSERT INTO t VALUES ('a')";
-  EXPECT_EQ(FailureOf([&] { db.Execute(insert); }),
+  EXPECT_EQ(FailureOf([&] { db.execute(insert); }),
             "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\"" + insert +
                 "\": UNIQUE constraint failed: t.k");
-  db.Execute("INSERT INTO t VALUES ('b')");
+  db.execute("INSERT INTO t VALUES ('b')");
   const auto rows = ReadRows(file, "SELECT k FROM t ORDER BY rowid");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0].Text, "a");
@@ -129,10 +129,10 @@ TEST_F(SQLiteWrapTest, ConstraintViolationLeavesTheConnectionUsable) {
 
 TEST_F(SQLiteWrapTest, OnlyTheFirstStatementRuns) {
   const std::string file = Folder.File("first.sqlite");
-  TSQLiteDatabase db(file);
-  db.Execute("CREATE TABLE t (x); INSERT INTO t VALUES (1)");
-  db.Execute("INSERT INTO t VALUES (2); this is not SQL at all (");
-  db.Execute("INSERT INTO t VALUES (3);DROP TABLE t");
+  SqliteDatabase db(file);
+  db.execute("CREATE TABLE t (x); INSERT INTO t VALUES (1)");
+  db.execute("INSERT INTO t VALUES (2); this is not SQL at all (");
+  db.execute("INSERT INTO t VALUES (3);DROP TABLE t");
   const auto rows = ReadRows(file, "SELECT x FROM t ORDER BY rowid");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0].Text, "2");
@@ -140,23 +140,23 @@ TEST_F(SQLiteWrapTest, OnlyTheFirstStatementRuns) {
 }
 
 TEST_F(SQLiteWrapTest, SelectRunsWithoutReadingRows) {
-  TSQLiteDatabase db(Folder.File("select.sqlite"));
-  db.Execute("CREATE TABLE t (x)");
-  db.Execute("INSERT INTO t VALUES (1)");
-  db.Execute("INSERT INTO t VALUES (2)");
-  EXPECT_NO_THROW(db.Execute("SELECT * FROM t"));
-  EXPECT_NO_THROW(db.Execute("SELECT * FROM t WHERE 0"));
+  SqliteDatabase db(Folder.File("select.sqlite"));
+  db.execute("CREATE TABLE t (x)");
+  db.execute("INSERT INTO t VALUES (1)");
+  db.execute("INSERT INTO t VALUES (2)");
+  EXPECT_NO_THROW(db.execute("SELECT * FROM t"));
+  EXPECT_NO_THROW(db.execute("SELECT * FROM t WHERE 0"));
 }
 
 TEST_F(SQLiteWrapTest, TransactionSpansSeveralStatements) {
   const std::string file = Folder.File("transaction.sqlite");
-  TSQLiteDatabase db(file);
-  db.Execute("CREATE TABLE t (x)");
-  db.Execute("BEGIN");
-  db.Execute("INSERT INTO t VALUES (1)");
-  EXPECT_THROW(db.Execute("INSERT INTO nowhere VALUES (2)"), ESQLiteException);
-  db.Execute("INSERT INTO t VALUES (3)");
-  db.Execute("COMMIT");
+  SqliteDatabase db(file);
+  db.execute("CREATE TABLE t (x)");
+  db.execute("BEGIN");
+  db.execute("INSERT INTO t VALUES (1)");
+  EXPECT_THROW(db.execute("INSERT INTO nowhere VALUES (2)"), SqliteError);
+  db.execute("INSERT INTO t VALUES (3)");
+  db.execute("COMMIT");
   EXPECT_EQ(ReadRows(file, "SELECT x FROM t").size(), 2u);
 }
 
@@ -164,11 +164,11 @@ TEST_F(SQLiteWrapTest, DestroyingAfterAFailedStepClosesTheFile) {
   const std::string file = Folder.File("close.sqlite");
   const std::int64_t before = LibraryMemory();
   {
-    auto db = std::make_unique<TSQLiteDatabase>(file);
-    db->Execute("CREATE TABLE t (k UNIQUE)");
-    db->Execute("INSERT INTO t VALUES (1)");
-    EXPECT_THROW(db->Execute("INSERT INTO t VALUES (1)"), ESQLiteException);
-    EXPECT_THROW(db->Execute("SELEC"), ESQLiteException);
+    auto db = std::make_unique<SqliteDatabase>(file);
+    db->execute("CREATE TABLE t (k UNIQUE)");
+    db->execute("INSERT INTO t VALUES (1)");
+    EXPECT_THROW(db->execute("INSERT INTO t VALUES (1)"), SqliteError);
+    EXPECT_THROW(db->execute("SELEC"), SqliteError);
   }
   // A connection kept open by a leftover statement would still hold its memory.
   EXPECT_EQ(LibraryMemory(), before);
@@ -211,13 +211,13 @@ TEST_F(SQLiteWrapTest, BoundLiteralsStoreWhatTheStatementTextStores) {
       {"v", "- 5"},
   };
   const std::string file = Folder.File("literals.sqlite");
-  TSQLiteDatabase db(file);
-  db.Execute("CREATE TABLE a (v, i INTEGER, r REAL, x TEXT)");
-  db.Execute("CREATE TABLE b (v, i INTEGER, r REAL, x TEXT)");
+  SqliteDatabase db(file);
+  db.execute("CREATE TABLE a (v, i INTEGER, r REAL, x TEXT)");
+  db.execute("CREATE TABLE b (v, i INTEGER, r REAL, x TEXT)");
   for (const Case& c : cases) {
     const std::string column = c.column;
-    db.Execute("INSERT INTO a (" + column + ") VALUES(" + c.literal + ")");
-    db.ExecuteLiterals("INSERT INTO b (" + column + ") VALUES(?)", {c.literal});
+    db.execute("INSERT INTO a (" + column + ") VALUES(" + c.literal + ")");
+    db.executeLiterals("INSERT INTO b (" + column + ") VALUES(?)", {c.literal});
   }
   const auto text = ReadRows(file, "SELECT typeof(v), typeof(i), typeof(r), typeof(x), hex(v), hex(i), hex(r), "
                                    "hex(x), printf('%!.20g', coalesce(v, i, r, x)) FROM a ORDER BY rowid");
@@ -235,9 +235,9 @@ TEST_F(SQLiteWrapTest, BoundLiteralsStoreWhatTheStatementTextStores) {
 
 TEST_F(SQLiteWrapTest, BoundTextKeepsAnEmbeddedNul) {
   const std::string file = Folder.File("nul.sqlite");
-  TSQLiteDatabase db(file);
-  db.Execute("CREATE TABLE t (x TEXT, y TEXT)");
-  db.ExecuteLiterals("INSERT INTO t VALUES(?, ?)", {std::string("'with\0nul'", 10), std::string("'\0''\0'", 6)});
+  SqliteDatabase db(file);
+  db.execute("CREATE TABLE t (x TEXT, y TEXT)");
+  db.executeLiterals("INSERT INTO t VALUES(?, ?)", {std::string("'with\0nul'", 10), std::string("'\0''\0'", 6)});
   const auto rows = ReadRows(file, "SELECT typeof(x), length(CAST(x AS BLOB)), hex(x), hex(y) FROM t");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0].Text, "text");
@@ -276,35 +276,35 @@ TEST_F(SQLiteWrapTest, BoundFailuresGiveTheMessagesOfTheStatementText) {
       return out;
     }();
     auto prepare = [&](const std::string& name) {
-      auto db = std::make_unique<TSQLiteDatabase>(Folder.File(name));
-      for (const std::string& sql : c.setup) db->Execute(sql);
+      auto db = std::make_unique<SqliteDatabase>(Folder.File(name));
+      for (const std::string& sql : c.setup) db->execute(sql);
       return db;
     };
     const std::string viaText = [&] {
       auto db = prepare(std::string("text-") + std::to_string(&c - cases) + ".sqlite");
-      return FailureOf([&] { db->Execute(spliced); });
+      return FailureOf([&] { db->execute(spliced); });
     }();
     auto db = prepare(std::string("bound-") + std::to_string(&c - cases) + ".sqlite");
-    EXPECT_EQ(FailureOf([&] { db->ExecuteLiterals(c.textWithPlaceholders, c.literals); }), viaText) << c.name;
+    EXPECT_EQ(FailureOf([&] { db->executeLiterals(c.textWithPlaceholders, c.literals); }), viaText) << c.name;
     EXPECT_NE(viaText, "") << c.name;
   }
 }
 
 TEST_F(SQLiteWrapTest, KeptStatementStaysUsableAfterAFailure) {
   const std::string file = Folder.File("usable.sqlite");
-  TSQLiteDatabase db(file);
-  db.Execute("CREATE TABLE t (k TEXT UNIQUE)");
+  SqliteDatabase db(file);
+  db.execute("CREATE TABLE t (k TEXT UNIQUE)");
   const std::string insert = "INSERT INTO t VALUES (?)";
-  db.ExecuteLiterals(insert, {"'a'"});
-  EXPECT_EQ(FailureOf([&] { db.ExecuteLiterals(insert, {"'a'"}); }),
+  db.executeLiterals(insert, {"'a'"});
+  EXPECT_EQ(FailureOf([&] { db.executeLiterals(insert, {"'a'"}); }),
             "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\"INSERT INTO t "
             "VALUES ('a')\": UNIQUE constraint failed: t.k");
-  db.ExecuteLiterals(insert, {"'b'"});
+  db.executeLiterals(insert, {"'b'"});
   // No binding is left over from the failed step.
-  db.ExecuteLiterals("INSERT INTO t VALUES (?)", {"NULL"});
-  db.Execute("BEGIN");
-  db.ExecuteLiterals(insert, {"'c'"});
-  db.Execute("COMMIT");
+  db.executeLiterals("INSERT INTO t VALUES (?)", {"NULL"});
+  db.execute("BEGIN");
+  db.executeLiterals(insert, {"'c'"});
+  db.execute("COMMIT");
   const auto rows = ReadRows(file, "SELECT quote(k) FROM t ORDER BY rowid");
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0][0].Text, "'a'");
@@ -314,25 +314,25 @@ TEST_F(SQLiteWrapTest, KeptStatementStaysUsableAfterAFailure) {
 }
 
 TEST_F(SQLiteWrapTest, PlaceholdersAndLiteralsMustPair) {
-  TSQLiteDatabase db(Folder.File("pairs.sqlite"));
-  db.Execute("CREATE TABLE t (a, b)");
-  EXPECT_THROW(db.ExecuteLiterals("INSERT INTO t VALUES (?, ?)", {"1"}), std::invalid_argument);
-  EXPECT_THROW(db.ExecuteLiterals("INSERT INTO t VALUES (1, 2)", {"1"}), std::invalid_argument);
+  SqliteDatabase db(Folder.File("pairs.sqlite"));
+  db.execute("CREATE TABLE t (a, b)");
+  EXPECT_THROW(db.executeLiterals("INSERT INTO t VALUES (?, ?)", {"1"}), std::invalid_argument);
+  EXPECT_THROW(db.executeLiterals("INSERT INTO t VALUES (1, 2)", {"1"}), std::invalid_argument);
 }
 
 TEST_F(SQLiteWrapTest, DestroyingWithKeptStatementsClosesTheFile) {
   const std::string file = Folder.File("kept.sqlite");
   const std::int64_t before = LibraryMemory();
   {
-    TSQLiteDatabase db(file);
-    db.Execute("CREATE TABLE t (k UNIQUE)");
-    db.Execute("BEGIN");
+    SqliteDatabase db(file);
+    db.execute("CREATE TABLE t (k UNIQUE)");
+    db.execute("BEGIN");
     // More templates than are kept, so some statements are finalised on the way.
     for (int i = 0; i < 20; ++i)
-      db.ExecuteLiterals("INSERT INTO t VALUES (?)" + std::string(static_cast<std::size_t>(i), ' '),
+      db.executeLiterals("INSERT INTO t VALUES (?)" + std::string(static_cast<std::size_t>(i), ' '),
                          {std::to_string(i)});
-    EXPECT_THROW(db.ExecuteLiterals("INSERT INTO t VALUES (?)", {"1"}), ESQLiteException);
-    db.Execute("COMMIT");
+    EXPECT_THROW(db.executeLiterals("INSERT INTO t VALUES (?)", {"1"}), SqliteError);
+    db.execute("COMMIT");
   }
   EXPECT_EQ(LibraryMemory(), before);
   EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
@@ -353,9 +353,9 @@ TEST_F(SQLiteWrapTest, BriefReaderDelaysTheWriteInsteadOfFailingIt) {
   };
   for (const Case& c : cases) {
     const std::string file = Folder.File(std::string("busy-") + std::to_string(&c - cases) + ".sqlite");
-    TSQLiteDatabase db(file);
-    db.Execute("CREATE TABLE t (x)");
-    db.Execute("INSERT INTO t VALUES (1)");
+    SqliteDatabase db(file);
+    db.execute("CREATE TABLE t (x)");
+    db.execute("INSERT INTO t VALUES (1)");
 
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
@@ -367,7 +367,7 @@ TEST_F(SQLiteWrapTest, BriefReaderDelaysTheWriteInsteadOfFailingIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         released = sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
       });
-      for (const std::string& sql : c.statements) EXPECT_NO_THROW(db.Execute(sql)) << c.name << ": " << sql;
+      for (const std::string& sql : c.statements) EXPECT_NO_THROW(db.execute(sql)) << c.name << ": " << sql;
     }
     EXPECT_EQ(released, SQLITE_OK) << c.name;
     sqlite3_close(reader);
@@ -396,9 +396,9 @@ TEST_F(SQLiteWrapTest, LongStatementIsQuotedInPart) {
       {"four-byte characters, 1 MB", "😀", 1 << 18, head + Repeat("😀", 1992) + ellipsis},
       {"malformed bytes", "\xC5", 3000, head + Repeat("\xC5", 1992) + ellipsis},
   };
-  TSQLiteDatabase db(Folder.File("long.sqlite"));
+  SqliteDatabase db(Folder.File("long.sqlite"));
   for (const Case& c : cases) {
-    const std::string message = FailureOf([&] { db.Execute(head + Repeat(c.unit, c.count) + tail); });
+    const std::string message = FailureOf([&] { db.execute(head + Repeat(c.unit, c.count) + tail); });
     EXPECT_EQ(message, "Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n\"" + c.quoted +
                            "\": no such table: nowhere")
         << c.name;
@@ -408,12 +408,12 @@ TEST_F(SQLiteWrapTest, LongStatementIsQuotedInPart) {
 
 TEST_F(SQLiteWrapTest, FailedRowWithAMegabyteMemoIsQuotedInPart) {
   const std::string file = Folder.File("memo.sqlite");
-  TSQLiteDatabase db(file);
-  db.Execute("CREATE TABLE t (k TEXT UNIQUE, memo TEXT)");
+  SqliteDatabase db(file);
+  db.execute("CREATE TABLE t (k TEXT UNIQUE, memo TEXT)");
   const std::string memo = "'" + Repeat("Poznámka\r\n", 1 << 17) + "'";
   const std::string insert = "INSERT INTO t VALUES (?, ?)";
-  db.ExecuteLiterals(insert, {"'a'", memo});
-  const std::string message = FailureOf([&] { db.ExecuteLiterals(insert, {"'a'", memo}); });
+  db.executeLiterals(insert, {"'a'", memo});
+  const std::string message = FailureOf([&] { db.executeLiterals(insert, {"'a'", memo}); });
   const std::string start = "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n"
                             "\"INSERT INTO t VALUES ('a', 'Poznámka\r\n";
   const std::string end = "\u2026\": UNIQUE constraint failed: t.k";
@@ -428,38 +428,38 @@ TEST_F(SQLiteWrapTest, FailedRowWithAMegabyteMemoIsQuotedInPart) {
 TEST_F(SQLiteWrapTest, FailureCarriesThePrimaryResultCode) {
   struct Case {
     const char* name;
-    std::function<void(TSQLiteDatabase&)> action;
+    std::function<void(SqliteDatabase&)> action;
     int code;
   };
   const Case cases[] = {
-      {"syntax error", [](TSQLiteDatabase& db) { db.Execute("SELEC 1"); }, SQLITE_ERROR},
-      {"missing table", [](TSQLiteDatabase& db) { db.Execute("INSERT INTO missing VALUES (1)"); }, SQLITE_ERROR},
-      {"no statement", [](TSQLiteDatabase& db) { db.Execute("-- nothing"); }, 0},
-      {"unique", [](TSQLiteDatabase& db) { db.Execute("INSERT INTO t (k) VALUES ('a')"); }, SQLITE_CONSTRAINT},
+      {"syntax error", [](SqliteDatabase& db) { db.execute("SELEC 1"); }, SQLITE_ERROR},
+      {"missing table", [](SqliteDatabase& db) { db.execute("INSERT INTO missing VALUES (1)"); }, SQLITE_ERROR},
+      {"no statement", [](SqliteDatabase& db) { db.execute("-- nothing"); }, 0},
+      {"unique", [](SqliteDatabase& db) { db.execute("INSERT INTO t (k) VALUES ('a')"); }, SQLITE_CONSTRAINT},
       {"bound unique",
-       [](TSQLiteDatabase& db) { db.ExecuteLiterals("INSERT INTO t (k) VALUES (?)", {"'a'"}); }, SQLITE_CONSTRAINT},
+       [](SqliteDatabase& db) { db.executeLiterals("INSERT INTO t (k) VALUES (?)", {"'a'"}); }, SQLITE_CONSTRAINT},
       {"bound not null",
-       [](TSQLiteDatabase& db) { db.ExecuteLiterals("INSERT INTO t VALUES (?, ?)", {"'b'", "NULL"}); },
+       [](SqliteDatabase& db) { db.executeLiterals("INSERT INTO t VALUES (?, ?)", {"'b'", "NULL"}); },
        SQLITE_CONSTRAINT},
       {"plain route of a template",
-       [](TSQLiteDatabase& db) { db.ExecuteLiterals("INSERT INTO t (k) VALUES (?)", {"'a' || ''"}); },
+       [](SqliteDatabase& db) { db.executeLiterals("INSERT INTO t (k) VALUES (?)", {"'a' || ''"}); },
        SQLITE_CONSTRAINT},
-      {"mismatch", [](TSQLiteDatabase& db) { db.Execute("INSERT INTO t (rowid, k) VALUES ('x', 'c')"); },
+      {"mismatch", [](SqliteDatabase& db) { db.execute("INSERT INTO t (rowid, k) VALUES ('x', 'c')"); },
        SQLITE_MISMATCH},
-      {"too big", [](TSQLiteDatabase& db) { db.Execute("SELECT zeroblob(2000000000)"); }, SQLITE_TOOBIG},
+      {"too big", [](SqliteDatabase& db) { db.execute("SELECT zeroblob(2000000000)"); }, SQLITE_TOOBIG},
   };
   for (const Case& c : cases) {
-    TSQLiteDatabase db(Folder.File(std::string("code-") + std::to_string(&c - cases) + ".sqlite"));
-    db.Execute("CREATE TABLE t (k TEXT UNIQUE, n NOT NULL DEFAULT 0)");
-    db.Execute("INSERT INTO t (k) VALUES ('a')");
+    SqliteDatabase db(Folder.File(std::string("code-") + std::to_string(&c - cases) + ".sqlite"));
+    db.execute("CREATE TABLE t (k TEXT UNIQUE, n NOT NULL DEFAULT 0)");
+    db.execute("INSERT INTO t (k) VALUES ('a')");
     EXPECT_EQ(CodeOf([&] { c.action(db); }), c.code) << c.name;
   }
 
   const std::string notADatabase = Folder.File("not-a-database.sqlite");
   std::ofstream(notADatabase, std::ios::binary) << std::string(4096, 'x');
-  TSQLiteDatabase db(notADatabase);
-  EXPECT_EQ(CodeOf([&] { db.Execute("CREATE TABLE t (x)"); }), SQLITE_NOTADB);
-  EXPECT_EQ(CodeOf([&] { TSQLiteDatabase missing(Folder.File("no-such-folder/x.sqlite")); }), SQLITE_CANTOPEN);
+  SqliteDatabase db(notADatabase);
+  EXPECT_EQ(CodeOf([&] { db.execute("CREATE TABLE t (x)"); }), SQLITE_NOTADB);
+  EXPECT_EQ(CodeOf([&] { SqliteDatabase missing(Folder.File("no-such-folder/x.sqlite")); }), SQLITE_CANTOPEN);
 }
 
 TEST(ResultCodeText, GivesTheTextOfEveryCode) {
@@ -503,7 +503,7 @@ TEST(ResultCodeText, GivesTheTextOfEveryCode) {
       {-1, "Unknown SQLite Error Code \"-1\""},
       {INT32_MIN, "Unknown SQLite Error Code \"-2147483648\""},
   };
-  for (const Case& c : cases) EXPECT_EQ(ResultCodeText(c.code), c.text) << c.code;
+  for (const Case& c : cases) EXPECT_EQ(resultCodeText(c.code), c.text) << c.code;
 }
 
 }  // namespace

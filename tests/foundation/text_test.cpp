@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "common/Dialogy.h"
+#include "common/FileNameText.h"
 #include "common/Utf8.h"
 
 namespace dravelo {
@@ -28,7 +28,7 @@ TEST(BezDiakritiky, ReplacesTheTableLettersOnly) {
       {"S\u030C", "S\u030C"},
       {"Čaj 𝄞 \xFF ok", "Caj 𝄞 \xFF ok"},  // a malformed byte passes as it came
   };
-  for (const auto& c : cases) EXPECT_EQ(BezDiakritiky(c.text), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(withoutDiacritics(c.text), c.expected) << c.text;
 }
 
 TEST(NahraditNepovolene, ReplacesForbiddenAndControlCharactersOnly) {
@@ -53,7 +53,7 @@ TEST(NahraditNepovolene, ReplacesForbiddenAndControlCharactersOnly) {
       // A malformed byte is not U+0085 and passes as it came.
       {"A\x85" "B", "A\x85" "B"},
   };
-  for (const auto& c : cases) EXPECT_EQ(NahraditNepovolene(c.text), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(replaceForbiddenCharacters(c.text), c.expected) << c.text;
 }
 
 TEST(OdstranitZnak, RemovesEveryOccurrence) {
@@ -70,7 +70,7 @@ TEST(OdstranitZnak, RemovesEveryOccurrence) {
       {"Čeština č", U'č', "Čeština "},
       {"a𝄞b𝄞", U'𝄞', "ab"},
   };
-  for (const auto& c : cases) EXPECT_EQ(OdstranitZnak(c.text, c.c), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(withoutCharacter(c.text, c.c), c.expected) << c.text;
 }
 
 TEST(CutToBytes, EndsAtACharacterBoundaryWithinTheLimit) {
@@ -118,7 +118,7 @@ TEST(CutToBytes, EndsAtACharacterBoundaryWithinTheLimit) {
       {ascii + "𝄞𝄞", 204, ascii + "𝄞"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(utf8::CutToBytes(c.text, c.maxBytes), c.expected) << c.text.size() << " bytes cut to " << c.maxBytes;
+    EXPECT_EQ(utf8::cutToBytes(c.text, c.maxBytes), c.expected) << c.text.size() << " bytes cut to " << c.maxBytes;
 }
 
 TEST(OneLine, EscapesWhatWouldBreakTheLineAndKeepsTheRest) {
@@ -142,7 +142,7 @@ TEST(OneLine, EscapesWhatWouldBreakTheLineAndKeepsTheRest) {
       {"a\xC5", "a\\xC5"},
       {"\xE2\x80" "x", "\\xE2\\x80x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(utf8::OneLine(c.text), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(utf8::oneLine(c.text), c.expected) << c.text;
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TableData Small() {
           {{Cell::Int(1), Cell::Text("a")}, {Cell::Int(2), Cell::Null()}}};
 }
 
-std::uint32_t U32(const std::string& b, std::size_t at) {
+std::uint32_t u32(const std::string& b, std::size_t at) {
   std::uint32_t v;
   std::memcpy(&v, b.data() + at, 4);
   return v;
@@ -59,7 +59,7 @@ void UseBitmapPageMap(const std::string& path) {
     if (b[p * kPage] == 0x02) def = p;
   }
   if (def == 0) throw std::runtime_error("no table definition in " + path);
-  const std::uint32_t map = U32(b, def * kPage + 55);
+  const std::uint32_t map = u32(b, def * kPage + 55);
   const std::size_t mapPage = map >> 8, mapRow = map & 0xFF;
   auto slot = [&](std::size_t row) {
     return static_cast<std::size_t>(static_cast<std::uint8_t>(b[mapPage * kPage + 14 + 2 * row]) |
@@ -74,7 +74,7 @@ void UseBitmapPageMap(const std::string& path) {
   std::string bitmap(kPage, '\0');
   bitmap[0] = 0x05;
   bitmap[1] = 0x01;
-  const std::uint32_t first = U32(b, start + 1);
+  const std::uint32_t first = u32(b, start + 1);
   for (std::size_t i = 0; start + 5 + i < end; ++i) {
     for (int bit = 0; bit < 8; ++bit) {
       if ((static_cast<std::uint8_t>(b[start + 5 + i]) >> bit) & 1) {

@@ -127,10 +127,10 @@ inline std::uint64_t Fingerprint(const Value& v) {
 // Rows compared between the full scan and the scan of a few columns.
 constexpr std::size_t kComparedRows = 200;
 
-inline void ReadTable(const access::Database& db, const std::string& name, ReadStats& stats) {
-  auto table = db.FindTable(name);
+inline void readTable(const access::Database& db, const std::string& name, ReadStats& stats) {
+  auto table = db.findTable(name);
   if (!table) Fault(name, "listed by the catalog but not found");
-  const auto& columns = table->Columns();
+  const auto& columns = table->columns();
   std::vector<int> all(columns.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
 
@@ -140,17 +140,17 @@ inline void ReadTable(const access::Database& db, const std::string& name, ReadS
   std::vector<std::pair<std::string, std::uint32_t>> stored;  // those rows as stored, and their page
   std::optional<access::AccessError> failure;
   try {
-    auto rows = db.Scan(table, all);
-    if (rows.Size() != all.size()) Fault(name, "cursor has the wrong number of columns");
-    while (rows.Next()) {
+    auto rows = db.scan(table, all);
+    if (rows.size() != all.size()) Fault(name, "cursor has the wrong number of columns");
+    while (rows.next()) {
       ++stats.rows;
       std::vector<std::uint64_t>* keep = nullptr;
       if (seen.size() < kComparedRows) {
         keep = &seen.emplace_back();
-        stored.emplace_back(std::string(rows.StoredRow()), rows.StoredRowPage());
+        stored.emplace_back(std::string(rows.StoredRow()), rows.storedRowPage());
       }
       for (std::size_t i = 0; i < all.size(); ++i) {
-        const Value& v = rows.Get(i);
+        const Value& v = rows.get(i);
         CheckValue(name, columns[i], v);
         ++stats.values;
         if (keep) keep->push_back(Fingerprint(v));
@@ -165,17 +165,17 @@ inline void ReadTable(const access::Database& db, const std::string& name, ReadS
   std::vector<int> some;
   for (int i = static_cast<int>(columns.size()) - 1; i >= 0; i -= 2) some.push_back(i);
   if (!seen.empty() && !some.empty()) {
-    auto rows = db.Scan(table, some);
+    auto rows = db.scan(table, some);
     for (std::size_t r = 0; r < seen.size(); ++r) {
       bool more;
       try {
-        more = rows.Next();
+        more = rows.next();
       } catch (const access::AccessError& e) {
         Fault(name, "row " + std::to_string(r) + " fails when fewer columns are read: " + e.what());
       }
       if (!more) Fault(name, "fewer rows when fewer columns are read");
       for (std::size_t k = 0; k < some.size(); ++k) {
-        if (Fingerprint(rows.Get(k)) != seen[r][static_cast<std::size_t>(some[k])]) {
+        if (Fingerprint(rows.get(k)) != seen[r][static_cast<std::size_t>(some[k])]) {
           Fault(name, "row " + std::to_string(r) + ", column " + columns[static_cast<std::size_t>(some[k])].name +
                           " differs when fewer columns are read");
         }
@@ -184,15 +184,15 @@ inline void ReadTable(const access::Database& db, const std::string& name, ReadS
   }
   // The same rows kept as stored and decoded afterwards, last first, give the same values too.
   if (!seen.empty() && !some.empty()) {
-    auto decoder = db.Decoder(table, some);
+    auto decoder = db.decoder(table, some);
     for (std::size_t r = seen.size(); r-- > 0;) {
       try {
-        decoder.Decode(stored[r].first, stored[r].second);
+        decoder.decode(stored[r].first, stored[r].second);
       } catch (const access::AccessError& e) {
         Fault(name, "row " + std::to_string(r) + " fails when decoded from its stored bytes: " + e.what());
       }
       for (std::size_t k = 0; k < some.size(); ++k) {
-        if (Fingerprint(decoder.Get(k)) != seen[r][static_cast<std::size_t>(some[k])]) {
+        if (Fingerprint(decoder.get(k)) != seen[r][static_cast<std::size_t>(some[k])]) {
           Fault(name, "row " + std::to_string(r) + ", column " + columns[static_cast<std::size_t>(some[k])].name +
                           " differs when decoded from its stored bytes");
         }
@@ -208,12 +208,12 @@ inline void ReadTable(const access::Database& db, const std::string& name, ReadS
 // AccessError is passed on at the end.
 inline ReadStats ReadEverything(const std::string& path) {
   ReadStats stats;
-  auto db = access::Database::Open(path);
+  auto db = access::Database::open(path);
   std::optional<access::AccessError> failure;
-  for (const auto& info : db->UserTables()) {
+  for (const auto& info : db->userTables()) {
     ++stats.tables;
     try {
-      detail::ReadTable(*db, info.name, stats);
+      detail::readTable(*db, info.name, stats);
     } catch (const access::AccessError& e) {
       if (!failure) failure = e;
     }

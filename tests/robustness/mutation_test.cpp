@@ -105,7 +105,7 @@ void InstallCrashReport() {
 // Stops the process, naming the input, when one reading runs past the hang limit.
 class Watchdog {
  public:
-  Watchdog() : thread_([this] { Run(); }) {}
+  Watchdog() : thread_([this] { run(); }) {}
   ~Watchdog() {
     {
       std::lock_guard lock(mutex_);
@@ -127,7 +127,7 @@ class Watchdog {
   }
 
  private:
-  void Run() {
+  void run() {
     std::unique_lock lock(mutex_);
     while (!stop_) {
       if (!armed_) {
@@ -196,17 +196,17 @@ void ExpectCleanOrAccessError(MemoryFile& file, Watchdog& watchdog, const std::s
 // splitmix64: a small generator whose output is the same on every platform.
 class Random {
  public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+  explicit Random(std::uint64_t seed) : m_state(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
   }
-  std::uint64_t Below(std::uint64_t n) { return n == 0 ? 0 : Next() % n; }
+  std::uint64_t Below(std::uint64_t n) { return n == 0 ? 0 : next() % n; }
 
  private:
-  std::uint64_t state_;
+  std::uint64_t m_state;
 };
 
 std::string Hex(std::uint64_t v) {
@@ -228,7 +228,7 @@ std::string Mutate(std::string& bytes, std::uint32_t pageSize, Random& random) {
       std::string what = "bytes changed at";
       for (std::uint64_t n = 1 + random.Below(8); n > 0; --n) {
         const std::uint64_t at = random.Below(size);
-        bytes[at] = static_cast<char>(random.Next());
+        bytes[at] = static_cast<char>(random.next());
         what += " " + Hex(at);
       }
       return what;
@@ -274,7 +274,7 @@ std::string Mutate(std::string& bytes, std::uint32_t pageSize, Random& random) {
       const std::uint64_t p = page();
       const std::uint64_t at = p * pageSize + random.Below(pageSize);
       const std::uint64_t length = std::min<std::uint64_t>(1 + random.Below(64), size - at);
-      const char fill = static_cast<char>(random.Below(2) == 0 ? 0xFF : random.Next());
+      const char fill = static_cast<char>(random.Below(2) == 0 ? 0xFF : random.next());
       std::memset(&bytes[at], fill, length);
       return std::to_string(length) + " bytes at " + Hex(at) + " set to " + Hex(static_cast<std::uint8_t>(fill));
     }

@@ -143,7 +143,7 @@ void SourceTables::AddRow(const std::string& table, const NamedRow& named) {
   t.rows.push_back(std::move(row));
 }
 
-void SourceTables::Write(const std::string& path, testsupport::WriterOptions options) const {
+void SourceTables::write(const std::string& path, testsupport::WriterOptions options) const {
   testsupport::WriteAccessFile(path, tables, options);
 }
 
@@ -162,7 +162,7 @@ namespace {
 // Every test here reads numbers with a comma, as on the Czech systems the tool serves.
 class CommaSeparator : public ::testing::Environment {
  public:
-  void SetUp() override { dravelo::SetDecimalSeparator(","); }
+  void SetUp() override { dravelo::setDecimalSeparator(","); }
 };
 
 [[maybe_unused]] ::testing::Environment* const kCommaSeparator =

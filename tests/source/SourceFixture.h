@@ -35,7 +35,7 @@ struct SourceTables {
   void RemoveColumn(const std::string& table, const std::string& column);
   void AddRow(const std::string& table, const NamedRow& row);
 
-  void Write(const std::string& path, testsupport::WriterOptions options = {}) const;
+  void write(const std::string& path, testsupport::WriterOptions options = {}) const;
 };
 
 // Sets a file's modification time `seconds` after its current one.

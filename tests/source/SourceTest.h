@@ -6,54 +6,54 @@
 #include <vector>
 
 #include "SourceFixture.h"
-#include "source/AdoData.h"
+#include "source/SourceDatabase.h"
 
 namespace dravelo::sourcetest {
 
 class SourceTest : public ::testing::Test {
  protected:
-  void Connect(const SourceTables& tables, testsupport::WriterOptions options = {}) {
-    tables.Write(path, options);
-    connection.Open(path);
+  void connect(const SourceTables& tables, testsupport::WriterOptions options = {}) {
+    tables.write(path, options);
+    connection.open(path);
   }
 
   // Opens the query; returns the error text, or "" when it opened.
-  static std::string OpenError(source::TADODataSet& dataSet, source::Query query, const std::string& parameter = {}) {
-    dataSet.Close();
-    dataSet.SetQuery(query, parameter);
+  static std::string OpenError(source::SourceQuery& dataSet, source::QueryKind query, const std::string& parameter = {}) {
+    dataSet.close();
+    dataSet.setQuery(query, parameter);
     try {
-      dataSet.Open();
-    } catch (const source::EDatabaseError& e) {
-      EXPECT_FALSE(dataSet.Active());
+      dataSet.open();
+    } catch (const source::SourceError& e) {
+      EXPECT_FALSE(dataSet.isOpen());
       return e.what();
     }
     return "";
   }
 
   // The text form of one column in every row, from the first.
-  static std::vector<std::string> ColumnTexts(source::TADODataSet& dataSet, const std::string& column) {
+  static std::vector<std::string> ColumnTexts(source::SourceQuery& dataSet, const std::string& column) {
     std::vector<std::string> texts;
-    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) texts.push_back(dataSet.FieldByName(column).AsString());
+    for (dataSet.first(); !dataSet.atEnd(); dataSet.next()) texts.push_back(dataSet.field(column).asText());
     return texts;
   }
 
   TempFolder folder;
   std::string path = folder.File("zdroj.mdb");
-  source::TADOConnection connection;
-  source::TADODataSet grid{"ADODataSet1", connection};
-  source::TADODataSet work{"ADODataSet_Funkce", connection};
+  source::SourceDatabase connection;
+  source::SourceQuery grid{"ADODataSet1", connection};
+  source::SourceQuery work{"ADODataSet_Funkce", connection};
 };
 
 // A source of its own for one case of a table-driven test: its own file, connection and data set.
 struct CaseSource {
   explicit CaseSource(const SourceTables& tables) {
-    tables.Write(folder.File("s.mdb"));
-    connection.Open(folder.File("s.mdb"));
+    tables.write(folder.File("s.mdb"));
+    connection.open(folder.File("s.mdb"));
   }
 
   TempFolder folder;
-  source::TADOConnection connection;
-  source::TADODataSet dataSet{"ADODataSet_Funkce", connection};
+  source::SourceDatabase connection;
+  source::SourceQuery dataSet{"ADODataSet_Funkce", connection};
 };
 
 inline std::string MissingTable(const std::string& table) {

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "SourceFixture.h"
-#include "source/AdoData.h"
+#include "source/SourceDatabase.h"
 #include "source/Yielder.h"
 
 namespace dravelo::source {
@@ -19,14 +19,14 @@ namespace {
 using namespace dravelo::sourcetest;
 
 // Connects and returns the error text, or "" when it connected.
-std::string ConnectError(TADOConnection& connection, const std::string& path) {
+std::string ConnectError(SourceDatabase& connection, const std::string& path) {
   try {
-    connection.Open(path);
-  } catch (const EDatabaseError& e) {
-    EXPECT_FALSE(connection.Connected());
+    connection.open(path);
+  } catch (const SourceError& e) {
+    EXPECT_FALSE(connection.isOpen());
     return e.what();
   }
-  EXPECT_TRUE(connection.Connected());
+  EXPECT_TRUE(connection.isOpen());
   return "";
 }
 
@@ -48,33 +48,33 @@ TEST(Connection, PathsOpenAsTheyStand) {
     const std::string path = folder.File(name);
     auto tables = SourceTables::Standard();
     tables.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text(name)}});
-    tables.Write(path);
-    TADOConnection connection;
+    tables.write(path);
+    SourceDatabase connection;
     ASSERT_EQ(ConnectError(connection, path), "");
-    EXPECT_EQ(connection.SourcePath(), path);
-    EXPECT_TRUE(connection.IsSourceFile(path));
-    TADODataSet dataSet("ADODataSet_Funkce", connection);
-    dataSet.SetQuery(Query::CustomerList);
-    dataSet.Open();
-    EXPECT_EQ(dataSet.FieldByName("Firma").AsString(), name);
+    EXPECT_EQ(connection.sourcePath(), path);
+    EXPECT_TRUE(connection.isSourceFile(path));
+    SourceQuery dataSet("ADODataSet_Funkce", connection);
+    dataSet.setQuery(QueryKind::CustomerList);
+    dataSet.open();
+    EXPECT_EQ(dataSet.field("Firma").asText(), name);
   }
 }
 
 TEST(Connection, ConnectsToAWriterFileAndDisconnects) {
   TempFolder folder;
   const std::string path = folder.File("a;b c.mdb");
-  SourceTables::Standard().Write(path);
-  TADOConnection connection;
-  EXPECT_FALSE(connection.Connected());
+  SourceTables::Standard().write(path);
+  SourceDatabase connection;
+  EXPECT_FALSE(connection.isOpen());
   EXPECT_EQ(ConnectError(connection, path), "");
-  connection.Open(path);  // already connected to it: nothing happens
-  EXPECT_TRUE(connection.Connected());
+  connection.open(path);  // already connected to it: nothing happens
+  EXPECT_TRUE(connection.isOpen());
   // Another file only once disconnected; the open one stays.
-  EXPECT_THROW(connection.Open(folder.File("other.mdb")), EDatabaseError);
-  EXPECT_TRUE(connection.Connected());
-  EXPECT_EQ(connection.SourcePath(), path);
-  connection.Close();
-  EXPECT_FALSE(connection.Connected());
+  EXPECT_THROW(connection.open(folder.File("other.mdb")), SourceError);
+  EXPECT_TRUE(connection.isOpen());
+  EXPECT_EQ(connection.sourcePath(), path);
+  connection.close();
+  EXPECT_FALSE(connection.isOpen());
 }
 
 TEST(Connection, RefusesWhatTheEngineRefuses) {
@@ -87,12 +87,12 @@ TEST(Connection, RefusesWhatTheEngineRefuses) {
   const std::string protectedJet4 = folder.File("heslo4.mdb");
   testsupport::WriterOptions jet4Password;
   jet4Password.password = "tajne";
-  SourceTables::Standard().Write(protectedJet4, jet4Password);
+  SourceTables::Standard().write(protectedJet4, jet4Password);
   const std::string protectedJet3 = folder.File("heslo3.mdb");
   testsupport::WriterOptions jet3Password;
   jet3Password.format = testsupport::JetFormat::Jet3;
   jet3Password.password = "tajne";
-  SourceTables::Standard().Write(protectedJet3, jet3Password);
+  SourceTables::Standard().write(protectedJet3, jet3Password);
 
   const struct {
     std::string path;
@@ -108,7 +108,7 @@ TEST(Connection, RefusesWhatTheEngineRefuses) {
       {protectedJet3, "Not a valid password."},
   };
   for (const auto& c : cases) {
-    TADOConnection connection;
+    SourceDatabase connection;
     const std::string error = ConnectError(connection, c.path);
     // The engine's sentence first; the reader's own detail may follow it.
     EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
@@ -119,9 +119,9 @@ TEST(Connection, UnreadableFileIsRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TempFolder folder;
   const std::string path = folder.File("zamceno.mdb");
-  SourceTables::Standard().Write(path);
+  SourceTables::Standard().write(path);
   ::chmod(path.c_str(), 0);
-  TADOConnection connection;
+  SourceDatabase connection;
   EXPECT_EQ(ConnectError(connection, path),
             "The Microsoft Jet database engine cannot open the file '" + path +
                 "'.  It is already opened exclusively by another user, or you need permission to view its data.");
@@ -130,17 +130,17 @@ TEST(Connection, UnreadableFileIsRefused) {
 TEST(Connection, FailedConnectLeavesNothingBehind) {
   TempFolder folder;
   const std::string good = folder.File("dobry.mdb");
-  SourceTables::Standard().Write(good);
-  TADOConnection connection;
-  TADODataSet dataSet("ADODataSet_Funkce", connection);
+  SourceTables::Standard().write(good);
+  SourceDatabase connection;
+  SourceQuery dataSet("ADODataSet_Funkce", connection);
   EXPECT_NE(ConnectError(connection, folder.File("chybi.mdb")), "");
-  dataSet.SetQuery(Query::CustomerList);
-  EXPECT_THROW(dataSet.Open(), EDatabaseError);
-  EXPECT_FALSE(dataSet.Active());
+  dataSet.setQuery(QueryKind::CustomerList);
+  EXPECT_THROW(dataSet.open(), SourceError);
+  EXPECT_FALSE(dataSet.isOpen());
   // The same connection connects to a good file afterwards.
   EXPECT_EQ(ConnectError(connection, good), "");
-  dataSet.Open();
-  EXPECT_TRUE(dataSet.Active());
+  dataSet.open();
+  EXPECT_TRUE(dataSet.isOpen());
 }
 
 TEST(Connection, CloseClosesEveryBoundDataSetFirst) {
@@ -148,28 +148,28 @@ TEST(Connection, CloseClosesEveryBoundDataSetFirst) {
   const std::string path = folder.File("s.mdb");
   auto tables = SourceTables::Standard();
   tables.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text("A")}});
-  tables.Write(path);
-  TADOConnection connection;
+  tables.write(path);
+  SourceDatabase connection;
   ASSERT_EQ(ConnectError(connection, path), "");
-  TADODataSet grid("ADODataSet1", connection), work("ADODataSet_Funkce", connection);
-  grid.SetQuery(Query::Appliances, "1");
-  work.SetQuery(Query::CustomerList);
-  grid.Open();
-  work.Open();
-  connection.Close();
-  EXPECT_FALSE(grid.Active());
-  EXPECT_FALSE(work.Active());
-  EXPECT_FALSE(connection.Connected());
-  EXPECT_EQ(grid.FieldCount(), 0);
-  EXPECT_THROW(work.FieldByName("Id"), EDatabaseError);
+  SourceQuery grid("ADODataSet1", connection), work("ADODataSet_Funkce", connection);
+  grid.setQuery(QueryKind::Appliances, "1");
+  work.setQuery(QueryKind::CustomerList);
+  grid.open();
+  work.open();
+  connection.close();
+  EXPECT_FALSE(grid.isOpen());
+  EXPECT_FALSE(work.isOpen());
+  EXPECT_FALSE(connection.isOpen());
+  EXPECT_EQ(grid.fieldCount(), 0);
+  EXPECT_THROW(work.field("Id"), SourceError);
 }
 
 TEST(Connection, DataSetsMayOutliveTheirConnection) {
-  auto connection = std::make_unique<TADOConnection>();
-  TADODataSet dataSet("ADODataSet1", *connection);
+  auto connection = std::make_unique<SourceDatabase>();
+  SourceQuery dataSet("ADODataSet1", *connection);
   connection.reset();
-  dataSet.SetQuery(Query::CustomerList);
-  EXPECT_THROW(dataSet.Open(), EDatabaseError);
+  dataSet.setQuery(QueryKind::CustomerList);
+  EXPECT_THROW(dataSet.open(), SourceError);
 }
 
 // The real Access-made files: password-protected and .accdb files are refused like the engine
@@ -180,16 +180,16 @@ TEST(Connection, YielderCallsTheHookOnlyAtACheckAfterItsInterval) {
   const std::function<void()> hook = [&] { ++calls; };
   detail::Yielder yielder(hook);
   std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  for (int i = 0; i < 255; ++i) yielder.Row();
+  for (int i = 0; i < 255; ++i) yielder.row();
   EXPECT_EQ(calls, 0);
-  yielder.Row();
+  yielder.row();
   EXPECT_EQ(calls, 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  for (int i = 0; i < 256; ++i) yielder.Row();
+  for (int i = 0; i < 256; ++i) yielder.row();
   EXPECT_EQ(calls, 2);
 
   detail::Yielder none{std::function<void()>()};
-  for (int i = 0; i < 1000; ++i) none.Row();  // no hook: nothing to call
+  for (int i = 0; i < 1000; ++i) none.row();  // no hook: nothing to call
 }
 
 // A front end whose tables are links opens; the first query that needs a linked table names
@@ -205,18 +205,18 @@ TEST(Connection, LinkedTablesNameTheirFile) {
     writer.AddLinkedTable("Zakaznik", "C:\\Revize\\data_be.mdb", "Zakaznik");
     writer.AddLinkedTable("Spotrebic", "C:\\Revize\\data_be.mdb", "Spotrebic");
     writer.Save(path);
-    TADOConnection connection;
+    SourceDatabase connection;
     ASSERT_EQ(ConnectError(connection, path), "");
-    TADODataSet dataSet("ADODataSet_Funkce", connection);
-    dataSet.SetQuery(Query::CustomerList);
+    SourceQuery dataSet("ADODataSet_Funkce", connection);
+    dataSet.setQuery(QueryKind::CustomerList);
     try {
-      dataSet.Open();
+      dataSet.open();
       ADD_FAILURE() << "customer list query ran";
-    } catch (const EDatabaseError& e) {
+    } catch (const SourceError& e) {
       EXPECT_STREQ(e.what(),
                    "Tabulka Zakaznik je propojená se souborem C:\\Revize\\data_be.mdb; otevřete přímo ten soubor.");
     }
-    EXPECT_FALSE(dataSet.Active());
+    EXPECT_FALSE(dataSet.isOpen());
   }
 }
 
@@ -229,8 +229,8 @@ TEST(Connection, RealAccessFiles) {
     if (ext != ".mdb" && ext != ".accdb") continue;
     ++seen;
     SCOPED_TRACE(name);
-    TADOConnection connection;
-    TADODataSet dataSet("ADODataSet_Funkce", connection);
+    SourceDatabase connection;
+    SourceQuery dataSet("ADODataSet_Funkce", connection);
     const std::string error = ConnectError(connection, path);
     if (name.find("-password") != std::string::npos && name.find("no-password") == std::string::npos) {
       EXPECT_EQ(error, "Not a valid password.");
@@ -239,17 +239,17 @@ TEST(Connection, RealAccessFiles) {
       EXPECT_NE(error.find("encrypted with a password (Office encryption)"), std::string::npos) << error;
     } else {
       ASSERT_EQ(error, "");
-      dataSet.SetQuery(Query::CustomerList);
+      dataSet.setQuery(QueryKind::CustomerList);
       try {
-        dataSet.Open();
+        dataSet.open();
         ADD_FAILURE() << "customer list query ran";
-      } catch (const EDatabaseError& e) {
+      } catch (const SourceError& e) {
         EXPECT_STREQ(e.what(),
                      "The Microsoft Jet database engine cannot find the input table or query 'Zakaznik'.  Make sure "
                      "it exists and that its name is spelled correctly.");
       }
-      EXPECT_FALSE(dataSet.Active());
-      EXPECT_TRUE(connection.Connected());
+      EXPECT_FALSE(dataSet.isOpen());
+      EXPECT_TRUE(connection.isOpen());
     }
   }
   EXPECT_GT(seen, 20);

@@ -43,25 +43,25 @@ TEST_F(MeasurementTest, RowsOfOneApplianceWithTheQueryColumns) {
   for (int id = 1; id <= 6; ++id)
     tables.AddRow("Mereni", {{"Id", Cell::Int(id)}, {"Spotrebic_id", Cell::Int(id % 2 ? 7 : 8)}, {"DatumRevize", Cell::Date(45000)}});
   tables.AddRow("Mereni", {{"Id", Cell::Int(9)}});  // no appliance
-  Connect(tables);
-  work.SetQuery(Query::Measurements, "7");
-  work.Open();
+  connect(tables);
+  work.setQuery(QueryKind::Measurements, "7");
+  work.open();
   const std::vector<std::string> names = {
       "Id",          "Spotrebic_id", "Prohlidka",    "PznKProhlidce",   "IzOdpor",    "OdporOchrVodice",
       "DotykProud",  "RozdilProud",  "NahradUnikProud", "Datum",        "DatumPristi", "ZkouskaChodu",
       "PznZkouskaChodu", "RevTechnik", "MerPristroj", "CelkoveHodnoceni"};
-  ASSERT_EQ(work.FieldCount(), 16);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(work.FieldNameAt(i), names[static_cast<std::size_t>(i)]);
-  EXPECT_EQ(work.RecordCount(), 3);
+  ASSERT_EQ(work.fieldCount(), 16);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(work.fieldNameAt(i), names[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(work.rowCount(), 3);
   EXPECT_EQ(ColumnTexts(work, "Id"), (std::vector<std::string>{"1", "3", "5"}));
   EXPECT_EQ(ColumnTexts(work, "spotrebic_id"), (std::vector<std::string>{"7", "7", "7"}));
 
-  EXPECT_EQ(OpenError(work, Query::Measurements, "8"), "");
+  EXPECT_EQ(OpenError(work, QueryKind::Measurements, "8"), "");
   EXPECT_EQ(ColumnTexts(work, "Id"), (std::vector<std::string>{"2", "4", "6"}));
-  EXPECT_EQ(OpenError(work, Query::Measurements, "100"), "");
-  EXPECT_EQ(work.RecordCount(), 0);
-  EXPECT_TRUE(work.Eof());
-  EXPECT_TRUE(work.HasField("MerPristroj"));
+  EXPECT_EQ(OpenError(work, QueryKind::Measurements, "100"), "");
+  EXPECT_EQ(work.rowCount(), 0);
+  EXPECT_TRUE(work.atEnd());
+  EXPECT_TRUE(work.hasField("MerPristroj"));
 }
 
 // Appliance Ids over the whole Long range, rows of different appliances interleaved: every
@@ -73,11 +73,11 @@ TEST_F(MeasurementTest, AppliancesOverTheWholeIdRangeGetTheirOwnRowsInStoredOrde
   for (int round = 0; round < 3; ++round)
     for (std::int64_t appliance : appliances)
       tables.AddRow("Mereni", {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(appliance)}, {"DatumRevize", Cell::Date(45000)}});
-  Connect(tables);
+  connect(tables);
   const int count = static_cast<int>(std::size(appliances));
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(appliances[i]);
-    EXPECT_EQ(OpenError(work, Query::Measurements, std::to_string(appliances[i])), "");
+    EXPECT_EQ(OpenError(work, QueryKind::Measurements, std::to_string(appliances[i])), "");
     EXPECT_EQ(ColumnTexts(work, "Id"),
               (std::vector<std::string>{std::to_string(i + 1), std::to_string(i + 1 + count), std::to_string(i + 1 + 2 * count)}));
   }
@@ -103,15 +103,15 @@ TEST_F(MeasurementTest, PlannedQueriesReadTheirRowsInBatches) {
                                {"PznKProhlidce", Cell::Text(note)},
                                {"DatumRevize", Cell::Date(45000)}});
     }
-  Connect(tables);
+  connect(tables);
   // Ids of each appliance's rows, read without a plan: a batch for each appliance with rows.
   std::vector<std::vector<std::string>> unplanned, notes;
   for (std::int64_t appliance : appliances) {
-    EXPECT_EQ(OpenError(work, Query::Measurements, std::to_string(appliance)), "");
+    EXPECT_EQ(OpenError(work, QueryKind::Measurements, std::to_string(appliance)), "");
     unplanned.push_back(ColumnTexts(work, "Id"));
     notes.push_back(ColumnTexts(work, "PznKProhlidce"));
   }
-  EXPECT_EQ(connection.MeasurementBatchesRead(), 4u);
+  EXPECT_EQ(connection.measurementBatchesRead(), 4u);
   EXPECT_EQ(unplanned[1], (std::vector<std::string>{"2", "6", "10", "14"}));
   EXPECT_TRUE(unplanned[3].empty());
   EXPECT_EQ(notes[0][2], std::string(3000, 'f'));
@@ -129,9 +129,9 @@ TEST_F(MeasurementTest, PlannedQueriesReadTheirRowsInBatches) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.batchBytes);
     // A fresh index, so that no batch of an earlier case serves this one.
-    connection.Close();
-    connection.Open(path);
-    connection.PlanMeasurements(plan, c.batchBytes);
+    connection.close();
+    connection.open(path);
+    connection.planMeasurements(plan, c.batchBytes);
     std::uint64_t planBatches = 0;
     // In the plan's order, then out of it, then one outside it.
     const std::int64_t asked[] = {5, 1, 3, 4, 2, 1, 3, 5, 7};
@@ -139,10 +139,10 @@ TEST_F(MeasurementTest, PlannedQueriesReadTheirRowsInBatches) {
       const std::int64_t appliance = asked[i];
       SCOPED_TRACE(appliance);
       const auto at = std::find(std::begin(appliances), std::end(appliances), appliance) - std::begin(appliances);
-      EXPECT_EQ(OpenError(work, Query::Measurements, std::to_string(appliance)), "");
-      if (i + 1 == plan.size()) planBatches = connection.MeasurementBatchesRead();
+      EXPECT_EQ(OpenError(work, QueryKind::Measurements, std::to_string(appliance)), "");
+      if (i + 1 == plan.size()) planBatches = connection.measurementBatchesRead();
       if (appliance == 7) {
-        EXPECT_EQ(work.RecordCount(), 0);
+        EXPECT_EQ(work.rowCount(), 0);
         continue;
       }
       EXPECT_EQ(ColumnTexts(work, "Id"), unplanned[static_cast<std::size_t>(at)]);
@@ -171,13 +171,13 @@ TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
       tables.AddRow("Mereni", {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(appliance)}, {"DatumRevize", Cell::Date(45000)}});
       idsOf[appliance].push_back(std::to_string(id));
     }
-  tables.Write(path);
-  const auto db = access::Database::Open(path);
+  tables.write(path);
+  const auto db = access::Database::open(path);
   const std::function<void()> noHook;
   detail::Yielder yielder(noHook);
 
   // Every row stores the same values, so an appliance's rows take `applianceBytes` in a batch.
-  const std::uint64_t rowBytes = MeasurementIndex::Build(*db, yielder)->storedBytes / std::size(inFile) / kRowsEach;
+  const std::uint64_t rowBytes = MeasurementIndex::build(*db, yielder)->storedBytes / std::size(inFile) / kRowsEach;
   const std::uint64_t applianceBytes = rowBytes * kRowsEach;
 
   const std::vector<std::int64_t> plan = {40, 10, 99, 60, 30, 20, 50};  // 99 has no rows
@@ -192,7 +192,7 @@ TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.budget);
-    const auto index = MeasurementIndex::Build(*db, yielder);
+    const auto index = MeasurementIndex::build(*db, yielder);
     ASSERT_EQ(index->storedBytes, rowBytes * std::size(inFile) * kRowsEach);
     std::vector<std::vector<std::int64_t>> batchAppliances;
     std::vector<std::uint64_t> batchBytes;
@@ -201,7 +201,7 @@ TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
       const std::uint64_t before = index->batchesRead;
       const detail::ResultTable result = index->Query(appliance, plan, c.budget, yielder);
       std::vector<std::string> ids;
-      for (std::size_t row = 0; row < result.RowCount(); ++row) ids.push_back(detail::TextForm(result.Get(row, 0)));
+      for (std::size_t row = 0; row < result.rowCount(); ++row) ids.push_back(detail::textForm(result.get(row, 0)));
       EXPECT_EQ(ids, idsOf[appliance]);
       if (ids.empty()) continue;
       if (index->batchesRead != before) {
@@ -264,13 +264,13 @@ TEST_F(MeasurementTest, SumsFollowTheEnginesArithmetic) {
     tables.SetColumn("Mereni", "DotykProud", c.secondType);
     tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(1)}, {"ProudOchrVodicem", c.first}, {"DotykProud", c.second}});
     CaseSource own(tables);
-    TADODataSet& dataSet = own.dataSet;
-    dataSet.SetQuery(Query::Measurements, "1");
-    dataSet.Open();
-    const TField& sum = dataSet.FieldByName("DotykProud");
-    EXPECT_EQ(sum.AsString(), c.text);
-    EXPECT_EQ(sum.IsNull(), c.null);
-    EXPECT_EQ(sum.DataType(), c.type);
+    SourceQuery& dataSet = own.dataSet;
+    dataSet.setQuery(QueryKind::Measurements, "1");
+    dataSet.open();
+    const SourceField& sum = dataSet.field("DotykProud");
+    EXPECT_EQ(sum.asText(), c.text);
+    EXPECT_EQ(sum.isNull(), c.null);
+    EXPECT_EQ(sum.type(), c.type);
   }
 }
 
@@ -279,10 +279,10 @@ TEST_F(MeasurementTest, TextThatIsNoNumberCannotBeAdded) {
   tables.SetColumn("Mereni", "RozdilProud", ColType::Text);
   tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(1)}, {"RozdilProud", Cell::Text("abc")}, {"DotykRozdilProud", Cell::Double(1)}});
   tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(2)}, {"RozdilProud", Cell::Text(" 2,5 ")}, {"DotykRozdilProud", Cell::Double(1)}});
-  Connect(tables);
-  EXPECT_EQ(OpenError(work, Query::Measurements, "1"), "Data type mismatch in criteria expression.");
-  EXPECT_EQ(OpenError(work, Query::Measurements, "2"), "");
-  EXPECT_EQ(work.FieldByName("RozdilProud").AsString(), "3,5");
+  connect(tables);
+  EXPECT_EQ(OpenError(work, QueryKind::Measurements, "1"), "Data type mismatch in criteria expression.");
+  EXPECT_EQ(OpenError(work, QueryKind::Measurements, "2"), "");
+  EXPECT_EQ(work.field("RozdilProud").asText(), "3,5");
 }
 
 TEST_F(MeasurementTest, EachSumIsNullWhenAnyOperandIs) {
@@ -300,19 +300,19 @@ TEST_F(MeasurementTest, EachSumIsNullWhenAnyOperandIs) {
     row["DotykProud"] = Cell::Double(7);  // stored, but the column is the sum, and ProudOchrVodicem is null
     tables.AddRow("Mereni", row);
   }
-  Connect(tables);
-  work.SetQuery(Query::Measurements, "1");
-  work.Open();
+  connect(tables);
+  work.setQuery(QueryKind::Measurements, "1");
+  work.open();
   EXPECT_EQ(ColumnTexts(work, "IzOdpor"), (std::vector<std::string>{"1500", "", "", "", "", ""}));
   EXPECT_EQ(ColumnTexts(work, "RozdilProud"), (std::vector<std::string>{"3,25", "1,25", "3,25", "3,25", "3,25", "3,25"}));
   EXPECT_EQ(ColumnTexts(work, "NahradUnikProud"), (std::vector<std::string>{"0,75", "0,75", "", "0,75", "0,75", "0,75"}));
   EXPECT_EQ(ColumnTexts(work, "DotykProud"), (std::vector<std::string>(6, "")));
-  work.First();
-  work.Next();
-  EXPECT_TRUE(work.FieldByName("IzOdpor").IsNull());
-  EXPECT_EQ(work.FieldByName("IzOdpor").AsInteger(), 0);
-  work.First();
-  EXPECT_EQ(work.FieldByName("IzOdpor").AsInteger(), 1500);
+  work.first();
+  work.next();
+  EXPECT_TRUE(work.field("IzOdpor").isNull());
+  EXPECT_EQ(work.field("IzOdpor").asInt(), 0);
+  work.first();
+  EXPECT_EQ(work.field("IzOdpor").asInt(), 1500);
 }
 
 TEST_F(MeasurementTest, JoinedTextsReadMissingPartsAsEmptyText) {
@@ -329,16 +329,16 @@ TEST_F(MeasurementTest, JoinedTextsReadMissingPartsAsEmptyText) {
   int id = 0;
   for (const auto& c : cases)
     tables.AddRow("Mereni", {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(1)}, {"RevTechnik_id", c.technician}, {"MerPristroj_id", c.instrument}});
-  Connect(tables);
-  work.SetQuery(Query::Measurements, "1");
-  work.Open();
-  ASSERT_EQ(work.RecordCount(), static_cast<int>(std::size(cases)));
+  connect(tables);
+  work.setQuery(QueryKind::Measurements, "1");
+  work.open();
+  ASSERT_EQ(work.rowCount(), static_cast<int>(std::size(cases)));
   for (const auto& c : cases) {
-    EXPECT_EQ(work.FieldByName("RevTechnik").AsString(), c.revTechnik);
-    EXPECT_EQ(work.FieldByName("MerPristroj").AsString(), c.merPristroj);
-    EXPECT_FALSE(work.FieldByName("RevTechnik").IsNull());
-    EXPECT_FALSE(work.FieldByName("MerPristroj").IsNull());
-    work.Next();
+    EXPECT_EQ(work.field("RevTechnik").asText(), c.revTechnik);
+    EXPECT_EQ(work.field("MerPristroj").asText(), c.merPristroj);
+    EXPECT_FALSE(work.field("RevTechnik").isNull());
+    EXPECT_FALSE(work.field("MerPristroj").isNull());
+    work.next();
   }
 }
 
@@ -367,9 +367,9 @@ TEST_F(MeasurementTest, KalListIsTakenFromWhicheverTableHasIt) {
       tables.AddRow("Mereni", row);
     }
     CaseSource own(tables);
-    TADODataSet& dataSet = own.dataSet;
-    dataSet.SetQuery(Query::Measurements, "1");
-    dataSet.Open();
+    SourceQuery& dataSet = own.dataSet;
+    dataSet.setQuery(QueryKind::Measurements, "1");
+    dataSet.open();
     EXPECT_EQ(ColumnTexts(dataSet, "MerPristroj"), (std::vector<std::string>{c.withInstrument, c.withoutInstrument}));
   }
 }
@@ -389,7 +389,7 @@ TEST_F(MeasurementTest, KalListMustBeInExactlyOneTable) {
     tables.RemoveColumn("MerPristroj", "KalList");
     for (const auto& t : c.tablesWithKalList) tables.SetColumn(t, "KalList", ColType::Text);
     CaseSource own(tables);
-    EXPECT_EQ(OpenError(own.dataSet, Query::Measurements, "1"), c.message);
+    EXPECT_EQ(OpenError(own.dataSet, QueryKind::Measurements, "1"), c.message);
   }
 }
 
@@ -398,16 +398,16 @@ TEST_F(MeasurementTest, AscendingDateWithNullsFirstAndStoredOrderForTies) {
   const Cell dates[] = {Cell::Date(45000), Cell::Null(), Cell::Date(44000), Cell::Null(), Cell::Date(44000), Cell::Date(43000.5), Cell::Date(-5)};
   int id = 0;
   for (const Cell& date : dates) tables.AddRow("Mereni", {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(3)}, {"DatumRevize", date}});
-  Connect(tables);
-  work.SetQuery(Query::Measurements, "3");
-  work.Open();
+  connect(tables);
+  work.setQuery(QueryKind::Measurements, "3");
+  work.open();
   EXPECT_EQ(ColumnTexts(work, "Id"), (std::vector<std::string>{"2", "4", "7", "6", "3", "5", "1"}));
-  work.First();
-  EXPECT_TRUE(work.FieldByName("Datum").IsNull());
-  EXPECT_EQ(work.FieldByName("Datum").AsDateTime(), 0);
-  work.Next();
-  work.Next();
-  EXPECT_EQ(work.FieldByName("Datum").AsDateTime(), -5);
+  work.first();
+  EXPECT_TRUE(work.field("Datum").isNull());
+  EXPECT_EQ(work.field("Datum").asDayNumber(), 0);
+  work.next();
+  work.next();
+  EXPECT_EQ(work.field("Datum").asDayNumber(), -5);
 }
 
 TEST_F(MeasurementTest, StoredValuesReadInTheirForms) {
@@ -420,20 +420,20 @@ TEST_F(MeasurementTest, StoredValuesReadInTheirForms) {
                            {"TerminPristiRev", Cell::Null()},
                            {"ZkouskaChodu", Cell::Bool(false)},
                            {"CelkoveHodnoceni", Cell::Bool(true)}});
-  Connect(tables);
-  work.SetQuery(Query::Measurements, "1");
-  work.Open();
-  EXPECT_TRUE(work.FieldByName("Prohlidka").AsBoolean());
-  EXPECT_FALSE(work.FieldByName("Prohlidka").IsNull());
-  EXPECT_EQ(work.FieldByName("PznKProhlidce").AsString(), "Kryt prasklý");
-  EXPECT_TRUE(work.FieldByName("PznZkouskaChodu").IsNull());
-  EXPECT_EQ(work.FieldByName("OdporOchrVodice").AsString(), "0,12");
-  EXPECT_EQ(work.FieldByName("Datum").AsDateTime(), 45000.25);
-  EXPECT_EQ(work.FieldByName("Datum").AsString(), "15.3.2023 6:00:00");
-  EXPECT_TRUE(work.FieldByName("DatumPristi").IsNull());
-  EXPECT_EQ(work.FieldByName("DatumPristi").AsDateTime(), 0);
-  EXPECT_FALSE(work.FieldByName("ZkouskaChodu").AsBoolean());
-  EXPECT_TRUE(work.FieldByName("CelkoveHodnoceni").AsBoolean());
+  connect(tables);
+  work.setQuery(QueryKind::Measurements, "1");
+  work.open();
+  EXPECT_TRUE(work.field("Prohlidka").asBool());
+  EXPECT_FALSE(work.field("Prohlidka").isNull());
+  EXPECT_EQ(work.field("PznKProhlidce").asText(), "Kryt prasklý");
+  EXPECT_TRUE(work.field("PznZkouskaChodu").isNull());
+  EXPECT_EQ(work.field("OdporOchrVodice").asText(), "0,12");
+  EXPECT_EQ(work.field("Datum").asDayNumber(), 45000.25);
+  EXPECT_EQ(work.field("Datum").asText(), "15.3.2023 6:00:00");
+  EXPECT_TRUE(work.field("DatumPristi").isNull());
+  EXPECT_EQ(work.field("DatumPristi").asDayNumber(), 0);
+  EXPECT_FALSE(work.field("ZkouskaChodu").asBool());
+  EXPECT_TRUE(work.field("CelkoveHodnoceni").asBool());
 }
 
 // A long note on pages of its own, in a file it mostly fills, read again and again: asking for
@@ -446,16 +446,16 @@ TEST_F(MeasurementTest, LongNoteReadsAgainOnEveryQuery) {
   while (note.size() < 300000) note += "Kryt prasklý, přívod poškozený; ";
   tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(1)}, {"PznKProhlidce", Cell::Text(note)}});
   tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(2)}, {"PznKProhlidce", Cell::Text("krátká")}});
-  Connect(tables);
+  connect(tables);
   for (int i = 0; i < 5; ++i) {
-    work.SetQuery(Query::Measurements, "1");
-    work.Open();
-    ASSERT_EQ(work.RecordCount(), 1) << i;
-    EXPECT_EQ(work.FieldByName("PznKProhlidce").AsString(), note) << i;
-    work.Close();
-    EXPECT_EQ(OpenError(work, Query::Measurements, "2"), "") << i;
-    EXPECT_EQ(work.FieldByName("PznKProhlidce").AsString(), "krátká") << i;
-    work.Close();
+    work.setQuery(QueryKind::Measurements, "1");
+    work.open();
+    ASSERT_EQ(work.rowCount(), 1) << i;
+    EXPECT_EQ(work.field("PznKProhlidce").asText(), note) << i;
+    work.close();
+    EXPECT_EQ(OpenError(work, QueryKind::Measurements, "2"), "") << i;
+    EXPECT_EQ(work.field("PznKProhlidce").asText(), "krátká") << i;
+    work.close();
   }
 }
 
@@ -463,19 +463,19 @@ TEST_F(MeasurementTest, YesNoStoredAsNumberCannotBeReadAsYesNo) {
   auto tables = MeasurementTables();
   tables.SetColumn("Mereni", "Prohlidka", ColType::Long);
   tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(1)}, {"Prohlidka", Cell::Int(1)}});
-  Connect(tables);
-  work.SetQuery(Query::Measurements, "1");
-  work.Open();
+  connect(tables);
+  work.setQuery(QueryKind::Measurements, "1");
+  work.open();
   EXPECT_THROW(
       {
         try {
-          work.FieldByName("Prohlidka").AsBoolean();
-        } catch (const EDatabaseError& e) {
+          work.field("Prohlidka").asBool();
+        } catch (const SourceError& e) {
           EXPECT_STREQ(e.what(), "Cannot access field 'Prohlidka' as type Boolean");
           throw;
         }
       },
-      EDatabaseError);
+      SourceError);
 }
 
 TEST_F(MeasurementTest, MissingTablesAndColumnsAreNamed) {
@@ -498,7 +498,7 @@ TEST_F(MeasurementTest, MissingTablesAndColumnsAreNamed) {
     if (!c.removeTable.empty()) tables.RemoveTable(c.removeTable);
     if (!c.column.empty()) tables.RemoveColumn(c.columnTable, c.column);
     CaseSource own(tables);
-    EXPECT_EQ(OpenError(own.dataSet, Query::Measurements, "1"), c.message);
+    EXPECT_EQ(OpenError(own.dataSet, QueryKind::Measurements, "1"), c.message);
   }
 }
 
@@ -506,42 +506,42 @@ TEST_F(MeasurementTest, MissingTablesAndColumnsAreNamed) {
 TEST_F(MeasurementTest, ResultsFollowTheFileWhenItChanges) {
   auto before = MeasurementTables();
   before.AddRow("Mereni", {{"Id", Cell::Int(1)}, {"Spotrebic_id", Cell::Int(5)}, {"PznKProhlidce", Cell::Text("staré")}});
-  Connect(before);
-  work.SetQuery(Query::Measurements, "5");
-  work.Open();
+  connect(before);
+  work.setQuery(QueryKind::Measurements, "5");
+  work.open();
   EXPECT_EQ(ColumnTexts(work, "PznKProhlidce"), (std::vector<std::string>{"staré"}));
-  work.Close();
+  work.close();
 
   auto after = MeasurementTables();
   after.AddRow("Mereni", {{"Id", Cell::Int(1)}, {"Spotrebic_id", Cell::Int(5)}, {"PznKProhlidce", Cell::Text("nové")}});
   after.AddRow("Mereni", {{"Id", Cell::Int(2)}, {"Spotrebic_id", Cell::Int(5)}, {"PznKProhlidce", Cell::Text("další")}});
   after.AddRow("RevTechnik", {{"Id", Cell::Int(3)}, {"Osoba", Cell::Text("Nový technik")}});
   after.AddRow("Mereni", {{"Id", Cell::Int(3)}, {"Spotrebic_id", Cell::Int(6)}, {"RevTechnik_id", Cell::Int(3)}});
-  after.Write(path);
+  after.write(path);
   BumpModificationTime(path);
-  work.Open();
+  work.open();
   EXPECT_EQ(ColumnTexts(work, "PznKProhlidce"), (std::vector<std::string>{"nové", "další"}));
-  EXPECT_EQ(OpenError(work, Query::Measurements, "6"), "");
+  EXPECT_EQ(OpenError(work, QueryKind::Measurements, "6"), "");
   EXPECT_EQ(ColumnTexts(work, "RevTechnik"), (std::vector<std::string>{"Nový technik, "}));
 
   // The other queries follow it too.
   after.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text("Nová firma")}});
-  after.Write(path);
+  after.write(path);
   BumpModificationTime(path, 20);
-  EXPECT_EQ(OpenError(work, Query::CustomerList), "");
+  EXPECT_EQ(OpenError(work, QueryKind::CustomerList), "");
   EXPECT_EQ(ColumnTexts(work, "Firma"), (std::vector<std::string>{"Nová firma"}));
 
   // A password set since connecting, or a file that is gone, fails the query.
   testsupport::WriterOptions withPassword;
   withPassword.password = "heslo";
-  after.Write(path, withPassword);
+  after.write(path, withPassword);
   BumpModificationTime(path, 30);
-  EXPECT_EQ(OpenError(work, Query::Measurements, "5"), "Not a valid password.");
+  EXPECT_EQ(OpenError(work, QueryKind::Measurements, "5"), "Not a valid password.");
   std::remove(path.c_str());
-  EXPECT_EQ(OpenError(work, Query::Measurements, "5"), "Could not find file '" + path + "'.");
-  after.Write(path);
-  EXPECT_EQ(OpenError(work, Query::Measurements, "5"), "");
-  EXPECT_EQ(work.RecordCount(), 2);
+  EXPECT_EQ(OpenError(work, QueryKind::Measurements, "5"), "Could not find file '" + path + "'.");
+  after.write(path);
+  EXPECT_EQ(OpenError(work, QueryKind::Measurements, "5"), "");
+  EXPECT_EQ(work.rowCount(), 2);
 }
 
 }  // namespace

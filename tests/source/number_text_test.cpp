@@ -40,7 +40,7 @@ TEST(NumberText, DoubleHasAtMostFifteenSignificantDigits) {
       {45000.5, "45000,5"},
       {std::numeric_limits<double>::infinity(), "INF"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatDouble(c.value), c.text) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(formatDouble(c.value), c.text) << c.text;
 }
 
 // printf's %.15g, the same notation written the tool's way: separator "," and "E-5" for "e-05".
@@ -74,29 +74,29 @@ TEST(NumberText, DoubleAgreesWithPrintfOverTheWholeRange) {
     double value;
     std::memcpy(&value, &bits, sizeof value);
     if (!std::isfinite(value) || value == 0) continue;
-    ASSERT_EQ(FormatDouble(value), ViaPrintf(value)) << bits;
+    ASSERT_EQ(formatDouble(value), ViaPrintf(value)) << bits;
   }
   // Values with few digits, as measurements have them, in every magnitude.
   for (int i = 0; i < 200000; ++i) {
     const double value = static_cast<double>(random() % 1000000000000000ull) / std::pow(10.0, random() % 40) *
                          std::pow(10.0, static_cast<double>(random() % 30) - 10);
     if (value == 0) continue;
-    ASSERT_EQ(FormatDouble(value), ViaPrintf(value)) << value;
+    ASSERT_EQ(formatDouble(value), ViaPrintf(value)) << value;
   }
   // Sums of such values, whose shortest text often has 16 or 17 digits.
   for (int i = 0; i < 200000; ++i) {
     const double scale = std::pow(10.0, static_cast<double>(random() % 12) - 6);
     const double value = static_cast<double>(random() % 100000) * scale + static_cast<double>(random() % 100000) * scale;
     if (value == 0) continue;
-    ASSERT_EQ(FormatDouble(value), ViaPrintf(value)) << value;
+    ASSERT_EQ(formatDouble(value), ViaPrintf(value)) << value;
   }
   // Exactly halfway at the 15th digit (ties to even), just beside it, and carries through nines.
   for (double value : {0.5, 1.25, 2.675, 1e-5, 9.9999999999999995e14, 123456.789, 0.1 + 0.2, 1e15, 1e-4,
                        100000000000000.5, 100000000000001.5, 999999999999999.5, 99999999999999.95,
                        std::nextafter(100000000000000.5, 0.0), std::nextafter(100000000000000.5, 1e300),
                        0.99999999999999989, 9.9999999999999999e22}) {
-    EXPECT_EQ(FormatDouble(value), ViaPrintf(value)) << value;
-    EXPECT_EQ(FormatDouble(-value), ViaPrintf(-value)) << value;
+    EXPECT_EQ(formatDouble(value), ViaPrintf(value)) << value;
+    EXPECT_EQ(formatDouble(-value), ViaPrintf(-value)) << value;
   }
 }
 
@@ -118,7 +118,7 @@ TEST(NumberText, SingleIsTheShortestTextThatReadsBack) {
       {3.4028235e38f, "3,4028235E38"},
       {0.1f + 0.2f, "0,3"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatSingle(c.value), c.text) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(formatSingle(c.value), c.text) << c.text;
 }
 
 TEST(NumberText, CurrencyIsExactWithoutTrailingZeros) {
@@ -134,7 +134,7 @@ TEST(NumberText, CurrencyIsExactWithoutTrailingZeros) {
       {std::numeric_limits<std::int64_t>::min(), "-922337203685477,5808"},
       {std::numeric_limits<std::int64_t>::max(), "922337203685477,5807"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatCurrency(c.scaled), c.text) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(formatCurrency(c.scaled), c.text) << c.text;
 }
 
 TEST(NumberText, DecimalIsExactWithoutTrailingZeros) {
@@ -155,17 +155,17 @@ TEST(NumberText, DecimalIsExactWithoutTrailingZeros) {
       {false, nines, 0, "9999999999999999999999999999"},
       {true, nines, 28, "-0,9999999999999999999999999999"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatDecimal(c.negative, c.mantissa, c.scale), c.text) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(formatDecimal(c.negative, c.mantissa, c.scale), c.text) << c.text;
 }
 
 TEST(NumberText, FollowsTheProcessSeparator) {
-  SetDecimalSeparator(".");
-  EXPECT_EQ(FormatDouble(0.1 + 0.2), "0.3");
-  EXPECT_EQ(FormatSingle(1.5f), "1.5");
-  EXPECT_EQ(FormatCurrency(-125000), "-12.5");
-  EXPECT_EQ(FormatDouble(1234567.25), "1234567.25");  // never grouped
-  SetDecimalSeparator(",");
-  EXPECT_EQ(FormatDouble(1234567.25), "1234567,25");
+  setDecimalSeparator(".");
+  EXPECT_EQ(formatDouble(0.1 + 0.2), "0.3");
+  EXPECT_EQ(formatSingle(1.5f), "1.5");
+  EXPECT_EQ(formatCurrency(-125000), "-12.5");
+  EXPECT_EQ(formatDouble(1234567.25), "1234567.25");  // never grouped
+  setDecimalSeparator(",");
+  EXPECT_EQ(formatDouble(1234567.25), "1234567,25");
 }
 
 }  // namespace

@@ -14,14 +14,14 @@ namespace {
 
 using namespace dravelo::sourcetest;
 
-std::vector<std::string> CustomerLines(TADODataSet& dataSet) {
+std::vector<std::string> CustomerLines(SourceQuery& dataSet) {
   std::vector<std::string> lines;
-  TDataSetCloser closer(dataSet);
-  dataSet.SetQuery(Query::CustomerList);
-  dataSet.Open();
-  while (!dataSet.Eof()) {
-    lines.push_back(dataSet.FieldByName("Id").AsString() + "=" + dataSet.FieldByName("Firma").AsString());
-    dataSet.Next();
+  QueryCloser closer(dataSet);
+  dataSet.setQuery(QueryKind::CustomerList);
+  dataSet.open();
+  while (!dataSet.atEnd()) {
+    lines.push_back(dataSet.field("Id").asText() + "=" + dataSet.field("Firma").asText());
+    dataSet.next();
   }
   return lines;
 }
@@ -34,32 +34,32 @@ TEST_F(QueryTest, CustomerListGivesEveryRowInStoredOrder) {
   tables.AddRow("Zakaznik", {{"Id", Cell::Int(3)}, {"Firma", Cell::Text("=A=B")}});
   tables.AddRow("Zakaznik", {{"Id", Cell::Int(7)}});
   tables.AddRow("Zakaznik", {{"Id", Cell::Int(8)}, {"Firma", Cell::Text("")}});
-  Connect(tables);
+  connect(tables);
   EXPECT_EQ(CustomerLines(work), (std::vector<std::string>{"12=Elektro Novák", "3==A=B", "7=", "8="}));
-  EXPECT_FALSE(work.Active());
+  EXPECT_FALSE(work.isOpen());
 
-  work.SetQuery(Query::CustomerList);
-  work.Open();
-  EXPECT_EQ(work.RecordCount(), 4);
-  EXPECT_EQ(work.FieldCount(), 11);
-  EXPECT_EQ(work.FieldNameAt(0), "Id");
-  EXPECT_EQ(work.FieldNameAt(10), "Poznamka2");
+  work.setQuery(QueryKind::CustomerList);
+  work.open();
+  EXPECT_EQ(work.rowCount(), 4);
+  EXPECT_EQ(work.fieldCount(), 11);
+  EXPECT_EQ(work.fieldNameAt(0), "Id");
+  EXPECT_EQ(work.fieldNameAt(10), "Poznamka2");
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(work.RecNo(), i);
-    EXPECT_FALSE(work.Eof());
-    work.Next();
+    EXPECT_EQ(work.rowIndex(), i);
+    EXPECT_FALSE(work.atEnd());
+    work.next();
   }
-  EXPECT_TRUE(work.Eof());
-  work.Next();  // at the end: stays there
-  EXPECT_TRUE(work.Eof());
-  EXPECT_EQ(work.RecNo(), 4);
-  work.First();
-  EXPECT_EQ(work.FieldByName("firma").AsString(), "Elektro Novák");
+  EXPECT_TRUE(work.atEnd());
+  work.next();  // at the end: stays there
+  EXPECT_TRUE(work.atEnd());
+  EXPECT_EQ(work.rowIndex(), 4);
+  work.first();
+  EXPECT_EQ(work.field("firma").asText(), "Elektro Novák");
 }
 
-std::vector<std::pair<std::string, std::string>> Listed(TADOConnection& connection) {
+std::vector<std::pair<std::string, std::string>> Listed(SourceDatabase& connection) {
   std::vector<std::pair<std::string, std::string>> list;
-  for (const Customer& c : ListCustomers(connection)) list.emplace_back(c.id, c.name);
+  for (const Customer& c : listCustomers(connection)) list.emplace_back(c.id, c.name);
   return list;
 }
 
@@ -71,7 +71,7 @@ TEST_F(QueryTest, ListCustomersSplitsEachLineAtItsFirstEquals) {
   tables.AddRow("Zakaznik", {{"Id", Cell::Int(12)}, {"Firma", Cell::Text("Elektro Novák")}});
   tables.AddRow("Zakaznik", {{"Id", Cell::Int(3)}, {"Firma", Cell::Text("=A=B")}});
   tables.AddRow("Zakaznik", {{"Id", Cell::Int(7)}});
-  Connect(tables);
+  connect(tables);
   EXPECT_EQ(Listed(connection), (List{{"12", "Elektro Novák"}, {"3", "=A=B"}, {"7", ""}}));
 
   auto textIds = SourceTables::Standard();
@@ -86,22 +86,22 @@ TEST_F(QueryTest, ListCustomersSplitsEachLineAtItsFirstEquals) {
   noFirma.AddRow("Zakaznik", {{"Id", Cell::Int(1)}});
   CaseSource missing(noFirma);
   try {
-    ListCustomers(missing.connection);
+    listCustomers(missing.connection);
     ADD_FAILURE() << "no error";
-  } catch (const EDatabaseError& e) {
+  } catch (const SourceError& e) {
     EXPECT_STREQ(e.what(), "ADODataSet_Funkce: Field 'Firma' not found");
   }
 }
 
 TEST_F(QueryTest, EmptyCustomerTableGivesNoRowsButItsColumns) {
-  Connect(SourceTables::Standard());
-  work.SetQuery(Query::CustomerList);
-  work.Open();
-  EXPECT_EQ(work.RecordCount(), 0);
-  EXPECT_TRUE(work.Eof());
-  EXPECT_TRUE(work.HasField("FIRMA"));
-  EXPECT_TRUE(work.FieldByName("Firma").IsNull());
-  EXPECT_EQ(work.FieldByName("Firma").AsString(), "");
+  connect(SourceTables::Standard());
+  work.setQuery(QueryKind::CustomerList);
+  work.open();
+  EXPECT_EQ(work.rowCount(), 0);
+  EXPECT_TRUE(work.atEnd());
+  EXPECT_TRUE(work.hasField("FIRMA"));
+  EXPECT_TRUE(work.field("Firma").isNull());
+  EXPECT_EQ(work.field("Firma").asText(), "");
 }
 
 class ApplianceQueryTest : public SourceTest {
@@ -121,28 +121,28 @@ class ApplianceQueryTest : public SourceTest {
 };
 
 TEST_F(ApplianceQueryTest, AppliancesOfOneCustomerIncludeRemovedOnes) {
-  Connect(tables);
-  grid.SetQuery(Query::Appliances, "1");
-  grid.Open();
-  EXPECT_EQ(grid.RecordCount(), 3);
+  connect(tables);
+  grid.setQuery(QueryKind::Appliances, "1");
+  grid.open();
+  EXPECT_EQ(grid.rowCount(), 3);
   EXPECT_EQ(ColumnTexts(grid, "Nazev"), (std::vector<std::string>{"Vrtačka", "Vyřazená", "Pila"}));
-  ASSERT_EQ(grid.FieldCount(), 23);
+  ASSERT_EQ(grid.fieldCount(), 23);
   const auto& columns = tables.Table("Spotrebic").columns;
-  for (int i = 0; i < grid.FieldCount(); ++i) EXPECT_EQ(grid.FieldNameAt(i), columns[static_cast<std::size_t>(i)].name);
-  grid.First();
-  EXPECT_EQ(grid.FieldByName("Id").AsInteger(), 10);
+  for (int i = 0; i < grid.fieldCount(); ++i) EXPECT_EQ(grid.fieldNameAt(i), columns[static_cast<std::size_t>(i)].name);
+  grid.first();
+  EXPECT_EQ(grid.field("Id").asInt(), 10);
 
-  EXPECT_EQ(OpenError(work, Query::Appliances, "-5"), "");
+  EXPECT_EQ(OpenError(work, QueryKind::Appliances, "-5"), "");
   EXPECT_EQ(ColumnTexts(work, "Nazev"), (std::vector<std::string>{"Záporný"}));
-  EXPECT_EQ(OpenError(work, Query::Appliances, "99"), "");
-  EXPECT_EQ(work.RecordCount(), 0);
-  EXPECT_TRUE(work.Eof());
+  EXPECT_EQ(OpenError(work, QueryKind::Appliances, "99"), "");
+  EXPECT_EQ(work.rowCount(), 0);
+  EXPECT_TRUE(work.atEnd());
 }
 
 TEST_F(ApplianceQueryTest, ActiveAppliancesLeaveOutRemovedOnes) {
-  Connect(tables);
-  work.SetQuery(Query::ActiveAppliances, "1");
-  work.Open();
+  connect(tables);
+  work.setQuery(QueryKind::ActiveAppliances, "1");
+  work.open();
   EXPECT_EQ(ColumnTexts(work, "Nazev"), (std::vector<std::string>{"Vrtačka", "Pila"}));
 }
 
@@ -154,13 +154,13 @@ TEST_F(ApplianceQueryTest, RemovalDateIsFoundInAnyLetterCase) {
     renamed.AddRow("Spotrebic", {{"Id", Cell::Int(1)}, {"Zakaznik_id", Cell::Int(1)}});
     renamed.AddRow("Spotrebic", {{"Id", Cell::Int(2)}, {"Zakaznik_id", Cell::Int(1)}, {spelling, Cell::Date(1)}});
     CaseSource own(renamed);
-    TADODataSet& probe = own.dataSet;
-    probe.SetQuery(Query::ColumnProbe);
-    probe.Open();
-    EXPECT_TRUE(probe.HasField("DatumVyrazeni"));
-    probe.Close();
-    probe.SetQuery(Query::ActiveAppliances, "1");
-    probe.Open();
+    SourceQuery& probe = own.dataSet;
+    probe.setQuery(QueryKind::ColumnProbe);
+    probe.open();
+    EXPECT_TRUE(probe.hasField("DatumVyrazeni"));
+    probe.close();
+    probe.setQuery(QueryKind::ActiveAppliances, "1");
+    probe.open();
     EXPECT_EQ(ColumnTexts(probe, "Id"), (std::vector<std::string>{"1"}));
   }
 }
@@ -168,81 +168,81 @@ TEST_F(ApplianceQueryTest, RemovalDateIsFoundInAnyLetterCase) {
 TEST_F(QueryTest, WithoutRemovalDateTheProbeSaysSoAndTheActiveQueryFails) {
   auto tables = SourceTables::Standard();
   tables.RemoveColumn("Spotrebic", "DatumVyrazeni");
-  Connect(tables);
-  work.SetQuery(Query::ColumnProbe);
-  work.Open();
-  EXPECT_FALSE(work.HasField("DatumVyrazeni"));
-  EXPECT_TRUE(work.HasField("nazev"));
-  EXPECT_EQ(OpenError(work, Query::ActiveAppliances, "1"), MissingColumn("DatumVyrazeni", "Spotrebic"));
+  connect(tables);
+  work.setQuery(QueryKind::ColumnProbe);
+  work.open();
+  EXPECT_FALSE(work.hasField("DatumVyrazeni"));
+  EXPECT_TRUE(work.hasField("nazev"));
+  EXPECT_EQ(OpenError(work, QueryKind::ActiveAppliances, "1"), MissingColumn("DatumVyrazeni", "Spotrebic"));
 }
 
 TEST_F(QueryTest, ColumnProbeReadsAtMostOneRow) {
   auto tables = SourceTables::Standard();
-  Connect(tables);
-  work.SetQuery(Query::ColumnProbe);
-  work.Open();
-  EXPECT_EQ(work.RecordCount(), 0);
-  EXPECT_TRUE(work.HasField("DatumVyrazeni"));
-  work.Close();
+  connect(tables);
+  work.setQuery(QueryKind::ColumnProbe);
+  work.open();
+  EXPECT_EQ(work.rowCount(), 0);
+  EXPECT_TRUE(work.hasField("DatumVyrazeni"));
+  work.close();
 
-  connection.Close();
+  connection.close();
   tables.AddRow("Spotrebic", {{"Id", Cell::Int(1)}});
   tables.AddRow("Spotrebic", {{"Id", Cell::Int(2)}});
-  Connect(tables);
-  work.SetQuery(Query::ColumnProbe);
-  work.Open();
-  EXPECT_EQ(work.RecordCount(), 1);
-  EXPECT_EQ(work.FieldByName("Id").AsInteger(), 1);
+  connect(tables);
+  work.setQuery(QueryKind::ColumnProbe);
+  work.open();
+  EXPECT_EQ(work.rowCount(), 1);
+  EXPECT_EQ(work.field("Id").asInt(), 1);
 }
 
 TEST_F(QueryTest, CustomerRowOrEmptyTextsWhenNoRowHasTheId) {
   auto tables = SourceTables::Standard();
   tables.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text("První")}});
   tables.AddRow("Zakaznik", {{"Id", Cell::Int(2)}, {"Firma", Cell::Text("Druhá")}, {"Tel", Cell::Text("123")}});
-  Connect(tables);
-  work.SetQuery(Query::CustomerRow, "2");
-  work.Open();
-  EXPECT_EQ(work.RecordCount(), 1);
-  EXPECT_EQ(work.FieldByName("Firma").AsString(), "Druhá");
-  EXPECT_EQ(work.FieldByName("TEL").AsString(), "123");
-  EXPECT_EQ(work.FieldByName("Email").AsString(), "");
+  connect(tables);
+  work.setQuery(QueryKind::CustomerRow, "2");
+  work.open();
+  EXPECT_EQ(work.rowCount(), 1);
+  EXPECT_EQ(work.field("Firma").asText(), "Druhá");
+  EXPECT_EQ(work.field("TEL").asText(), "123");
+  EXPECT_EQ(work.field("Email").asText(), "");
 
-  EXPECT_EQ(OpenError(work, Query::CustomerRow, "3"), "");
-  EXPECT_TRUE(work.Eof());
+  EXPECT_EQ(OpenError(work, QueryKind::CustomerRow, "3"), "");
+  EXPECT_TRUE(work.atEnd());
   for (const char* column : {"Firma", "Ulice", "Mesto", "PSC", "IC", "Osoba", "Tel", "Email", "Poznamka1", "Poznamka2"}) {
-    EXPECT_TRUE(work.FieldByName(column).IsNull()) << column;
-    EXPECT_EQ(work.FieldByName(column).AsString(), "") << column;
+    EXPECT_TRUE(work.field(column).isNull()) << column;
+    EXPECT_EQ(work.field(column).asText(), "") << column;
   }
-  EXPECT_EQ(work.FieldByName("Id").AsInteger(), 0);
+  EXPECT_EQ(work.field("Id").asInt(), 0);
 }
 
 TEST_F(QueryTest, AnIdThatIsNoIntegerFailsBeforeAnythingIsRead) {
-  Connect(SourceTables::Standard());
+  connect(SourceTables::Standard());
   // Nothing may be read: with the file gone, reading would fail differently.
   std::remove(path.c_str());
   for (const std::string bad : {"", "abc", "12a", " 12", "12 ", "1.5", "1,5", "-", "+3", "0x10",
                                 "99999999999999999999"}) {
-    for (Query query : {Query::Appliances, Query::ActiveAppliances, Query::CustomerRow, Query::Measurements}) {
+    for (QueryKind query : {QueryKind::Appliances, QueryKind::ActiveAppliances, QueryKind::CustomerRow, QueryKind::Measurements}) {
       EXPECT_EQ(OpenError(work, query, bad), "'" + bad + "' is not a valid integer value") << bad;
     }
   }
-  EXPECT_EQ(OpenError(work, Query::CustomerRow, "1"), "Could not find file '" + path + "'.");
+  EXPECT_EQ(OpenError(work, QueryKind::CustomerRow, "1"), "Could not find file '" + path + "'.");
 }
 
 TEST_F(QueryTest, MissingTablesAndColumnsAreNamed) {
   const struct {
     std::string removeTable, removeColumnOf, removeColumn;
-    Query query;
+    QueryKind query;
     std::string message;
   } cases[] = {
-      {"Zakaznik", "", "", Query::CustomerList, MissingTable("Zakaznik")},
-      {"Zakaznik", "", "", Query::CustomerRow, MissingTable("Zakaznik")},
-      {"Spotrebic", "", "", Query::ColumnProbe, MissingTable("Spotrebic")},
-      {"Spotrebic", "", "", Query::Appliances, MissingTable("Spotrebic")},
-      {"Spotrebic", "", "", Query::ActiveAppliances, MissingTable("Spotrebic")},
-      {"", "Spotrebic", "Zakaznik_id", Query::Appliances, MissingColumn("Zakaznik_id", "Spotrebic")},
-      {"", "Spotrebic", "Zakaznik_id", Query::ActiveAppliances, MissingColumn("Zakaznik_id", "Spotrebic")},
-      {"", "Zakaznik", "Id", Query::CustomerRow, MissingColumn("Id", "Zakaznik")},
+      {"Zakaznik", "", "", QueryKind::CustomerList, MissingTable("Zakaznik")},
+      {"Zakaznik", "", "", QueryKind::CustomerRow, MissingTable("Zakaznik")},
+      {"Spotrebic", "", "", QueryKind::ColumnProbe, MissingTable("Spotrebic")},
+      {"Spotrebic", "", "", QueryKind::Appliances, MissingTable("Spotrebic")},
+      {"Spotrebic", "", "", QueryKind::ActiveAppliances, MissingTable("Spotrebic")},
+      {"", "Spotrebic", "Zakaznik_id", QueryKind::Appliances, MissingColumn("Zakaznik_id", "Spotrebic")},
+      {"", "Spotrebic", "Zakaznik_id", QueryKind::ActiveAppliances, MissingColumn("Zakaznik_id", "Spotrebic")},
+      {"", "Zakaznik", "Id", QueryKind::CustomerRow, MissingColumn("Id", "Zakaznik")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -265,39 +265,39 @@ TEST_F(QueryTest, ColumnsAreFoundWithLetterCaseIgnored) {
                               {"typ", Cell::Text("X")},
                               {"Poznámka Č", Cell::Text("p")},
                               {"Kód@", Cell::Text("k")}});
-  Connect(tables);
-  work.SetQuery(Query::Appliances, "4");
-  work.Open();
-  EXPECT_EQ(work.FieldByName("Nazev").AsString(), "Lampa");
-  EXPECT_EQ(work.FieldByName("TYP").AsString(), "X");
-  EXPECT_EQ(work.FieldNameAt(2), "NAZEV");
+  connect(tables);
+  work.setQuery(QueryKind::Appliances, "4");
+  work.open();
+  EXPECT_EQ(work.field("Nazev").asText(), "Lampa");
+  EXPECT_EQ(work.field("TYP").asText(), "X");
+  EXPECT_EQ(work.fieldNameAt(2), "NAZEV");
   for (const char* spelling : {"Poznámka Č", "POZNÁMKA Č", "poznámka č"})
-    EXPECT_EQ(work.FieldByName(spelling).AsString(), "p") << spelling;
-  EXPECT_EQ(work.FieldByName("KÓD@").AsString(), "k");
+    EXPECT_EQ(work.field(spelling).asText(), "p") << spelling;
+  EXPECT_EQ(work.field("KÓD@").asText(), "k");
   // Only letters pair up: "@" and "`" differ by the same bit as "A" and "a".
-  for (const char* other : {"Kód`", "Kod@", "Nazev ", "Naze", "Poznámka", ""}) EXPECT_FALSE(work.HasField(other)) << other;
+  for (const char* other : {"Kód`", "Kod@", "Nazev ", "Naze", "Poznámka", ""}) EXPECT_FALSE(work.hasField(other)) << other;
 }
 
 TEST_F(QueryTest, ColumnsTheResultLacksNameTheDataSet) {
   auto tables = SourceTables::Standard();
   tables.RemoveColumn("Spotrebic", "KodRFID");
   tables.AddRow("Spotrebic", {{"Zakaznik_id", Cell::Int(1)}});
-  Connect(tables);
-  for (TADODataSet* dataSet : {&work, &grid}) {
-    dataSet->SetQuery(Query::Appliances, "1");
-    dataSet->Open();
+  connect(tables);
+  for (SourceQuery* dataSet : {&work, &grid}) {
+    dataSet->setQuery(QueryKind::Appliances, "1");
+    dataSet->open();
     try {
-      dataSet->FieldByName("KodRFID");
+      dataSet->field("KodRFID");
       ADD_FAILURE();
-    } catch (const EDatabaseError& e) {
-      EXPECT_EQ(std::string(e.what()), dataSet->Name() + ": Field 'KodRFID' not found");
+    } catch (const SourceError& e) {
+      EXPECT_EQ(std::string(e.what()), dataSet->name() + ": Field 'KodRFID' not found");
     }
-    EXPECT_FALSE(dataSet->HasField("KodRFID"));
+    EXPECT_FALSE(dataSet->hasField("KodRFID"));
   }
   // A closed data set has no columns at all.
-  work.Close();
-  EXPECT_THROW(work.FieldByName("Nazev"), EDatabaseError);
-  EXPECT_FALSE(work.HasField("Nazev"));
+  work.close();
+  EXPECT_THROW(work.field("Nazev"), SourceError);
+  EXPECT_FALSE(work.hasField("Nazev"));
 }
 
 TEST_F(QueryTest, AFormTheColumnDoesNotOfferIsRefusedEvenForNull) {
@@ -305,28 +305,28 @@ TEST_F(QueryTest, AFormTheColumnDoesNotOfferIsRefusedEvenForNull) {
   tables.SetColumn("Spotrebic", "Prohlidka", ColType::Long);
   tables.AddRow("Spotrebic", {{"Zakaznik_id", Cell::Int(1)}, {"Prohlidka", Cell::Int(1)}, {"Nazev", Cell::Text("x")}});
   tables.AddRow("Spotrebic", {{"Zakaznik_id", Cell::Int(1)}});
-  Connect(tables);
+  connect(tables);
   const struct {
     const char* column;
     const char* type;
   } cases[] = {{"Prohlidka", "Boolean"}, {"Nazev", "Integer"}, {"Poznamka", "Integer"}, {"DatumVyrazeni", "Integer"},
                {"Nazev", "DateTime"},    {"JmenProud", "DateTime"}, {"Nazev", "Boolean"}, {"JmenProud", "Boolean"}};
-  work.SetQuery(Query::Appliances, "1");
-  work.Open();
+  work.setQuery(QueryKind::Appliances, "1");
+  work.open();
   for (int row = 0; row < 2; ++row) {
     for (const auto& c : cases) {
-      const TField& field = work.FieldByName(c.column);
+      const SourceField& field = work.field(c.column);
       const std::string type = c.type;
       try {
-        if (type == "Boolean") field.AsBoolean();
-        else if (type == "Integer") field.AsInteger();
-        else field.AsDateTime();
+        if (type == "Boolean") field.asBool();
+        else if (type == "Integer") field.asInt();
+        else field.asDayNumber();
         ADD_FAILURE() << c.column << " as " << c.type;
-      } catch (const EDatabaseError& e) {
+      } catch (const SourceError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot access field '" + std::string(c.column) + "' as type " + type);
       }
     }
-    work.Next();
+    work.next();
   }
 }
 
@@ -371,28 +371,28 @@ TEST_F(QueryTest, ValueFormsOfEveryColumnType) {
   };
   int id = 0;
   for (const auto& c : cases) tables.AddRow("Zakaznik", {{"Id", Cell::Int(++id)}, {c.column, c.cell}});
-  Connect(tables);
-  work.SetQuery(Query::CustomerList);
-  work.Open();
-  ASSERT_EQ(work.RecordCount(), static_cast<int>(std::size(cases)));
+  connect(tables);
+  work.setQuery(QueryKind::CustomerList);
+  work.open();
+  ASSERT_EQ(work.rowCount(), static_cast<int>(std::size(cases)));
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.column) + " " + c.text.substr(0, 30));
-    const TField& field = work.FieldByName(c.column);
-    EXPECT_EQ(field.AsString(), c.text);
+    const SourceField& field = work.field(c.column);
+    EXPECT_EQ(field.asText(), c.text);
     int column = 0;
-    while (work.FieldNameAt(column) != c.column) ++column;
-    EXPECT_EQ(work.TextAt(work.RecNo(), column), c.text);
-    EXPECT_EQ(field.IsNull(), c.cell.kind == Cell::Kind::Null);
+    while (work.fieldNameAt(column) != c.column) ++column;
+    EXPECT_EQ(work.textAt(work.rowIndex(), column), c.text);
+    EXPECT_EQ(field.isNull(), c.cell.kind == Cell::Kind::Null);
     const std::string name = c.column;
     if (name == "Ano") {
-      EXPECT_EQ(field.AsBoolean(), c.cell.b);
+      EXPECT_EQ(field.asBool(), c.cell.b);
     } else if (name == "Datum") {
-      EXPECT_EQ(field.AsDateTime(), c.cell.kind == Cell::Kind::Null ? 0 : c.cell.d);
+      EXPECT_EQ(field.asDayNumber(), c.cell.kind == Cell::Kind::Null ? 0 : c.cell.d);
     } else if (name != "Text" && name != "Memo") {
-      if (c.integer) EXPECT_EQ(field.AsInteger(), *c.integer);
-      else EXPECT_THROW(field.AsInteger(), EDatabaseError);
+      if (c.integer) EXPECT_EQ(field.asInt(), *c.integer);
+      else EXPECT_THROW(field.asInt(), SourceError);
     }
-    work.Next();
+    work.next();
   }
 }
 
@@ -400,21 +400,21 @@ TEST_F(QueryTest, GridReadsAnyRowByPosition) {
   auto tables = SourceTables::Standard();
   tables.AddRow("Spotrebic", {{"Id", Cell::Int(1)}, {"Zakaznik_id", Cell::Int(9)}, {"JmenProud", Cell::Double(2.5)}});
   tables.AddRow("Spotrebic", {{"Id", Cell::Int(2)}, {"Zakaznik_id", Cell::Int(9)}, {"Nazev", Cell::Text("B")}});
-  Connect(tables);
-  grid.SetQuery(Query::Appliances, "9");
-  grid.Open();
+  connect(tables);
+  grid.setQuery(QueryKind::Appliances, "9");
+  grid.open();
   const int nazev = 2, proud = 14;
-  EXPECT_EQ(grid.FieldNameAt(proud), "JmenProud");
-  EXPECT_EQ(grid.FieldTypeAt(proud), FieldType::Double);
-  EXPECT_EQ(grid.FieldTypeAt(nazev), FieldType::Text);
-  EXPECT_EQ(grid.TextAt(0, proud), "2,5");
-  EXPECT_TRUE(grid.IsNullAt(0, nazev));
-  EXPECT_EQ(grid.TextAt(1, nazev), "B");
-  EXPECT_EQ(grid.RecNo(), 0);  // reading by position does not move
-  EXPECT_THROW(grid.TextAt(2, 0), EDatabaseError);
-  EXPECT_THROW(grid.TextAt(0, 23), EDatabaseError);
-  EXPECT_THROW(grid.FieldAt(-1), EDatabaseError);
-  EXPECT_EQ(grid.FieldAt(0).AsInteger(), 1);
+  EXPECT_EQ(grid.fieldNameAt(proud), "JmenProud");
+  EXPECT_EQ(grid.fieldTypeAt(proud), FieldType::Double);
+  EXPECT_EQ(grid.fieldTypeAt(nazev), FieldType::Text);
+  EXPECT_EQ(grid.textAt(0, proud), "2,5");
+  EXPECT_TRUE(grid.isNullAt(0, nazev));
+  EXPECT_EQ(grid.textAt(1, nazev), "B");
+  EXPECT_EQ(grid.rowIndex(), 0);  // reading by position does not move
+  EXPECT_THROW(grid.textAt(2, 0), SourceError);
+  EXPECT_THROW(grid.textAt(0, 23), SourceError);
+  EXPECT_THROW(grid.fieldAt(-1), SourceError);
+  EXPECT_EQ(grid.fieldAt(0).asInt(), 1);
 }
 
 // Long notes of a customer's appliances are read from the file again when asked for, not kept
@@ -436,34 +436,34 @@ TEST_F(QueryTest, LongNotesReadWholeWhenAskedFor) {
                                 {"Nazev", Cell::Text("S" + std::to_string(i))},
                                 {"Poznamka", note.empty() ? Cell::Null() : Cell::Text(note)}});
   }
-  Connect(tables);
-  grid.SetQuery(Query::Appliances, "9");
-  grid.Open();
+  connect(tables);
+  grid.setQuery(QueryKind::Appliances, "9");
+  grid.open();
   const std::vector<std::string> expected = {notes[0], notes[1], notes[2], notes[3], notes[5]};
   EXPECT_EQ(ColumnTexts(grid, "Poznamka"), expected);
   EXPECT_EQ(ColumnTexts(grid, "Nazev"), (std::vector<std::string>{"S0", "S1", "S2", "S3", "S5"}));
   int poznamka = 0;
-  while (poznamka < grid.FieldCount() && grid.FieldNameAt(poznamka) != "Poznamka") ++poznamka;
-  ASSERT_LT(poznamka, grid.FieldCount());
+  while (poznamka < grid.fieldCount() && grid.fieldNameAt(poznamka) != "Poznamka") ++poznamka;
+  ASSERT_LT(poznamka, grid.fieldCount());
   for (int row : {3, 0, 4, 3, 2}) {
-    EXPECT_EQ(grid.TextAt(row, poznamka), expected[static_cast<std::size_t>(row)]) << row;
-    EXPECT_EQ(grid.IsNullAt(row, poznamka), expected[static_cast<std::size_t>(row)].empty()) << row;
+    EXPECT_EQ(grid.textAt(row, poznamka), expected[static_cast<std::size_t>(row)]) << row;
+    EXPECT_EQ(grid.isNullAt(row, poznamka), expected[static_cast<std::size_t>(row)].empty()) << row;
   }
   EXPECT_EQ(ColumnTexts(grid, "Poznamka"), expected);
 }
 
 TEST_F(QueryTest, QueryIsSetOnlyWhileClosed) {
-  Connect(SourceTables::Standard());
-  work.SetQuery(Query::CustomerList);
-  work.Open();
-  work.Open();  // already open: nothing happens
-  EXPECT_THROW(work.SetQuery(Query::ColumnProbe), EDatabaseError);
-  EXPECT_EQ(work.CurrentQuery(), Query::CustomerList);
-  work.Close();
-  EXPECT_THROW(work.RecordCount(), EDatabaseError);
-  EXPECT_TRUE(work.Eof());
-  TADODataSet fresh("ADODataSet1", connection);
-  EXPECT_THROW(fresh.Open(), EDatabaseError);  // no query yet
+  connect(SourceTables::Standard());
+  work.setQuery(QueryKind::CustomerList);
+  work.open();
+  work.open();  // already open: nothing happens
+  EXPECT_THROW(work.setQuery(QueryKind::ColumnProbe), SourceError);
+  EXPECT_EQ(work.currentQuery(), QueryKind::CustomerList);
+  work.close();
+  EXPECT_THROW(work.rowCount(), SourceError);
+  EXPECT_TRUE(work.atEnd());
+  SourceQuery fresh("ADODataSet1", connection);
+  EXPECT_THROW(fresh.open(), SourceError);  // no query yet
 }
 
 TEST_F(QueryTest, Jet3TextInCodePage1250ReadsAsUnicode) {
@@ -472,7 +472,7 @@ TEST_F(QueryTest, Jet3TextInCodePage1250ReadsAsUnicode) {
   testsupport::WriterOptions options;
   options.format = testsupport::JetFormat::Jet3;
   options.codePage = 1250;
-  Connect(tables, options);
+  connect(tables, options);
   EXPECT_EQ(CustomerLines(work), (std::vector<std::string>{"1=Příliš žluťoučký kůň"}));
 }
 

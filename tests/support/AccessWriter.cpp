@@ -58,7 +58,7 @@ std::uint32_t Get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 void PutDouble(std::uint8_t* p, double d) { std::uint64_t v; std::memcpy(&v, &d, 8); Put64(p, v); }
 void PutFloat(std::uint8_t* p, float f) { std::uint32_t v; std::memcpy(&v, &f, 4); Put32(p, v); }
 
-[[noreturn]] void Fail(const std::string& msg) { throw std::runtime_error("AccessWriter: " + msg); }
+[[noreturn]] void fail(const std::string& msg) { throw std::runtime_error("AccessWriter: " + msg); }
 
 // Strict UTF-8 decoding; a fixture with broken UTF-8 is a bug in the test.
 std::u32string DecodeUtf8(const std::string& s) {
@@ -72,15 +72,15 @@ std::u32string DecodeUtf8(const std::string& s) {
     else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 2; }
     else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
     else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; n = 4; }
-    else Fail("invalid UTF-8 text");
-    if (i + n > s.size()) Fail("invalid UTF-8 text");
+    else fail("invalid UTF-8 text");
+    if (i + n > s.size()) fail("invalid UTF-8 text");
     for (int k = 1; k < n; ++k) {
       unsigned char cc = s[i + k];
-      if ((cc & 0xC0) != 0x80) Fail("invalid UTF-8 text");
+      if ((cc & 0xC0) != 0x80) fail("invalid UTF-8 text");
       cp = (cp << 6) | (cc & 0x3F);
     }
     static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) Fail("invalid UTF-8 text");
+    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) fail("invalid UTF-8 text");
     out.push_back(cp);
     i += n;
   }
@@ -143,7 +143,7 @@ void Rc4(const std::uint8_t* key, std::size_t keyLen, std::uint8_t* data, std::s
 std::unordered_map<char32_t, std::uint8_t> CodePageTable(int codePage) {
   std::string name = "CP" + std::to_string(codePage);
   iconv_t cd = iconv_open("UTF-32LE", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) Fail("unsupported code page " + std::to_string(codePage));
+  if (cd == reinterpret_cast<iconv_t>(-1)) fail("unsupported code page " + std::to_string(codePage));
   std::unordered_map<char32_t, std::uint8_t> table;
   for (int b = 1; b < 256; ++b) {
     char in = static_cast<char>(b);
@@ -239,13 +239,13 @@ struct AccessWriter::Impl {
   mutable std::vector<std::vector<std::uint8_t>> varData;  // scratch, one per variable column
 
   explicit Impl(WriterOptions o) : opt(std::move(o)), lay(LayoutFor(opt.format)), store{lay.pageSize, 0, {}} {
-    if (opt.codePage < 0 || opt.codePage > 0xFFFF) Fail("bad code page");
+    if (opt.codePage < 0 || opt.codePage > 0xFFFF) fail("bad code page");
     if (!lay.jet4) cp = CodePageTable(opt.codePage == 0 ? 1252 : opt.codePage);
     if (opt.format != JetFormat::Jet3 && opt.format != JetFormat::Jet4 && !opt.password.empty())
-      Fail("an .accdb password means Office encryption, which the writer does not write");
+      fail("an .accdb password means Office encryption, which the writer does not write");
     if (!opt.password.empty()) {
       std::vector<std::uint8_t> pw = EncodePassword();
-      if (pw.size() > (lay.jet4 ? 40u : 20u)) Fail("password too long (at most 20 characters)");
+      if (pw.size() > (lay.jet4 ? 40u : 20u)) fail("password too long (at most 20 characters)");
     }
     for (int k = 0; k < 3; ++k) store.append();  // header, global map, catalog definition
   }
@@ -257,14 +257,14 @@ struct AccessWriter::Impl {
     if (lay.jet4) {
       std::u16string w = ToUtf16(u);
       if (!memo && w.size() > maxChars)
-        Fail(where + ": text of " + std::to_string(w.size()) + " characters is longer than the column");
+        fail(where + ": text of " + std::to_string(w.size()) + " characters is longer than the column");
       bool mayCompress = opt.compressUnicode && (!memo || w.size() <= 1024);
       if (!w.empty() && mayCompress && TryCompress(w, text)) return;
       text.clear();
       if (!w.empty() && w[0] == 0xFEFF) {
         // Would read as the compression mark: start compressed, switch at once.
         for (char16_t c : w)
-          if ((c & 0xFF) == 0) Fail(where + ": text starting with U+FEFF cannot hold characters U+xx00");
+          if ((c & 0xFF) == 0) fail(where + ": text starting with U+FEFF cannot hold characters U+xx00");
         text.assign({0xFF, 0xFE, 0x00});
       }
       AppendUtf16(text, w);
@@ -274,12 +274,12 @@ struct AccessWriter::Impl {
         if (it == cp.end()) {
           char buf[16];
           std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
-          Fail(where + ": character " + buf + " is not in code page " + std::to_string(opt.codePage));
+          fail(where + ": character " + buf + " is not in code page " + std::to_string(opt.codePage));
         }
         text.push_back(it->second);
       }
       if (!memo && text.size() > maxChars)
-        Fail(where + ": text of " + std::to_string(text.size()) + " characters is longer than the column");
+        fail(where + ": text of " + std::to_string(text.size()) + " characters is longer than the column");
     }
   }
 
@@ -291,7 +291,7 @@ struct AccessWriter::Impl {
     } else {
       for (char32_t c : u) {
         auto it = cp.find(c);
-        if (it == cp.end()) Fail("password character not in the code page");
+        if (it == cp.end()) fail("password character not in the code page");
         out.push_back(it->second);
       }
     }
@@ -363,9 +363,9 @@ struct AccessWriter::Impl {
   // ---- definitions ----
   Table MakeTable(const std::string& name, const std::vector<ColumnDef>& defs, bool system,
                   const std::vector<std::uint8_t>& extraTypes = {}) const {
-    if (name.empty()) Fail("empty table name");
+    if (name.empty()) fail("empty table name");
     EncodeName(name);
-    if (defs.empty() && extraTypes.empty()) Fail("table " + name + " has no columns");
+    if (defs.empty() && extraTypes.empty()) fail("table " + name + " has no columns");
     Table t;
     t.name = name;
     t.defs = defs;
@@ -374,8 +374,8 @@ struct AccessWriter::Impl {
     std::unordered_map<std::string, int> seen;
     for (std::size_t k = 0; k < defs.size(); ++k) {
       const ColumnDef& d = defs[k];
-      if (d.name.empty()) Fail("table " + name + ": empty column name");
-      if (!seen.emplace(Fold(d.name), 1).second) Fail("table " + name + ": duplicate column " + d.name);
+      if (d.name.empty()) fail("table " + name + ": empty column name");
+      if (!seen.emplace(Fold(d.name), 1).second) fail("table " + name + ": duplicate column " + d.name);
       Column c;
       c.name = d.name;
       c.colNum = static_cast<std::uint16_t>(k);
@@ -399,8 +399,8 @@ struct AccessWriter::Impl {
       c.type = type;
       c.declared = type;
       if (d.calculated) {
-        if (opt.format == JetFormat::Jet3 || opt.format == JetFormat::Jet4) Fail("table " + name + ": calculated column " + d.name + " needs an .accdb format");
-        if (type == kComplex) Fail("table " + name + ": " + d.name + " cannot be calculated");
+        if (opt.format == JetFormat::Jet3 || opt.format == JetFormat::Jet4) fail("table " + name + ": calculated column " + d.name + " needs an .accdb format");
+        if (type == kComplex) fail("table " + name + ": " + d.name + " cannot be calculated");
         c.calculated = true;
         c.fixed = false;
         switch (type) {
@@ -411,7 +411,7 @@ struct AccessWriter::Impl {
           default: break;
         }
         c.maxChars = d.textLength;
-        if (d.textLength < 1 || d.textLength > 255) Fail("table " + name + ": text length of " + d.name + " must be 1..255");
+        if (d.textLength < 1 || d.textLength > 255) fail("table " + name + ": text length of " + d.name + " must be 1..255");
         // Access declares every result of a fixed size as 39 bytes long, a Long Text one as a
         // text of no length.
         c.tdefLen = type == kText ? static_cast<std::uint16_t>(2 * d.textLength) : type == kMemo ? 0 : 39;
@@ -428,7 +428,7 @@ struct AccessWriter::Impl {
         t.cols.push_back(std::move(c));
         continue;
       }
-      if (type == kNumeric) Fail("table " + name + ": Decimal only as a calculated result");
+      if (type == kNumeric) fail("table " + name + ": Decimal only as a calculated result");
       switch (type) {
         case kBool: c.fixed = true; c.fixedLen = 0; c.tdefLen = 1; break;
         case kByte: c.fixed = true; c.fixedLen = 1; break;
@@ -436,7 +436,7 @@ struct AccessWriter::Impl {
         case kLong: case kFloat: case kComplex: c.fixed = true; c.fixedLen = 4; break;
         case kMoney: case kDouble: case kDate: c.fixed = true; c.fixedLen = 8; break;
         case kText:
-          if (d.textLength < 1 || d.textLength > 255) Fail("table " + name + ": text length of " + d.name + " must be 1..255");
+          if (d.textLength < 1 || d.textLength > 255) fail("table " + name + ": text length of " + d.name + " must be 1..255");
           c.fixed = false;
           c.maxChars = d.textLength;
           c.tdefLen = static_cast<std::uint16_t>(lay.jet4 ? 2 * d.textLength : d.textLength);
@@ -452,14 +452,14 @@ struct AccessWriter::Impl {
       }
       t.cols.push_back(std::move(c));
     }
-    if (BuildTdef(t, 0, 0).size() > lay.pageSize) Fail("table " + name + ": definition does not fit one page");
+    if (BuildTdef(t, 0, 0).size() > lay.pageSize) fail("table " + name + ": definition does not fit one page");
     return t;
   }
 
   // Names are stored uncompressed (Jet 4) or in the code page (Jet 3).
   std::vector<std::uint8_t> EncodeName(const std::string& s) const {
     std::u32string u = DecodeUtf8(s);
-    if (u.size() > 64) Fail("name longer than 64 characters: " + s);
+    if (u.size() > 64) fail("name longer than 64 characters: " + s);
     if (!lay.jet4) {
       EncodeText(s, true, 0, "name " + s);
       return text;
@@ -529,7 +529,7 @@ struct AccessWriter::Impl {
       std::vector<std::uint8_t> n = EncodeName(c.name);
       if (j4) { b.push_back(n.size() & 0xFF); b.push_back(n.size() >> 8); }
       else {
-        if (n.size() > 255) Fail("column name too long: " + c.name);
+        if (n.size() > 255) fail("column name too long: " + c.name);
         b.push_back(static_cast<std::uint8_t>(n.size()));
       }
       b.insert(b.end(), n.begin(), n.end());
@@ -587,7 +587,7 @@ struct AccessWriter::Impl {
       const Column& c = t.cols[k];
       const Cell& v = cells[k];
       auto setBit = [&] { mask[c.colNum / 8] |= static_cast<std::uint8_t>(1u << (c.colNum % 8)); };
-      auto bad = [&](const char* why) { Fail(t.name + "." + c.name + ": " + why); };
+      auto bad = [&](const char* why) { fail(t.name + "." + c.name + ": " + why); };
       std::uint8_t* f = fixed.data() + c.fixedOffset;
       using K = Cell::Kind;
       std::uint8_t result[16] = {};  // a calculated result of a fixed size
@@ -732,16 +732,16 @@ struct AccessWriter::Impl {
 
   void Insert(Table& t, PageStore& ps, const std::vector<Cell>& cells) const {
     if (cells.size() != t.cols.size())
-      Fail("table " + t.name + ": row has " + std::to_string(cells.size()) + " values for " +
+      fail("table " + t.name + ": row has " + std::to_string(cells.size()) + " values for " +
            std::to_string(t.cols.size()) + " columns");
-    if (!lay.jet4 && t.cols.size() > 255) Fail("table " + t.name + ": too many columns");
+    if (!lay.jet4 && t.cols.size() > 255) fail("table " + t.name + ": too many columns");
     // Size the row first, so that a row that cannot be stored leaves no trace.
     bool memosOut = false;
     EncodeRow(t, cells, false, nullptr);
     if (row.size() > MaxRecord()) {
       memosOut = true;
       EncodeRow(t, cells, true, nullptr);
-      if (row.size() > MaxRecord()) Fail("table " + t.name + ": row too long for a page");
+      if (row.size() > MaxRecord()) fail("table " + t.name + ": row too long for a page");
     }
     EncodeRow(t, cells, memosOut, &ps);
     if (t.curData < 0 || !Fits(ps.page(static_cast<std::uint32_t>(t.curData)), row.size())) {
@@ -768,7 +768,7 @@ struct AccessWriter::Impl {
     // A list of map pages, each covering the next (page size - 4) * 8 pages.
     std::uint32_t per = (lay.pageSize - 4) * 8;
     std::uint32_t slots = (lay.mapBytes + 4) / 4;
-    if (hi / per >= slots) Fail("file too large for a usage map");
+    if (hi / per >= slots) fail("file too large for a usage map");
     m.assign(1 + 4 * slots, 0);
     m[0] = 0x01;
     std::vector<std::uint32_t> mapPage(slots, 0);
@@ -909,7 +909,7 @@ struct AccessWriter::Impl {
     }
 
     std::FILE* fp = std::fopen(path.c_str(), "wb");
-    if (!fp) Fail("cannot create " + path + ": " + std::strerror(errno));
+    if (!fp) fail("cannot create " + path + ": " + std::strerror(errno));
     bool ok = true;
     auto put = [&](const std::uint8_t* data, std::size_t n) {
       if (ok && std::fwrite(data, 1, n, fp) != n) ok = false;
@@ -925,7 +925,7 @@ struct AccessWriter::Impl {
     if (std::fclose(fp) != 0 && ok) { ok = false; err = errno; }
     if (!ok) {
       std::remove(path.c_str());
-      Fail("cannot write " + path + ": " + std::strerror(err));
+      fail("cannot write " + path + ": " + std::strerror(err));
     }
   }
 };
@@ -936,14 +936,14 @@ AccessWriter::AccessWriter(AccessWriter&&) noexcept = default;
 AccessWriter& AccessWriter::operator=(AccessWriter&&) noexcept = default;
 
 void AccessWriter::AddTable(const std::string& name, std::vector<ColumnDef> columns) {
-  if (Fold(name).rfind("msys", 0) == 0) Fail("table name " + name + " is reserved for system tables");
+  if (Fold(name).rfind("msys", 0) == 0) fail("table name " + name + " is reserved for system tables");
   AddTable(name, std::move(columns), 0);
 }
 
 void AccessWriter::AddTable(const std::string& name, std::vector<ColumnDef> columns, std::uint32_t catalogFlags) {
   Impl& m = *impl_;
   Table t = m.MakeTable(name, columns, (catalogFlags & 0x80000002u) != 0);
-  if (m.byName.count(t.folded)) Fail("duplicate table " + name);
+  if (m.byName.count(t.folded)) fail("duplicate table " + name);
   t.tdefPage = m.store.append();
   m.byName.emplace(t.folded, m.tables.size());
   m.catalog.push_back({t.name, t.tdefPage, 1, catalogFlags, "", ""});
@@ -953,8 +953,8 @@ void AccessWriter::AddTable(const std::string& name, std::vector<ColumnDef> colu
 void AccessWriter::AddCatalogEntry(const std::string& name, const std::string& table) {
   Impl& m = *impl_;
   auto it = m.byName.find(Fold(table));
-  if (it == m.byName.end()) Fail("no table " + table);
-  if (name.empty()) Fail("empty table name");
+  if (it == m.byName.end()) fail("no table " + table);
+  if (name.empty()) fail("empty table name");
   m.EncodeName(name);
   m.catalog.push_back({name, m.tables[it->second].tdefPage, 1, 0, "", ""});
 }
@@ -962,7 +962,7 @@ void AccessWriter::AddCatalogEntry(const std::string& name, const std::string& t
 void AccessWriter::AddColumn(const std::string& table, const ColumnDef& column) {
   Impl& m = *impl_;
   auto it = m.byName.find(Fold(table));
-  if (it == m.byName.end()) Fail("no table " + table);
+  if (it == m.byName.end()) fail("no table " + table);
   Table& old = m.tables[it->second];
   std::vector<ColumnDef> defs = old.defs;
   defs.push_back(column);
@@ -978,7 +978,7 @@ void AccessWriter::AddColumn(const std::string& table, const ColumnDef& column) 
 
 void AccessWriter::AddLinkedTable(const std::string& name, const std::string& file, const std::string& foreignName) {
   Impl& m = *impl_;
-  if (name.empty()) Fail("empty table name");
+  if (name.empty()) fail("empty table name");
   m.EncodeName(name);
   m.catalog.push_back({name, 0x0100000u + static_cast<std::uint32_t>(m.catalog.size()), 6, 0, file, foreignName});
 }
@@ -986,7 +986,7 @@ void AccessWriter::AddLinkedTable(const std::string& name, const std::string& fi
 void AccessWriter::AddRow(const std::string& table, const std::vector<Cell>& row) {
   Impl& m = *impl_;
   auto it = m.byName.find(Fold(table));
-  if (it == m.byName.end()) Fail("no table " + table);
+  if (it == m.byName.end()) fail("no table " + table);
   m.Insert(m.tables[it->second], m.store, row);
 }
 

@@ -15,12 +15,12 @@ class Parser {
   Json Document() {
     Json v = Value();
     Blank();
-    if (p_ != t_.size()) Fail("text after the value");
+    if (p_ != t_.size()) fail("text after the value");
     return v;
   }
 
  private:
-  [[noreturn]] void Fail(const char* what) const {
+  [[noreturn]] void fail(const char* what) const {
     throw std::runtime_error(std::string("json: ") + what + " at " + std::to_string(p_));
   }
   void Blank() {
@@ -40,12 +40,12 @@ class Parser {
     return true;
   }
   unsigned Hex4() {
-    if (p_ + 4 > t_.size()) Fail("short \\u escape");
+    if (p_ + 4 > t_.size()) fail("short \\u escape");
     unsigned v = 0;
     for (int i = 0; i < 4; ++i) {
       const char c = t_[p_++];
       v = v * 16 + (c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10 : (Fail("bad hex digit"), 0));
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10 : (fail("bad hex digit"), 0));
     }
     return v;
   }
@@ -61,17 +61,17 @@ class Parser {
     return high;
   }
   std::string String() {
-    if (!Eat('"')) Fail("string expected");
+    if (!Eat('"')) fail("string expected");
     std::string out;
     for (;;) {
-      if (p_ >= t_.size()) Fail("unterminated string");
+      if (p_ >= t_.size()) fail("unterminated string");
       const char c = t_[p_++];
       if (c == '"') return out;
       if (c != '\\') {
         out += c;
         continue;
       }
-      if (p_ >= t_.size()) Fail("unterminated escape");
+      if (p_ >= t_.size()) fail("unterminated escape");
       switch (t_[p_++]) {
         case '"': out += '"'; break;
         case '\\': out += '\\'; break;
@@ -81,15 +81,15 @@ class Parser {
         case 'n': out += '\n'; break;
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
-        case 'u': utf8::Append(out, Escaped()); break;
-        default: Fail("bad escape");
+        case 'u': utf8::append(out, Escaped()); break;
+        default: fail("bad escape");
       }
     }
   }
   Json Value() {
     Blank();
     Json v;
-    if (p_ >= t_.size()) Fail("value expected");
+    if (p_ >= t_.size()) fail("value expected");
     const char c = t_[p_];
     if (c == '{') {
       ++p_;
@@ -97,17 +97,17 @@ class Parser {
       if (Eat('}')) return v;
       do {
         std::string key = String();
-        if (!Eat(':')) Fail("':' expected");
+        if (!Eat(':')) fail("':' expected");
         v.members.emplace_back(std::move(key), Value());
       } while (Eat(','));
-      if (!Eat('}')) Fail("'}' expected");
+      if (!Eat('}')) fail("'}' expected");
     } else if (c == '[') {
       ++p_;
       v.kind = Json::Kind::Array;
       if (Eat(']')) return v;
       do v.items.push_back(Value());
       while (Eat(','));
-      if (!Eat(']')) Fail("']' expected");
+      if (!Eat(']')) fail("']' expected");
     } else if (c == '"') {
       v.kind = Json::Kind::String;
       v.text = String();
@@ -121,7 +121,7 @@ class Parser {
     } else {
       const std::size_t start = p_;
       while (p_ < t_.size() && std::string_view("+-0123456789.eE").find(t_[p_]) != std::string_view::npos) ++p_;
-      if (p_ == start) Fail("value expected");
+      if (p_ == start) fail("value expected");
       v.kind = Json::Kind::Number;
       v.text = std::string(t_.substr(start, p_ - start));
     }

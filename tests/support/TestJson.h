@@ -18,7 +18,7 @@ struct Json {
   std::vector<Json> items;
   std::vector<std::pair<std::string, Json>> members;  // in document order
 
-  bool IsNull() const { return kind == Kind::Null; }
+  bool isNull() const { return kind == Kind::Null; }
   bool Has(std::string_view key) const;
   // Throws std::runtime_error when there is no such member.
   const Json& operator[](std::string_view key) const;

@@ -1,4 +1,4 @@
-// Database::Open (the file header) and the public classes' thin members, which hand on to the
+// Database::open (the file header) and the public classes' thin members, which hand on to the
 // file (PageFile.cpp), the catalog (Catalog.cpp) and the cursor (RowCursor.cpp).
 #include "access/AccessFile.h"
 
@@ -32,22 +32,22 @@ constexpr std::uint32_t kCreationDateOffset = 0x72;
 Database::Database() = default;
 Database::~Database() = default;
 
-std::unique_ptr<Database> Database::Open(const std::string& path) {
-  using detail::U16;
-  using detail::U32;
+std::unique_ptr<Database> Database::open(const std::string& path) {
+  using detail::u16;
+  using detail::u32;
   auto file = std::make_shared<detail::FileState>();
   file->name = std::filesystem::path(path).filename().string();
   if (file->name.empty()) file->name = path;
-  file->Open(path);
+  file->open(path);
 
   std::uint8_t header[2048] = {};
   const std::size_t headerSize = static_cast<std::size_t>(std::min<std::uint64_t>(file->fileSize, sizeof header));
-  file->ReadHead(header, headerSize);
+  file->readHead(header, headerSize);
   static const char kJetMagic[] = "Standard Jet DB";
   static const char kAceMagic[] = "Standard ACE DB";
-  if (headerSize < 0x100 || U32(header) != 0x00000100 ||
+  if (headerSize < 0x100 || u32(header) != 0x00000100 ||
       (std::memcmp(header + 4, kJetMagic, 16) != 0 && std::memcmp(header + 4, kAceMagic, 16) != 0)) {
-    file->Fail("not an Access database");
+    file->fail("not an Access database");
   }
 
   const std::uint8_t versionByte = header[0x14];
@@ -60,16 +60,16 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
     case 5: file->version = JetVersion::Ace16; break;
     case 6: file->version = JetVersion::Ace17; break;
     default:
-      file->Fail("unknown Access file format (version byte " + std::to_string(versionByte) + ")");
+      file->fail("unknown Access file format (version byte " + std::to_string(versionByte) + ")");
   }
-  detail::UnmaskHeader(header, maskLength);
-  file->codePage = U16(header + detail::kCodePageOffset);
-  file->dbKey = U32(header + detail::kDatabaseKeyOffset);
+  detail::unmaskHeader(header, maskLength);
+  file->codePage = u16(header + detail::kCodePageOffset);
+  file->dbKey = u32(header + detail::kDatabaseKeyOffset);
 
   // An .accdb with a database password is encrypted whole (Office encryption); its key field
   // is then set. Plain .accdb pages are laid out as Jet 4's.
   if (versionByte >= 2 && file->dbKey != 0) {
-    file->Fail("the database is encrypted with a password (Office encryption) and cannot be read; "
+    file->fail("the database is encrypted with a password (Office encryption) and cannot be read; "
                "remove the password in Access first");
   }
 
@@ -89,64 +89,64 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
     for (std::uint32_t i = 0; i < 20; ++i) {
       if (header[detail::kPasswordOffset + i] != 0) file->hasPassword = true;
     }
-    file->textCodePage = detail::TextCodePage(file->codePage, U16(header + detail::kSortOrderOffset));
+    file->textCodePage = detail::textCodePage(file->codePage, u16(header + detail::kSortOrderOffset));
     std::string why;
-    file->textTable = detail::LoadCodePage(file->textCodePage, why);
+    file->textTable = detail::loadCodePage(file->textCodePage, why);
     if (file->textTable == nullptr) {
       if (file->codePage == 0) why += " (the header names no code page; this is its sort order's)";
-      file->Fail(why);
+      file->fail(why);
     }
   }
 
   file->pageCount = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(file->fileSize / file->pageSize, 0xFFFFFFu));
   if (file->pageCount <= detail::kCatalogPage) {
-    file->Fail("the file is truncated (" + std::to_string(file->fileSize) + " bytes)");
+    file->fail("the file is truncated (" + std::to_string(file->fileSize) + " bytes)");
   }
 
   std::unique_ptr<Database> db(new Database());
-  db->file_ = file;
-  db->definitions_ = std::make_unique<Definitions>();
-  Definitions::ReadCatalog(*db);
+  db->m_file = file;
+  db->m_definitions = std::make_unique<Definitions>();
+  Definitions::readCatalog(*db);
   return db;
 }
 
-JetVersion Database::Version() const { return file_->version; }
-int Database::CodePage() const { return file_->codePage; }
-int Database::TextCodePage() const { return file_->textCodePage; }
-bool Database::HasPassword() const { return file_->hasPassword; }
-bool Database::Encoded() const { return file_->dbKey != 0; }
-const std::string& Database::FileName() const { return file_->name; }
+JetVersion Database::version() const { return m_file->version; }
+int Database::codePage() const { return m_file->codePage; }
+int Database::textCodePage() const { return m_file->textCodePage; }
+bool Database::hasPassword() const { return m_file->hasPassword; }
+bool Database::Encoded() const { return m_file->dbKey != 0; }
+const std::string& Database::fileName() const { return m_file->name; }
 
-std::vector<TableInfo> Database::UserTables() const { return tables_; }
+std::vector<TableInfo> Database::userTables() const { return m_tables; }
 
-Database::FileStatus Database::Status() const { return file_->Status(); }
+Database::FileStatus Database::status() const { return m_file->status(); }
 
-bool Database::StatusOf(const std::string& path, FileStatus& status, int& error) {
-  return detail::FileState::StatusOf(path, status, error);
+bool Database::statusOf(const std::string& path, FileStatus& status, int& error) {
+  return detail::FileState::statusOf(path, status, error);
 }
 
-void Database::CheckSelection(const std::shared_ptr<const Table>& table, const std::vector<int>& columnIndexes,
+void Database::checkSelection(const std::shared_ptr<const Table>& table, const std::vector<int>& columnIndexes,
                               const char* what) const {
-  if (!table || table->owner_ != file_.get()) {
-    throw std::invalid_argument(std::string("Database::") + what + ": the table does not belong to " + file_->name);
+  if (!table || table->m_owner != m_file.get()) {
+    throw std::invalid_argument(std::string("Database::") + what + ": the table does not belong to " + m_file->name);
   }
   for (int i : columnIndexes) {
-    if (i < 0 || static_cast<std::size_t>(i) >= table->Columns().size()) {
-      throw std::out_of_range(std::string("Database::") + what + ": table " + table->Name() + " has no column " +
+    if (i < 0 || static_cast<std::size_t>(i) >= table->columns().size()) {
+      throw std::out_of_range(std::string("Database::") + what + ": table " + table->name() + " has no column " +
                               std::to_string(i));
     }
   }
 }
 
-RowCursor Database::Scan(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const {
-  CheckSelection(table, columnIndexes, "Scan");
-  return RowCursor(std::make_unique<detail::CursorState>(file_, std::move(table), columnIndexes));
+RowCursor Database::scan(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const {
+  checkSelection(table, columnIndexes, "Scan");
+  return RowCursor(std::make_unique<detail::CursorState>(m_file, std::move(table), columnIndexes));
 }
 
-RowDecoder Database::Decoder(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const {
-  CheckSelection(table, columnIndexes, "Decoder");
-  return RowDecoder(std::make_unique<detail::CursorState>(file_, std::move(table), columnIndexes, false));
+RowDecoder Database::decoder(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const {
+  checkSelection(table, columnIndexes, "Decoder");
+  return RowDecoder(std::make_unique<detail::CursorState>(m_file, std::move(table), columnIndexes, false));
 }
 
 // ---------------------------------------------------------------------------
@@ -155,58 +155,58 @@ RowCursor::RowCursor() = default;
 RowCursor::~RowCursor() = default;
 RowCursor::RowCursor(RowCursor&&) noexcept = default;
 RowCursor& RowCursor::operator=(RowCursor&&) noexcept = default;
-RowCursor::RowCursor(std::unique_ptr<detail::CursorState> state) : state_(std::move(state)) {}
+RowCursor::RowCursor(std::unique_ptr<detail::CursorState> state) : m_state(std::move(state)) {}
 
-bool RowCursor::Next() { return state_ && state_->Next(); }
+bool RowCursor::next() { return m_state && m_state->next(); }
 
-const Value& RowCursor::Get(std::size_t i) const {
-  if (!state_ || i >= state_->values.size()) {
+const Value& RowCursor::get(std::size_t i) const {
+  if (!m_state || i >= m_state->values.size()) {
     throw std::out_of_range("RowCursor::Get: column " + std::to_string(i) + " was not selected");
   }
-  return state_->values[i];
+  return m_state->values[i];
 }
 
-std::size_t RowCursor::Size() const { return state_ ? state_->values.size() : 0; }
+std::size_t RowCursor::size() const { return m_state ? m_state->values.size() : 0; }
 
 std::string_view RowCursor::StoredRow() const {
-  if (!state_ || !state_->storedRow) return {};
-  return {reinterpret_cast<const char*>(state_->storedRow), state_->storedLength};
+  if (!m_state || !m_state->storedRow) return {};
+  return {reinterpret_cast<const char*>(m_state->storedRow), m_state->storedLength};
 }
 
-std::uint32_t RowCursor::StoredRowPage() const { return state_ ? state_->storedPage : 0; }
+std::uint32_t RowCursor::storedRowPage() const { return m_state ? m_state->storedPage : 0; }
 
-RowPlace RowCursor::Place() const {
-  return state_ && state_->storedRow ? RowPlace{state_->placePage, state_->placeSlot} : RowPlace{};
+RowPlace RowCursor::place() const {
+  return m_state && m_state->storedRow ? RowPlace{m_state->placePage, m_state->placeSlot} : RowPlace{};
 }
 
 RowDecoder::RowDecoder() = default;
 RowDecoder::~RowDecoder() = default;
 RowDecoder::RowDecoder(RowDecoder&&) noexcept = default;
 RowDecoder& RowDecoder::operator=(RowDecoder&&) noexcept = default;
-RowDecoder::RowDecoder(std::unique_ptr<detail::CursorState> state) : state_(std::move(state)) {}
+RowDecoder::RowDecoder(std::unique_ptr<detail::CursorState> state) : m_state(std::move(state)) {}
 
-void RowDecoder::Decode(std::string_view storedRow, std::uint32_t page, bool firstTime) {
-  if (!state_) throw std::logic_error("RowDecoder::Decode: no table");
-  state_->DecodeStored(storedRow, page, firstTime);
+void RowDecoder::decode(std::string_view storedRow, std::uint32_t page, bool firstTime) {
+  if (!m_state) throw std::logic_error("RowDecoder::Decode: no table");
+  m_state->decodeStored(storedRow, page, firstTime);
 }
 
-std::string_view RowDecoder::StoredRowAt(RowPlace place, std::uint32_t& page) {
-  if (!state_) throw std::logic_error("RowDecoder::StoredRowAt: no table");
-  return state_->StoredRowAt(place.page, place.slot, page);
+std::string_view RowDecoder::storedRowAt(RowPlace place, std::uint32_t& page) {
+  if (!m_state) throw std::logic_error("RowDecoder::StoredRowAt: no table");
+  return m_state->storedRowAt(place.page, place.slot, page);
 }
 
-const Value& RowDecoder::Get(std::size_t i) const {
-  if (!state_ || i >= state_->values.size()) {
+const Value& RowDecoder::get(std::size_t i) const {
+  if (!m_state || i >= m_state->values.size()) {
     throw std::out_of_range("RowDecoder::Get: column " + std::to_string(i) + " was not selected");
   }
-  return state_->values[i];
+  return m_state->values[i];
 }
 
-Value RowDecoder::Take(std::size_t i) {
-  Get(i);  // the same checks
-  return std::move(state_->values[i]);
+Value RowDecoder::take(std::size_t i) {
+  get(i);  // the same checks
+  return std::move(m_state->values[i]);
 }
 
-std::size_t RowDecoder::Size() const { return state_ ? state_->values.size() : 0; }
+std::size_t RowDecoder::size() const { return m_state ? m_state->values.size() : 0; }
 
 }  // namespace dravelo::access

@@ -68,7 +68,7 @@ struct Value {
 };
 
 // "YYYY-MM-DDThh:mm:ss.fffffff" of a Date/Time Extended value (Value::integer).
-std::string ExtDateTimeText(std::int64_t ticks);
+std::string extDateTimeText(std::int64_t ticks);
 
 struct TableInfo {
   std::string name;
@@ -102,29 +102,29 @@ struct ColumnLayout {
 // An opened table definition.
 class Table {
  public:
-  const std::string& Name() const { return name_; }
-  const std::vector<ColumnInfo>& Columns() const { return columns_; }
-  std::uint32_t StoredRowCount() const { return rowCount_; }
-  std::uint32_t DefinitionPage() const { return definitionPage_; }
-  int FindColumn(std::string_view name) const;  // letter case ignored; -1 when missing
+  const std::string& name() const { return m_name; }
+  const std::vector<ColumnInfo>& columns() const { return m_columns; }
+  std::uint32_t StoredRowCount() const { return m_rowCount; }
+  std::uint32_t definitionPage() const { return m_definitionPage; }
+  int findColumn(std::string_view name) const;  // letter case ignored; -1 when missing
 
  private:
   friend struct detail::FileState;
   friend struct detail::CursorState;
   friend class Database;
-  std::string name_;
-  std::vector<ColumnInfo> columns_;
-  std::vector<detail::ColumnLayout> layout_;
-  std::uint32_t rowCount_ = 0;
-  std::uint32_t definitionPage_ = 0;
-  std::uint32_t usageMap_ = 0;    // row pointer (page << 8 | row) of the owned-pages map
-  int varColumnCount_ = 0;
+  std::string m_name;
+  std::vector<ColumnInfo> m_columns;
+  std::vector<detail::ColumnLayout> m_layout;
+  std::uint32_t m_rowCount = 0;
+  std::uint32_t m_definitionPage = 0;
+  std::uint32_t m_usageMap = 0;    // row pointer (page << 8 | row) of the owned-pages map
+  int m_varColumnCount = 0;
   // Per column count a stored row may have (index: count, capped at the last entry): the end
   // of the fixed-length data of the columns such a row has, and whether any of them is
   // variable-length. A row stored before columns were added has fewer columns than the table.
-  std::vector<std::uint16_t> fixedEndByCount_;
-  std::vector<bool> hasVarByCount_;
-  const detail::FileState* owner_ = nullptr;
+  std::vector<std::uint16_t> m_fixedEndByCount;
+  std::vector<bool> m_hasVarByCount;
+  const detail::FileState* m_owner = nullptr;
 };
 
 // Where a row stands in its table: the page and number of its slot. A row that grew and moved to
@@ -145,22 +145,22 @@ class RowCursor {
   RowCursor(const RowCursor&) = delete;
   RowCursor& operator=(const RowCursor&) = delete;
 
-  bool Next();                                   // false at the end; throws AccessError on damage
-  const Value& Get(std::size_t i) const;         // i-th selected column of the current row
-  std::size_t Size() const;                      // number of selected columns
+  bool next();                                   // false at the end; throws AccessError on damage
+  const Value& get(std::size_t i) const;         // i-th selected column of the current row
+  std::size_t size() const;                      // number of selected columns
 
   // The current row's bytes as stored (overflow pointers followed) and the page they are on,
   // for a RowDecoder to decode later; valid until the next call of Next. Empty before the first
   // row and at the end.
   std::string_view StoredRow() const;
-  std::uint32_t StoredRowPage() const;
+  std::uint32_t storedRowPage() const;
   // The current row's place, for reading it again later (RowDecoder::StoredRowAt).
-  RowPlace Place() const;
+  RowPlace place() const;
 
  private:
   friend class Database;
   explicit RowCursor(std::unique_ptr<detail::CursorState> state);
-  std::unique_ptr<detail::CursorState> state_;
+  std::unique_ptr<detail::CursorState> m_state;
 };
 
 // Decodes rows that a scan of the same table gave as stored (RowCursor::StoredRow), later and in
@@ -180,37 +180,37 @@ class RowDecoder {
   // column of the file's size, as in a scan, so that rows that all point at one long chain
   // cannot cost time quadratic in the file size. A row decoded before is decoded with
   // `firstTime` false: it is held to its own values alone.
-  void Decode(std::string_view storedRow, std::uint32_t page, bool firstTime = true);
-  const Value& Get(std::size_t i) const;         // i-th selected column of the decoded row
+  void decode(std::string_view storedRow, std::uint32_t page, bool firstTime = true);
+  const Value& get(std::size_t i) const;         // i-th selected column of the decoded row
   // The stored bytes of the row at `place`, read from the file (a moved row followed), for
   // Decode; valid until the next call. `page` receives the page they are on. Throws AccessError
   // when the place holds no row of this table.
-  std::string_view StoredRowAt(RowPlace place, std::uint32_t& page);
+  std::string_view storedRowAt(RowPlace place, std::uint32_t& page);
   // The same value moved out, for a caller that keeps it: Get gives an empty text until the
   // next Decode.
-  Value Take(std::size_t i);
-  std::size_t Size() const;
+  Value take(std::size_t i);
+  std::size_t size() const;
 
  private:
   friend class Database;
   explicit RowDecoder(std::unique_ptr<detail::CursorState> state);
-  std::unique_ptr<detail::CursorState> state_;
+  std::unique_ptr<detail::CursorState> m_state;
 };
 
 class Database {
  public:
   // Throws AccessError naming the file and what is wrong.
-  static std::unique_ptr<Database> Open(const std::string& path);
+  static std::unique_ptr<Database> open(const std::string& path);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  JetVersion Version() const;
-  int CodePage() const;         // header code page
-  int TextCodePage() const;     // code page Jet 3 text is read in (0 for .mdb/.accdb text in Unicode)
-  bool HasPassword() const;     // a database password is set (never needed for reading)
+  JetVersion version() const;
+  int codePage() const;         // header code page
+  int textCodePage() const;     // code page Jet 3 text is read in (0 for .mdb/.accdb text in Unicode)
+  bool hasPassword() const;     // a database password is set (never needed for reading)
   bool Encoded() const;         // pages are RC4-encoded (decoded transparently)
-  const std::string& FileName() const;  // as used in error messages
+  const std::string& fileName() const;  // as used in error messages
 
   // The file this reader reads, as it is now, whatever its path names meanwhile.
   struct FileStatus {
@@ -218,38 +218,38 @@ class Database {
     std::int64_t mtimeSeconds = 0, mtimeNanoseconds = 0;
     bool operator==(const FileStatus&) const = default;
   };
-  FileStatus Status() const;  // throws AccessError when the file cannot be looked at
+  FileStatus status() const;  // throws AccessError when the file cannot be looked at
   // The same of the file a path names now; false with `error` (errno) when there is none.
-  static bool StatusOf(const std::string& path, FileStatus& status, int& error);
+  static bool statusOf(const std::string& path, FileStatus& status, int& error);
 
   // Catalog order; system tables (by the catalog's flags) and linked tables left out.
-  std::vector<TableInfo> UserTables() const;
+  std::vector<TableInfo> userTables() const;
   // Any table of the catalog, system tables too. Case ignored; nullptr when missing; of several
   // catalog entries of one name, the first.
   // Throws AccessError when the definition is damaged. Each definition is read once: later
   // calls give the same Table or the same error, and catalog entries that point at one
   // definition share its Table, named after the first of them.
-  std::shared_ptr<const Table> FindTable(std::string_view name) const;
+  std::shared_ptr<const Table> findTable(std::string_view name) const;
   // Linked tables, in catalog order; they are never followed.
-  const std::vector<LinkedTableInfo>& LinkedTables() const { return linked_; }
+  const std::vector<LinkedTableInfo>& linkedTables() const { return m_linked; }
   // Case ignored; nullptr when `name` is not a linked table.
-  const LinkedTableInfo* FindLinkedTable(std::string_view name) const;
+  const LinkedTableInfo* findLinkedTable(std::string_view name) const;
   // Scans `table` (from this database) decoding the columns at `columnIndexes`
-  // (indexes into table->Columns()). Throws AccessError on damage.
-  RowCursor Scan(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const;
+  // (indexes into table->columns()). Throws AccessError on damage.
+  RowCursor scan(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const;
   // A decoder of the columns at `columnIndexes` for rows of `table` taken from a scan.
-  RowDecoder Decoder(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const;
+  RowDecoder decoder(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const;
 
  private:
   Database();
-  void CheckSelection(const std::shared_ptr<const Table>& table, const std::vector<int>& columnIndexes,
+  void checkSelection(const std::shared_ptr<const Table>& table, const std::vector<int>& columnIndexes,
                       const char* what) const;
-  void ApplyResultTypes(Table& table, std::size_t entry) const;
-  std::shared_ptr<detail::FileState> file_;
-  std::vector<TableInfo> tables_;
-  std::vector<LinkedTableInfo> linked_;
+  void applyResultTypes(Table& table, std::size_t entry) const;
+  std::shared_ptr<detail::FileState> m_file;
+  std::vector<TableInfo> m_tables;
+  std::vector<LinkedTableInfo> m_linked;
   struct Definitions;
-  std::unique_ptr<Definitions> definitions_;  // the catalog by name, definitions read so far
+  std::unique_ptr<Definitions> m_definitions;  // the catalog by name, definitions read so far
 };
 
 }  // namespace dravelo::access

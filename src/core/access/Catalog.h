@@ -28,7 +28,7 @@ struct Database::Definitions {
     std::shared_ptr<const Table> table;  // null after an error
     std::string error;
   };
-  // Every local table of the catalog, system tables too: those the user sees are in `tables_`.
+  // Every local table of the catalog, system tables too: those the user sees are in `m_tables`.
   std::vector<TableInfo> entries;
   std::vector<RowPlace> catalogRows;  // per catalog entry: its row of MSysObjects
   std::shared_ptr<const Table> catalog;
@@ -40,7 +40,7 @@ struct Database::Definitions {
   std::unordered_map<std::uint32_t, std::uint32_t> continuedFrom;  // continuation page -> definition page
 
   // Reads the catalog of `db`'s file into `db`: its tables, its linked tables and this index.
-  static void ReadCatalog(Database& db);
+  static void readCatalog(Database& db);
 };
 
 }  // namespace dravelo::access

@@ -9,7 +9,7 @@ namespace dravelo::access::detail {
 namespace {
 
 // The Windows and DOS code pages an Access 97 file may name; all of them single-byte.
-bool IsSingleByte(int codePage) {
+bool isSingleByte(int codePage) {
   switch (codePage) {
     case 437: case 737: case 775: case 850: case 852: case 855: case 857: case 858: case 860:
     case 861: case 862: case 863: case 864: case 865: case 866: case 869: case 874:
@@ -22,7 +22,7 @@ bool IsSingleByte(int codePage) {
 
 }  // namespace
 
-int TextCodePage(int headerCodePage, int sortOrder) {
+int textCodePage(int headerCodePage, int sortOrder) {
   if (headerCodePage != 0) return headerCodePage;
   // The sort order is a Windows locale id; its primary language gives the ANSI code page.
   switch (sortOrder & 0x3FF) {
@@ -43,8 +43,8 @@ int TextCodePage(int headerCodePage, int sortOrder) {
   }
 }
 
-std::unique_ptr<SingleByteTable> LoadCodePage(int codePage, std::string& why) {
-  if (!IsSingleByte(codePage)) {
+std::unique_ptr<SingleByteTable> loadCodePage(int codePage, std::string& why) {
+  if (!isSingleByte(codePage)) {
     why = "text code page " + std::to_string(codePage) + " is not a single-byte code page and cannot be read";
     return nullptr;
   }

@@ -14,10 +14,10 @@ struct SingleByteTable {
 
 // The code page that text of a Jet 3 file is in: the header's, or for 0 ("not specified") the
 // code page of the sort order's language, else 1252.
-int TextCodePage(int headerCodePage, int sortOrder);
+int textCodePage(int headerCodePage, int sortOrder);
 
 // The table of a single-byte code page; nullptr with `why` set when it cannot be read (unknown
 // to the system, or not a single-byte code page).
-std::unique_ptr<SingleByteTable> LoadCodePage(int codePage, std::string& why);
+std::unique_ptr<SingleByteTable> loadCodePage(int codePage, std::string& why);
 
 }  // namespace dravelo::access::detail

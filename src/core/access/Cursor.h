@@ -26,11 +26,11 @@ struct CursorState {
   CursorState(std::shared_ptr<const FileState> file, std::shared_ptr<const Table> table,
               const std::vector<int>& columnIndexes, bool scan = true);
 
-  bool Next();
-  void DecodeStored(std::string_view row, std::uint32_t page, bool firstTime);
+  bool next();
+  void decodeStored(std::string_view row, std::uint32_t page, bool firstTime);
   // The stored bytes of the row whose slot is `slot` on `page` (a moved row followed), valid
   // until the next call; `where` receives the page they are on. Decoders only.
-  std::string_view StoredRowAt(std::uint32_t page, std::uint16_t slot, std::uint32_t& where);
+  std::string_view storedRowAt(std::uint32_t page, std::uint16_t slot, std::uint32_t& where);
 
   // Where the current row's slot stands (a moved row's original place).
   std::uint32_t placePage = 0;
@@ -47,56 +47,56 @@ struct CursorState {
   std::vector<Value> values;
 
  private:
-  void Keep(const std::uint8_t* row, std::uint32_t length, std::uint32_t page) {
+  void keep(const std::uint8_t* row, std::uint32_t length, std::uint32_t page) {
     storedRow = row;
     storedLength = length;
     storedPage = page;
   }
-  void CollectPages();
-  void FollowMoved(const std::uint8_t* p, const std::uint8_t*& at, std::uint32_t& length, std::uint32_t& where);
-  void DecodeRow(const std::uint8_t* row, std::uint32_t length, std::uint32_t page);
-  void DecodeFixed(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, Value& v);
-  void DecodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size,
+  void collectPages();
+  void followMoved(const std::uint8_t* p, const std::uint8_t*& at, std::uint32_t& length, std::uint32_t& where);
+  void decodeRow(const std::uint8_t* row, std::uint32_t length, std::uint32_t page);
+  void decodeFixed(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, Value& v);
+  void decodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size,
                        std::uint32_t page, Value& v, std::uint64_t& bytesSoFar);
-  void LongValueData(const std::uint8_t* p, std::uint32_t size, std::uint32_t page, std::uint64_t& bytesSoFar,
+  void longValueData(const std::uint8_t* p, std::uint32_t size, std::uint32_t page, std::uint64_t& bytesSoFar,
                      const std::uint8_t*& data, std::uint32_t& length);
-  void DecodeCalculated(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, std::uint32_t page,
+  void decodeCalculated(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, std::uint32_t page,
                         Value& v, std::uint64_t& bytesSoFar);
-  void DecodeExtDate(const std::uint8_t* p, std::uint32_t page, Value& v);
+  void decodeExtDate(const std::uint8_t* p, std::uint32_t page, Value& v);
   // The page in `buffer`, read unless it holds it already. Inline: the scan, moved rows and
   // long values (RowCursor.cpp, LongValues.cpp) all load their pages through it.
-  const std::uint8_t* Load(PageBuffer& buffer, std::uint32_t page, const std::string& context) {
+  const std::uint8_t* load(PageBuffer& buffer, std::uint32_t page, const std::string& context) {
     if (!buffer.valid || buffer.number != page) {
       buffer.valid = false;
-      file->ReadPage(page, buffer.bytes.data(), context);
+      file->readPage(page, buffer.bytes.data(), context);
       buffer.number = page;
       buffer.valid = true;
     }
     return buffer.bytes.data();
   }
   // Start and end of row `row` in a loaded page; returns the slot flags.
-  std::uint16_t RowExtent(const std::uint8_t* p, std::uint32_t page, std::uint32_t row,
+  std::uint16_t rowExtent(const std::uint8_t* p, std::uint32_t page, std::uint32_t row,
                           const std::string& context, std::uint32_t& start, std::uint32_t& end) const;
 
-  std::string dataContext_;
-  std::string longValueContext_;
-  std::vector<std::uint32_t> pages_;
-  std::size_t nextPage_ = 0;
-  std::vector<std::uint8_t> page_;
-  std::uint32_t pageNumber_ = 0;
-  std::uint32_t slotCount_ = 0;
-  std::uint32_t slot_ = 0;
-  bool finished_ = false;
-  PageBuffer overflow_;
-  PageBuffer longValue_;
-  PageBuffer place_;  // the page of the slot asked for last, for StoredRowAt
-  std::string chain_;
-  std::unordered_set<std::uint32_t> visited_;
+  std::string m_dataContext;
+  std::string m_longValueContext;
+  std::vector<std::uint32_t> m_pages;
+  std::size_t m_nextPage = 0;
+  std::vector<std::uint8_t> m_page;
+  std::uint32_t m_pageNumber = 0;
+  std::uint32_t m_slotCount = 0;
+  std::uint32_t m_slot = 0;
+  bool m_finished = false;
+  PageBuffer m_overflow;
+  PageBuffer m_longValue;
+  PageBuffer m_place;  // the page of the slot asked for last, for StoredRowAt
+  std::string m_chain;
+  std::unordered_set<std::uint32_t> m_visited;
   // Bytes of long values read from their own pages so far, per selected
   // column. Each value is stored once, so a sound file gives at most its size
   // per column; rows of a damaged file that all point at one long chain would
   // otherwise cost time quadratic in the file size.
-  std::vector<std::uint64_t> longValueBytes_;
+  std::vector<std::uint64_t> m_longValueBytes;
 };
 
 }  // namespace dravelo::access::detail

@@ -8,7 +8,7 @@
 
 namespace dravelo::access {
 
-std::string ExtDateTimeText(std::int64_t ticks) {
+std::string extDateTimeText(std::int64_t ticks) {
   constexpr std::int64_t kTicksPerDay = 864000000000;
   if (ticks < 0) ticks = 0;
   // Days since 0001-01-01 to a proleptic Gregorian date (days from 0000-03-01 in 400-year eras).

@@ -45,41 +45,41 @@ struct FileState {
   ~FileState();
 
   // Data page layout.
-  std::uint32_t RowCountOffset() const { return jet4 ? 12 : 8; }
-  std::uint32_t RowTableOffset() const { return jet4 ? 14 : 10; }
+  std::uint32_t rowCountOffset() const { return jet4 ? 12 : 8; }
+  std::uint32_t rowTableOffset() const { return jet4 ? 14 : 10; }
 
-  [[noreturn]] void Fail(const std::string& what) const;
-  [[noreturn]] void Damaged(std::uint32_t page, std::string_view context) const;
-  [[noreturn]] void BeyondEnd(std::uint32_t page, std::string_view context) const;
+  [[noreturn]] void fail(const std::string& what) const;
+  [[noreturn]] void damaged(std::uint32_t page, std::string_view context) const;
+  [[noreturn]] void beyondEnd(std::uint32_t page, std::string_view context) const;
 
   // Opens `path` (kept in `fd`): a regular file that is not empty; sets `fileSize`.
-  void Open(const std::string& path);
+  void open(const std::string& path);
   // Reads the first `size` bytes of the file (no more than it holds) into `out`.
-  void ReadHead(std::uint8_t* out, std::size_t size) const;
+  void readHead(std::uint8_t* out, std::size_t size) const;
   // The open file as it is now; the same of the file a path names now (false with errno).
-  Database::FileStatus Status() const;
-  static bool StatusOf(const std::string& path, Database::FileStatus& status, int& error);
+  Database::FileStatus status() const;
+  static bool statusOf(const std::string& path, Database::FileStatus& status, int& error);
 
   // Reads (and decodes) page `page` into `buffer` (pageSize bytes). Pages read one after
   // another (a table scan) are read ahead several at a time: one system call instead of one per
   // page. The pages read ahead are kept here, so one file is read by one thread at a time.
-  void ReadPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context) const;
+  void readPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context) const;
 
   // Text from a stored value: Jet 4 UTF-16LE (possibly compressed), Jet 3 code page.
-  void DecodeText(const std::uint8_t* data, std::size_t size, std::string& out) const;
+  void decodeText(const std::uint8_t* data, std::size_t size, std::string& out) const;
 
   // Parses the table definition starting at `page`.
-  std::shared_ptr<Table> ReadTable(std::uint32_t page, const std::string& tableName) const;
+  std::shared_ptr<Table> readTable(std::uint32_t page, const std::string& tableName) const;
 
  private:
   // Reads whole pages from `first` on into `out`, at most `count`; returns how many it read.
-  std::uint32_t ReadRaw(std::uint32_t first, std::uint32_t count, std::uint8_t* out, std::uint32_t page,
+  std::uint32_t readRaw(std::uint32_t first, std::uint32_t count, std::uint8_t* out, std::uint32_t page,
                         std::string_view context) const;
 
-  mutable std::vector<std::uint8_t> ahead_;  // pages read ahead, as stored
-  mutable std::uint32_t aheadFirst_ = 0;
-  mutable std::uint32_t aheadCount_ = 0;
-  mutable std::uint32_t lastPage_ = 0;       // the page asked for last
+  mutable std::vector<std::uint8_t> m_ahead;  // pages read ahead, as stored
+  mutable std::uint32_t m_aheadFirst = 0;
+  mutable std::uint32_t m_aheadCount = 0;
+  mutable std::uint32_t m_lastPage = 0;       // the page asked for last
 };
 
 }  // namespace dravelo::access::detail

@@ -30,11 +30,11 @@ void Rc4(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data, std
 
 }  // namespace
 
-void UnmaskHeader(std::uint8_t* header, std::uint32_t length) {
+void unmaskHeader(std::uint8_t* header, std::uint32_t length) {
   Rc4(kHeaderMaskKey, 4, header + kHeaderMaskStart, length);
 }
 
-void DecodePage(std::uint32_t dbKey, std::uint32_t page, std::uint8_t* buffer, std::size_t size) {
+void decodePage(std::uint32_t dbKey, std::uint32_t page, std::uint8_t* buffer, std::size_t size) {
   const std::uint32_t k = dbKey ^ page;
   const std::uint8_t key[4] = {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
                                static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 24)};

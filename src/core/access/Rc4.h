@@ -7,9 +7,9 @@
 namespace dravelo::access::detail {
 
 // Unmasks `length` bytes of the header of page 0 (`header` is the page's start).
-void UnmaskHeader(std::uint8_t* header, std::uint32_t length);
+void unmaskHeader(std::uint8_t* header, std::uint32_t length);
 
 // Decodes page `page` (`size` bytes in `buffer`) of a file whose database key is `dbKey`.
-void DecodePage(std::uint32_t dbKey, std::uint32_t page, std::uint8_t* buffer, std::size_t size);
+void decodePage(std::uint32_t dbKey, std::uint32_t page, std::uint8_t* buffer, std::size_t size);
 
 }  // namespace dravelo::access::detail

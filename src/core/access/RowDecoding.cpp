@@ -21,7 +21,7 @@ constexpr std::int64_t kDaysTo1899 = 693593;  // 0001-01-01 to 1899-12-30
 
 // "DDDDDDDDDDDDDDDDDDD:TTTTTTTTTTTTTTTTTTT:7": days since 0001-01-01 and 100 ns ticks into the
 // day. False when the text is not in that form or out of range.
-bool ParseExtDate(const std::uint8_t* p, std::uint64_t& ticks) {
+bool parseExtDate(const std::uint8_t* p, std::uint64_t& ticks) {
   std::uint64_t days = 0, time = 0;
   for (int i = 0; i < 19; ++i) {
     if (p[i] < '0' || p[i] > '9' || p[20 + i] < '0' || p[20 + i] > '9') return false;
@@ -36,37 +36,37 @@ bool ParseExtDate(const std::uint8_t* p, std::uint64_t& ticks) {
 
 }  // namespace
 
-void CursorState::DecodeStored(std::string_view row, std::uint32_t page, bool firstTime) {
-  if (row.size() > file->pageSize) file->Damaged(page, dataContext_);
+void CursorState::decodeStored(std::string_view row, std::uint32_t page, bool firstTime) {
+  if (row.size() > file->pageSize) file->damaged(page, m_dataContext);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(row.data());
   const auto length = static_cast<std::uint32_t>(row.size());
   if (firstTime) {
-    DecodeRow(bytes, length, page);
+    decodeRow(bytes, length, page);
     return;
   }
   // Decoded before: counted against a budget of its own, one value per column, and the
   // budget of first decodings is left as it was.
-  std::vector<std::uint64_t> budget(longValueBytes_.size());
-  longValueBytes_.swap(budget);
+  std::vector<std::uint64_t> budget(m_longValueBytes.size());
+  m_longValueBytes.swap(budget);
   try {
-    DecodeRow(bytes, length, page);
+    decodeRow(bytes, length, page);
   } catch (...) {
-    longValueBytes_.swap(budget);
+    m_longValueBytes.swap(budget);
     throw;
   }
-  longValueBytes_.swap(budget);
+  m_longValueBytes.swap(budget);
 }
 
 // Row layout (Jet 4; Jet 3 uses one-byte counts and offsets plus a jump table):
 //   column count | fixed-length data | variable-length data |
 //   end offset | variable offsets (last first) | variable count | null mask
-void CursorState::DecodeRow(const std::uint8_t* row, std::uint32_t length, std::uint32_t page) {
+void CursorState::decodeRow(const std::uint8_t* row, std::uint32_t length, std::uint32_t page) {
   const bool jet4 = file->jet4;
   const std::uint32_t countSize = jet4 ? 2 : 1;
-  if (length < countSize) file->Damaged(page, dataContext_);
-  const std::uint32_t columnCount = jet4 ? U16(row) : row[0];
+  if (length < countSize) file->damaged(page, m_dataContext);
+  const std::uint32_t columnCount = jet4 ? u16(row) : row[0];
   const std::uint32_t nullSize = (columnCount + 7) / 8;
-  if (countSize + nullSize > length) file->Damaged(page, dataContext_);
+  if (countSize + nullSize > length) file->damaged(page, m_dataContext);
   const std::uint8_t* nullMask = row + length - nullSize;
   const std::uint32_t fixedStart = countSize;
 
@@ -76,26 +76,26 @@ void CursorState::DecodeRow(const std::uint8_t* row, std::uint32_t length, std::
   std::uint32_t jumpCount = 0;
   // A row stored before the table gained its first variable-length column has no
   // variable-length part: its own column count says so, and its length leaves no room for one.
-  const std::size_t countIndex = std::min<std::size_t>(columnCount, table->hasVarByCount_.size() - 1);
-  const std::uint64_t fixedEnd = static_cast<std::uint64_t>(fixedStart) + table->fixedEndByCount_[countIndex];
-  const bool hasVarPart = table->varColumnCount_ > 0 && table->hasVarByCount_[countIndex] &&
+  const std::size_t countIndex = std::min<std::size_t>(columnCount, table->m_hasVarByCount.size() - 1);
+  const std::uint64_t fixedEnd = static_cast<std::uint64_t>(fixedStart) + table->m_fixedEndByCount[countIndex];
+  const bool hasVarPart = table->m_varColumnCount > 0 && table->m_hasVarByCount[countIndex] &&
                           dataEnd >= fixedEnd + (jet4 ? 4 : 2);
   if (hasVarPart) {
     if (jet4) {
-      if (dataEnd < fixedStart + 2) file->Damaged(page, dataContext_);
-      varCount = U16(row + dataEnd - 2);
+      if (dataEnd < fixedStart + 2) file->damaged(page, m_dataContext);
+      varCount = u16(row + dataEnd - 2);
       varTableEnd = dataEnd - 2;
       const std::uint64_t tableSize = 2 * (static_cast<std::uint64_t>(varCount) + 1);
-      if (varTableEnd < fixedStart + tableSize) file->Damaged(page, dataContext_);
+      if (varTableEnd < fixedStart + tableSize) file->damaged(page, m_dataContext);
       dataEnd = varTableEnd - static_cast<std::uint32_t>(tableSize);
     } else {
       // Trailer: offsets (last first), jump table, variable count.
-      if (dataEnd < fixedStart + 1) file->Damaged(page, dataContext_);
+      if (dataEnd < fixedStart + 1) file->damaged(page, m_dataContext);
       varCount = row[dataEnd - 1];
       jumpCount = (length - 1) / 256;
       const std::uint64_t tableSize = static_cast<std::uint64_t>(varCount) + 1;
       if (static_cast<std::uint64_t>(fixedStart) + jumpCount + tableSize > dataEnd - 1) {
-        file->Damaged(page, dataContext_);
+        file->damaged(page, m_dataContext);
       }
       varTableEnd = dataEnd - 1 - jumpCount;
       dataEnd = varTableEnd - static_cast<std::uint32_t>(tableSize);
@@ -103,7 +103,7 @@ void CursorState::DecodeRow(const std::uint8_t* row, std::uint32_t length, std::
   }
   // Offset of the i-th variable-length value (i == varCount gives the end of the data).
   auto varOffset = [&](std::uint32_t i) -> std::uint32_t {
-    if (jet4) return U16(row + varTableEnd - 2 * (i + 1));
+    if (jet4) return u16(row + varTableEnd - 2 * (i + 1));
     std::uint32_t offset = row[varTableEnd - 1 - i];
     // Jump table: variable index where each further 256-byte segment begins.
     const std::uint8_t* jumps = row + varTableEnd;
@@ -137,13 +137,13 @@ void CursorState::DecodeRow(const std::uint8_t* row, std::uint32_t length, std::
     if (c.fixed) {
       const std::uint32_t size = FixedSize(c) != 0 ? FixedSize(c) : c.length;
       const std::uint64_t at = static_cast<std::uint64_t>(fixedStart) + c.fixedOffset;
-      if (at + size > dataEnd) file->Damaged(page, dataContext_);
+      if (at + size > dataEnd) file->damaged(page, m_dataContext);
       if (type == ColumnType::ExtDateTime) {
-        if (size < kExtDateSize) file->Damaged(page, dataContext_);
-        DecodeExtDate(row + at, page, v);
+        if (size < kExtDateSize) file->damaged(page, m_dataContext);
+        decodeExtDate(row + at, page, v);
         continue;
       }
-      DecodeFixed(c, row + at, size, v);
+      decodeFixed(c, row + at, size, v);
       continue;
     }
     if (c.varIndex >= varCount) {
@@ -153,28 +153,28 @@ void CursorState::DecodeRow(const std::uint8_t* row, std::uint32_t length, std::
     }
     std::uint32_t s = varOffset(c.varIndex);
     std::uint32_t e = varOffset(c.varIndex + 1u);
-    if (s < fixedStart || s > e || e > dataEnd) file->Damaged(page, dataContext_);
+    if (s < fixedStart || s > e || e > dataEnd) file->damaged(page, m_dataContext);
     if (c.calculated) {
-      DecodeCalculated(c, row + s, e - s, page, v, longValueBytes_[k]);
+      decodeCalculated(c, row + s, e - s, page, v, m_longValueBytes[k]);
       continue;
     }
     switch (type) {
       case ColumnType::Memo:
       case ColumnType::Ole:
-        DecodeLongValue(c, row + s, e - s, page, v, longValueBytes_[k]);
+        decodeLongValue(c, row + s, e - s, page, v, m_longValueBytes[k]);
         break;
       case ColumnType::Text:
       case ColumnType::Binary:
-        DecodeFixed(c, row + s, e - s, v);
+        decodeFixed(c, row + s, e - s, v);
         break;
       default:
-        if (e - s < FixedSize(c)) file->Damaged(page, dataContext_);
-        DecodeFixed(c, row + s, FixedSize(c), v);
+        if (e - s < FixedSize(c)) file->damaged(page, m_dataContext);
+        decodeFixed(c, row + s, FixedSize(c), v);
     }
   }
 }
 
-void CursorState::DecodeFixed(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, Value& v) {
+void CursorState::decodeFixed(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, Value& v) {
   switch (static_cast<ColumnType>(c.type)) {
     case ColumnType::Byte:
       v.kind = Value::Kind::Integer;
@@ -182,19 +182,19 @@ void CursorState::DecodeFixed(const ColumnLayout& c, const std::uint8_t* p, std:
       break;
     case ColumnType::Integer:
       v.kind = Value::Kind::Integer;
-      v.integer = static_cast<std::int16_t>(U16(p));
+      v.integer = static_cast<std::int16_t>(u16(p));
       break;
     case ColumnType::Long:
       v.kind = Value::Kind::Integer;
-      v.integer = static_cast<std::int32_t>(U32(p));
+      v.integer = static_cast<std::int32_t>(u32(p));
       break;
     case ColumnType::BigInt:
       v.kind = Value::Kind::Integer;
-      v.integer = static_cast<std::int64_t>(U64(p));
+      v.integer = static_cast<std::int64_t>(u64(p));
       break;
     case ColumnType::Currency:
       v.kind = Value::Kind::Currency;
-      v.integer = static_cast<std::int64_t>(U64(p));
+      v.integer = static_cast<std::int64_t>(u64(p));
       break;
     case ColumnType::Single:
       v.kind = Value::Kind::Single;
@@ -218,14 +218,14 @@ void CursorState::DecodeFixed(const ColumnLayout& c, const std::uint8_t* p, std:
       v.kind = Value::Kind::Numeric;
       v.numeric.negative = (p[0] & 0x80) != 0;
       unsigned __int128 m = 0;
-      for (int w = 0; w < 4; ++w) m = (m << 32) | U32(p + 1 + 4 * w);
+      for (int w = 0; w < 4; ++w) m = (m << 32) | u32(p + 1 + 4 * w);
       v.numeric.mantissa = m;
       v.numeric.scale = c.scale;
       break;
     }
     case ColumnType::Text:
       v.kind = Value::Kind::Text;
-      file->DecodeText(p, size, v.bytes);
+      file->decodeText(p, size, v.bytes);
       break;
     case ColumnType::Binary:
       v.kind = Value::Kind::Binary;
@@ -239,21 +239,21 @@ void CursorState::DecodeFixed(const ColumnLayout& c, const std::uint8_t* p, std:
 // A calculated column's result: 16 bytes of header, the result's length, the result as a column
 // of its type holds it, 3 bytes of padding. A Long Text result is a long value like any memo,
 // and it is the long value that holds the wrapped result.
-void CursorState::DecodeCalculated(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size,
+void CursorState::decodeCalculated(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size,
                                    std::uint32_t page, Value& v, std::uint64_t& bytesSoFar) {
   const auto type = static_cast<ColumnType>(c.type);
-  const std::string* context = &dataContext_;
+  const std::string* context = &m_dataContext;
   if (type == ColumnType::Memo) {
     const std::uint8_t* data = nullptr;
     std::uint32_t length = 0;
-    LongValueData(p, size, page, bytesSoFar, data, length);
+    longValueData(p, size, page, bytesSoFar, data, length);
     p = data;
     size = length;
-    context = &longValueContext_;
+    context = &m_longValueContext;
   }
-  if (size < kCalculatedHeader + 4) file->Damaged(page, *context);
-  const std::uint32_t length = U32(p + kCalculatedHeader);
-  if (length > size - kCalculatedHeader - 4) file->Damaged(page, *context);
+  if (size < kCalculatedHeader + 4) file->damaged(page, *context);
+  const std::uint32_t length = u32(p + kCalculatedHeader);
+  if (length > size - kCalculatedHeader - 4) file->damaged(page, *context);
   const std::uint8_t* value = p + kCalculatedHeader + 4;
   if (length == 0) {
     v.kind = Value::Kind::Null;
@@ -263,41 +263,41 @@ void CursorState::DecodeCalculated(const ColumnLayout& c, const std::uint8_t* p,
   switch (type) {
     case ColumnType::Memo:
       v.kind = Value::Kind::Text;
-      file->DecodeText(value, length, v.bytes);
+      file->decodeText(value, length, v.bytes);
       return;
     case ColumnType::Text:
     case ColumnType::Binary:
-      DecodeFixed(c, value, length, v);
+      decodeFixed(c, value, length, v);
       return;
     case ColumnType::Boolean:
       // One byte, as Access's True (-1) and False (0).
-      if (length != 1) file->Damaged(page, *context);
+      if (length != 1) file->damaged(page, *context);
       v.kind = Value::Kind::Boolean;
       v.boolean = value[0] != 0;
       return;
     case ColumnType::Numeric: {
       // Not the 17 bytes of a Decimal column: two reserved bytes, the scale, the sign, then
       // the high 32 and the low 64 bits of the 96-bit mantissa.
-      if (length != kCalculatedDecimalSize || value[2] > kMaxDecimalScale) file->Damaged(page, *context);
+      if (length != kCalculatedDecimalSize || value[2] > kMaxDecimalScale) file->damaged(page, *context);
       v.kind = Value::Kind::Numeric;
       v.numeric.scale = value[2];
       v.numeric.negative = (value[3] & 0x80) != 0;
-      v.numeric.mantissa = (static_cast<unsigned __int128>(U32(value + 4)) << 64) | U64(value + 8);
+      v.numeric.mantissa = (static_cast<unsigned __int128>(u32(value + 4)) << 64) | u64(value + 8);
       return;
     }
     case ColumnType::ExtDateTime:
-      if (length != kExtDateSize) file->Damaged(page, *context);
-      DecodeExtDate(value, page, v);
+      if (length != kExtDateSize) file->damaged(page, *context);
+      decodeExtDate(value, page, v);
       return;
     default:
-      if (FixedSize(c) == 0 || length != FixedSize(c)) file->Damaged(page, *context);
-      DecodeFixed(c, value, length, v);
+      if (FixedSize(c) == 0 || length != FixedSize(c)) file->damaged(page, *context);
+      decodeFixed(c, value, length, v);
   }
 }
 
-void CursorState::DecodeExtDate(const std::uint8_t* p, std::uint32_t page, Value& v) {
+void CursorState::decodeExtDate(const std::uint8_t* p, std::uint32_t page, Value& v) {
   std::uint64_t ticks = 0;
-  if (!ParseExtDate(p, ticks)) file->Damaged(page, dataContext_);
+  if (!parseExtDate(p, ticks)) file->damaged(page, m_dataContext);
   const auto days = static_cast<std::int64_t>(ticks / kTicksPerDay) - kDaysTo1899;
   const double time = static_cast<double>(ticks % kTicksPerDay) / static_cast<double>(kTicksPerDay);
   v.kind = Value::Kind::DateTime;

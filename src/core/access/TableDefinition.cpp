@@ -16,7 +16,7 @@ namespace dravelo::access {
 namespace detail {
 
 // Sets the type a column is read as, and whether the reader can decode it.
-void SetColumnType(ColumnInfo& info, std::uint8_t typeCode) {
+void setColumnType(ColumnInfo& info, std::uint8_t typeCode) {
   info.typeCode = typeCode;
   switch (static_cast<ColumnType>(typeCode)) {
     case ColumnType::Boolean: case ColumnType::Byte: case ColumnType::Integer:
@@ -43,85 +43,85 @@ void SetColumnType(ColumnInfo& info, std::uint8_t typeCode) {
   }
 }
 
-std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::string& tableName) const {
+std::shared_ptr<Table> FileState::readTable(std::uint32_t page, const std::string& tableName) const {
   const std::string context = "table definition of " + tableName;
   std::vector<std::uint8_t> def(pageSize);
-  ReadPage(page, def.data(), context);
-  if (def[0] != kTableDefinitionPage) Damaged(page, context);
+  readPage(page, def.data(), context);
+  if (def[0] != kTableDefinitionPage) damaged(page, context);
 
   // A long definition continues on further pages; their 8-byte headers are skipped.
   std::vector<std::uint8_t> more(pageSize);
   std::unordered_set<std::uint32_t> seen{page};
-  std::uint32_t next = U32(&def[4]);
+  std::uint32_t next = u32(&def[4]);
   while (next != 0) {
-    if (!seen.insert(next).second) Damaged(next, context);
-    ReadPage(next, more.data(), context);
-    if (more[0] != kTableDefinitionPage) Damaged(next, context);
+    if (!seen.insert(next).second) damaged(next, context);
+    readPage(next, more.data(), context);
+    if (more[0] != kTableDefinitionPage) damaged(next, context);
     def.insert(def.end(), more.begin() + 8, more.end());
-    next = U32(&more[4]);
+    next = u32(&more[4]);
   }
 
   auto need = [&](std::uint64_t offset, std::uint64_t length) {
-    if (offset + length > def.size()) Damaged(page, context);
+    if (offset + length > def.size()) damaged(page, context);
   };
 
   auto table = std::make_shared<Table>();
-  table->name_ = tableName;
-  table->definitionPage_ = page;
-  table->owner_ = this;
+  table->m_name = tableName;
+  table->m_definitionPage = page;
+  table->m_owner = this;
 
   std::uint64_t columnsAt;
   std::uint32_t columnCount;
   std::uint32_t entrySize;
   if (jet4) {
     need(0, 63);
-    table->rowCount_ = U32(&def[16]);
-    table->varColumnCount_ = U16(&def[43]);
-    columnCount = U16(&def[45]);
-    const std::uint32_t realIndexes = U32(&def[51]);
-    table->usageMap_ = U32(&def[55]);
+    table->m_rowCount = u32(&def[16]);
+    table->m_varColumnCount = u16(&def[43]);
+    columnCount = u16(&def[45]);
+    const std::uint32_t realIndexes = u32(&def[51]);
+    table->m_usageMap = u32(&def[55]);
     columnsAt = 63 + static_cast<std::uint64_t>(realIndexes) * 12;
     entrySize = 25;
   } else {
     need(0, 43);
-    table->rowCount_ = U32(&def[12]);
-    table->varColumnCount_ = U16(&def[23]);
-    columnCount = U16(&def[25]);
-    const std::uint32_t realIndexes = U32(&def[31]);
-    table->usageMap_ = U32(&def[35]);
+    table->m_rowCount = u32(&def[12]);
+    table->m_varColumnCount = u16(&def[23]);
+    columnCount = u16(&def[25]);
+    const std::uint32_t realIndexes = u32(&def[31]);
+    table->m_usageMap = u32(&def[35]);
     columnsAt = 43 + static_cast<std::uint64_t>(realIndexes) * 8;
     entrySize = 18;
   }
   need(columnsAt, static_cast<std::uint64_t>(columnCount) * entrySize);
 
-  table->columns_.resize(columnCount);
-  table->layout_.resize(columnCount);
+  table->m_columns.resize(columnCount);
+  table->m_layout.resize(columnCount);
   for (std::uint32_t i = 0; i < columnCount; ++i) {
     const std::uint8_t* e = &def[columnsAt + static_cast<std::uint64_t>(i) * entrySize];
-    ColumnInfo& info = table->columns_[i];
-    ColumnLayout& layout = table->layout_[i];
+    ColumnInfo& info = table->m_columns[i];
+    ColumnLayout& layout = table->m_layout[i];
     std::uint8_t flags;
     bool compressed = false;
     bool calculated = false;
     info.typeCode = e[0];
     if (jet4) {
-      layout.number = U16(e + 5);
-      layout.varIndex = U16(e + 7);
+      layout.number = u16(e + 5);
+      layout.varIndex = u16(e + 7);
       info.precision = e[11];
       info.scale = e[12];
       flags = e[15];
       compressed = (e[16] & 0x01) != 0;
       calculated = version != JetVersion::Jet4 && (e[16] & 0xC0) != 0;
-      layout.fixedOffset = U16(e + 21);
-      layout.length = U16(e + 23);
+      layout.fixedOffset = u16(e + 21);
+      layout.length = u16(e + 23);
     } else {
-      layout.number = U16(e + 1);
-      layout.varIndex = U16(e + 3);
+      layout.number = u16(e + 1);
+      layout.varIndex = u16(e + 3);
       info.precision = e[9];
       info.scale = e[10];
       flags = e[13];
-      layout.fixedOffset = U16(e + 14);
-      layout.length = U16(e + 16);
+      layout.fixedOffset = u16(e + 14);
+      layout.length = u16(e + 16);
     }
     const auto type = static_cast<ColumnType>(info.typeCode);
     if (type != ColumnType::Numeric) info.precision = info.scale = 0;
@@ -133,7 +133,7 @@ std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::strin
     info.calculated = calculated;
     // A Long Text result is declared as a text of no length.
     const bool longText = calculated && type == ColumnType::Text && layout.length == 0;
-    SetColumnType(info, longText ? static_cast<std::uint8_t>(ColumnType::Memo) : info.typeCode);
+    setColumnType(info, longText ? static_cast<std::uint8_t>(ColumnType::Memo) : info.typeCode);
     layout.calculated = info.calculated;
     layout.type = info.typeCode;
     layout.fixed = !info.variableLength;
@@ -143,22 +143,22 @@ std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::strin
 
   // What a row of n columns holds: rows keep the column count they were stored with.
   std::uint32_t highest = 0;
-  for (const ColumnLayout& c : table->layout_) highest = std::max<std::uint32_t>(highest, c.number + 1u);
-  table->fixedEndByCount_.assign(highest + 1, 0);
-  table->hasVarByCount_.assign(highest + 1, false);
-  for (const ColumnLayout& c : table->layout_) {
+  for (const ColumnLayout& c : table->m_layout) highest = std::max<std::uint32_t>(highest, c.number + 1u);
+  table->m_fixedEndByCount.assign(highest + 1, 0);
+  table->m_hasVarByCount.assign(highest + 1, false);
+  for (const ColumnLayout& c : table->m_layout) {
     const std::uint32_t size = c.fixed ? (FixedSize(c) != 0 ? FixedSize(c) : c.length) : 0;
     const auto end = static_cast<std::uint16_t>(std::min<std::uint32_t>(c.fixedOffset + size, 0xFFFF));
     const std::uint32_t n = c.number + 1u;
     if (c.fixed) {
-      table->fixedEndByCount_[n] = std::max(table->fixedEndByCount_[n], end);
+      table->m_fixedEndByCount[n] = std::max(table->m_fixedEndByCount[n], end);
     } else {
-      table->hasVarByCount_[n] = true;
+      table->m_hasVarByCount[n] = true;
     }
   }
   for (std::uint32_t n = 1; n <= highest; ++n) {
-    table->fixedEndByCount_[n] = std::max(table->fixedEndByCount_[n], table->fixedEndByCount_[n - 1]);
-    table->hasVarByCount_[n] = table->hasVarByCount_[n] || table->hasVarByCount_[n - 1];
+    table->m_fixedEndByCount[n] = std::max(table->m_fixedEndByCount[n], table->m_fixedEndByCount[n - 1]);
+    table->m_hasVarByCount[n] = table->m_hasVarByCount[n] || table->m_hasVarByCount[n - 1];
   }
 
   std::uint64_t at = columnsAt + static_cast<std::uint64_t>(columnCount) * entrySize;
@@ -166,7 +166,7 @@ std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::strin
     std::uint32_t length;
     if (jet4) {
       need(at, 2);
-      length = U16(&def[at]);
+      length = u16(&def[at]);
       at += 2;
     } else {
       need(at, 1);
@@ -176,9 +176,9 @@ std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::strin
     need(at, length);
     if (jet4) {
       // Names are plain UTF-16LE, never in the compressed form.
-      DecodeUtf16(&def[at], length, table->columns_[i].name);
+      decodeUtf16(&def[at], length, table->m_columns[i].name);
     } else {
-      DecodeText(&def[at], length, table->columns_[i].name);
+      decodeText(&def[at], length, table->m_columns[i].name);
     }
     at += length;
   }
@@ -187,9 +187,9 @@ std::shared_ptr<Table> FileState::ReadTable(std::uint32_t page, const std::strin
 
 }  // namespace detail
 
-int Table::FindColumn(std::string_view name) const {
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (utf8::EqualsIgnoreCase(columns_[i].name, name)) return static_cast<int>(i);
+int Table::findColumn(std::string_view name) const {
+  for (std::size_t i = 0; i < m_columns.size(); ++i) {
+    if (utf8::equalsIgnoreCase(m_columns[i].name, name)) return static_cast<int>(i);
   }
   return -1;
 }

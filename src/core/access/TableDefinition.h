@@ -23,6 +23,6 @@ inline std::uint32_t FixedSize(const ColumnLayout& c) {
 }
 
 // Sets the type a column is read as, and whether the reader can decode it.
-void SetColumnType(ColumnInfo& info, std::uint8_t typeCode);
+void setColumnType(ColumnInfo& info, std::uint8_t typeCode);
 
 }  // namespace dravelo::access::detail

@@ -12,56 +12,56 @@ namespace {
 // Appends UTF-16 code units as UTF-8, keeping surrogate pairs as one character.
 class Utf16Writer {
  public:
-  explicit Utf16Writer(char* out) : out_(out) {}
-  void Put(char16_t u) {
-    if (high_ != 0) {
+  explicit Utf16Writer(char* out) : m_out(out) {}
+  void put(char16_t u) {
+    if (m_high != 0) {
       if (u >= 0xDC00 && u <= 0xDFFF) {
-        Emit(0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) + (u - 0xDC00));
-        high_ = 0;
+        emit(0x10000 + ((static_cast<char32_t>(m_high) - 0xD800) << 10) + (u - 0xDC00));
+        m_high = 0;
         return;
       }
-      Emit(0xFFFD);
-      high_ = 0;
+      emit(0xFFFD);
+      m_high = 0;
     }
     if (u >= 0xD800 && u <= 0xDBFF) {
-      high_ = u;
+      m_high = u;
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      Emit(0xFFFD);
+      emit(0xFFFD);
     } else {
-      Emit(u);
+      emit(u);
     }
   }
-  char* Finish() {
-    if (high_ != 0) Emit(0xFFFD);
-    high_ = 0;
-    return out_;
+  char* finish() {
+    if (m_high != 0) emit(0xFFFD);
+    m_high = 0;
+    return m_out;
   }
 
  private:
-  void Emit(char32_t c) {
+  void emit(char32_t c) {
     if (c < 0x80) {
-      *out_++ = static_cast<char>(c);
+      *m_out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-      *out_++ = static_cast<char>(0xC0 | (c >> 6));
-      *out_++ = static_cast<char>(0x80 | (c & 0x3F));
+      *m_out++ = static_cast<char>(0xC0 | (c >> 6));
+      *m_out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-      *out_++ = static_cast<char>(0xE0 | (c >> 12));
-      *out_++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *out_++ = static_cast<char>(0x80 | (c & 0x3F));
+      *m_out++ = static_cast<char>(0xE0 | (c >> 12));
+      *m_out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *m_out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      *out_++ = static_cast<char>(0xF0 | (c >> 18));
-      *out_++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      *out_++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *out_++ = static_cast<char>(0x80 | (c & 0x3F));
+      *m_out++ = static_cast<char>(0xF0 | (c >> 18));
+      *m_out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *m_out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *m_out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  char* out_;
-  char16_t high_ = 0;
+  char* m_out;
+  char16_t m_high = 0;
 };
 
 }  // namespace
 
-void FileState::DecodeText(const std::uint8_t* data, std::size_t size, std::string& out) const {
+void FileState::decodeText(const std::uint8_t* data, std::size_t size, std::string& out) const {
   if (!jet4) {
     const bool ascii = textTable->asciiLow;
     out.resize(size * 3);
@@ -100,26 +100,26 @@ void FileState::DecodeText(const std::uint8_t* data, std::size_t size, std::stri
         compressed = !compressed;
         ++i;
       } else if (compressed) {
-        writer.Put(data[i]);
+        writer.put(data[i]);
         ++i;
       } else {
         if (i + 1 >= size) break;
-        writer.Put(static_cast<char16_t>(U16(data + i)));
+        writer.put(static_cast<char16_t>(u16(data + i)));
         i += 2;
       }
     }
   } else {
-    for (std::size_t i = 0; i + 1 < size; i += 2) writer.Put(static_cast<char16_t>(U16(data + i)));
+    for (std::size_t i = 0; i + 1 < size; i += 2) writer.put(static_cast<char16_t>(u16(data + i)));
   }
-  char* end = writer.Finish();
+  char* end = writer.finish();
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-void DecodeUtf16(const std::uint8_t* data, std::uint32_t length, std::string& out) {
+void decodeUtf16(const std::uint8_t* data, std::uint32_t length, std::string& out) {
   out.resize(length * 2 + 4);
   Utf16Writer writer(out.data());
-  for (std::uint32_t k = 0; k + 1 < length; k += 2) writer.Put(static_cast<char16_t>(U16(data + k)));
-  out.resize(static_cast<std::size_t>(writer.Finish() - out.data()));
+  for (std::uint32_t k = 0; k + 1 < length; k += 2) writer.put(static_cast<char16_t>(u16(data + k)));
+  out.resize(static_cast<std::size_t>(writer.finish() - out.data()));
 }
 
 }  // namespace dravelo::access::detail

@@ -6,6 +6,6 @@
 namespace dravelo::access::detail {
 
 // Plain UTF-16LE (never the compressed form) to UTF-8: Jet 4 column names.
-void DecodeUtf16(const std::uint8_t* data, std::uint32_t length, std::string& out);
+void decodeUtf16(const std::uint8_t* data, std::uint32_t length, std::string& out);
 
 }  // namespace dravelo::access::detail

@@ -25,7 +25,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return q;
 }
 
-void CivilFromAccessDay(std::int64_t accessDay, int& year, int& month, int& day) {
+void civilFromAccessDay(std::int64_t accessDay, int& year, int& month, int& day) {
   const std::int64_t days = accessDay + kDaysFromMarch1Year0ToAccessEpoch;  // since 0000-03-01
   const std::int64_t cycle = FloorDiv(days, kDaysPer400Years);
   const std::int64_t dayOfCycle = days - cycle * kDaysPer400Years;  // 0 .. 146096
@@ -39,17 +39,17 @@ void CivilFromAccessDay(std::int64_t accessDay, int& year, int& month, int& day)
   year = static_cast<int>(cycle * 400 + yearOfCycle + (month <= 2 ? 1 : 0));
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-int DaysInMonth(int year, int month) {
+int daysInMonth(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-[[noreturn]] void ThrowInvalid(double dayNumber) {
+[[noreturn]] void throwInvalid(double dayNumber) {
   char text[64];
   std::snprintf(text, sizeof text, "%.17g", dayNumber);
-  throw EConvertError(std::string("'") + text + "' is not a valid date");
+  throw ConvertError(std::string("'") + text + "' is not a valid date");
 }
 
 }  // namespace
@@ -64,10 +64,10 @@ std::int64_t AccessDayFromCivil(std::int64_t year, int month, int day) {
   return cycle * kDaysPer400Years + dayOfCycle - kDaysFromMarch1Year0ToAccessEpoch;
 }
 
-TAccessDateTime DecodeAccessDate(double dayNumber) {
+AccessDateTime decodeAccessDate(double dayNumber) {
   if (!std::isfinite(dayNumber) || dayNumber <= static_cast<double>(kFirstDay - 1) ||
       dayNumber >= static_cast<double>(kLastDay + 1))
-    ThrowInvalid(dayNumber);
+    throwInvalid(dayNumber);
   const double whole = std::trunc(dayNumber);
   std::int64_t days = static_cast<std::int64_t>(whole);
   // Subtracting the whole part of a double is exact; only the scaling rounds.
@@ -76,9 +76,9 @@ TAccessDateTime DecodeAccessDate(double dayNumber) {
     ms -= kMsPerDay;
     ++days;
   }
-  if (days > kLastDay) ThrowInvalid(dayNumber);
-  TAccessDateTime result;
-  CivilFromAccessDay(days, result.Year, result.Month, result.Day);
+  if (days > kLastDay) throwInvalid(dayNumber);
+  AccessDateTime result;
+  civilFromAccessDay(days, result.Year, result.Month, result.Day);
   result.Hour = static_cast<int>(ms / 3600000);
   result.Minute = static_cast<int>(ms / 60000 % 60);
   result.Second = static_cast<int>(ms / 1000 % 60);
@@ -86,14 +86,14 @@ TAccessDateTime DecodeAccessDate(double dayNumber) {
   return result;
 }
 
-double EncodeAccessDate(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+double encodeAccessDate(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) ||
       hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
       millisecond > 999) {
     char text[96];
     std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d.%d", year, month, day, hour, minute, second,
                   millisecond);
-    throw EConvertError(std::string("'") + text + "' is not a valid date");
+    throw ConvertError(std::string("'") + text + "' is not a valid date");
   }
   const std::int64_t days = AccessDayFromCivil(year, month, day);
   const double time =
@@ -101,8 +101,8 @@ double EncodeAccessDate(int year, int month, int day, int hour, int minute, int 
   return days < 0 ? static_cast<double>(days) - time : static_cast<double>(days) + time;
 }
 
-std::string FormatAccessDateIso(double dayNumber) {
-  const TAccessDateTime d = DecodeAccessDate(dayNumber);
+std::string formatAccessDateIso(double dayNumber) {
+  const AccessDateTime d = decodeAccessDate(dayNumber);
   // By hand: this runs twice per exported measurement. The year is 1 to 9999.
   std::string text = "0000-00-00";
   for (int i = 3, y = d.Year; i >= 0; --i, y /= 10) text[static_cast<std::size_t>(i)] = static_cast<char>('0' + y % 10);
@@ -113,8 +113,8 @@ std::string FormatAccessDateIso(double dayNumber) {
   return text;
 }
 
-std::string FormatAccessDateTimeCzech(double dayNumber) {
-  const TAccessDateTime d = DecodeAccessDate(dayNumber);
+std::string formatAccessDateTimeCzech(double dayNumber) {
+  const AccessDateTime d = decodeAccessDate(dayNumber);
   char text[40];
   if (d.Hour == 0 && d.Minute == 0 && d.Second == 0 && d.Millisecond == 0)
     std::snprintf(text, sizeof text, "%d.%d.%04d", d.Day, d.Month, d.Year);

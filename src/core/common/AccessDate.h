@@ -7,7 +7,7 @@
 
 namespace dravelo {
 
-struct TAccessDateTime {
+struct AccessDateTime {
   int Year = 1899;
   int Month = 12;
   int Day = 30;
@@ -19,21 +19,21 @@ struct TAccessDateTime {
 
 // Splits a day number: whole days truncated toward zero, the time of day from the absolute
 // fraction rounded to the millisecond (rounding up to 24:00 moves to the next day).
-// Throws EConvertError for a value that is not finite or lies outside the years 1 to 9999.
-TAccessDateTime DecodeAccessDate(double dayNumber);
+// Throws ConvertError for a value that is not finite or lies outside the years 1 to 9999.
+AccessDateTime decodeAccessDate(double dayNumber);
 
-// The day number of a date and time; the inverse of DecodeAccessDate. Throws EConvertError
+// The day number of a date and time; the inverse of DecodeAccessDate. Throws ConvertError
 // for a date that does not exist or lies outside the years 1 to 9999, or a bad time.
-double EncodeAccessDate(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+double encodeAccessDate(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                         int millisecond = 0);
 
 // Whole days from 30 December 1899 to the given date (negative before it); no range check.
 std::int64_t AccessDayFromCivil(std::int64_t year, int month, int day);
 
 // "yyyy-mm-dd", the year padded to four digits; the time is dropped.
-std::string FormatAccessDateIso(double dayNumber);
+std::string formatAccessDateIso(double dayNumber);
 
 // Czech style "d.m.yyyy h:mm:ss" (e.g. "5.3.2024 14:30:00"); the date alone at midnight.
-std::string FormatAccessDateTimeCzech(double dayNumber);
+std::string formatAccessDateTimeCzech(double dayNumber);
 
 }  // namespace dravelo

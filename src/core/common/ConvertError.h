@@ -5,7 +5,7 @@
 
 namespace dravelo {
 
-class EConvertError : public std::runtime_error {
+class ConvertError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

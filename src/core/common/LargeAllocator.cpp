@@ -10,13 +10,13 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-std::size_t RoundUp(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+std::size_t roundUp(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 
 }  // namespace
 
-void* Allocate(std::size_t bytes) {
+void* allocate(std::size_t bytes) {
   if (bytes < kHugePage) return ::operator new(bytes);
-  const std::size_t size = RoundUp(bytes);
+  const std::size_t size = roundUp(bytes);
   if (size < bytes) throw std::bad_alloc();
   // One huge page more than needed, so that the block can start on a huge-page boundary; the
   // slack on both sides is given back at once.
@@ -35,13 +35,13 @@ void* Allocate(std::size_t bytes) {
   return block;
 }
 
-void Release(void* block, std::size_t bytes) noexcept {
+void release(void* block, std::size_t bytes) noexcept {
   if (!block) return;
   if (bytes < kHugePage) {
     ::operator delete(block);
     return;
   }
-  ::munmap(block, RoundUp(bytes));
+  ::munmap(block, roundUp(bytes));
 }
 
 }  // namespace dravelo::large_memory

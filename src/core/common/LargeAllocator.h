@@ -9,8 +9,8 @@
 namespace dravelo {
 
 namespace large_memory {
-void* Allocate(std::size_t bytes);                 // throws std::bad_alloc
-void Release(void* block, std::size_t bytes) noexcept;
+void* allocate(std::size_t bytes);                 // throws std::bad_alloc
+void release(void* block, std::size_t bytes) noexcept;
 }  // namespace large_memory
 
 template <class T>
@@ -23,9 +23,9 @@ struct LargeAllocator {
 
   T* allocate(std::size_t n) {
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(large_memory::Allocate(n * sizeof(T)));
+    return static_cast<T*>(large_memory::allocate(n * sizeof(T)));
   }
-  void deallocate(T* p, std::size_t n) noexcept { large_memory::Release(p, n * sizeof(T)); }
+  void deallocate(T* p, std::size_t n) noexcept { large_memory::release(p, n * sizeof(T)); }
 
   template <class U>
   bool operator==(const LargeAllocator<U>&) const noexcept {

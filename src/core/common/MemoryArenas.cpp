@@ -4,6 +4,6 @@
 
 namespace dravelo {
 
-void LimitMemoryArenas() { ::mallopt(M_ARENA_MAX, 1); }
+void limitMemoryArenas() { ::mallopt(M_ARENA_MAX, 1); }
 
 }  // namespace dravelo

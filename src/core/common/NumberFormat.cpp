@@ -21,7 +21,7 @@ std::atomic<unsigned> gGeneration{1};
 
 // The user's LC_NUMERIC decimal point, through a private locale object so that the
 // process locale (which the library never sets) stays untouched.
-std::string LocaleSeparator() {
+std::string localeSeparator() {
   std::string result = ".";
   locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
   if (loc == static_cast<locale_t>(0)) return result;
@@ -29,7 +29,7 @@ std::string LocaleSeparator() {
   if (radix && *radix) {
     std::string text = radix;
     // A separator that is not valid UTF-8 (a legacy locale codeset) is of no use to us.
-    if (utf8::Encode(utf8::Decode(text)) == text) result = text;
+    if (utf8::encode(utf8::decode(text)) == text) result = text;
   }
   freelocale(loc);
   return result;
@@ -37,19 +37,19 @@ std::string LocaleSeparator() {
 
 }  // namespace
 
-const std::string& DecimalSeparator() {
+const std::string& decimalSeparator() {
   thread_local unsigned seen = 0;
   thread_local std::string copy;
   if (seen != gGeneration.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (!gSeparator) gSeparator = LocaleSeparator();
+    if (!gSeparator) gSeparator = localeSeparator();
     copy = *gSeparator;
     seen = gGeneration.load(std::memory_order_relaxed);
   }
   return copy;
 }
 
-void SetDecimalSeparator(std::string separator) {
+void setDecimalSeparator(std::string separator) {
   std::lock_guard<std::mutex> lock(gMutex);
   if (separator.empty()) gSeparator.reset();
   else gSeparator = std::move(separator);

@@ -7,9 +7,9 @@ namespace dravelo {
 
 // UTF-8, may be longer than one byte. Never empty. The reference stays valid in the calling
 // thread and is refreshed by the next call after a change.
-const std::string& DecimalSeparator();
+const std::string& decimalSeparator();
 
 // Replaces the separator for the whole process; an empty text restores the locale's.
-void SetDecimalSeparator(std::string separator);
+void setDecimalSeparator(std::string separator);
 
 }  // namespace dravelo

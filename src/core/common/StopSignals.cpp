@@ -10,13 +10,13 @@ namespace dravelo::stop_signals {
 
 namespace {
 
-std::atomic<int> received{0};
+std::atomic<int> receivedSignal{0};
 int pipeRead = -1;
 int pipeWrite = -1;
 
 extern "C" void OnStopSignal(int signal) {
   int expected = 0;
-  received.compare_exchange_strong(expected, signal);
+  receivedSignal.compare_exchange_strong(expected, signal);
   if (pipeWrite >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(pipeWrite, &byte, 1);  // a full pipe already wakes the reader
@@ -25,7 +25,7 @@ extern "C" void OnStopSignal(int signal) {
 
 }  // namespace
 
-void Install() {
+void install() {
   if (pipeRead < 0) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -40,10 +40,10 @@ void Install() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
-int Received() noexcept { return received.load(std::memory_order_relaxed); }
+int received() noexcept { return receivedSignal.load(std::memory_order_relaxed); }
 
-void Forget() noexcept { received.store(0, std::memory_order_relaxed); }
+void forget() noexcept { receivedSignal.store(0, std::memory_order_relaxed); }
 
-int NotifierDescriptor() noexcept { return pipeRead; }
+int notifierDescriptor() noexcept { return pipeRead; }
 
 }  // namespace dravelo::stop_signals

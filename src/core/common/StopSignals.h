@@ -4,15 +4,15 @@
 namespace dravelo::stop_signals {
 
 // Catches SIGINT, SIGTERM and SIGHUP from now on; each only records that it came.
-void Install();
+void install();
 // The first stop signal received since Install, 0 when none came.
-int Received() noexcept;
+int received() noexcept;
 // Forgets the signal received, for a program that handled it and goes on (the tests).
-void Forget() noexcept;
+void forget() noexcept;
 // A descriptor that becomes readable when a stop signal comes, for an event loop; -1 before
 // Install.
-int NotifierDescriptor() noexcept;
+int notifierDescriptor() noexcept;
 // The exit status of a program that ends because of `signal`: 128 plus its number.
-inline int ExitStatus(int signal) { return 128 + signal; }
+inline int exitStatus(int signal) { return 128 + signal; }
 
 }  // namespace dravelo::stop_signals

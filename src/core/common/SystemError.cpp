@@ -5,7 +5,7 @@
 
 namespace dravelo {
 
-std::string SystemReason(int error) {
+std::string systemReason(int error) {
   switch (error) {
     case ENOENT: return "Soubor nebo složka neexistuje";
     case EACCES:

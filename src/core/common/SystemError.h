@@ -6,6 +6,6 @@ namespace dravelo {
 
 // The common errno values in Czech ("Přístup odepřen"), the system's own text for the rest;
 // no full stop at the end.
-std::string SystemReason(int error);
+std::string systemReason(int error);
 
 }  // namespace dravelo

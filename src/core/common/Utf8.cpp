@@ -6,7 +6,7 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 // Reads one code point at `i`, advancing `i`; malformed input yields U+FFFD for one byte.
-char32_t Next(std::string_view s, std::size_t& i) {
+char32_t next(std::string_view s, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   if (b0 < 0x80) { ++i; return b0; }
   int extra;
@@ -28,9 +28,9 @@ char32_t Next(std::string_view s, std::size_t& i) {
 }
 }  // namespace
 
-char32_t DecodeNext(std::string_view text, std::size_t& pos) { return Next(text, pos); }
+char32_t decodeNext(std::string_view text, std::size_t& pos) { return next(text, pos); }
 
-void Append(std::string& out, char32_t c) {
+void append(std::string& out, char32_t c) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -49,50 +49,50 @@ void Append(std::string& out, char32_t c) {
   }
 }
 
-std::u32string Decode(std::string_view text) {
+std::u32string decode(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) out += Next(text, i);
+  for (std::size_t i = 0; i < text.size();) out += next(text, i);
   return out;
 }
 
-std::string Encode(std::u32string_view codePoints) {
+std::string encode(std::u32string_view codePoints) {
   std::string out;
   out.reserve(codePoints.size());
-  for (char32_t c : codePoints) Append(out, c);
+  for (char32_t c : codePoints) append(out, c);
   return out;
 }
 
-std::size_t Length(std::string_view text) {
+std::size_t length(std::string_view text) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); ++n) Next(text, i);
+  for (std::size_t i = 0; i < text.size(); ++n) next(text, i);
   return n;
 }
 
-std::string Left(std::string_view text, std::size_t count) {
+std::string left(std::string_view text, std::size_t count) {
   std::size_t i = 0;
-  for (std::size_t n = 0; n < count && i < text.size(); ++n) Next(text, i);
+  for (std::size_t n = 0; n < count && i < text.size(); ++n) next(text, i);
   return std::string(text.substr(0, i));
 }
 
-std::string CutToBytes(std::string_view text, std::size_t maxBytes) {
+std::string cutToBytes(std::string_view text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return std::string(text);
   std::size_t end = 0;
   for (std::size_t i = 0; i < text.size();) {
-    Next(text, i);
+    next(text, i);
     if (i > maxBytes) break;
     end = i;
   }
   return std::string(text.substr(0, end));
 }
 
-std::string OneLine(std::string_view text) {
+std::string oneLine(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t start = i;
-    const char32_t c = Next(text, i);
+    const char32_t c = next(text, i);
     if (c == kReplacement && i - start == 1) {
       // A malformed byte (a real U+FFFD takes three): shown by its value, not hidden as U+FFFD.
       const auto b = static_cast<unsigned char>(text[start]);
@@ -122,7 +122,7 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
-std::string FromUtf16(const char16_t* units, std::size_t count) {
+std::string fromUtf16(const char16_t* units, std::size_t count) {
   std::string out;
   out.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -131,12 +131,12 @@ std::string FromUtf16(const char16_t* units, std::size_t count) {
       c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
       ++i;
     }
-    Append(out, c);  // a lone surrogate becomes U+FFFD here
+    append(out, c);  // a lone surrogate becomes U+FFFD here
   }
   return out;
 }
 
-char32_t FoldCase(char32_t c) {
+char32_t foldCase(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
   if (c >= 0x100 && c <= 0x17F) {
@@ -153,10 +153,10 @@ char32_t FoldCase(char32_t c) {
   return c;
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    if (FoldCase(Next(a, i)) != FoldCase(Next(b, j))) return false;
+    if (foldCase(next(a, i)) != foldCase(next(b, j))) return false;
   }
   return i == a.size() && j == b.size();
 }

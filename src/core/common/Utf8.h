@@ -10,41 +10,41 @@ namespace dravelo::utf8 {
 
 // Decodes UTF-8 into code points. Malformed bytes become U+FFFD, one per byte,
 // so decoding never fails and never loses the rest of the text.
-std::u32string Decode(std::string_view text);
+std::u32string decode(std::string_view text);
 
 // Reads the code point at byte `pos` and advances `pos` past it; a malformed byte yields
 // U+FFFD and advances by one, so callers can copy malformed bytes through unchanged.
-char32_t DecodeNext(std::string_view text, std::size_t& pos);
+char32_t decodeNext(std::string_view text, std::size_t& pos);
 
 // Encodes code points as UTF-8. Surrogates and values above U+10FFFF become U+FFFD.
-std::string Encode(std::u32string_view codePoints);
-void Append(std::string& out, char32_t codePoint);
+std::string encode(std::u32string_view codePoints);
+void append(std::string& out, char32_t codePoint);
 
 // Number of code points (a malformed byte counts as one).
-std::size_t Length(std::string_view text);
+std::size_t length(std::string_view text);
 
 // The first `count` code points of `text`.
-std::string Left(std::string_view text, std::size_t count);
+std::string left(std::string_view text, std::size_t count);
 
 // The longest start of `text` that has at most `maxBytes` bytes and ends at a character
 // boundary: a multi-byte sequence is never split (a malformed byte counts as one character).
 // Used to keep a file name within the file system's limit in bytes.
-std::string CutToBytes(std::string_view text, std::size_t maxBytes);
+std::string cutToBytes(std::string_view text, std::size_t maxBytes);
 
 // `text` shown on exactly one line, e.g. a company name in a list printed line by line: a
 // backslash becomes "\\", newline, carriage return and tab "\n", "\r" and "\t", every other
 // control character (U+0000-U+001F, U+007F-U+009F) and the line and paragraph separators
 // U+2028 and U+2029 "\xHH" (code points below 0x100) or "\uHHHH", in uppercase hex. A malformed
 // byte becomes "\xHH" of the byte, so the result is valid UTF-8. Every other character stays.
-std::string OneLine(std::string_view text);
+std::string oneLine(std::string_view text);
 
 // UTF-16 (as stored by Access, little-endian units already assembled) to UTF-8.
 // A valid surrogate pair becomes one code point; a lone surrogate becomes U+FFFD.
-std::string FromUtf16(const char16_t* units, std::size_t count);
+std::string fromUtf16(const char16_t* units, std::size_t count);
 
 // Simple case folding for the scripts Dravelo meets (ASCII, Latin-1, Latin Extended-A,
 // Greek and Cyrillic basics): used to match table and column names with letter case ignored.
-char32_t FoldCase(char32_t c);
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+char32_t foldCase(char32_t c);
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
 }  // namespace dravelo::utf8

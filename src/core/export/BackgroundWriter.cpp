@@ -18,7 +18,7 @@ constexpr auto kSpinFor = std::chrono::microseconds(100);
 constexpr unsigned kPausesFirst = 64;
 
 template <typename Done>
-void AwaitState(std::atomic<int>& state, Done done) {
+void awaitState(std::atomic<int>& state, Done done) {
   const auto until = std::chrono::steady_clock::now() + kSpinFor;
   for (unsigned i = 0;; ++i) {
     if (done(state.load(std::memory_order_acquire))) return;
@@ -36,7 +36,7 @@ void AwaitState(std::atomic<int>& state, Done done) {
 }
 
 // Processors this process may run on.
-unsigned UsableProcessors() {
+unsigned usableProcessors() {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
@@ -45,88 +45,88 @@ unsigned UsableProcessors() {
 
 }  // namespace
 
-TBackgroundWriter::TBackgroundWriter(TSQLiteDatabase& target) : FTarget(target) {
+BackgroundWriter::BackgroundWriter(SqliteDatabase& target) : m_target(target) {
   // With one processor the two sides would only take turns, and the spinning would cost.
-  if (UsableProcessors() < 2) return;
+  if (usableProcessors() < 2) return;
   try {
-    FThread = std::thread([this] { Run(); });
+    m_thread = std::thread([this] { run(); });
   } catch (const std::system_error&) {
     // No thread: Submit writes each batch itself.
   }
 }
 
-TBackgroundWriter::~TBackgroundWriter() {
-  if (!FThread.joinable()) return;
-  if (FWaiting) AwaitState(FState, [](int s) { return s == kDone; });
-  FState.store(kStop, std::memory_order_release);
-  FState.notify_one();
-  FThread.join();
+BackgroundWriter::~BackgroundWriter() {
+  if (!m_thread.joinable()) return;
+  if (m_waiting) awaitState(m_state, [](int s) { return s == kDone; });
+  m_state.store(kStop, std::memory_order_release);
+  m_state.notify_one();
+  m_thread.join();
 }
 
-std::vector<std::string>& TBackgroundWriter::NewRow(const std::string& textWithPlaceholders) {
-  FNewText = &textWithPlaceholders;
-  return FNewRow;
+std::vector<std::string>& BackgroundWriter::newRow(const std::string& textWithPlaceholders) {
+  m_newText = &textWithPlaceholders;
+  return m_newRow;
 }
 
-void TBackgroundWriter::KeepRow() {
-  FFilling.Rows.push_back({FNewText, FFilling.Ends.size(), FNewRow.size()});
-  for (const std::string& literal : FNewRow) {
-    FFilling.Bytes += literal;
-    FFilling.Ends.push_back(FFilling.Bytes.size());
+void BackgroundWriter::keepRow() {
+  m_filling.Rows.push_back({m_newText, m_filling.Ends.size(), m_newRow.size()});
+  for (const std::string& literal : m_newRow) {
+    m_filling.Bytes += literal;
+    m_filling.Ends.push_back(m_filling.Bytes.size());
   }
 }
 
-void TBackgroundWriter::Submit() {
-  std::swap(FFilling, FInHand);
-  FFilling.Clear();
-  FFailure = nullptr;
-  FWaiting = true;
-  if (!FThread.joinable()) {
-    Write(FInHand);
+void BackgroundWriter::submit() {
+  std::swap(m_filling, m_inHand);
+  m_filling.clear();
+  m_failure = nullptr;
+  m_waiting = true;
+  if (!m_thread.joinable()) {
+    write(m_inHand);
     return;
   }
-  FState.store(kSubmitted, std::memory_order_release);
-  FState.notify_one();
+  m_state.store(kSubmitted, std::memory_order_release);
+  m_state.notify_one();
 }
 
-void TBackgroundWriter::Wait() {
-  if (!FWaiting) return;
-  if (FThread.joinable()) {
-    AwaitState(FState, [](int s) { return s == kDone; });
-    FState.store(kIdle, std::memory_order_relaxed);
+void BackgroundWriter::wait() {
+  if (!m_waiting) return;
+  if (m_thread.joinable()) {
+    awaitState(m_state, [](int s) { return s == kDone; });
+    m_state.store(kIdle, std::memory_order_relaxed);
   }
-  FWaiting = false;
-  if (FFailure) std::rethrow_exception(std::exchange(FFailure, nullptr));
+  m_waiting = false;
+  if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
 }
 
-void TBackgroundWriter::Run() {
+void BackgroundWriter::run() {
   for (;;) {
     int state = kIdle;
-    AwaitState(FState, [&state](int s) {
+    awaitState(m_state, [&state](int s) {
       state = s;
       return s == kSubmitted || s == kStop;
     });
     if (state == kStop) return;
-    Write(FInHand);
-    FState.store(kDone, std::memory_order_release);
-    FState.notify_one();
+    write(m_inHand);
+    m_state.store(kDone, std::memory_order_release);
+    m_state.notify_one();
   }
 }
 
-void TBackgroundWriter::Write(TBatch& batch) noexcept {
-  FWritten = 0;
+void BackgroundWriter::write(Batch& batch) noexcept {
+  m_written = 0;
   try {
-    for (; FWritten < batch.Rows.size(); ++FWritten) {
-      const TRow& row = batch.Rows[FWritten];
-      FViews.clear();
+    for (; m_written < batch.Rows.size(); ++m_written) {
+      const BatchRow& row = batch.Rows[m_written];
+      m_views.clear();
       for (std::size_t i = row.FirstLiteral; i < row.FirstLiteral + row.Literals; ++i) {
         const std::size_t start = i == 0 ? 0 : batch.Ends[i - 1];
-        FViews.emplace_back(batch.Bytes.data() + start, batch.Ends[i] - start);
+        m_views.emplace_back(batch.Bytes.data() + start, batch.Ends[i] - start);
       }
-      FTarget.ExecuteLiterals(*row.Text, std::span<const std::string_view>(FViews));
+      m_target.executeLiterals(*row.Text, std::span<const std::string_view>(m_views));
     }
   } catch (...) {
-    FFailure = std::current_exception();
+    m_failure = std::current_exception();
   }
 }
 

@@ -10,51 +10,51 @@
 #include <thread>
 #include <vector>
 
-#include "sqlite/SQLiteWrap.h"
+#include "sqlite/SqliteDatabase.h"
 
 namespace dravelo::exporter {
 
-class TBackgroundWriter {
+class BackgroundWriter {
  public:
   // Without a thread to be had (or a second processor to run it), Submit writes each batch itself.
-  explicit TBackgroundWriter(TSQLiteDatabase& target);
+  explicit BackgroundWriter(SqliteDatabase& target);
   // Waits for the batch in hand (its failure is dropped: the caller is already on its way out).
-  ~TBackgroundWriter();
-  TBackgroundWriter(const TBackgroundWriter&) = delete;
-  TBackgroundWriter& operator=(const TBackgroundWriter&) = delete;
+  ~BackgroundWriter();
+  BackgroundWriter(const BackgroundWriter&) = delete;
+  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
   // The literals of a new row of the batch being filled (the strings of the row before, to be
   // written over); the row counts only once KeepRow is called. `textWithPlaceholders` must
   // outlive the batch.
-  std::vector<std::string>& NewRow(const std::string& textWithPlaceholders);
-  void KeepRow();
+  std::vector<std::string>& newRow(const std::string& textWithPlaceholders);
+  void keepRow();
 
   // Hands the filled batch to the writer, which writes its rows in order with ExecuteLiterals
   // and stops at the first failure. The batch before must have been waited for.
-  void Submit();
+  void submit();
   // Until the batch handed over is written; rethrows its failure: the rows before the failing
   // one are in the target, the ones after it are not.
-  void Wait();
+  void wait();
 
-  std::size_t FillingRows() const { return FFilling.Rows.size(); }  // kept rows of the batch being filled
+  std::size_t fillingRows() const { return m_filling.Rows.size(); }  // kept rows of the batch being filled
   // How many rows of the last batch waited for were written: all of them, or those before the
   // failing one.
-  std::size_t WrittenRows() const { return FWritten; }
+  std::size_t writtenRows() const { return m_written; }
 
  private:
   // A batch keeps its literals one after another in one buffer: the writer's thread reads (and
   // the reading thread then overwrites) a few lines of memory per row rather than a string
   // object per literal.
-  struct TRow {
+  struct BatchRow {
     const std::string* Text;
     std::size_t FirstLiteral;  // in Ends
     std::size_t Literals;
   };
-  struct TBatch {
+  struct Batch {
     std::string Bytes;
     std::vector<std::size_t> Ends;  // where each literal ends in Bytes
-    std::vector<TRow> Rows;
-    void Clear() {
+    std::vector<BatchRow> Rows;
+    void clear() {
       Bytes.clear();
       Ends.clear();
       Rows.clear();
@@ -62,19 +62,19 @@ class TBackgroundWriter {
   };
   enum State : int { kIdle, kSubmitted, kDone, kStop };
 
-  void Run();
-  void Write(TBatch& batch) noexcept;
+  void run();
+  void write(Batch& batch) noexcept;
 
-  TSQLiteDatabase& FTarget;
-  TBatch FFilling, FInHand;
-  const std::string* FNewText = nullptr;
-  std::vector<std::string> FNewRow;      // the row being read, before KeepRow
-  std::vector<std::string_view> FViews;  // the writer's: one row's literals
-  std::exception_ptr FFailure;  // of the batch in hand; read once the state is kDone
-  std::size_t FWritten = 0;     // rows of the batch in hand written; read once the state is kDone
-  std::atomic<int> FState{kIdle};
-  bool FWaiting = false;        // a batch was handed over and not yet waited for
-  std::thread FThread;
+  SqliteDatabase& m_target;
+  Batch m_filling, m_inHand;
+  const std::string* m_newText = nullptr;
+  std::vector<std::string> m_newRow;      // the row being read, before KeepRow
+  std::vector<std::string_view> m_views;  // the writer's: one row's literals
+  std::exception_ptr m_failure;  // of the batch in hand; read once the state is kDone
+  std::size_t m_written = 0;     // rows of the batch in hand written; read once the state is kDone
+  std::atomic<int> m_state{kIdle};
+  bool m_waiting = false;        // a batch was handed over and not yet waited for
+  std::thread m_thread;
 };
 
 }  // namespace dravelo::exporter

@@ -25,9 +25,9 @@ namespace {
 
 constexpr int kSQLiteBusy = 5;
 
-using source::Query;
-using source::TADODataSet;
-using source::TDataSetCloser;
+using source::QueryKind;
+using source::SourceQuery;
+using source::QueryCloser;
 
 // The name the run's query goes by in the source layer's messages ("…: Field 'X' not found").
 const char* const kQueryName = "ADODataSet_Funkce";
@@ -36,26 +36,26 @@ const char* const kQueryName = "ADODataSet_Funkce";
 // connection's previous hook is back on every way out.
 class YieldToObserver {
  public:
-  YieldToObserver(source::TADOConnection* connection, ExportObserver& observer) : connection_(connection) {
-    if (!connection_) return;
-    previous_ = connection_->Yield();
-    connection_->SetYield([&observer] { observer.processEventsWhileBusy(); });
+  YieldToObserver(source::SourceDatabase* connection, ExportObserver& observer) : m_connection(connection) {
+    if (!m_connection) return;
+    m_previous = m_connection->Yield();
+    m_connection->setYield([&observer] { observer.processEventsWhileBusy(); });
   }
   ~YieldToObserver() {
-    if (connection_) connection_->SetYield(std::move(previous_));
+    if (m_connection) m_connection->setYield(std::move(m_previous));
   }
   YieldToObserver(const YieldToObserver&) = delete;
   YieldToObserver& operator=(const YieldToObserver&) = delete;
 
  private:
-  source::TADOConnection* connection_;
-  std::function<void()> previous_;
+  source::SourceDatabase* m_connection;
+  std::function<void()> m_previous;
 };
 
 // Runs `work` on a second thread while the observer processes pending events every 20 ms: a
 // COMMIT or a flush waits for the disk, which on a slow stick takes seconds. The target is used
 // by that thread alone meanwhile; its failure is rethrown here.
-void RunWhileProcessing(ExportObserver& observer, const std::function<void()>& work) {
+void runWhileProcessing(ExportObserver& observer, const std::function<void()>& work) {
   std::future<void> done;
   try {
     done = std::async(std::launch::async, work);
@@ -69,20 +69,20 @@ void RunWhileProcessing(ExportObserver& observer, const std::function<void()>& w
   done.get();
 }
 
-void ExecuteOnceWhileProcessing(ExportObserver& observer, TSQLiteDatabase& target, const char* sql) {
-  RunWhileProcessing(observer, [&target, sql] { target.Execute(sql); });
+void executeOnceWhileProcessing(ExportObserver& observer, SqliteDatabase& target, const char* sql) {
+  runWhileProcessing(observer, [&target, sql] { target.execute(sql); });
 }
 
 // The same, tried again while another program's lock outlasts the connection's busy timeout: a
 // file manager or a sync client reading the new file lets go after a moment.
-void ExecuteWhileProcessing(ExportObserver& observer, TSQLiteDatabase& target, const char* sql) {
+void executeWhileProcessing(ExportObserver& observer, SqliteDatabase& target, const char* sql) {
   constexpr int kAttempts = 2;
   for (int attempt = 1;; ++attempt) {
     try {
-      ExecuteOnceWhileProcessing(observer, target, sql);
+      executeOnceWhileProcessing(observer, target, sql);
       return;
-    } catch (const ESQLiteException& e) {
-      if (attempt == kAttempts || e.Code() != kSQLiteBusy) throw;
+    } catch (const SqliteError& e) {
+      if (attempt == kAttempts || e.code() != kSQLiteBusy) throw;
     }
   }
 }
@@ -104,21 +104,21 @@ void stopIfRequested(ExportObserver& observer) {
 }
 
 // Before the file is published: SQLite finds it sound, and it holds what the run wrote.
-void CheckWritten(TSQLiteDatabase& target, const ExportSummary& summary, int settingsRows) {
-  const std::string check = target.QueryText("PRAGMA quick_check");
+void checkWritten(SqliteDatabase& target, const ExportSummary& summary, int settingsRows) {
+  const std::string check = target.queryText("PRAGMA quick_check");
   if (check != "ok")
-    throw ESQLiteException("Kontrola zapsaného souboru selhala: " + check + ".", 11 /* SQLITE_CORRUPT */);
+    throw SqliteError("Kontrola zapsaného souboru selhala: " + check + ".", 11 /* SQLITE_CORRUPT */);
   const auto count = [&target](const char* table) {
-    return std::stoll(target.QueryText(std::string("SELECT count(*) FROM ") + table));
+    return std::stoll(target.queryText(std::string("SELECT count(*) FROM ") + table));
   };
   if (count("spotrebice") != summary.appliances || count("mereni") != summary.measurements ||
       count("nastaveni") != settingsRows)
-    throw ESQLiteException("Kontrola zapsaného souboru selhala: počty řádků nesouhlasí se zapsanými.", 11);
+    throw SqliteError("Kontrola zapsaného souboru selhala: počty řádků nesouhlasí se zapsanými.", 11);
 }
 
 // The failure in hand, thrown again with `outcome` (what became of the target) as its last line;
 // its kind is kept, a lack of memory becomes OutOfMemoryError.
-[[noreturn]] void RethrowWithOutcome(const std::string& outcome) {
+[[noreturn]] void rethrowWithOutcome(const std::string& outcome) {
   const auto with = [&outcome](const char* what) { return std::string(what) + "\r\n" + kNotCompleted + " " + outcome; };
   try {
     throw;
@@ -126,19 +126,19 @@ void CheckWritten(TSQLiteDatabase& target, const ExportSummary& summary, int set
     throw ExportInterrupted(std::string(kInterrupted) + " " + outcome);
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError(with("Nedostatek paměti."));
-  } catch (const ESQLiteException& e) {
+  } catch (const SqliteError& e) {
     // SQLite names the kind of failure; the system says what it was (a full disk, a file too
     // large for the file system, a medium gone).
-    const std::string reason = e.SystemError() != 0 ? "\r\nPříčina: " + SystemReason(e.SystemError()) + "." : "";
-    throw ESQLiteException(with((e.what() + reason).c_str()), e.Code(), e.SystemError());
-  } catch (const source::ESourceChanged& e) {
-    throw source::ESourceChanged(with(e.what()));
-  } catch (const source::EDatabaseError& e) {
-    throw source::EDatabaseError(with(e.what()));
-  } catch (const ETargetError& e) {
-    throw ETargetError(with(e.what()));
-  } catch (const EConvertError& e) {
-    throw EConvertError(with(e.what()));
+    const std::string reason = e.systemError() != 0 ? "\r\nPříčina: " + systemReason(e.systemError()) + "." : "";
+    throw SqliteError(with((e.what() + reason).c_str()), e.code(), e.systemError());
+  } catch (const source::SourceChangedError& e) {
+    throw source::SourceChangedError(with(e.what()));
+  } catch (const source::SourceError& e) {
+    throw source::SourceError(with(e.what()));
+  } catch (const TargetError& e) {
+    throw TargetError(with(e.what()));
+  } catch (const ConvertError& e) {
+    throw ConvertError(with(e.what()));
   } catch (const std::exception& e) {
     throw std::runtime_error(with(e.what()));
   }
@@ -146,7 +146,7 @@ void CheckWritten(TSQLiteDatabase& target, const ExportSummary& summary, int set
 
 }  // namespace
 
-ExportSummary exportCustomer(source::TADOConnection& source, const ExportRequest& request, ExportObserver& observer) {
+ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest& request, ExportObserver& observer) {
   ExportSummary summary;
   ExportProgress progress;
   const auto report = [&observer, &progress](ExportPhase phase, int done, int total) {
@@ -160,44 +160,44 @@ ExportSummary exportCustomer(source::TADOConnection& source, const ExportRequest
   struct stat before {};
   const bool existedBefore = ::lstat(request.targetPath.c_str(), &before) == 0;
   const std::string untouched = existedBefore
-                                    ? "Původní soubor " + QuotedPath(request.targetPath) + " zůstal beze změny."
+                                    ? "Původní soubor " + quotedPath(request.targetPath) + " zůstal beze změny."
                                     : std::string("Cílový soubor nebyl vytvořen.");
 
   report(ExportPhase::Starting, 0, 0);
-  TADODataSet query(kQueryName, source);
+  SourceQuery query(kQueryName, source);
   // Released only after the target is closed, and before the completion message.
-  std::optional<TTargetFile> target;
-  std::unique_ptr<TSQLiteDatabase> database;
+  std::optional<TargetFile> target;
+  std::unique_ptr<SqliteDatabase> database;
   try {
     stopIfRequested(observer);
-    const source::TSourceHold sourceState(&source);
+    const source::SourceSnapshot sourceState(&source);
 
-    query.SetQuery(Query::ColumnProbe);
-    query.Open();
-    const bool hasRetiredColumn = query.HasField("DatumVyrazeni");
-    query.Close();
+    query.setQuery(QueryKind::ColumnProbe);
+    query.open();
+    const bool hasRetiredColumn = query.hasField("DatumVyrazeni");
+    query.close();
 
     target.emplace(request.targetPath, request.replaceExisting, &source);
-    database = std::make_unique<TSQLiteDatabase>(target->WritingPath());
-    for (const char* pragma : kFastWriting) database->Execute(pragma);
+    database = std::make_unique<SqliteDatabase>(target->writingPath());
+    for (const char* pragma : kFastWriting) database->execute(pragma);
     observer.targetOpened(*database);
     report(ExportPhase::Schema, 0, 0);
     // One transaction for the whole file: it is published only once it is complete.
-    database->Execute("BEGIN");
-    for (const char* create : kCreateTableStatements) database->Execute(create);
+    database->execute("BEGIN");
+    for (const char* create : kCreateTableStatements) database->execute(create);
     const auto betweenBatches = [&observer] { stopIfRequested(observer); };
 
     // Appliance phase, then measurement phase: the rows are written on a second thread behind
     // the reading (see StepsBehind). Each appliance's Id in the target is its position.
     std::vector<std::int32_t> applianceIds;  // the source Ids, in writing order
     {
-      TBackgroundWriter writer(*database);
-      query.SetQuery(hasRetiredColumn ? Query::ActiveAppliances : Query::Appliances, request.customerId);
-      query.Open();
+      BackgroundWriter writer(*database);
+      query.setQuery(hasRetiredColumn ? QueryKind::ActiveAppliances : QueryKind::Appliances, request.customerId);
+      query.open();
       {
-        TDataSetCloser closer(query);
+        QueryCloser closer(query);
         progress.status = kStatusAppliances;
-        const int total = query.RecordCount();
+        const int total = query.rowCount();
         report(ExportPhase::Appliances, 0, total);
         StepsBehind steps(
             writer,
@@ -206,21 +206,21 @@ ExportSummary exportCustomer(source::TADOConnection& source, const ExportRequest
               observer.processEvents();
             },
             betweenBatches);
-        query.First();
-        while (!query.Eof()) {
-          steps.Step([&] {
-            applianceLiterals(query, writer.NewRow(applianceInsert()));
-            writer.KeepRow();
-            applianceIds.push_back(query.FieldByName("Id").AsInteger());
-            query.Next();
+        query.first();
+        while (!query.atEnd()) {
+          steps.step([&] {
+            applianceLiterals(query, writer.newRow(applianceInsert()));
+            writer.keepRow();
+            applianceIds.push_back(query.field("Id").asInt());
+            query.next();
           });
         }
-        steps.Finish();
+        steps.finish();
       }
       summary.appliances = static_cast<int>(applianceIds.size());
 
       // The measurements are asked for in this order: the source reads them in batches.
-      source.PlanMeasurements(std::vector<std::int64_t>(applianceIds.begin(), applianceIds.end()));
+      source.planMeasurements(std::vector<std::int64_t>(applianceIds.begin(), applianceIds.end()));
       progress.status = kStatusMeasurements;
       const int total = applianceIds.empty() ? 0 : static_cast<int>(applianceIds.size()) - 1;
       report(ExportPhase::Measurements, 0, total);
@@ -232,25 +232,25 @@ ExportSummary exportCustomer(source::TADOConnection& source, const ExportRequest
           },
           betweenBatches);
       for (std::size_t i = 0; i < applianceIds.size(); ++i) {
-        steps.Step([&] {
-          query.SetQuery(Query::Measurements, std::to_string(applianceIds[i]));
-          query.Open();
-          TDataSetCloser closer(query);
-          query.First();
-          if (!query.Eof()) {
+        steps.step([&] {
+          query.setQuery(QueryKind::Measurements, std::to_string(applianceIds[i]));
+          query.open();
+          QueryCloser closer(query);
+          query.first();
+          if (!query.atEnd()) {
             const MeasurementColumns columns(query);
             const auto newId = static_cast<std::int32_t>(i + 1);
-            while (!query.Eof()) {
-              measurementLiterals(columns, newId, writer.NewRow(measurementInsert()));
-              writer.KeepRow();
+            while (!query.atEnd()) {
+              measurementLiterals(columns, newId, writer.newRow(measurementInsert()));
+              writer.keepRow();
               ++summary.measurements;
-              query.Next();
+              query.next();
             }
           }
         });
       }
-      steps.Finish();
-      source.PlanMeasurements({});
+      steps.finish();
+      source.planMeasurements({});
     }
     applianceIds.clear();
     applianceIds.shrink_to_fit();
@@ -259,36 +259,36 @@ ExportSummary exportCustomer(source::TADOConnection& source, const ExportRequest
     stopIfRequested(observer);
     report(ExportPhase::Settings, progress.done, progress.total);
     writeSetting(*database, "Verze", kVersion);
-    query.SetQuery(Query::CustomerRow, request.customerId);
-    query.Open();
+    query.setQuery(QueryKind::CustomerRow, request.customerId);
+    query.open();
     writeCustomerSettings(*database, query);
-    query.Close();
+    query.close();
 
     // Every row came from the state of the source the run started with.
-    sourceState.Check();
+    sourceState.check();
     stopIfRequested(observer);
     report(ExportPhase::Publishing, progress.done, progress.total);
-    ExecuteWhileProcessing(observer, *database, "COMMIT");
+    executeWhileProcessing(observer, *database, "COMMIT");
     // The check reads the file back while the disk takes it: the two in parallel.
-    RunWhileProcessing(observer, [&] {
-      database->Execute(kReadByMapping);
+    runWhileProcessing(observer, [&] {
+      database->execute(kReadByMapping);
       std::future<void> flushed;
       try {
-        flushed = std::async(std::launch::async, [&target] { target->Flush(); });
+        flushed = std::async(std::launch::async, [&target] { target->flush(); });
       } catch (const std::system_error&) {
-        target->Flush();
+        target->flush();
       }
-      CheckWritten(*database, summary, settingsRowCount());
+      checkWritten(*database, summary, settingsRowCount());
       if (flushed.valid()) flushed.get();
     });
     database.reset();
     stopIfRequested(observer);
-    target->Publish();
+    target->publish();
   } catch (...) {
     // The temporary file goes with its connection; the target's name stays as it was.
     database.reset();
     target.reset();
-    RethrowWithOutcome(untouched);
+    rethrowWithOutcome(untouched);
   }
   target.reset();
 

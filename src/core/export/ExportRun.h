@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "source/AdoData.h"
-#include "sqlite/SQLiteWrap.h"
+#include "source/SourceDatabase.h"
+#include "sqlite/SqliteDatabase.h"
 
 namespace dravelo::exporter {
 
@@ -43,7 +43,7 @@ class ExportObserver {
   // the user has seen it. The run ends after this.
   virtual void completed(const std::string& message) = 0;
   // The target file the run writes into, opened: for tests that make it fail on purpose.
-  virtual void targetOpened(TSQLiteDatabase&) {}
+  virtual void targetOpened(SqliteDatabase&) {}
 };
 
 // The run was stopped because the observer asked (stopRequested); the message says what became
@@ -73,16 +73,16 @@ struct ExportSummary {
 
 // Exports one customer of `source` into a new SQLite file. The run owns its target from its
 // creation to its publication: it writes a temporary file beside the target and puts it under
-// the target's name only when it is finished, checked and on the disk (TTargetFile), so the
+// the target's name only when it is finished, checked and on the disk (TargetFile), so the
 // name holds the finished export, or what it held before. An existing file is replaced only
 // with `replaceExisting`, and never when it is the source itself or in use by another program.
-// The run reads one state of the source (TSourceHold). The rows are written on a second thread
+// The run reads one state of the source (SourceSnapshot). The rows are written on a second thread
 // while the next ones are read; what the observer is told, and the failure reported, are as if
 // the run wrote each row before reading the next. Every failure leaves as an exception
-// (ESQLiteException, source::EDatabaseError, EConvertError, ETargetError, ExportInterrupted,
+// (SqliteError, source::SourceError, ConvertError, TargetError, ExportInterrupted,
 // OutOfMemoryError) whose last line says what became of the target ("Export nebyl dokončen.
 // Cílový soubor nebyl vytvořen." or "... Původní soubor „…“ zůstal beze změny.").
-ExportSummary exportCustomer(source::TADOConnection& source, const ExportRequest& request,
+ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest& request,
                              ExportObserver& observer);
 
 }  // namespace dravelo::exporter

@@ -1,15 +1,15 @@
 #include "export/ProposedFileName.h"
 
-#include "common/Dialogy.h"
+#include "common/FileNameText.h"
 #include "common/Utf8.h"
 
 namespace dravelo::exporter {
 
 std::string proposedFileName(const std::string& companyName) {
-  std::string name = BezDiakritiky(companyName);
-  name = OdstranitZnak(name, U'.');
-  name = OdstranitZnak(name, U' ');
-  return utf8::CutToBytes(NahraditNepovolene(name), kMaxProposedNameBytes);
+  std::string name = withoutDiacritics(companyName);
+  name = withoutCharacter(name, U'.');
+  name = withoutCharacter(name, U' ');
+  return utf8::cutToBytes(replaceForbiddenCharacters(name), kMaxProposedNameBytes);
 }
 
 }  // namespace dravelo::exporter

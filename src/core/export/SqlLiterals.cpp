@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kNull = "NULL";
 
 // Appends 'text' with every single quote doubled.
-void AppendQuoted(std::string& out, std::string_view text) {
+void appendQuoted(std::string& out, std::string_view text) {
   out += '\'';
   for (std::size_t from = 0;;) {
     const std::size_t quote = text.find('\'', from);
@@ -26,22 +26,22 @@ void AppendQuoted(std::string& out, std::string_view text) {
   out += '\'';
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsPlainInteger(std::string_view text) {
+bool isPlainInteger(std::string_view text) {
   if (!text.empty() && text.front() == '-') text.remove_prefix(1);
   if (text.empty()) return false;
   for (char c : text)
-    if (!IsDigit(c)) return false;
+    if (!isDigit(c)) return false;
   return true;
 }
 
 // Checks `text` against the number format: blanks around, one optional sign, digits with at
 // most one decimal separator, an optional exponent (E or e, optional sign, digits). Returns
 // whether the number is zero, decided on the digits so that no rounding can blur it.
-bool IsZeroNumber(std::string_view text, const std::string& separator) {
+bool isZeroNumber(std::string_view text, const std::string& separator) {
   const auto fail = [text]() -> bool {
-    throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+    throw ConvertError("'" + std::string(text) + "' is not a valid floating point value");
   };
   std::size_t i = 0;
   const std::size_t n = text.size();
@@ -51,7 +51,7 @@ bool IsZeroNumber(std::string_view text, const std::string& separator) {
   bool nonZero = false;
   bool separatorSeen = false;
   while (i < n) {
-    if (IsDigit(text[i])) {
+    if (isDigit(text[i])) {
       anyDigit = true;
       nonZero = nonZero || text[i] != '0';
       ++i;
@@ -67,7 +67,7 @@ bool IsZeroNumber(std::string_view text, const std::string& separator) {
     ++i;
     if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
     const std::size_t digitsStart = i;
-    while (i < n && IsDigit(text[i])) ++i;
+    while (i < n && isDigit(text[i])) ++i;
     if (i == digitsStart) return fail();
   }
   while (i < n && text[i] == ' ') ++i;
@@ -77,24 +77,24 @@ bool IsZeroNumber(std::string_view text, const std::string& separator) {
 
 }  // namespace
 
-void SqlTextInto(std::string& out, std::string_view text, bool isNull) {
+void sqlTextInto(std::string& out, std::string_view text, bool isNull) {
   out.clear();
   if (isNull) {
     out = kNull;
     return;
   }
-  AppendQuoted(out, text);
+  appendQuoted(out, text);
 }
 
-void SqlCisloInto(std::string& out, std::string_view text, bool isNull) {
-  if (!isNull && IsPlainInteger(text)) {
+void sqlNumberInto(std::string& out, std::string_view text, bool isNull) {
+  if (!isNull && isPlainInteger(text)) {
     out = text;
     return;
   }
-  SqlDesetinneInto(out, text, isNull);
+  sqlDecimalInto(out, text, isNull);
 }
 
-void SqlDesetinneInto(std::string& out, std::string_view text, bool isNull) {
+void sqlDecimalInto(std::string& out, std::string_view text, bool isNull) {
   out.clear();
   if (isNull) {
     out = kNull;
@@ -103,7 +103,7 @@ void SqlDesetinneInto(std::string& out, std::string_view text, bool isNull) {
   // The separator of the current number format becomes the point too, for locales whose
   // separator is not the comma. Spaces go; no character needs quoting beyond the quote itself.
   // Runs of other characters are copied whole.
-  const std::string& separator = DecimalSeparator();
+  const std::string& separator = decimalSeparator();
   const bool pointSeparator = separator == ".";
   out += '\'';
   std::size_t run = 0;  // start of the run not yet copied
@@ -133,58 +133,58 @@ void SqlDesetinneInto(std::string& out, std::string_view text, bool isNull) {
   out += '\'';
 }
 
-void SqlNenuloveInto(std::string& out, std::string_view text) {
-  if (text.empty() || IsZeroNumber(text, DecimalSeparator())) {
+void sqlNonZeroInto(std::string& out, std::string_view text) {
+  if (text.empty() || isZeroNumber(text, decimalSeparator())) {
     out = kNull;
     return;
   }
-  SqlDesetinneInto(out, text, false);
+  sqlDecimalInto(out, text, false);
 }
 
-void SqlDatumInto(std::string& out, double dayNumber, bool isNull) {
+void sqlDateInto(std::string& out, double dayNumber, bool isNull) {
   if (isNull) {
     out = kNull;
     return;
   }
-  const std::string date = FormatAccessDateIso(dayNumber);
+  const std::string date = formatAccessDateIso(dayNumber);
   out.clear();
   out += '\'';
   out += date;
   out += '\'';
 }
 
-std::string SqlText(std::string_view text, bool isNull) {
+std::string sqlText(std::string_view text, bool isNull) {
   std::string out;
-  SqlTextInto(out, text, isNull);
+  sqlTextInto(out, text, isNull);
   return out;
 }
 
-std::string SqlCislo(std::string_view text, bool isNull) {
+std::string sqlNumber(std::string_view text, bool isNull) {
   std::string out;
-  SqlCisloInto(out, text, isNull);
+  sqlNumberInto(out, text, isNull);
   return out;
 }
 
-std::string SqlDesetinne(std::string_view text, bool isNull) {
+std::string sqlDecimal(std::string_view text, bool isNull) {
   std::string out;
-  SqlDesetinneInto(out, text, isNull);
+  sqlDecimalInto(out, text, isNull);
   return out;
 }
 
-std::string SqlNenulove(std::string_view text) {
+std::string sqlNonZero(std::string_view text) {
   std::string out;
-  SqlNenuloveInto(out, text);
+  sqlNonZeroInto(out, text);
   return out;
 }
 
-std::string SqlLogicka(bool value, bool isNull) {
+std::string sqlBoolean(bool value, bool isNull) {
   if (isNull) return std::string(kNull);
   return value ? "1" : "0";
 }
 
-std::string SqlDatum(double dayNumber, bool isNull) {
+std::string sqlDate(double dayNumber, bool isNull) {
   std::string out;
-  SqlDatumInto(out, dayNumber, isNull);
+  sqlDateInto(out, dayNumber, isNull);
   return out;
 }
 

@@ -23,29 +23,29 @@ class StepsBehind {
  public:
   // `shown(step)`: what the observer is told for the step numbered `step` (from 0), once it is written.
   // `idle()`: runs before each hand-over, when the writer is idle and the target the caller's.
-  StepsBehind(TBackgroundWriter& writer, std::function<void(std::size_t)> shown, std::function<void()> idle)
-      : writer_(writer), shown_(std::move(shown)), idle_(std::move(idle)) {}
+  StepsBehind(BackgroundWriter& writer, std::function<void(std::size_t)> shown, std::function<void()> idle)
+      : m_writer(writer), m_shown(std::move(shown)), m_idle(std::move(idle)) {}
 
   // Reads one step: `read` puts the step's rows into the writer's batch. When reading fails,
   // the rows read before the failure are written and the steps before it shown.
   template <typename Read>
-  void Step(Read read) {
+  void step(Read read) {
     try {
       read();
     } catch (...) {
-      Finish();
+      finish();
       throw;
     }
-    filling_.push_back(writer_.FillingRows());
-    if (writer_.FillingRows() >= batchRows_) {
-      HandOver();
-      batchRows_ = std::min(2 * batchRows_, kRowsPerBatch);
+    m_filling.push_back(m_writer.fillingRows());
+    if (m_writer.fillingRows() >= m_batchRows) {
+      handOver();
+      m_batchRows = std::min(2 * m_batchRows, kRowsPerBatch);
     }
   }
   // After the last step.
-  void Finish() {
-    HandOver();
-    FinishInHand();
+  void finish() {
+    handOver();
+    finishInHand();
   }
 
  private:
@@ -55,34 +55,34 @@ class StepsBehind {
   static constexpr std::size_t kRowsPerBatch = 2048;
   static constexpr std::size_t kFirstBatchRows = 128;
 
-  void HandOver() {
-    FinishInHand();
-    idle_();
-    writer_.Submit();
-    inHand_.swap(filling_);
-    filling_.clear();
+  void handOver() {
+    finishInHand();
+    m_idle();
+    m_writer.submit();
+    m_inHand.swap(m_filling);
+    m_filling.clear();
   }
-  void FinishInHand() {
+  void finishInHand() {
     try {
-      writer_.Wait();
+      m_writer.wait();
     } catch (...) {
-      Show(writer_.WrittenRows());
+      show(m_writer.writtenRows());
       throw;
     }
-    Show(static_cast<std::size_t>(-1));
+    show(static_cast<std::size_t>(-1));
   }
   // Shows the steps in hand whose rows all lie within the first `rows` rows of their batch.
-  void Show(std::size_t rows) {
-    for (std::size_t i = 0; i < inHand_.size() && inHand_[i] <= rows; ++i) shown_(next_++);
-    inHand_.clear();
+  void show(std::size_t rows) {
+    for (std::size_t i = 0; i < m_inHand.size() && m_inHand[i] <= rows; ++i) m_shown(m_next++);
+    m_inHand.clear();
   }
 
-  TBackgroundWriter& writer_;
-  std::function<void(std::size_t)> shown_;
-  std::function<void()> idle_;
-  std::vector<std::size_t> filling_, inHand_;  // per step read: its batch's row count at its end
-  std::size_t next_ = 0;                       // the number of the next step to be shown
-  std::size_t batchRows_ = kFirstBatchRows;    // rows that make the batch being filled full
+  BackgroundWriter& m_writer;
+  std::function<void(std::size_t)> m_shown;
+  std::function<void()> m_idle;
+  std::vector<std::size_t> m_filling, m_inHand;  // per step read: its batch's row count at its end
+  std::size_t m_next = 0;                       // the number of the next step to be shown
+  std::size_t m_batchRows = kFirstBatchRows;    // rows that make the batch being filled full
 };
 
 }  // namespace dravelo::exporter

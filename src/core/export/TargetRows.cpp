@@ -64,7 +64,7 @@ class RowLiterals {
   }
   std::string& next() { return m_literals[m_next++]; }
   // A column's text form as the data set gives it, without a copy where it can.
-  std::string_view text(const source::TField& f) { return f.AsString(m_scratch); }
+  std::string_view text(const source::SourceField& f) { return f.asText(m_scratch); }
 
  private:
   std::vector<std::string>& m_literals;
@@ -83,39 +83,39 @@ const std::string& applianceInsert() {
   return text;
 }
 
-void applianceLiterals(const source::TADODataSet& appliances, std::vector<std::string>& literals) {
+void applianceLiterals(const source::SourceQuery& appliances, std::vector<std::string>& literals) {
   RowLiterals row(literals, std::size(kApplianceColumns));
   for (const ApplianceColumn& c : kApplianceColumns) {
-    const source::TField& f = appliances.FieldByName(c.name);
+    const source::SourceField& f = appliances.field(c.name);
     switch (c.form) {
-      case Form::Text: SqlTextInto(row.next(), row.text(f), f.IsNull()); break;
-      case Form::Integer: SqlCisloInto(row.next(), row.text(f), f.IsNull()); break;
-      case Form::Decimal: SqlDesetinneInto(row.next(), row.text(f), f.IsNull()); break;
+      case Form::Text: sqlTextInto(row.next(), row.text(f), f.isNull()); break;
+      case Form::Integer: sqlNumberInto(row.next(), row.text(f), f.isNull()); break;
+      case Form::Decimal: sqlDecimalInto(row.next(), row.text(f), f.isNull()); break;
       case Form::PlusOne: {
         // 64-bit, so that the largest 32-bit value plus one is still written correctly.
-        const std::int64_t value = static_cast<std::int64_t>(f.AsInteger()) + 1;
-        SqlCisloInto(row.next(), std::to_string(value), f.IsNull());
+        const std::int64_t value = static_cast<std::int64_t>(f.asInt()) + 1;
+        sqlNumberInto(row.next(), std::to_string(value), f.isNull());
         break;
       }
     }
   }
 }
 
-MeasurementColumns::MeasurementColumns(const source::TADODataSet& m)
-    : prohlidka(m.FieldByName("Prohlidka")),
-      pznKProhlidce(m.FieldByName("PznKProhlidce")),
-      izOdpor(m.FieldByName("IzOdpor")),
-      odporOchrVodice(m.FieldByName("OdporOchrVodice")),
-      dotykProud(m.FieldByName("DotykProud")),
-      rozdilProud(m.FieldByName("RozdilProud")),
-      nahradUnikProud(m.FieldByName("NahradUnikProud")),
-      datum(m.FieldByName("Datum")),
-      datumPristi(m.FieldByName("DatumPristi")),
-      zkouskaChodu(m.FieldByName("ZkouskaChodu")),
-      pznZkouskaChodu(m.FieldByName("PznZkouskaChodu")),
-      revTechnik(m.FieldByName("RevTechnik")),
-      merPristroj(m.FieldByName("MerPristroj")),
-      celkoveHodnoceni(m.FieldByName("CelkoveHodnoceni")) {}
+MeasurementColumns::MeasurementColumns(const source::SourceQuery& m)
+    : prohlidka(m.field("Prohlidka")),
+      pznKProhlidce(m.field("PznKProhlidce")),
+      izOdpor(m.field("IzOdpor")),
+      odporOchrVodice(m.field("OdporOchrVodice")),
+      dotykProud(m.field("DotykProud")),
+      rozdilProud(m.field("RozdilProud")),
+      nahradUnikProud(m.field("NahradUnikProud")),
+      datum(m.field("Datum")),
+      datumPristi(m.field("DatumPristi")),
+      zkouskaChodu(m.field("ZkouskaChodu")),
+      pznZkouskaChodu(m.field("PznZkouskaChodu")),
+      revTechnik(m.field("RevTechnik")),
+      merPristroj(m.field("MerPristroj")),
+      celkoveHodnoceni(m.field("CelkoveHodnoceni")) {}
 
 const std::string& measurementInsert() {
   static const std::string text = std::string(kMeasurementHead) + "?" + ", 0" + ", ?" + ", ?" + ", ?" + ", ?" +
@@ -126,15 +126,15 @@ const std::string& measurementInsert() {
 
 void measurementLiterals(const MeasurementColumns& c, std::int32_t applianceId, std::vector<std::string>& literals) {
   RowLiterals row(literals, 15);
-  const auto text = [&](const source::TField& f) { SqlTextInto(row.next(), row.text(f), f.IsNull()); };
-  const auto boolean = [&](const source::TField& f) { row.next() = SqlLogicka(f.AsBoolean(), f.IsNull()); };
-  const auto date = [&](const source::TField& f) { SqlDatumInto(row.next(), f.AsDateTime(), f.IsNull()); };
-  const auto nonZero = [&](const source::TField& f) { SqlNenuloveInto(row.next(), row.text(f)); };
+  const auto text = [&](const source::SourceField& f) { sqlTextInto(row.next(), row.text(f), f.isNull()); };
+  const auto boolean = [&](const source::SourceField& f) { row.next() = sqlBoolean(f.asBool(), f.isNull()); };
+  const auto date = [&](const source::SourceField& f) { sqlDateInto(row.next(), f.asDayNumber(), f.isNull()); };
+  const auto nonZero = [&](const source::SourceField& f) { sqlNonZeroInto(row.next(), row.text(f)); };
 
   row.next() = std::to_string(applianceId);
   boolean(c.prohlidka);
   text(c.pznKProhlidce);
-  SqlCisloInto(row.next(), row.text(c.izOdpor), c.izOdpor.IsNull());
+  sqlNumberInto(row.next(), row.text(c.izOdpor), c.izOdpor.isNull());
   nonZero(c.odporOchrVodice);
   nonZero(c.dotykProud);
   nonZero(c.rozdilProud);
@@ -148,14 +148,14 @@ void measurementLiterals(const MeasurementColumns& c, std::int32_t applianceId, 
   boolean(c.celkoveHodnoceni);
 }
 
-void writeSetting(TSQLiteDatabase& target, const std::string& key, const std::string& value) {
-  const std::string shortened = utf8::Length(value) > 50 ? utf8::Left(value, 50) : value;
-  target.ExecuteLiterals(settingInsert(), {SqlText(key, false), SqlText(shortened, false)});
+void writeSetting(SqliteDatabase& target, const std::string& key, const std::string& value) {
+  const std::string shortened = utf8::length(value) > 50 ? utf8::left(value, 50) : value;
+  target.executeLiterals(settingInsert(), {sqlText(key, false), sqlText(shortened, false)});
 }
 
-void writeCustomerSettings(TSQLiteDatabase& target, const source::TADODataSet& customer) {
+void writeCustomerSettings(SqliteDatabase& target, const source::SourceQuery& customer) {
   for (const Setting& s : kSettings)
-    writeSetting(target, s.key, s.column ? customer.FieldByName(s.column).AsString() : kCountry);
+    writeSetting(target, s.key, s.column ? customer.field(s.column).asText() : kCountry);
 }
 
 int settingsRowCount() { return 1 + static_cast<int>(std::size(kSettings)); }

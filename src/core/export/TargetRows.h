@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "source/AdoData.h"
-#include "sqlite/SQLiteWrap.h"
+#include "source/SourceDatabase.h"
+#include "sqlite/SqliteDatabase.h"
 
 namespace dravelo::exporter {
 
@@ -16,12 +16,12 @@ inline constexpr const char* kVersion = "2026-06-22";
 // The statement of one appliance row, and its literals read from the current row of an appliance
 // result, in statement order; `literals` keep their memory from row to row.
 const std::string& applianceInsert();
-void applianceLiterals(const source::TADODataSet& appliances, std::vector<std::string>& literals);
+void applianceLiterals(const source::SourceQuery& appliances, std::vector<std::string>& literals);
 
 // The columns of a measurement result, looked up once per result rather than once per row.
 struct MeasurementColumns {
-  explicit MeasurementColumns(const source::TADODataSet& measurements);
-  const source::TField &prohlidka, &pznKProhlidce, &izOdpor, &odporOchrVodice, &dotykProud, &rozdilProud,
+  explicit MeasurementColumns(const source::SourceQuery& measurements);
+  const source::SourceField &prohlidka, &pznKProhlidce, &izOdpor, &odporOchrVodice, &dotykProud, &rozdilProud,
       &nahradUnikProud, &datum, &datumPristi, &zkouskaChodu, &pznZkouskaChodu, &revTechnik, &merPristroj,
       &celkoveHodnoceni;
 };
@@ -33,11 +33,11 @@ void measurementLiterals(const MeasurementColumns& columns, std::int32_t applian
                          std::vector<std::string>& literals);
 
 // Writes one settings row; the value is cut to its first 50 characters (code points).
-void writeSetting(TSQLiteDatabase& target, const std::string& key, const std::string& value);
+void writeSetting(SqliteDatabase& target, const std::string& key, const std::string& value);
 
 // Writes the settings rows that follow "Verze": the customer's, read from the current row of
 // the customer row result (a missing column value, or no row at all, gives an empty text).
-void writeCustomerSettings(TSQLiteDatabase& target, const source::TADODataSet& customer);
+void writeCustomerSettings(SqliteDatabase& target, const source::SourceQuery& customer);
 
 // How many settings rows a file holds: "Verze" and the customer's.
 int settingsRowCount();

@@ -20,7 +20,7 @@ using Kind = access::Value::Kind;
 constexpr unsigned __int128 kDecimalMax = (static_cast<unsigned __int128>(1) << 96) - 1;
 constexpr int kDecimalMaxScale = 28;
 
-void OperandType(const access::ColumnInfo& column, SumType& type, int& width) {
+void operandType(const access::ColumnInfo& column, SumType& type, int& width) {
   width = 0;
   switch (static_cast<ColumnType>(column.typeCode)) {
     case ColumnType::Boolean: type = SumType::Whole; width = 2; return;
@@ -36,11 +36,11 @@ void OperandType(const access::ColumnInfo& column, SumType& type, int& width) {
     case ColumnType::Text:
     case ColumnType::Memo: type = SumType::Text; return;
     case ColumnType::Numeric: type = SumType::Decimal; return;
-    default: throw EDatabaseError(kExpressionTypeMismatch);
+    default: throw SourceError(kExpressionTypeMismatch);
   }
 }
 
-void Promote(SumType a, int wa, SumType b, int wb, SumType& type, int& width) {
+void promote(SumType a, int wa, SumType b, int wb, SumType& type, int& width) {
   width = 0;
   auto either = [&](SumType t) { return a == t || b == t; };
   if (either(SumType::Date)) type = SumType::Date;
@@ -57,12 +57,12 @@ void Promote(SumType a, int wa, SumType b, int wb, SumType& type, int& width) {
   }
 }
 
-double ParseNumberText(const std::string& text) {
+double parseNumberText(const std::string& text) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
   while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
   std::string s = text.substr(begin, end - begin);
-  const std::string separator = DecimalSeparator();
+  const std::string separator = decimalSeparator();
   if (separator != ".") {
     const auto at = s.find(separator);
     if (at != std::string::npos) s.replace(at, separator.size(), ".");
@@ -71,7 +71,7 @@ double ParseNumberText(const std::string& text) {
   double value = 0;
   const auto result = std::from_chars(s.data(), s.data() + s.size(), value);
   if (s.empty() || result.ec != std::errc() || result.ptr != s.data() + s.size()) {
-    throw EDatabaseError(kCriteriaTypeMismatch);
+    throw SourceError(kCriteriaTypeMismatch);
   }
   return value;
 }
@@ -79,17 +79,17 @@ double ParseNumberText(const std::string& text) {
 std::int64_t ToWhole(const Value& v) {
   if (v.kind == Kind::Boolean) return v.boolean ? -1 : 0;
   if (v.kind == Kind::Integer) return v.integer;
-  throw EDatabaseError(kExpressionTypeMismatch);
+  throw SourceError(kExpressionTypeMismatch);
 }
 
-double DecimalToDouble(const access::Decimal& d) {
-  const std::string text = Uint128ToString(d.mantissa) + "e" + std::to_string(-d.scale);
+double decimalToDouble(const access::Decimal& d) {
+  const std::string text = uint128ToString(d.mantissa) + "e" + std::to_string(-d.scale);
   double value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
   return d.negative ? -value : value;
 }
 
-double ToDouble(const Value& v) {
+double toDouble(const Value& v) {
   switch (v.kind) {
     case Kind::Boolean: return v.boolean ? -1 : 0;
     case Kind::Integer: return static_cast<double>(v.integer);
@@ -97,18 +97,18 @@ double ToDouble(const Value& v) {
     case Kind::Single: return v.single;
     case Kind::Double:
     case Kind::DateTime: return v.real;
-    case Kind::Numeric: return DecimalToDouble(v.numeric);
-    case Kind::Text: return ParseNumberText(v.bytes);
-    default: throw EDatabaseError(kExpressionTypeMismatch);
+    case Kind::Numeric: return decimalToDouble(v.numeric);
+    case Kind::Text: return parseNumberText(v.bytes);
+    default: throw SourceError(kExpressionTypeMismatch);
   }
 }
 
-float ToSingle(const Value& v) {
+float toSingle(const Value& v) {
   switch (v.kind) {
     case Kind::Boolean: return v.boolean ? -1.0f : 0.0f;
     case Kind::Integer: return static_cast<float>(v.integer);
     case Kind::Single: return v.single;
-    default: throw EDatabaseError(kExpressionTypeMismatch);
+    default: throw SourceError(kExpressionTypeMismatch);
   }
 }
 
@@ -117,7 +117,7 @@ std::int64_t ToCurrency(const Value& v) {
     case Kind::Boolean: return v.boolean ? -10000 : 0;
     case Kind::Integer: {
       std::int64_t scaled;
-      if (__builtin_mul_overflow(v.integer, 10000, &scaled)) throw EDatabaseError(kOverflow);
+      if (__builtin_mul_overflow(v.integer, 10000, &scaled)) throw SourceError(kOverflow);
       return scaled;
     }
     case Kind::Currency: return v.integer;
@@ -125,11 +125,11 @@ std::int64_t ToCurrency(const Value& v) {
       // Rounded to four places, ties to even, as the engine converts to Currency.
       const double scaled = std::nearbyint(static_cast<double>(v.single) * 10000.0);
       if (!std::isfinite(scaled) || scaled >= 9223372036854775807.0 || scaled < -9223372036854775808.0) {
-        throw EDatabaseError(kOverflow);
+        throw SourceError(kOverflow);
       }
       return static_cast<std::int64_t>(scaled);
     }
-    default: throw EDatabaseError(kExpressionTypeMismatch);
+    default: throw SourceError(kExpressionTypeMismatch);
   }
 }
 
@@ -139,7 +139,7 @@ unsigned __int128 Pow10(int n) {
   return p;
 }
 
-access::Decimal MakeDecimal(std::int64_t value, int scale) {
+access::Decimal makeDecimal(std::int64_t value, int scale) {
   access::Decimal d;
   d.negative = value < 0;
   d.mantissa = d.negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
@@ -148,7 +148,7 @@ access::Decimal MakeDecimal(std::int64_t value, int scale) {
 }
 
 // Drops `digits` decimal places, rounding ties to even.
-void DropDigits(access::Decimal& d, int digits) {
+void dropDigits(access::Decimal& d, int digits) {
   const unsigned __int128 divisor = Pow10(digits);
   unsigned __int128 q = d.mantissa / divisor;
   const unsigned __int128 r = d.mantissa % divisor;
@@ -158,8 +158,8 @@ void DropDigits(access::Decimal& d, int digits) {
   d.scale -= digits;
 }
 
-access::Decimal SingleToDecimal(float f) {
-  if (!std::isfinite(f)) throw EDatabaseError(kOverflow);
+access::Decimal singleToDecimal(float f) {
+  if (!std::isfinite(f)) throw SourceError(kOverflow);
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, f, std::chars_format::scientific);
   access::Decimal d;
@@ -179,47 +179,47 @@ access::Decimal SingleToDecimal(float f) {
   // value = mantissa * 10^(exponent - (digits - 1))
   const int shift = exponent - (digits - 1);
   if (shift >= 0) {
-    if (shift > 38) throw EDatabaseError(kOverflow);
+    if (shift > 38) throw SourceError(kOverflow);
     d.mantissa *= Pow10(shift);
     d.scale = 0;
   } else {
     d.scale = -shift;
-    if (d.scale > kDecimalMaxScale) DropDigits(d, d.scale - kDecimalMaxScale);
+    if (d.scale > kDecimalMaxScale) dropDigits(d, d.scale - kDecimalMaxScale);
   }
-  if (d.mantissa > kDecimalMax) throw EDatabaseError(kOverflow);
+  if (d.mantissa > kDecimalMax) throw SourceError(kOverflow);
   if (d.mantissa == 0) d.negative = false;
   return d;
 }
 
-access::Decimal ToDecimal(const Value& v) {
+access::Decimal toDecimal(const Value& v) {
   switch (v.kind) {
-    case Kind::Boolean: return MakeDecimal(v.boolean ? -1 : 0, 0);
-    case Kind::Integer: return MakeDecimal(v.integer, 0);
-    case Kind::Currency: return MakeDecimal(v.integer, 4);
-    case Kind::Single: return SingleToDecimal(v.single);
+    case Kind::Boolean: return makeDecimal(v.boolean ? -1 : 0, 0);
+    case Kind::Integer: return makeDecimal(v.integer, 0);
+    case Kind::Currency: return makeDecimal(v.integer, 4);
+    case Kind::Single: return singleToDecimal(v.single);
     case Kind::Numeric: return v.numeric;
-    default: throw EDatabaseError(kExpressionTypeMismatch);
+    default: throw SourceError(kExpressionTypeMismatch);
   }
 }
 
-void Rescale(access::Decimal& d, int scale) {
+void rescale(access::Decimal& d, int scale) {
   while (d.scale < scale) {
-    if (d.mantissa > kDecimalMax / 10) throw EDatabaseError(kOverflow);
+    if (d.mantissa > kDecimalMax / 10) throw SourceError(kOverflow);
     d.mantissa *= 10;
     ++d.scale;
   }
 }
 
-access::Decimal AddDecimal(access::Decimal a, access::Decimal b) {
+access::Decimal addDecimal(access::Decimal a, access::Decimal b) {
   const int scale = std::max(a.scale, b.scale);
-  Rescale(a, scale);
-  Rescale(b, scale);
+  rescale(a, scale);
+  rescale(b, scale);
   access::Decimal r;
   r.scale = scale;
   if (a.negative == b.negative) {
     r.mantissa = a.mantissa + b.mantissa;
     r.negative = a.negative;
-    if (r.mantissa > kDecimalMax) throw EDatabaseError(kOverflow);
+    if (r.mantissa > kDecimalMax) throw SourceError(kOverflow);
   } else if (a.mantissa >= b.mantissa) {
     r.mantissa = a.mantissa - b.mantissa;
     r.negative = a.negative;
@@ -233,43 +233,43 @@ access::Decimal AddDecimal(access::Decimal a, access::Decimal b) {
 
 // Adds `b` to the running sum `acc` in place; `acc` then has the kind of `type`. Each result
 // is computed from both operands before `acc` changes.
-void AddInto(Value& acc, const Value& b, SumType type) {
+void addInto(Value& acc, const Value& b, SumType type) {
   switch (type) {
     case SumType::Whole: {
       std::int64_t r;
-      if (__builtin_add_overflow(ToWhole(acc), ToWhole(b), &r)) throw EDatabaseError(kOverflow);
+      if (__builtin_add_overflow(ToWhole(acc), ToWhole(b), &r)) throw SourceError(kOverflow);
       acc.kind = Kind::Integer;
       acc.integer = r;
       break;
     }
     case SumType::Single: {
-      const float r = ToSingle(acc) + ToSingle(b);
+      const float r = toSingle(acc) + toSingle(b);
       acc.kind = Kind::Single;
       acc.single = r;
       break;
     }
     case SumType::Double:
     case SumType::Date: {
-      const double r = ToDouble(acc) + ToDouble(b);
+      const double r = toDouble(acc) + toDouble(b);
       acc.kind = type == SumType::Double ? Kind::Double : Kind::DateTime;
       acc.real = r;
       break;
     }
     case SumType::Currency: {
       std::int64_t r;
-      if (__builtin_add_overflow(ToCurrency(acc), ToCurrency(b), &r)) throw EDatabaseError(kOverflow);
+      if (__builtin_add_overflow(ToCurrency(acc), ToCurrency(b), &r)) throw SourceError(kOverflow);
       acc.kind = Kind::Currency;
       acc.integer = r;
       break;
     }
     case SumType::Decimal: {
-      const access::Decimal r = AddDecimal(ToDecimal(acc), ToDecimal(b));
+      const access::Decimal r = addDecimal(toDecimal(acc), toDecimal(b));
       acc.kind = Kind::Numeric;
       acc.numeric = r;
       break;
     }
     case SumType::Text:
-      if (acc.kind != Kind::Text || b.kind != Kind::Text) throw EDatabaseError(kExpressionTypeMismatch);
+      if (acc.kind != Kind::Text || b.kind != Kind::Text) throw SourceError(kExpressionTypeMismatch);
       acc.bytes += b.bytes;
       return;
   }
@@ -278,27 +278,27 @@ void AddInto(Value& acc, const Value& b, SumType type) {
 
 }  // namespace
 
-SumPlan PlanSum(const std::vector<access::ColumnInfo>& columns) {
+SumPlan planSum(const std::vector<access::ColumnInfo>& columns) {
   SumPlan plan;
   int width = 0;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     SumType type;
     int w;
-    OperandType(columns[i], type, w);
+    operandType(columns[i], type, w);
     plan.operandTypes.push_back(type);
     plan.operandWidths.push_back(w);
     if (i == 0) {
       plan.result = type;
       width = w;
     } else {
-      Promote(plan.result, width, type, w, plan.result, width);
+      promote(plan.result, width, type, w, plan.result, width);
     }
     plan.stepTypes.push_back(plan.result);
   }
   return plan;
 }
 
-FieldType SumFieldType(SumType type) {
+FieldType sumFieldType(SumType type) {
   switch (type) {
     case SumType::Whole: return FieldType::LargeInt;
     case SumType::Single: return FieldType::Single;
@@ -311,11 +311,11 @@ FieldType SumFieldType(SumType type) {
   return FieldType::Unsupported;
 }
 
-Value EvaluateSum(const SumPlan& plan, std::span<const Value* const> operands) {
+Value evaluateSum(const SumPlan& plan, std::span<const Value* const> operands) {
   for (const Value* v : operands)
     if (v->kind == Kind::Null) return Value{};
   Value sum = *operands[0];
-  for (std::size_t i = 1; i < operands.size(); ++i) AddInto(sum, *operands[i], plan.stepTypes[i]);
+  for (std::size_t i = 1; i < operands.size(); ++i) addInto(sum, *operands[i], plan.stepTypes[i]);
   return sum;
 }
 

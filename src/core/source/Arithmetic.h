@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "access/AccessFile.h"
-#include "source/AdoData.h"
+#include "source/SourceDatabase.h"
 
 namespace dravelo::source::detail {
 
@@ -26,12 +26,12 @@ struct SumPlan {
   SumType result = SumType::Whole;
 };
 
-// Throws EDatabaseError when a column cannot take part in "+" (GUID, binary, OLE).
-SumPlan PlanSum(const std::vector<access::ColumnInfo>& columns);
+// Throws SourceError when a column cannot take part in "+" (GUID, binary, OLE).
+SumPlan planSum(const std::vector<access::ColumnInfo>& columns);
 
-FieldType SumFieldType(SumType type);
+FieldType sumFieldType(SumType type);
 
-// Throws EDatabaseError on a text that is no number where a number is needed, or on overflow.
-access::Value EvaluateSum(const SumPlan& plan, std::span<const access::Value* const> operands);
+// Throws SourceError on a text that is no number where a number is needed, or on overflow.
+access::Value evaluateSum(const SumPlan& plan, std::span<const access::Value* const> operands);
 
 }  // namespace dravelo::source::detail

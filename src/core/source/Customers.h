@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "source/AdoData.h"
+#include "source/SourceDatabase.h"
 
 namespace dravelo::source {
 
@@ -12,9 +12,9 @@ struct Customer {
   std::string name;  // after it
 };
 
-// The rows of Query::CustomerList in its order, Id and Firma read as text. An Id whose text holds
-// "=" splits there, as the list line always split. Throws EDatabaseError as the query does; its
+// The rows of QueryKind::CustomerList in its order, Id and Firma read as text. An Id whose text holds
+// "=" splits there, as the list line always split. Throws SourceError as the query does; its
 // errors name the data set "ADODataSet_Funkce".
-std::vector<Customer> ListCustomers(TADOConnection& connection);
+std::vector<Customer> listCustomers(SourceDatabase& connection);
 
 }  // namespace dravelo::source

@@ -40,7 +40,7 @@ constexpr std::uint32_t kRowsBeforeReserve = 1024;
 // Once the first rows are in, room is made for the rows the table says it holds, so that the
 // index is not copied again and again as it grows. The table's count comes from the file and is
 // capped, so a damaged count cannot reserve unbounded memory.
-void ReserveForTable(MeasurementIndex& index, std::uint32_t storedRows, std::uint32_t rowsSoFar) {
+void reserveForTable(MeasurementIndex& index, std::uint32_t storedRows, std::uint32_t rowsSoFar) {
   constexpr std::size_t kMaxRows = (std::size_t{256} << 20) / sizeof(MeasurementIndex::StoredRow);
   if (rowsSoFar == 0 || storedRows <= rowsSoFar) return;
   index.rows.reserve(std::min<std::size_t>(storedRows, kMaxRows));
@@ -48,46 +48,46 @@ void ReserveForTable(MeasurementIndex& index, std::uint32_t storedRows, std::uin
 
 }  // namespace
 
-std::vector<std::uint32_t>* MeasurementIndex::Joined::Add(const Value& id) {
+std::vector<std::uint32_t>* MeasurementIndex::Joined::add(const Value& id) {
   if (const auto whole = WholeJoinKey(id)) return &byWholeId[*whole];
-  if (const auto key = JoinKey(id)) return &byId[*key];
+  if (const auto key = joinKey(id)) return &byId[*key];
   return nullptr;  // a null Id joins nothing
 }
 
-const std::vector<std::uint32_t>* MeasurementIndex::Joined::Find(const Value& reference) const {
+const std::vector<std::uint32_t>* MeasurementIndex::Joined::find(const Value& reference) const {
   if (const auto whole = WholeJoinKey(reference)) {
     const auto found = byWholeId.find(*whole);
     return found == byWholeId.end() ? nullptr : &found->second;
   }
-  const auto key = JoinKey(reference);
+  const auto key = joinKey(reference);
   if (!key) return nullptr;
   const auto found = byId.find(*key);
   return found == byId.end() ? nullptr : &found->second;
 }
 
-std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database& db, Yielder& yielder) {
+std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database& db, Yielder& yielder) {
   auto index = std::make_unique<MeasurementIndex>();
-  auto mereni = RequireTable(db, "Mereni");
-  auto technicians = RequireTable(db, "RevTechnik");
-  auto instruments = RequireTable(db, "MerPristroj");
+  auto mereni = requireTable(db, "Mereni");
+  auto technicians = requireTable(db, "RevTechnik");
+  auto instruments = requireTable(db, "MerPristroj");
 
   std::vector<int> mCols;
-  for (int i = 0; i < mCount; ++i) mCols.push_back(RequireColumn(*mereni, kMereniNames[i], "Mereni"));
-  std::vector<int> tCols = {RequireColumn(*technicians, "Osoba", "RevTechnik"),
-                            RequireColumn(*technicians, "Osvedceni", "RevTechnik")};
-  std::vector<int> pCols = {RequireColumn(*instruments, "TypPristroje", "MerPristroj"),
-                            RequireColumn(*instruments, "SerioveCislo", "MerPristroj")};
+  for (int i = 0; i < mCount; ++i) mCols.push_back(requireColumn(*mereni, kMereniNames[i], "Mereni"));
+  std::vector<int> tCols = {requireColumn(*technicians, "Osoba", "RevTechnik"),
+                            requireColumn(*technicians, "Osvedceni", "RevTechnik")};
+  std::vector<int> pCols = {requireColumn(*instruments, "TypPristroje", "MerPristroj"),
+                            requireColumn(*instruments, "SerioveCislo", "MerPristroj")};
 
   // KalList stands without a table name: exactly one of the three tables must have it.
-  const int kalM = mereni->FindColumn("KalList");
-  const int kalT = technicians->FindColumn("KalList");
-  const int kalP = instruments->FindColumn("KalList");
+  const int kalM = mereni->findColumn("KalList");
+  const int kalT = technicians->findColumn("KalList");
+  const int kalP = instruments->findColumn("KalList");
   const int kalCount = (kalM >= 0) + (kalT >= 0) + (kalP >= 0);
   if (kalCount == 0) {
-    throw EDatabaseError(kKalListMissing);
+    throw SourceError(kKalListMissing);
   }
   if (kalCount > 1) {
-    throw EDatabaseError(kKalListAmbiguous);
+    throw SourceError(kKalListAmbiguous);
   }
   if (kalM >= 0) {
     index->kalList = KalListIn::Mereni;
@@ -100,61 +100,61 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
     pCols.push_back(kalP);
   }
 
-  const int tId = RequireColumn(*technicians, "Id", "RevTechnik");
-  const int pId = RequireColumn(*instruments, "Id", "MerPristroj");
+  const int tId = requireColumn(*technicians, "Id", "RevTechnik");
+  const int pId = requireColumn(*instruments, "Id", "MerPristroj");
 
-  const auto& mc = mereni->Columns();
+  const auto& mc = mereni->columns();
   auto column = [&](int which) { return mc[static_cast<std::size_t>(mCols[static_cast<std::size_t>(which)])]; };
-  index->izOdpor = PlanSum({column(mIz1), column(mIz2), column(mIz3), column(mIz4), column(mIz5)});
-  index->dotykProud = PlanSum({column(mProudOchrVodicem), column(mDotykProud)});
-  index->rozdilProud = PlanSum({column(mRozdilProud), column(mDotykRozdilProud)});
-  index->nahradUnikProud = PlanSum({column(mNahrad1), column(mNahrad2)});
+  index->izOdpor = planSum({column(mIz1), column(mIz2), column(mIz3), column(mIz4), column(mIz5)});
+  index->dotykProud = planSum({column(mProudOchrVodicem), column(mDotykProud)});
+  index->rozdilProud = planSum({column(mRozdilProud), column(mDotykRozdilProud)});
+  index->nahradUnikProud = planSum({column(mNahrad1), column(mNahrad2)});
 
-  if (CategoryOf(column(mSpotrebicId)) != Category::Number) throw EDatabaseError(kCriteriaTypeMismatch);
+  if (categoryOf(column(mSpotrebicId)) != Category::Number) throw SourceError(kCriteriaTypeMismatch);
   auto joinable = [](const ColumnInfo& a, const ColumnInfo& b) {
-    const Category ca = CategoryOf(a), cb = CategoryOf(b);
+    const Category ca = categoryOf(a), cb = categoryOf(b);
     return ca == cb && ca != Category::Other;
   };
-  if (!joinable(column(mRevTechnikId), technicians->Columns()[static_cast<std::size_t>(tId)]) ||
-      !joinable(column(mMerPristrojId), instruments->Columns()[static_cast<std::size_t>(pId)])) {
-    throw EDatabaseError(kJoinTypeMismatch);
+  if (!joinable(column(mRevTechnikId), technicians->columns()[static_cast<std::size_t>(tId)]) ||
+      !joinable(column(mMerPristrojId), instruments->columns()[static_cast<std::size_t>(pId)])) {
+    throw SourceError(kJoinTypeMismatch);
   }
 
-  std::vector<FieldType> resultTypes = {FieldTypeOf(column(mId)),
-                                       FieldTypeOf(column(mSpotrebicId)),
-                                       FieldTypeOf(column(mProhlidka)),
-                                       FieldTypeOf(column(mPznKProhlidce)),
-                                       SumFieldType(index->izOdpor.result),
-                                       FieldTypeOf(column(mOdporOchrVodice)),
-                                       SumFieldType(index->dotykProud.result),
-                                       SumFieldType(index->rozdilProud.result),
-                                       SumFieldType(index->nahradUnikProud.result),
-                                       FieldTypeOf(column(mDatumRevize)),
-                                       FieldTypeOf(column(mTerminPristiRev)),
-                                       FieldTypeOf(column(mZkouskaChodu)),
-                                       FieldTypeOf(column(mPznZkouskaChodu)),
+  std::vector<FieldType> resultTypes = {fieldTypeOf(column(mId)),
+                                       fieldTypeOf(column(mSpotrebicId)),
+                                       fieldTypeOf(column(mProhlidka)),
+                                       fieldTypeOf(column(mPznKProhlidce)),
+                                       sumFieldType(index->izOdpor.result),
+                                       fieldTypeOf(column(mOdporOchrVodice)),
+                                       sumFieldType(index->dotykProud.result),
+                                       sumFieldType(index->rozdilProud.result),
+                                       sumFieldType(index->nahradUnikProud.result),
+                                       fieldTypeOf(column(mDatumRevize)),
+                                       fieldTypeOf(column(mTerminPristiRev)),
+                                       fieldTypeOf(column(mZkouskaChodu)),
+                                       fieldTypeOf(column(mPznZkouskaChodu)),
                                        FieldType::Memo,
                                        FieldType::Memo,
-                                       FieldTypeOf(column(mCelkoveHodnoceni))};
+                                       fieldTypeOf(column(mCelkoveHodnoceni))};
   index->columns = std::make_shared<const ResultColumns>(
       std::vector<std::string>(std::begin(kResultNames), std::end(kResultNames)), std::move(resultTypes));
 
   // One scan of Mereni: only rows whose Spotrebic_id is a whole number can equal an Id.
   {
-    access::RowCursor cursor = db.Scan(mereni, {mCols[mSpotrebicId]});
-    while (cursor.Next()) {
-      yielder.Row();
-      const auto key = WholeValue(cursor.Get(0));
+    access::RowCursor cursor = db.scan(mereni, {mCols[mSpotrebicId]});
+    while (cursor.next()) {
+      yielder.row();
+      const auto key = wholeValue(cursor.get(0));
       if (!key) continue;
       if (index->rows.size() == kRowsBeforeReserve)
-        ReserveForTable(*index, mereni->StoredRowCount(), kRowsBeforeReserve);
-      const access::RowPlace place = cursor.Place();
+        reserveForTable(*index, mereni->StoredRowCount(), kRowsBeforeReserve);
+      const access::RowPlace place = cursor.place();
       index->rows.push_back({*key, place.page, place.slot});
       index->storedBytes += cursor.StoredRow().size();
     }
-    SortByAppliance(index->rows);
+    sortByAppliance(index->rows);
     index->rows.shrink_to_fit();
-    index->decoder = db.Decoder(mereni, mCols);
+    index->decoder = db.decoder(mereni, mCols);
     index->decodedBefore.assign(index->rows.size(), false);
   }
 
@@ -162,14 +162,14 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
                         Joined& out) {
     const std::size_t values = cols.size();
     cols.push_back(idColumn);
-    access::RowCursor cursor = db.Scan(table, cols);
+    access::RowCursor cursor = db.scan(table, cols);
     std::uint32_t row = 0;
-    while (cursor.Next()) {
-      yielder.Row();
-      std::vector<std::uint32_t>* rows = out.Add(cursor.Get(values));
+    while (cursor.next()) {
+      yielder.row();
+      std::vector<std::uint32_t>* rows = out.add(cursor.get(values));
       if (!rows) continue;
-      out.pair.push_back(TextForm(cursor.Get(0)) + ", " + TextForm(cursor.Get(1)));
-      if (values > 2) out.kalList.push_back(TextForm(cursor.Get(2)));
+      out.pair.push_back(textForm(cursor.get(0)) + ", " + textForm(cursor.get(1)));
+      if (values > 2) out.kalList.push_back(textForm(cursor.get(2)));
       rows->push_back(row++);
     }
   };
@@ -181,7 +181,7 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::Build(const access::Database
 // Rows in stored order sorted by appliance, keeping stored order within one appliance: a
 // radix sort on the Id's distance from the smallest, 11 bits at a time, only as many passes as
 // the Ids' range needs (two for a million). Each pass is stable.
-void MeasurementIndex::SortByAppliance(StoredRows& rows) {
+void MeasurementIndex::sortByAppliance(StoredRows& rows) {
   if (rows.size() < 2) return;
   const auto [low, high] = std::minmax_element(rows.begin(), rows.end(), [](const StoredRow& a, const StoredRow& b) {
     return a.appliance < b.appliance;
@@ -211,7 +211,7 @@ void MeasurementIndex::SortByAppliance(StoredRows& rows) {
 constexpr std::uint64_t kMinBatchBytes = std::uint64_t{8} << 20;
 constexpr std::uint64_t kMaxBatchBytes = std::uint64_t{40} << 20;
 
-void MeasurementIndex::Load(std::int64_t applianceId, const std::vector<std::int64_t>& plan,
+void MeasurementIndex::load(std::int64_t applianceId, const std::vector<std::int64_t>& plan,
                             std::uint64_t batchBytes, Yielder& yielder) const {
   ++batchesRead;
   batch.clear();
@@ -223,7 +223,7 @@ void MeasurementIndex::Load(std::int64_t applianceId, const std::vector<std::int
   // more memory than a large customer of a large file needs.
   if (batchBytes == 0) batchBytes = std::clamp<std::uint64_t>(storedBytes / 6, kMinBatchBytes, kMaxBatchBytes);
   const auto take = [&](std::int64_t appliance) {
-    const auto [first, last] = Range(appliance);
+    const auto [first, last] = range(appliance);
     if (first == last || !loadedFrom.emplace(first, wanted.size()).second) return;
     for (std::size_t i = first; i < last; ++i)
       wanted.push_back({access::RowPlace{rows[i].page, rows[i].slot}, static_cast<std::uint32_t>(wanted.size())});
@@ -231,7 +231,7 @@ void MeasurementIndex::Load(std::int64_t applianceId, const std::vector<std::int
   take(applianceId);
   // Planned appliances without rows are asked for without being read.
   const auto withoutRows = [this](std::int64_t appliance) {
-    const auto [first, last] = Range(appliance);
+    const auto [first, last] = range(appliance);
     return first == last;
   };
   while (planNext < plan.size() && plan[planNext] != applianceId && withoutRows(plan[planNext])) ++planNext;
@@ -252,9 +252,9 @@ void MeasurementIndex::Load(std::int64_t applianceId, const std::vector<std::int
   loaded.resize(byPage.size());
   batch.reserve(byPage.size() * bytesPerRow + byPage.size() * bytesPerRow / 8);
   for (const Wanted& w : byPage) {
-    yielder.Row();
+    yielder.row();
     std::uint32_t page = 0;
-    const std::string_view bytes = decoder.StoredRowAt(w.place, page);
+    const std::string_view bytes = decoder.storedRowAt(w.place, page);
     loaded[w.index] = {page, batch.size(), static_cast<std::uint32_t>(bytes.size())};
     batch.append(bytes);
   }
@@ -265,9 +265,9 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId, const std::vector<
   ResultTable result;
   result.columns = columns;
 
-  const auto [first, last] = Range(applianceId);
+  const auto [first, last] = range(applianceId);
   // An appliance's rows are read together, so its first row tells whether all are here.
-  if (first < last && !loadedFrom.count(first)) Load(applianceId, plan, batchBytes, yielder);
+  if (first < last && !loadedFrom.count(first)) load(applianceId, plan, batchBytes, yielder);
   const auto firstLoaded = loaded.begin() + static_cast<std::ptrdiff_t>(first < last ? loadedFrom.at(first) : 0);
 
   std::vector<Value>& out = result.decoded;  // row after row, kResultCount values each
@@ -285,24 +285,24 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId, const std::vector<
 
   for (std::size_t position = first; position < last; ++position) {
     const Loaded& at = firstLoaded[static_cast<std::ptrdiff_t>(position - first)];
-    decoder.Decode(std::string_view(batch).substr(at.offset, at.length), at.page, !decodedBefore[position]);
+    decoder.decode(std::string_view(batch).substr(at.offset, at.length), at.page, !decodedBefore[position]);
     decodedBefore[position] = true;
-    const auto m = [this](int c) -> const Value& { return decoder.Get(static_cast<std::size_t>(c)); };
+    const auto m = [this](int c) -> const Value& { return decoder.get(static_cast<std::size_t>(c)); };
     auto sum = [&](const SumPlan& plan, std::initializer_list<int> cols) {
       const Value* operands[5];
       std::size_t count = 0;
       for (int c : cols) operands[count++] = &m(c);
-      return EvaluateSum(plan, std::span<const Value* const>(operands, count));
+      return evaluateSum(plan, std::span<const Value* const>(operands, count));
     };
     Value izOdporValue = sum(izOdpor, {mIz1, mIz2, mIz3, mIz4, mIz5});
     Value dotykValue = sum(dotykProud, {mProudOchrVodicem, mDotykProud});
     Value rozdilValue = sum(rozdilProud, {mRozdilProud, mDotykRozdilProud});
     Value nahradValue = sum(nahradUnikProud, {mNahrad1, mNahrad2});
-    const std::string kalInMereni = kalList == KalListIn::Mereni ? TextForm(m(mCount)) : std::string();
+    const std::string kalInMereni = kalList == KalListIn::Mereni ? textForm(m(mCount)) : std::string();
 
     // Left joins: a missing or unknown reference keeps the row with the joined columns null.
-    const auto* techRows = technicians.Find(m(mRevTechnikId));
-    const auto* instRows = instruments.Find(m(mMerPristrojId));
+    const auto* techRows = technicians.find(m(mRevTechnikId));
+    const auto* instRows = instruments.find(m(mMerPristrojId));
     const std::size_t techCount = techRows ? techRows->size() : 1;
     const std::size_t instCount = instRows ? instRows->size() : 1;
     for (std::size_t ti = 0; ti < techCount; ++ti) {
@@ -323,7 +323,7 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId, const std::vector<
         // others copy them.
         const bool last = ti + 1 == techCount && pi + 1 == instCount;
         auto take = [&](Value& v) -> Value { return last ? std::move(v) : v; };
-        auto column = [&](int c) -> Value { return last ? decoder.Take(static_cast<std::size_t>(c)) : m(c); };
+        auto column = [&](int c) -> Value { return last ? decoder.take(static_cast<std::size_t>(c)) : m(c); };
         out.push_back(column(mId));
         out.push_back(column(mSpotrebicId));
         out.push_back(column(mProhlidka));
@@ -350,7 +350,7 @@ ResultTable MeasurementIndex::Query(std::int64_t applianceId, const std::vector<
   constexpr auto width = static_cast<std::size_t>(kResultCount);
   const std::size_t rows = out.size() / width;
   const auto before = [&out](std::size_t a, std::size_t b) {
-    return CompareForOrder(out[a * width + kDatumResult], out[b * width + kDatumResult]) < 0;
+    return compareForOrder(out[a * width + kDatumResult], out[b * width + kDatumResult]) < 0;
   };
   bool ordered = true;
   for (std::size_t i = 1; i < rows && ordered; ++i) ordered = !before(i, i - 1);

@@ -31,8 +31,8 @@ struct MeasurementIndex {
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> byWholeId;
     std::unordered_map<std::string, std::vector<std::uint32_t>> byId;
 
-    std::vector<std::uint32_t>* Add(const access::Value& id);
-    const std::vector<std::uint32_t>* Find(const access::Value& reference) const;
+    std::vector<std::uint32_t>* add(const access::Value& id);
+    const std::vector<std::uint32_t>* find(const access::Value& reference) const;
   };
 
   // Where a row is, kept next to its appliance: a few bytes per row, not the row itself. The
@@ -81,8 +81,8 @@ struct MeasurementIndex {
   SumPlan izOdpor, dotykProud, rozdilProud, nahradUnikProud;
   std::shared_ptr<const ResultColumns> columns;  // of every result
 
-  static std::unique_ptr<MeasurementIndex> Build(const access::Database& db, Yielder& yielder);
-  static void SortByAppliance(StoredRows& rows);
+  static std::unique_ptr<MeasurementIndex> build(const access::Database& db, Yielder& yielder);
+  static void sortByAppliance(StoredRows& rows);
   // `plan`: the appliances the queries will ask for, in that order (may be empty). `batchBytes`:
   // stored bytes a batch reads before it stops taking planned appliances (0: a size that suits the
   // file); the appliance asked for is always read whole.
@@ -92,9 +92,9 @@ struct MeasurementIndex {
  private:
   // Reads the rows of `applianceId`, and of the appliances planned after it as far as a batch
   // allows, into `batch`, dropping the batch before.
-  void Load(std::int64_t applianceId, const std::vector<std::int64_t>& plan, std::uint64_t batchBytes,
+  void load(std::int64_t applianceId, const std::vector<std::int64_t>& plan, std::uint64_t batchBytes,
             Yielder& yielder) const;
-  std::pair<std::size_t, std::size_t> Range(std::int64_t applianceId) const {
+  std::pair<std::size_t, std::size_t> range(std::int64_t applianceId) const {
     const auto range = std::equal_range(rows.begin(), rows.end(), applianceId, ByAppliance{});
     return {static_cast<std::size_t>(range.first - rows.begin()), static_cast<std::size_t>(range.second - rows.begin())};
   }

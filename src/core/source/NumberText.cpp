@@ -15,10 +15,10 @@ namespace {
 // Significant digits (no leading zeros; "0" for zero) with the decimal exponent of the first
 // digit, written in the general notation; trailing zeros are dropped here. Nothing is reserved:
 // most texts fit in the string itself and need no memory of their own.
-std::string FormatGeneral(bool negative, std::string_view digits, int exponent) {
+std::string formatGeneral(bool negative, std::string_view digits, int exponent) {
   while (digits.size() > 1 && digits.back() == '0') digits.remove_suffix(1);
   if (digits == "0") return "0";
-  const std::string& separator = DecimalSeparator();
+  const std::string& separator = decimalSeparator();
   std::string text;
   if (negative) text += '-';
   if (exponent >= -4 && exponent < 15) {
@@ -81,20 +81,20 @@ struct Scientific {
     if (count == 0) digits[count++] = '0';
   }
 
-  std::string General() const { return FormatGeneral(negative, std::string_view(digits, count), exponent); }
+  std::string general() const { return formatGeneral(negative, std::string_view(digits, count), exponent); }
 };
 
-std::string FromScientific(std::string_view text) { return Scientific(text).General(); }
+std::string fromScientific(std::string_view text) { return Scientific(text).general(); }
 
-std::string NonFinite(double value) {
+std::string nonFinite(double value) {
   if (std::isnan(value)) return "NAN";
   return value < 0 ? "-INF" : "INF";
 }
 
 }  // namespace
 
-std::string FormatDouble(double value) {
-  if (!std::isfinite(value)) return NonFinite(value);
+std::string formatDouble(double value) {
+  if (!std::isfinite(value)) return nonFinite(value);
   if (value == 0) return "0";
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
@@ -110,7 +110,7 @@ std::string FormatDouble(double value) {
     const bool halfway = number.count == 16 && number.digits[15] == '5';
     if (halfway || std::fabs(value) < std::numeric_limits<double>::min()) {
       result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
-      return FromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+      return fromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
     }
     const bool up = number.digits[15] >= '5';
     number.count = 15;
@@ -126,20 +126,20 @@ std::string FormatDouble(double value) {
     }
   } else if (std::fabs(value) < std::numeric_limits<double>::min()) {
     result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
-    return FromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+    return fromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
   }
-  return number.General();
+  return number.general();
 }
 
-std::string FormatSingle(float value) {
-  if (!std::isfinite(value)) return NonFinite(value);
+std::string formatSingle(float value) {
+  if (!std::isfinite(value)) return nonFinite(value);
   if (value == 0) return "0";
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  return FromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+  return fromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
-std::string Uint128ToString(unsigned __int128 value) {
+std::string uint128ToString(unsigned __int128 value) {
   if (value == 0) return "0";
   char buffer[48];
   int pos = sizeof buffer;
@@ -150,8 +150,8 @@ std::string Uint128ToString(unsigned __int128 value) {
   return std::string(buffer + pos, sizeof buffer - pos);
 }
 
-std::string FormatDecimal(bool negative, unsigned __int128 mantissa, int scale) {
-  std::string digits = Uint128ToString(mantissa);
+std::string formatDecimal(bool negative, unsigned __int128 mantissa, int scale) {
+  std::string digits = uint128ToString(mantissa);
   if (mantissa == 0) return "0";
   if (scale <= 0) {
     digits.append(static_cast<std::size_t>(-scale), '0');
@@ -165,17 +165,17 @@ std::string FormatDecimal(bool negative, unsigned __int128 mantissa, int scale) 
   std::string text = negative ? "-" : "";
   text += whole;
   if (!frac.empty()) {
-    text += DecimalSeparator();
+    text += decimalSeparator();
     text += frac;
   }
   return text;
 }
 
-std::string FormatCurrency(std::int64_t scaled) {
+std::string formatCurrency(std::int64_t scaled) {
   const bool negative = scaled < 0;
   // Through unsigned arithmetic so that the most negative value keeps its digits.
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
-  return FormatDecimal(negative, magnitude, 4);
+  return formatDecimal(negative, magnitude, 4);
 }
 
 }  // namespace dravelo::source

@@ -15,7 +15,7 @@ enum Tag : unsigned char {
 };
 
 // Writes the varint at `out`; returns the end. At most 10 bytes.
-char* PutVarint(char* out, std::uint64_t v) {
+char* putVarint(char* out, std::uint64_t v) {
   while (v >= 0x80) {
     *out++ = static_cast<char>((v & 0x7F) | 0x80);
     v >>= 7;
@@ -24,7 +24,7 @@ char* PutVarint(char* out, std::uint64_t v) {
   return out;
 }
 
-std::uint64_t GetVarint(const unsigned char*& p) {
+std::uint64_t getVarint(const unsigned char*& p) {
   std::uint64_t v = 0;
   int shift = 0;
   while (true) {
@@ -43,28 +43,28 @@ std::int64_t UnZigZag(std::uint64_t v) {
 }
 
 template <typename T>
-char* PutRaw(char* out, const T& v) {
+char* putRaw(char* out, const T& v) {
   std::memcpy(out, &v, sizeof v);
   return out + sizeof v;
 }
 template <typename T>
-T GetRaw(const unsigned char*& p) {
+T getRaw(const unsigned char*& p) {
   T v;
   std::memcpy(&v, p, sizeof v);
   p += sizeof v;
   return v;
 }
 
-void Skip(const unsigned char*& p) {
+void skip(const unsigned char*& p) {
   switch (*p++) {
     case kNull: case kFalse: case kTrue: return;
-    case kDeferred: GetVarint(p); GetVarint(p); return;
-    case kInteger: case kCurrency: GetVarint(p); return;
+    case kDeferred: getVarint(p); getVarint(p); return;
+    case kInteger: case kCurrency: getVarint(p); return;
     case kSingle: p += sizeof(float); return;
     case kDouble: case kDateTime: p += sizeof(double); return;
     case kNumeric: p += 2 + sizeof(unsigned __int128); return;
     default: {
-      const std::uint64_t n = GetVarint(p);
+      const std::uint64_t n = getVarint(p);
       p += n;
       return;
     }
@@ -73,14 +73,14 @@ void Skip(const unsigned char*& p) {
 
 }  // namespace
 
-void PackedRows::BeginRow() { rowStart_.push_back(data_.size()); }
+void PackedRows::beginRow() { m_rowStart.push_back(m_data.size()); }
 
-void PackedRows::Reserve(std::size_t rows, std::size_t bytes) {
-  rowStart_.reserve(rows);
-  data_.reserve(bytes);
+void PackedRows::reserve(std::size_t rows, std::size_t bytes) {
+  m_rowStart.reserve(rows);
+  m_data.reserve(bytes);
 }
 
-void PackedRows::Append(const access::Value& v) {
+void PackedRows::append(const access::Value& v) {
   // Tag and fixed payload are put together first and appended at once.
   char head[2 + sizeof(unsigned __int128) + 1];
   char* p = head;
@@ -90,22 +90,22 @@ void PackedRows::Append(const access::Value& v) {
     case Kind::Integer:
     case Kind::Currency:
       *p++ = static_cast<char>(v.kind == Kind::Integer ? kInteger : kCurrency);
-      p = PutVarint(p, ZigZag(v.integer));
+      p = putVarint(p, ZigZag(v.integer));
       break;
     case Kind::Single:
       *p++ = static_cast<char>(kSingle);
-      p = PutRaw(p, v.single);
+      p = putRaw(p, v.single);
       break;
     case Kind::Double:
     case Kind::DateTime:
       *p++ = static_cast<char>(v.kind == Kind::Double ? kDouble : kDateTime);
-      p = PutRaw(p, v.real);
+      p = putRaw(p, v.real);
       break;
     case Kind::Numeric:
       *p++ = static_cast<char>(kNumeric);
       *p++ = static_cast<char>(v.numeric.negative ? 1 : 0);
       *p++ = static_cast<char>(static_cast<signed char>(v.numeric.scale));
-      p = PutRaw(p, v.numeric.mantissa);
+      p = putRaw(p, v.numeric.mantissa);
       break;
     case Kind::Text:
     case Kind::Binary:
@@ -115,43 +115,43 @@ void PackedRows::Append(const access::Value& v) {
                                : v.kind == Kind::Binary ? kBinary
                                : v.kind == Kind::Guid   ? kGuid
                                                         : kUnsupported);
-      p = PutVarint(p, v.bytes.size());
-      data_.append(head, static_cast<std::size_t>(p - head));
-      data_ += v.bytes;
+      p = putVarint(p, v.bytes.size());
+      m_data.append(head, static_cast<std::size_t>(p - head));
+      m_data += v.bytes;
       return;
   }
-  data_.append(head, static_cast<std::size_t>(p - head));
+  m_data.append(head, static_cast<std::size_t>(p - head));
 }
 
-void PackedRows::AppendDeferred(access::RowPlace place) {
+void PackedRows::appendDeferred(access::RowPlace place) {
   char head[1 + 2 * 10];
   char* p = head;
   *p++ = static_cast<char>(kDeferred);
-  p = PutVarint(p, place.page);
-  p = PutVarint(p, place.slot);
-  data_.append(head, static_cast<std::size_t>(p - head));
+  p = putVarint(p, place.page);
+  p = putVarint(p, place.slot);
+  m_data.append(head, static_cast<std::size_t>(p - head));
 }
 
-std::optional<access::RowPlace> PackedRows::Deferred(std::size_t row, std::size_t column) const {
-  const unsigned char* p = Seek(row, column);
+std::optional<access::RowPlace> PackedRows::deferred(std::size_t row, std::size_t column) const {
+  const unsigned char* p = seek(row, column);
   if (*p++ != kDeferred) return std::nullopt;
   access::RowPlace place;
-  place.page = static_cast<std::uint32_t>(GetVarint(p));
-  place.slot = static_cast<std::uint16_t>(GetVarint(p));
+  place.page = static_cast<std::uint32_t>(getVarint(p));
+  place.slot = static_cast<std::uint16_t>(getVarint(p));
   return place;
 }
 
-const unsigned char* PackedRows::Seek(std::size_t row, std::size_t column) const {
-  if (row >= rowStart_.size()) throw std::out_of_range("PackedRows: row out of range");
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(data_.data()) + rowStart_[row];
-  for (std::size_t i = 0; i < column; ++i) Skip(p);
+const unsigned char* PackedRows::seek(std::size_t row, std::size_t column) const {
+  if (row >= m_rowStart.size()) throw std::out_of_range("PackedRows: row out of range");
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(m_data.data()) + m_rowStart[row];
+  for (std::size_t i = 0; i < column; ++i) skip(p);
   return p;
 }
 
 namespace {
 
 // Decodes into `v` in place, so that a reused row keeps its text buffers.
-void DecodeInto(const unsigned char*& p, access::Value& v) {
+void decodeInto(const unsigned char*& p, access::Value& v) {
   // Scalars as a fresh value has them; the text buffer is kept for reuse.
   v.boolean = false;
   v.integer = 0;
@@ -163,8 +163,8 @@ void DecodeInto(const unsigned char*& p, access::Value& v) {
     case kNull: v.kind = Kind::Null; break;
     case kDeferred:
       // Read again by the result that keeps it; here it stands for a value not at hand.
-      GetVarint(p);
-      GetVarint(p);
+      getVarint(p);
+      getVarint(p);
       v.kind = Kind::Unsupported;
       break;
     case kFalse: case kTrue:
@@ -173,25 +173,25 @@ void DecodeInto(const unsigned char*& p, access::Value& v) {
       break;
     case kInteger: case kCurrency:
       v.kind = tag == kInteger ? Kind::Integer : Kind::Currency;
-      v.integer = UnZigZag(GetVarint(p));
+      v.integer = UnZigZag(getVarint(p));
       break;
     case kSingle:
       v.kind = Kind::Single;
-      v.single = GetRaw<float>(p);
+      v.single = getRaw<float>(p);
       break;
     case kDouble: case kDateTime:
       v.kind = tag == kDouble ? Kind::Double : Kind::DateTime;
-      v.real = GetRaw<double>(p);
+      v.real = getRaw<double>(p);
       break;
     case kNumeric:
       v.kind = Kind::Numeric;
       v.numeric.negative = *p++ != 0;
       v.numeric.scale = static_cast<signed char>(*p++);
-      v.numeric.mantissa = GetRaw<unsigned __int128>(p);
+      v.numeric.mantissa = getRaw<unsigned __int128>(p);
       break;
     default: {
       v.kind = tag == kText ? Kind::Text : tag == kBinary ? Kind::Binary : tag == kGuid ? Kind::Guid : Kind::Unsupported;
-      const std::uint64_t n = GetVarint(p);
+      const std::uint64_t n = getVarint(p);
       v.bytes.assign(reinterpret_cast<const char*>(p), n);
       p += n;
       return;
@@ -202,19 +202,19 @@ void DecodeInto(const unsigned char*& p, access::Value& v) {
 
 }  // namespace
 
-access::Value PackedRows::Get(std::size_t row, std::size_t column) const {
-  const unsigned char* p = Seek(row, column);
+access::Value PackedRows::get(std::size_t row, std::size_t column) const {
+  const unsigned char* p = seek(row, column);
   access::Value v;
-  DecodeInto(p, v);
+  decodeInto(p, v);
   return v;
 }
 
-bool PackedRows::IsNull(std::size_t row, std::size_t column) const { return *Seek(row, column) == kNull; }
+bool PackedRows::isNull(std::size_t row, std::size_t column) const { return *seek(row, column) == kNull; }
 
-void PackedRows::ReadRow(std::size_t row, std::size_t count, std::vector<access::Value>& out) const {
+void PackedRows::readRow(std::size_t row, std::size_t count, std::vector<access::Value>& out) const {
   out.resize(count);
-  const unsigned char* p = Seek(row, 0);
-  for (std::size_t i = 0; i < count; ++i) DecodeInto(p, out[i]);
+  const unsigned char* p = seek(row, 0);
+  for (std::size_t i = 0; i < count; ++i) decodeInto(p, out[i]);
 }
 
 }  // namespace dravelo::source::detail

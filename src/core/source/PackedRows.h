@@ -15,29 +15,29 @@ namespace dravelo::source::detail {
 class PackedRows {
  public:
   // Starts a new row; the values that follow belong to it.
-  void BeginRow();
-  void Append(const access::Value& value);
+  void beginRow();
+  void append(const access::Value& value);
   // A value kept as the place of its row, to be read from the file again when asked for (a long
   // value). Get and ReadRow give it as Unsupported; Deferred gives the place.
-  void AppendDeferred(access::RowPlace place);
-  std::optional<access::RowPlace> Deferred(std::size_t row, std::size_t column) const;
+  void appendDeferred(access::RowPlace place);
+  std::optional<access::RowPlace> deferred(std::size_t row, std::size_t column) const;
   // Room for `rows` rows of `bytes` bytes in all, so a large result is not copied as it grows.
-  void Reserve(std::size_t rows, std::size_t bytes);
+  void reserve(std::size_t rows, std::size_t bytes);
 
-  std::size_t RowCount() const { return rowStart_.size(); }
+  std::size_t rowCount() const { return m_rowStart.size(); }
   // Decodes one value; `column` must be below the number of values of the row.
-  access::Value Get(std::size_t row, std::size_t column) const;
-  bool IsNull(std::size_t row, std::size_t column) const;
+  access::Value get(std::size_t row, std::size_t column) const;
+  bool isNull(std::size_t row, std::size_t column) const;
   // Decodes `count` values of a row into `out`.
-  void ReadRow(std::size_t row, std::size_t count, std::vector<access::Value>& out) const;
+  void readRow(std::size_t row, std::size_t count, std::vector<access::Value>& out) const;
 
-  std::size_t ByteSize() const { return data_.size() + rowStart_.size() * sizeof(std::uint64_t); }
+  std::size_t byteSize() const { return m_data.size() + m_rowStart.size() * sizeof(std::uint64_t); }
 
  private:
-  const unsigned char* Seek(std::size_t row, std::size_t column) const;
+  const unsigned char* seek(std::size_t row, std::size_t column) const;
 
-  std::string data_;
-  std::vector<std::uint64_t> rowStart_;
+  std::string m_data;
+  std::vector<std::uint64_t> m_rowStart;
 };
 
 }  // namespace dravelo::source::detail

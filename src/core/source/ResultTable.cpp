@@ -17,7 +17,7 @@ std::size_t FoldedHash::operator()(std::string_view s) const noexcept {
       c = (b >= 'A' && b <= 'Z') ? b + 32 : b;
       ++i;
     } else {
-      c = utf8::FoldCase(utf8::DecodeNext(s, i));
+      c = utf8::foldCase(utf8::decodeNext(s, i));
     }
     h = (h ^ c) * 1099511628211ull;
   }
@@ -34,38 +34,38 @@ bool FoldedEqual::operator()(std::string_view a, std::string_view b) const noexc
     }
     if (i == a.size()) return true;
   }
-  return utf8::EqualsIgnoreCase(a, b);
+  return utf8::equalsIgnoreCase(a, b);
 }
 
 ResultColumns::ResultColumns(std::vector<std::string> columnNames, std::vector<FieldType> columnTypes)
     : names(std::move(columnNames)), types(std::move(columnTypes)) {
-  byName_.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) byName_.emplace(names[i], static_cast<int>(i));
+  m_byName.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) m_byName.emplace(names[i], static_cast<int>(i));
 }
 
-int ResultColumns::Find(std::string_view name) const {
-  const auto found = byName_.find(name);
-  return found == byName_.end() ? -1 : found->second;
+int ResultColumns::find(std::string_view name) const {
+  const auto found = m_byName.find(name);
+  return found == m_byName.end() ? -1 : found->second;
 }
 
-const access::Value& ResultTable::LongValues::Read(access::RowPlace place, std::size_t column) {
+const access::Value& ResultTable::LongValues::read(access::RowPlace place, std::size_t column) {
   if (!valid || at.page != place.page || at.slot != place.slot) {
     valid = false;
     std::uint32_t page = 0;
-    const std::string_view stored = decoder.StoredRowAt(place, page);
-    decoder.Decode(stored, page, false);
+    const std::string_view stored = decoder.storedRowAt(place, page);
+    decoder.decode(stored, page, false);
     at = place;
     valid = true;
   }
-  return decoder.Get(column);
+  return decoder.get(column);
 }
 
-void ResultTable::ReadRow(std::size_t row, std::vector<access::Value>& out) const {
-  rows.ReadRow(row, Width(), out);
+void ResultTable::readRow(std::size_t row, std::vector<access::Value>& out) const {
+  rows.readRow(row, width(), out);
   if (!longValues) return;
   for (std::size_t c = 0; c < out.size(); ++c)
     if (out[c].kind == access::Value::Kind::Unsupported)
-      if (const auto place = rows.Deferred(row, c)) out[c] = longValues->Read(*place, c);
+      if (const auto place = rows.deferred(row, c)) out[c] = longValues->read(*place, c);
 }
 
 }  // namespace dravelo::source::detail

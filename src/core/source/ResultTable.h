@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "access/AccessFile.h"
-#include "source/AdoData.h"
+#include "source/SourceDatabase.h"
 #include "source/PackedRows.h"
 
 namespace dravelo::source::detail {
@@ -29,13 +29,13 @@ struct ResultColumns {
   ResultColumns(const ResultColumns&) = delete;
   ResultColumns& operator=(const ResultColumns&) = delete;
 
-  int Find(std::string_view name) const;  // the first of equal names; -1 when missing
+  int find(std::string_view name) const;  // the first of equal names; -1 when missing
 
   const std::vector<std::string> names;
   const std::vector<FieldType> types;
 
  private:
-  std::unordered_map<std::string_view, int, FoldedHash, FoldedEqual> byName_;  // views `names`
+  std::unordered_map<std::string_view, int, FoldedHash, FoldedEqual> m_byName;  // views `names`
 };
 
 // A materialised query result. Large results (the customer list, a customer's appliances)
@@ -53,24 +53,24 @@ struct ResultTable {
     access::RowDecoder decoder;  // every column of the table, in result order
     bool valid = false;          // decoder holds the row at `at`
     access::RowPlace at;
-    const access::Value& Read(access::RowPlace place, std::size_t column);
+    const access::Value& read(access::RowPlace place, std::size_t column);
   };
   std::shared_ptr<LongValues> longValues;
 
-  std::size_t Width() const { return columns->names.size(); }
-  std::size_t RowCount() const { return isDecoded ? decoded.size() / Width() : rows.RowCount(); }
-  access::Value Get(std::size_t row, std::size_t column) const {
-    if (isDecoded) return decoded[row * Width() + column];
+  std::size_t width() const { return columns->names.size(); }
+  std::size_t rowCount() const { return isDecoded ? decoded.size() / width() : rows.rowCount(); }
+  access::Value get(std::size_t row, std::size_t column) const {
+    if (isDecoded) return decoded[row * width() + column];
     if (longValues)
-      if (const auto place = rows.Deferred(row, column)) return longValues->Read(*place, column);
-    return rows.Get(row, column);
+      if (const auto place = rows.deferred(row, column)) return longValues->read(*place, column);
+    return rows.get(row, column);
   }
-  bool IsNull(std::size_t row, std::size_t column) const {
-    return isDecoded ? decoded[row * Width() + column].kind == access::Value::Kind::Null
-                     : rows.IsNull(row, column);
+  bool isNull(std::size_t row, std::size_t column) const {
+    return isDecoded ? decoded[row * width() + column].kind == access::Value::Kind::Null
+                     : rows.isNull(row, column);
   }
   // A packed row's values, long values read again.
-  void ReadRow(std::size_t row, std::vector<access::Value>& out) const;
+  void readRow(std::size_t row, std::vector<access::Value>& out) const;
 };
 
 }  // namespace dravelo::source::detail

@@ -1,6 +1,6 @@
 #include "source/SourceMessages.h"
 
-#include "source/AdoData.h"
+#include "source/SourceDatabase.h"
 
 namespace dravelo::source::detail {
 
@@ -18,12 +18,12 @@ const char* const kUnknownQuery = "Unknown query";
 const char* const kNotAValidPassword = "Not a valid password.";
 const char* const kSourceChanged = "Zdrojová databáze se během exportu změnila.";
 
-std::string MissingTableMessage(const std::string& table) {
+std::string missingTableMessage(const std::string& table) {
   return "The Microsoft Jet database engine cannot find the input table or query '" + table +
          "'.  Make sure it exists and that its name is spelled correctly.";
 }
 
-std::string LinkedTableMessage(const access::LinkedTableInfo& link) {
+std::string linkedTableMessage(const access::LinkedTableInfo& link) {
   if (link.odbc) {
     return "Tabulka " + link.name + " je propojená se zdrojem dat ODBC; otevřete databázi, ve které je uložena.";
   }
@@ -31,40 +31,40 @@ std::string LinkedTableMessage(const access::LinkedTableInfo& link) {
   return "Tabulka " + link.name + " je propojená se souborem " + target + "; otevřete přímo ten soubor.";
 }
 
-std::string MissingColumnMessage(const std::string& column, const std::string& table) {
+std::string missingColumnMessage(const std::string& column, const std::string& table) {
   return "The Microsoft Jet database engine cannot find the field '" + column + "' in the table '" + table + "'.";
 }
 
-std::string NotAnIntegerMessage(const std::string& text) { return "'" + text + "' is not a valid integer value"; }
+std::string notAnIntegerMessage(const std::string& text) { return "'" + text + "' is not a valid integer value"; }
 
-std::string CannotFindFileMessage(const std::string& path) { return "Could not find file '" + path + "'."; }
+std::string cannotFindFileMessage(const std::string& path) { return "Could not find file '" + path + "'."; }
 
-std::string CannotOpenFileMessage(const std::string& path) {
+std::string cannotOpenFileMessage(const std::string& path) {
   return "The Microsoft Jet database engine cannot open the file '" + path +
          "'.  It is already opened exclusively by another user, or you need permission to view its data.";
 }
 
-std::string NotAFileMessage(const std::string& path) {
+std::string notAFileMessage(const std::string& path) {
   return "The Microsoft Jet database engine cannot open the file '" + path +
          "'.  It is not a file (a device or a pipe).";
 }
 
-std::string UnrecognizedFormatMessage(const std::string& path, const std::string& reason) {
+std::string unrecognizedFormatMessage(const std::string& path, const std::string& reason) {
   return "Unrecognized database format '" + path + "'. (" + reason + ")";
 }
 
-std::shared_ptr<const access::Table> RequireTable(const access::Database& db, const std::string& name) {
-  auto table = db.FindTable(name);
+std::shared_ptr<const access::Table> requireTable(const access::Database& db, const std::string& name) {
+  auto table = db.findTable(name);
   if (!table) {
-    if (const access::LinkedTableInfo* link = db.FindLinkedTable(name)) throw EDatabaseError(LinkedTableMessage(*link));
-    throw EDatabaseError(MissingTableMessage(name));
+    if (const access::LinkedTableInfo* link = db.findLinkedTable(name)) throw SourceError(linkedTableMessage(*link));
+    throw SourceError(missingTableMessage(name));
   }
   return table;
 }
 
-int RequireColumn(const access::Table& table, const std::string& column, const std::string& tableName) {
-  const int index = table.FindColumn(column);
-  if (index < 0) throw EDatabaseError(MissingColumnMessage(column, tableName));
+int requireColumn(const access::Table& table, const std::string& column, const std::string& tableName) {
+  const int index = table.findColumn(column);
+  if (index < 0) throw SourceError(missingColumnMessage(column, tableName));
   return index;
 }
 

@@ -22,59 +22,59 @@ std::int64_t ParseIdParameter(const std::string& text) {
                        text != "-";
   const auto result = std::from_chars(begin, end, value);
   if (!shapeOk || result.ec != std::errc() || result.ptr != end) {
-    throw EDatabaseError(NotAnIntegerMessage(text));
+    throw SourceError(notAnIntegerMessage(text));
   }
   return value;
 }
 
 namespace {
 
-[[noreturn]] void RethrowReaderError(const access::AccessError& e) { throw EDatabaseError(e.what()); }
+[[noreturn]] void rethrowReaderError(const access::AccessError& e) { throw SourceError(e.what()); }
 
 // Long values longer than this are read again from the file when asked for rather than kept.
 constexpr std::size_t kLongValueKeptAbove = 4096;
 
-bool IsLongValue(const access::ColumnInfo& column) {
+bool isLongValue(const access::ColumnInfo& column) {
   return column.typeCode == static_cast<std::uint8_t>(access::ColumnType::Memo) ||
          column.typeCode == static_cast<std::uint8_t>(access::ColumnType::Ole);
 }
 
 // SELECT * FROM `tableName` [WHERE ...]: every column, rows in stored order.
-ResultTable ScanWholeTable(const access::Database& db, const std::string& tableName,
+ResultTable scanWholeTable(const access::Database& db, const std::string& tableName,
                            const std::function<void(const access::Table&)>& prepare,
                            const std::function<bool(const access::RowCursor&)>& keep, std::size_t limit,
                            Yielder& yielder) {
-  auto table = RequireTable(db, tableName);
+  auto table = requireTable(db, tableName);
   prepare(*table);
   ResultTable result;
   std::vector<int> all;
   std::vector<std::string> names;
   std::vector<FieldType> types;
-  for (std::size_t i = 0; i < table->Columns().size(); ++i) {
+  for (std::size_t i = 0; i < table->columns().size(); ++i) {
     all.push_back(static_cast<int>(i));
-    names.push_back(table->Columns()[i].name);
-    types.push_back(FieldTypeOf(table->Columns()[i]));
+    names.push_back(table->columns()[i].name);
+    types.push_back(fieldTypeOf(table->columns()[i]));
   }
   result.columns = std::make_shared<const ResultColumns>(std::move(names), std::move(types));
   if (limit == 0) return result;
-  access::RowCursor cursor = db.Scan(table, all);
-  while (cursor.Next()) {
-    yielder.Row();
+  access::RowCursor cursor = db.scan(table, all);
+  while (cursor.next()) {
+    yielder.row();
     if (!keep(cursor)) continue;
-    result.rows.BeginRow();
+    result.rows.beginRow();
     for (std::size_t i = 0; i < all.size(); ++i) {
-      const access::Value& value = cursor.Get(i);
-      if (value.bytes.size() > kLongValueKeptAbove && IsLongValue(table->Columns()[i])) {
+      const access::Value& value = cursor.get(i);
+      if (value.bytes.size() > kLongValueKeptAbove && isLongValue(table->columns()[i])) {
         if (!result.longValues) {
           result.longValues = std::make_shared<ResultTable::LongValues>();
-          result.longValues->decoder = db.Decoder(table, all);
+          result.longValues->decoder = db.decoder(table, all);
         }
-        result.rows.AppendDeferred(cursor.Place());
+        result.rows.appendDeferred(cursor.place());
       } else {
-        result.rows.Append(value);
+        result.rows.append(value);
       }
     }
-    if (result.rows.RowCount() >= limit) break;
+    if (result.rows.rowCount() >= limit) break;
   }
   return result;
 }
@@ -84,65 +84,65 @@ ResultTable ScanWholeTable(const access::Database& db, const std::string& tableN
 // ---------------------------------------------------------------------------
 // The six queries
 
-ResultTable RunQuery(SourceState& source, Query query, const std::string& parameter,
+ResultTable runQuery(SourceState& source, QueryKind query, const std::string& parameter,
                      const std::function<void()>& yield) {
   Yielder yielder(yield);
   // The Id is checked before anything is read.
   std::int64_t id = 0;
-  if (query == Query::Appliances || query == Query::ActiveAppliances || query == Query::CustomerRow ||
-      query == Query::Measurements) {
+  if (query == QueryKind::Appliances || query == QueryKind::ActiveAppliances || query == QueryKind::CustomerRow ||
+      query == QueryKind::Measurements) {
     id = ParseIdParameter(parameter);
   }
   try {
-    const access::Database& db = source.Current();
+    const access::Database& db = source.current();
     const auto none = [](const access::Table&) {};
     const auto every = [](const access::RowCursor&) { return true; };
     const std::size_t all = static_cast<std::size_t>(-1);
     switch (query) {
-      case Query::CustomerList:
-        return ScanWholeTable(db, "Zakaznik", none, every, all, yielder);
-      case Query::ColumnProbe:
-        return ScanWholeTable(db, "Spotrebic", none, every, 1, yielder);
-      case Query::Appliances:
-      case Query::ActiveAppliances: {
+      case QueryKind::CustomerList:
+        return scanWholeTable(db, "Zakaznik", none, every, all, yielder);
+      case QueryKind::ColumnProbe:
+        return scanWholeTable(db, "Spotrebic", none, every, 1, yielder);
+      case QueryKind::Appliances:
+      case QueryKind::ActiveAppliances: {
         int customerColumn = -1, removedColumn = -1;
-        const bool active = query == Query::ActiveAppliances;
-        return ScanWholeTable(
+        const bool active = query == QueryKind::ActiveAppliances;
+        return scanWholeTable(
             db, "Spotrebic",
             [&](const access::Table& table) {
-              customerColumn = RequireColumn(table, "Zakaznik_id", "Spotrebic");
-              if (active) removedColumn = RequireColumn(table, "DatumVyrazeni", "Spotrebic");
-              if (CategoryOf(table.Columns()[static_cast<std::size_t>(customerColumn)]) != Category::Number)
-                throw EDatabaseError(kCriteriaTypeMismatch);
+              customerColumn = requireColumn(table, "Zakaznik_id", "Spotrebic");
+              if (active) removedColumn = requireColumn(table, "DatumVyrazeni", "Spotrebic");
+              if (categoryOf(table.columns()[static_cast<std::size_t>(customerColumn)]) != Category::Number)
+                throw SourceError(kCriteriaTypeMismatch);
             },
             [&](const access::RowCursor& row) {
-              if (WholeValue(row.Get(static_cast<std::size_t>(customerColumn))) != id) return false;
-              return !active || row.Get(static_cast<std::size_t>(removedColumn)).kind == Kind::Null;
+              if (wholeValue(row.get(static_cast<std::size_t>(customerColumn))) != id) return false;
+              return !active || row.get(static_cast<std::size_t>(removedColumn)).kind == Kind::Null;
             },
             all, yielder);
       }
-      case Query::CustomerRow: {
+      case QueryKind::CustomerRow: {
         int idColumn = -1;
-        return ScanWholeTable(
+        return scanWholeTable(
             db, "Zakaznik",
             [&](const access::Table& table) {
-              idColumn = RequireColumn(table, "Id", "Zakaznik");
-              if (CategoryOf(table.Columns()[static_cast<std::size_t>(idColumn)]) != Category::Number)
-                throw EDatabaseError(kCriteriaTypeMismatch);
+              idColumn = requireColumn(table, "Id", "Zakaznik");
+              if (categoryOf(table.columns()[static_cast<std::size_t>(idColumn)]) != Category::Number)
+                throw SourceError(kCriteriaTypeMismatch);
             },
-            [&](const access::RowCursor& row) { return WholeValue(row.Get(static_cast<std::size_t>(idColumn))) == id; },
+            [&](const access::RowCursor& row) { return wholeValue(row.get(static_cast<std::size_t>(idColumn))) == id; },
             all, yielder);
       }
-      case Query::Measurements:
-        if (!source.index) source.index = MeasurementIndex::Build(db, yielder);
+      case QueryKind::Measurements:
+        if (!source.index) source.index = MeasurementIndex::build(db, yielder);
         return source.index->Query(id, source.measurementPlan, source.measurementBatchBytes, yielder);
     }
   } catch (const access::AccessError& e) {
     // A file written while it is read can look damaged: the change is the reason to report.
-    source.CheckHeld();
-    RethrowReaderError(e);
+    source.checkHeld();
+    rethrowReaderError(e);
   }
-  throw EDatabaseError(kUnknownQuery);
+  throw SourceError(kUnknownQuery);
 }
 
 }  // namespace dravelo::source::detail

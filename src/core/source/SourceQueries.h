@@ -4,15 +4,15 @@
 #include <functional>
 #include <string>
 
-#include "source/AdoData.h"
+#include "source/SourceDatabase.h"
 #include "source/ResultTable.h"
 #include "source/SourceState.h"
 
 namespace dravelo::source::detail {
 
 // Runs a query; `parameter` as the data set holds it; `yield` is called during long reads.
-// Throws EDatabaseError.
-ResultTable RunQuery(SourceState& source, Query query, const std::string& parameter,
+// Throws SourceError.
+ResultTable runQuery(SourceState& source, QueryKind query, const std::string& parameter,
                      const std::function<void()>& yield = {});
 
 // A customer or appliance Id given as text: optional "-", then decimal digits.

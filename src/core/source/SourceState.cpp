@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "source/AdoData.h"
+#include "source/SourceDatabase.h"
 #include "source/MeasurementIndex.h"
 #include "source/SourceMessages.h"
 
@@ -14,30 +14,30 @@ namespace dravelo::source::detail {
 
 namespace {
 
-[[noreturn]] void ThrowCannotFind(const std::string& path, int error) {
-  if (path.empty() || error == ENOENT || error == ENOTDIR) throw EDatabaseError(CannotFindFileMessage(path));
-  throw EDatabaseError(CannotOpenFileMessage(path));
+[[noreturn]] void throwCannotFind(const std::string& path, int error) {
+  if (path.empty() || error == ENOENT || error == ENOTDIR) throw SourceError(cannotFindFileMessage(path));
+  throw SourceError(cannotOpenFileMessage(path));
 }
 
 // Opens the file as the engine would, with the engine's reasons for refusing it. `stamp` is
 // that of the file the reader opened.
-std::unique_ptr<access::Database> OpenChecked(const std::string& path, FileStamp& stamp) {
+std::unique_ptr<access::Database> openChecked(const std::string& path, FileStamp& stamp) {
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) ThrowCannotFind(path, path.empty() ? ENOENT : errno);
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) throwCannotFind(path, path.empty() ? ENOENT : errno);
   // A FIFO or a device is refused before it is opened: opening one may wait forever.
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw EDatabaseError(NotAFileMessage(path));
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw SourceError(notAFileMessage(path));
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw EDatabaseError(CannotOpenFileMessage(path));
+  if (fd < 0) throw SourceError(cannotOpenFileMessage(path));
   ::close(fd);
   std::unique_ptr<access::Database> db;
   try {
-    db = access::Database::Open(path);
-    stamp = db->Status();
+    db = access::Database::open(path);
+    stamp = db->status();
   } catch (const access::AccessError& e) {
-    throw EDatabaseError(UnrecognizedFormatMessage(path, e.what()));
+    throw SourceError(unrecognizedFormatMessage(path, e.what()));
   }
   // The file format would let us read past the password; the password is respected instead.
-  if (db->HasPassword()) throw EDatabaseError(kNotAValidPassword);
+  if (db->hasPassword()) throw SourceError(kNotAValidPassword);
   return db;
 }
 
@@ -50,56 +50,56 @@ constexpr std::chrono::milliseconds kHeldCheckInterval{100};
 SourceState::SourceState(std::string p) : path(std::move(p)) {}
 SourceState::~SourceState() = default;
 
-void SourceState::Connect() {
+void SourceState::connect() {
   FileStamp fresh;
-  db = OpenChecked(path, fresh);
+  db = openChecked(path, fresh);
   stamp = fresh;
   index.reset();
 }
 
-const access::Database& SourceState::Current() {
+const access::Database& SourceState::current() {
   if (held) {
     const auto now = std::chrono::steady_clock::now();
     if (now - lastCheck >= kHeldCheckInterval) {
-      CheckHeld();
+      checkHeld();
       lastCheck = now;
     }
     return *db;
   }
   FileStamp now;
   int error = 0;
-  if (!access::Database::StatusOf(path, now, error)) {
+  if (!access::Database::statusOf(path, now, error)) {
     db.reset();
     index.reset();
-    ThrowCannotFind(path, error);
+    throwCannotFind(path, error);
   }
   if (!db || !(now == stamp)) {
     db.reset();
     index.reset();
-    Connect();
+    connect();
   }
   return *db;
 }
 
-void SourceState::RestartPlan() {
+void SourceState::restartPlan() {
   if (index) index->planNext = 0;
 }
 
-void SourceState::Hold() {
-  Current();
-  heldStamp = db->Status();
+void SourceState::hold() {
+  current();
+  heldStamp = db->status();
   held = true;
   lastCheck = std::chrono::steady_clock::now();
 }
 
-void SourceState::CheckHeld() {
+void SourceState::checkHeld() {
   if (!held) return;
   bool same = false;
   try {
-    same = db->Status() == heldStamp;
+    same = db->status() == heldStamp;
   } catch (const access::AccessError&) {
   }
-  if (!same) throw ESourceChanged(kSourceChanged);
+  if (!same) throw SourceChangedError(kSourceChanged);
 }
 
 }  // namespace dravelo::source::detail

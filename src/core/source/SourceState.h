@@ -20,26 +20,26 @@ struct SourceState {
   explicit SourceState(std::string path);
   ~SourceState();
 
-  // Opens the file (first connect). Throws EDatabaseError with the engine's reason.
-  void Connect();
+  // Opens the file (first connect). Throws SourceError with the engine's reason.
+  void connect();
   // The reader for the file as it is now: reopened, and the index dropped, when the file has
   // changed since it was opened. While held, the reader of the file that was open then, checked
   // now and then for changes of that file itself.
-  const access::Database& Current();
+  const access::Database& current();
 
   // Holding: every query reads the open file, whatever its path names meanwhile; a change of
   // that file (size, modification time) fails the next query, or CheckHeld, with kSourceChanged.
-  void Hold();
-  void Release() { held = false; }
-  void CheckHeld();  // at once, not only now and then
+  void hold();
+  void release() { held = false; }
+  void checkHeld();  // at once, not only now and then
 
   std::string path;
   std::unique_ptr<access::Database> db;
   FileStamp stamp;  // of the file db reads, when it was opened
   std::unique_ptr<MeasurementIndex> index;
-  std::vector<std::int64_t> measurementPlan;  // see TADOConnection::PlanMeasurements
+  std::vector<std::int64_t> measurementPlan;  // see SourceDatabase::PlanMeasurements
   std::uint64_t measurementBatchBytes = 0;
-  void RestartPlan();                          // the index follows the plan from its start
+  void restartPlan();                          // the index follows the plan from its start
   bool held = false;
   FileStamp heldStamp;
   std::chrono::steady_clock::time_point lastCheck;

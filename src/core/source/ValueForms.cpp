@@ -15,7 +15,7 @@ using access::ColumnType;
 using access::Value;
 using Kind = access::Value::Kind;
 
-FieldType FieldTypeOf(const ColumnInfo& column) {
+FieldType fieldTypeOf(const ColumnInfo& column) {
   if (!column.supported) return FieldType::Unsupported;
   switch (static_cast<ColumnType>(column.typeCode)) {
     case ColumnType::Boolean: return FieldType::Boolean;
@@ -40,7 +40,7 @@ FieldType FieldTypeOf(const ColumnInfo& column) {
 
 namespace {
 
-std::string GuidText(const std::string& b) {
+std::string guidText(const std::string& b) {
   if (b.size() != 16) return "(GUID)";
   const auto u = [&](int i) { return static_cast<unsigned>(static_cast<unsigned char>(b[i])); };
   char text[40];
@@ -50,37 +50,37 @@ std::string GuidText(const std::string& b) {
 }
 
 std::string Folded(const std::string& text) {
-  std::u32string cps = utf8::Decode(text);
-  for (char32_t& c : cps) c = utf8::FoldCase(c);
-  return utf8::Encode(cps);
+  std::u32string cps = utf8::decode(text);
+  for (char32_t& c : cps) c = utf8::foldCase(c);
+  return utf8::encode(cps);
 }
 
 }  // namespace
 
-std::string TextForm(const Value& v) {
+std::string textForm(const Value& v) {
   switch (v.kind) {
     case Kind::Null: return {};
     case Kind::Boolean: return v.boolean ? "True" : "False";
     case Kind::Integer: return std::to_string(v.integer);
-    case Kind::Currency: return FormatCurrency(v.integer);
-    case Kind::Single: return FormatSingle(v.single);
-    case Kind::Double: return FormatDouble(v.real);
+    case Kind::Currency: return formatCurrency(v.integer);
+    case Kind::Single: return formatSingle(v.single);
+    case Kind::Double: return formatDouble(v.real);
     case Kind::DateTime:
       try {
-        return FormatAccessDateTimeCzech(v.real);
-      } catch (const EConvertError&) {
-        return FormatDouble(v.real);  // outside the calendar Access knows: the plain day number
+        return formatAccessDateTimeCzech(v.real);
+      } catch (const ConvertError&) {
+        return formatDouble(v.real);  // outside the calendar Access knows: the plain day number
       }
-    case Kind::Numeric: return FormatDecimal(v.numeric.negative, v.numeric.mantissa, v.numeric.scale);
+    case Kind::Numeric: return formatDecimal(v.numeric.negative, v.numeric.mantissa, v.numeric.scale);
     case Kind::Text: return v.bytes;
     case Kind::Binary: return "(Binary)";
-    case Kind::Guid: return GuidText(v.bytes);
+    case Kind::Guid: return guidText(v.bytes);
     case Kind::Unsupported: return "(Unsupported)";
   }
   return {};
 }
 
-Category CategoryOf(const ColumnInfo& c) {
+Category categoryOf(const ColumnInfo& c) {
   switch (static_cast<ColumnType>(c.typeCode)) {
     case ColumnType::Boolean: case ColumnType::Byte: case ColumnType::Integer: case ColumnType::Long:
     case ColumnType::Currency: case ColumnType::Single: case ColumnType::Double: case ColumnType::DateTime:
@@ -92,18 +92,18 @@ Category CategoryOf(const ColumnInfo& c) {
   }
 }
 
-std::optional<std::string> JoinKey(const Value& v) {
+std::optional<std::string> joinKey(const Value& v) {
   if (v.kind == Kind::Null || v.kind == Kind::Unsupported) return std::nullopt;
   if (v.kind == Kind::Text) return "t" + Folded(v.bytes);
   if (v.kind == Kind::Guid) return "g" + v.bytes;
   if (v.kind == Kind::Binary) return "b" + v.bytes;
-  if (auto whole = WholeValue(v)) return "i" + std::to_string(*whole);
+  if (auto whole = wholeValue(v)) return "i" + std::to_string(*whole);
   double d = 0;
   switch (v.kind) {
     case Kind::Currency: d = static_cast<double>(v.integer) / 10000.0; break;
     case Kind::Single: d = v.single; break;
     case Kind::Numeric: {
-      const std::string text = Uint128ToString(v.numeric.mantissa) + "e" + std::to_string(-v.numeric.scale);
+      const std::string text = uint128ToString(v.numeric.mantissa) + "e" + std::to_string(-v.numeric.scale);
       std::from_chars(text.data(), text.data() + text.size(), d);
       if (v.numeric.negative) d = -d;
       break;
@@ -115,11 +115,11 @@ std::optional<std::string> JoinKey(const Value& v) {
   return std::string(buffer);
 }
 
-int CompareForOrder(const Value& a, const Value& b) {
+int compareForOrder(const Value& a, const Value& b) {
   const bool an = a.kind == Kind::Null, bn = b.kind == Kind::Null;
   if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
   if (a.kind == Kind::Text && b.kind == Kind::Text) {
-    const std::u32string x = utf8::Decode(Folded(a.bytes)), y = utf8::Decode(Folded(b.bytes));
+    const std::u32string x = utf8::decode(Folded(a.bytes)), y = utf8::decode(Folded(b.bytes));
     return x < y ? -1 : (y < x ? 1 : 0);
   }
   auto number = [](const Value& v, long double& out) {

@@ -7,18 +7,18 @@
 #include <string>
 
 #include "access/AccessFile.h"
-#include "source/AdoData.h"
+#include "source/SourceDatabase.h"
 
 namespace dravelo::source::detail {
 
-FieldType FieldTypeOf(const access::ColumnInfo& column);
+FieldType fieldTypeOf(const access::ColumnInfo& column);
 
 // The text form of a value (empty for null).
-std::string TextForm(const access::Value& value);
+std::string textForm(const access::Value& value);
 
 // The value as a whole number when it is one (for comparisons with an integer Id). Inline: it
 // runs for every row a query filters or joins.
-inline std::optional<std::int64_t> WholeValue(const access::Value& v) {
+inline std::optional<std::int64_t> wholeValue(const access::Value& v) {
   using Kind = access::Value::Kind;
   switch (v.kind) {
     case Kind::Boolean: return v.boolean ? -1 : 0;
@@ -49,10 +49,10 @@ inline std::optional<std::int64_t> WholeValue(const access::Value& v) {
 
 // What a column's values may be compared or joined with.
 enum class Category { Number, Text, Guid, Other };
-Category CategoryOf(const access::ColumnInfo& column);
+Category categoryOf(const access::ColumnInfo& column);
 
 // The value as a key of an equality join; nullopt for null (which joins nothing).
-std::optional<std::string> JoinKey(const access::Value& value);
+std::optional<std::string> joinKey(const access::Value& value);
 
 // JoinKey's "i" keys as the number: the whole number of a value that is not text or bytes.
 inline std::optional<std::int64_t> WholeJoinKey(const access::Value& v) {
@@ -61,11 +61,11 @@ inline std::optional<std::int64_t> WholeJoinKey(const access::Value& v) {
     case Kind::Null: case Kind::Unsupported: case Kind::Text: case Kind::Guid: case Kind::Binary:
       return std::nullopt;
     default:
-      return WholeValue(v);
+      return wholeValue(v);
   }
 }
 
 // Ascending order of the engine: null first, then by value.
-int CompareForOrder(const access::Value& a, const access::Value& b);
+int compareForOrder(const access::Value& a, const access::Value& b);
 
 }  // namespace dravelo::source::detail

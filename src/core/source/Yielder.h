@@ -10,21 +10,21 @@ namespace dravelo::source::detail {
 class Yielder {
  public:
   explicit Yielder(const std::function<void()>& hook)
-      : hook_(hook ? &hook : nullptr), last_(std::chrono::steady_clock::now()) {}
-  void Row() {
-    if (!hook_ || ++rows_ < kRowsPerCheck) return;
-    rows_ = 0;
-    if (std::chrono::steady_clock::now() - last_ < kInterval) return;
-    (*hook_)();
-    last_ = std::chrono::steady_clock::now();
+      : m_hook(hook ? &hook : nullptr), m_last(std::chrono::steady_clock::now()) {}
+  void row() {
+    if (!m_hook || ++m_rows < kRowsPerCheck) return;
+    m_rows = 0;
+    if (std::chrono::steady_clock::now() - m_last < kInterval) return;
+    (*m_hook)();
+    m_last = std::chrono::steady_clock::now();
   }
 
  private:
   static constexpr unsigned kRowsPerCheck = 256;
   static constexpr std::chrono::milliseconds kInterval{20};
-  const std::function<void()>* hook_;
-  std::chrono::steady_clock::time_point last_;
-  unsigned rows_ = 0;
+  const std::function<void()>* m_hook;
+  std::chrono::steady_clock::time_point m_last;
+  unsigned m_rows = 0;
 };
 
 }  // namespace dravelo::source::detail

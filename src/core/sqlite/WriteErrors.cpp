@@ -20,21 +20,21 @@ Write originalWrite = nullptr;
 PositionedWrite originalPwrite = nullptr;
 PositionedWrite64 originalPwrite64 = nullptr;
 
-ssize_t Remember(ssize_t result) {
+ssize_t remember(ssize_t result) {
   if (result < 0 && errno != EINTR) lastFailure = errno;  // SQLite tries an interrupted write again
   return result;
 }
 
-ssize_t WrappedWrite(int fd, const void* data, size_t size) { return Remember(originalWrite(fd, data, size)); }
-ssize_t WrappedPwrite(int fd, const void* data, size_t size, off_t at) {
-  return Remember(originalPwrite(fd, data, size, at));
+ssize_t wrappedWrite(int fd, const void* data, size_t size) { return remember(originalWrite(fd, data, size)); }
+ssize_t wrappedPwrite(int fd, const void* data, size_t size, off_t at) {
+  return remember(originalPwrite(fd, data, size, at));
 }
-ssize_t WrappedPwrite64(int fd, const void* data, size_t size, off64_t at) {
-  return Remember(originalPwrite64(fd, data, size, at));
+ssize_t wrappedPwrite64(int fd, const void* data, size_t size, off64_t at) {
+  return remember(originalPwrite64(fd, data, size, at));
 }
 
 template <typename Call>
-void Wrap(sqlite3_vfs* vfs, const char* name, Call& original, Call wrapped) {
+void wrap(sqlite3_vfs* vfs, const char* name, Call& original, Call wrapped) {
   const auto current = reinterpret_cast<Call>(vfs->xGetSystemCall(vfs, name));
   if (!current || current == wrapped) return;
   original = current;
@@ -43,15 +43,15 @@ void Wrap(sqlite3_vfs* vfs, const char* name, Call& original, Call wrapped) {
 
 }  // namespace
 
-void Install() {
+void install() {
   sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
   if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall) return;
-  Wrap<Write>(vfs, "write", originalWrite, WrappedWrite);
-  Wrap<PositionedWrite>(vfs, "pwrite", originalPwrite, WrappedPwrite);
-  Wrap<PositionedWrite64>(vfs, "pwrite64", originalPwrite64, WrappedPwrite64);
+  wrap<Write>(vfs, "write", originalWrite, wrappedWrite);
+  wrap<PositionedWrite>(vfs, "pwrite", originalPwrite, wrappedPwrite);
+  wrap<PositionedWrite64>(vfs, "pwrite64", originalPwrite64, wrappedPwrite64);
 }
 
-int TakeLast() noexcept {
+int takeLast() noexcept {
   const int error = lastFailure;
   lastFailure = 0;
   return error;

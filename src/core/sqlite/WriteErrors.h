@@ -6,9 +6,9 @@
 namespace dravelo::sqlite_write_errors {
 
 // Wraps the write calls of SQLite's default file layer. Call once, before the first connection.
-void Install();
+void install();
 // The errno of the last failed write on this thread since the last call, then forgets it; 0
 // when no write failed.
-int TakeLast() noexcept;
+int takeLast() noexcept;
 
 }  // namespace dravelo::sqlite_write_errors

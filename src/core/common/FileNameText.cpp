@@ -1,4 +1,4 @@
-#include "common/Dialogy.h"
+#include "common/FileNameText.h"
 
 #include <algorithm>
 #include <array>
@@ -15,16 +15,16 @@ constexpr char32_t kDrop = 0xFFFFFFFF;
 // Calls `map` for each character; its result replaces it, kDrop removes it. Characters
 // are kept as their original bytes, so a malformed byte is never turned into U+FFFD.
 template <typename Map>
-std::string MapCharacters(std::string_view text, Map map) {
+std::string mapCharacters(std::string_view text, Map map) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t start = i;
-    const char32_t c = utf8::DecodeNext(text, i);
+    const char32_t c = utf8::decodeNext(text, i);
     const char32_t mapped = map(c);
     if (mapped == kDrop) continue;
     if (mapped == c) out.append(text.substr(start, i - start));
-    else utf8::Append(out, mapped);
+    else utf8::append(out, mapped);
   }
   return out;
 }
@@ -45,20 +45,20 @@ constexpr std::array<std::pair<char32_t, char32_t>, 35> kPlainLetters = {{
 
 }  // namespace
 
-std::string OdstranitZnak(std::string_view text, char32_t c) {
-  return MapCharacters(text, [c](char32_t ch) { return ch == c ? kDrop : ch; });
+std::string withoutCharacter(std::string_view text, char32_t c) {
+  return mapCharacters(text, [c](char32_t ch) { return ch == c ? kDrop : ch; });
 }
 
-std::string NahraditNepovolene(std::string_view text) {
-  return MapCharacters(text, [](char32_t ch) {
+std::string replaceForbiddenCharacters(std::string_view text) {
+  return mapCharacters(text, [](char32_t ch) {
     // A control character is no use in a file name, and a NUL would end it at the system.
     const bool control = ch < 0x20 || (ch >= 0x7F && ch <= 0x9F);
     return control || std::find(kNotAllowed.begin(), kNotAllowed.end(), ch) != kNotAllowed.end() ? U'_' : ch;
   });
 }
 
-std::string BezDiakritiky(std::string_view text) {
-  return MapCharacters(text, [](char32_t ch) {
+std::string withoutDiacritics(std::string_view text) {
+  return mapCharacters(text, [](char32_t ch) {
     const auto it = std::lower_bound(kPlainLetters.begin(), kPlainLetters.end(), ch,
                                      [](const auto& entry, char32_t key) { return entry.first < key; });
     return it != kPlainLetters.end() && it->first == ch ? it->second : ch;

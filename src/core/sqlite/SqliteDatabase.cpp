@@ -1,4 +1,4 @@
-#include "sqlite/SQLiteWrap.h"
+#include "sqlite/SqliteDatabase.h"
 
 #include <sqlite3.h>
 
@@ -16,7 +16,7 @@ namespace dravelo {
 namespace {
 
 // The layer's fixed texts, kept together. "%s" marks where a value goes.
-struct TSQLiteTexts {
+struct SqliteTexts {
   const char* OpenFailed;         // file name, library message
   const char* UnknownError;
   const char* PrepareFailed;
@@ -26,7 +26,7 @@ struct TSQLiteTexts {
   const char* FailureDetail;      // message, code, code text, SQL, library message
 };
 
-constexpr TSQLiteTexts kTexts = {
+constexpr SqliteTexts kTexts = {
     "Failed to open database \"%s\" : %s",
     "Unknown error",
     "Error executing SQL",
@@ -38,7 +38,7 @@ constexpr TSQLiteTexts kTexts = {
 
 // Fills the "%s" places of `pattern` in order. Only the pattern is scanned, so a percent
 // sign inside a value comes through unchanged.
-std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
   std::string out;
   auto value = values.begin();
   for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -58,9 +58,9 @@ constexpr std::size_t kQuotedSqlLength = 2000;
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 
 // Finalises the statement of one Execute on every way out, after the message is composed.
-struct TStatementGuard {
+struct StatementGuard {
   sqlite3_stmt* Statement = nullptr;
-  ~TStatementGuard() {
+  ~StatementGuard() {
     if (Statement) sqlite3_finalize(Statement);
   }
 };
@@ -69,54 +69,54 @@ struct TStatementGuard {
 constexpr std::size_t kMaxCachedStatements = 8;
 
 // A literal that can be bound instead of spliced, as SQLite reads it in a statement text.
-enum class TLiteralKind { Null, Text, Integer, Other };
+enum class LiteralKind { Null, Text, Integer, Other };
 
 // `text` receives a quoted literal's value: a view into `literal` when no doubled quote needs
 // undoing, else into `scratch`.
-TLiteralKind ClassifyLiteral(std::string_view literal, std::string& scratch, std::string_view& text,
+LiteralKind classifyLiteral(std::string_view literal, std::string& scratch, std::string_view& text,
                              std::int64_t& integer) {
-  if (literal == std::string_view("NULL", 4)) return TLiteralKind::Null;
+  if (literal == std::string_view("NULL", 4)) return LiteralKind::Null;
   const std::size_t n = literal.size();
   if (n >= 2 && literal[0] == '\'' && literal[n - 1] == '\'') {
     const std::string_view inner(literal.data() + 1, n - 2);
     std::size_t quote = inner.find('\'');
     if (quote == std::string_view::npos) {
       text = inner;
-      return TLiteralKind::Text;
+      return LiteralKind::Text;
     }
     scratch.assign(inner.data(), quote);
     while (quote != std::string_view::npos) {
       // Inside, a quote only stands doubled; a single one would end the literal early.
-      if (quote + 1 >= inner.size() || inner[quote + 1] != '\'') return TLiteralKind::Other;
+      if (quote + 1 >= inner.size() || inner[quote + 1] != '\'') return LiteralKind::Other;
       scratch += '\'';
       const std::size_t from = quote + 2;
       quote = inner.find('\'', from);
       scratch.append(inner.substr(from, (quote == std::string_view::npos ? inner.size() : quote) - from));
     }
     text = scratch;
-    return TLiteralKind::Text;
+    return LiteralKind::Text;
   }
   const std::size_t digits = (n > 0 && literal[0] == '-') ? 1 : 0;
-  if (n == digits) return TLiteralKind::Other;
+  if (n == digits) return LiteralKind::Other;
   for (std::size_t i = digits; i < n; ++i)
-    if (literal[i] < '0' || literal[i] > '9') return TLiteralKind::Other;
+    if (literal[i] < '0' || literal[i] > '9') return LiteralKind::Other;
   // "-9223372036854775808" is an integer to SQLite as well; beyond the 64-bit range SQLite
   // makes a REAL by its own conversion, which the plain route reproduces exactly.
   std::int64_t value = 0;
   const auto result = std::from_chars(literal.data(), literal.data() + n, value);
-  if (result.ec != std::errc() || result.ptr != literal.data() + n) return TLiteralKind::Other;
+  if (result.ec != std::errc() || result.ptr != literal.data() + n) return LiteralKind::Other;
   integer = value;
-  return TLiteralKind::Integer;
+  return LiteralKind::Integer;
 }
 
-std::size_t CountPlaceholders(const std::string& text) {
+std::size_t countPlaceholders(const std::string& text) {
   std::size_t count = 0;
   for (char c : text) count += c == '?';
   return count;
 }
 
 // The full statement text: each "?" of the template replaced by its literal.
-std::string Splice(const std::string& textWithPlaceholders, std::span<const std::string_view> literals) {
+std::string splice(const std::string& textWithPlaceholders, std::span<const std::string_view> literals) {
   std::size_t size = textWithPlaceholders.size();
   for (std::string_view literal : literals) size += literal.size();
   std::string out;
@@ -134,7 +134,7 @@ std::string Splice(const std::string& textWithPlaceholders, std::span<const std:
 
 }  // namespace
 
-std::string ResultCodeText(std::int32_t code) {
+std::string resultCodeText(std::int32_t code) {
   switch (code) {
     case 0: return "Successful result";
     case 1: return "SQL error or missing database";
@@ -169,93 +169,93 @@ std::string ResultCodeText(std::int32_t code) {
   }
 }
 
-void SQLiteInitialize() {
+void sqliteInitialize() {
   // Nothing reads SQLite's memory statistics; keeping them costs a global lock per allocation.
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   sqlite3_initialize();
-  sqlite_write_errors::Install();
+  sqlite_write_errors::install();
 }
 
-void SQLiteShutdown() { sqlite3_shutdown(); }
+void sqliteShutdown() { sqlite3_shutdown(); }
 
-TSQLiteDatabase::TSQLiteDatabase(const std::string& fileName) {
-  FHandle = nullptr;
+SqliteDatabase::SqliteDatabase(const std::string& fileName) {
+  m_handle = nullptr;
   // Without the connection's own mutex: one connection is never used by two threads at once
   // (the export's commit thread runs while the window thread leaves the connection alone).
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  const int rc = sqlite3_open_v2(fileName.c_str(), &FHandle, flags, nullptr);
+  const int rc = sqlite3_open_v2(fileName.c_str(), &m_handle, flags, nullptr);
   if (rc == SQLITE_OK) {
     // Another program reading the file for a moment (a preview, the sqlite3 shell) then
     // delays a statement or the COMMIT instead of failing it with "database is locked".
-    sqlite3_busy_timeout(FHandle, kBusyTimeoutMs);
+    sqlite3_busy_timeout(m_handle, kBusyTimeoutMs);
     return;
   }
   std::string libraryMessage = kTexts.UnknownError;
-  if (FHandle) {
+  if (m_handle) {
     {
-      const char* text = sqlite3_errmsg(FHandle);
+      const char* text = sqlite3_errmsg(m_handle);
       if (text && *text) libraryMessage = text;
     }
   }
   // The destructor does not run for a failed constructor: close here so no handle stays open.
-  if (FHandle) {
-    sqlite3_close(FHandle);
-    FHandle = nullptr;
+  if (m_handle) {
+    sqlite3_close(m_handle);
+    m_handle = nullptr;
   }
-  throw ESQLiteException(Fill(kTexts.OpenFailed, {fileName, libraryMessage}), rc & 0xFF);
+  throw SqliteError(fill(kTexts.OpenFailed, {fileName, libraryMessage}), rc & 0xFF);
 }
 
-TSQLiteDatabase::~TSQLiteDatabase() {
+SqliteDatabase::~SqliteDatabase() {
   // A statement left unfinalised would keep the connection, and the file, open.
-  for (TCachedStatement& cached : FStatements)
+  for (CachedStatement& cached : m_statements)
     if (cached.Statement) sqlite3_finalize(cached.Statement);
-  FStatements.clear();
-  if (FHandle) sqlite3_close(FHandle);
+  m_statements.clear();
+  if (m_handle) sqlite3_close(m_handle);
 }
 
-void TSQLiteDatabase::Execute(const std::string& sql) {
-  TStatementGuard guard;
+void SqliteDatabase::execute(const std::string& sql) {
+  StatementGuard guard;
   const char* rest = nullptr;
-  if (sqlite3_prepare_v2(FHandle, sql.c_str(), -1, &guard.Statement, &rest) != SQLITE_OK)
-    ReportFailure(kTexts.PrepareFailed, sql);
-  if (!guard.Statement) ReportFailure(kTexts.NoStatement, sql);
+  if (sqlite3_prepare_v2(m_handle, sql.c_str(), -1, &guard.Statement, &rest) != SQLITE_OK)
+    reportFailure(kTexts.PrepareFailed, sql);
+  if (!guard.Statement) reportFailure(kTexts.NoStatement, sql);
   const int rc = sqlite3_step(guard.Statement);
   if (rc == SQLITE_ROW || rc == SQLITE_DONE) return;
   sqlite3_reset(guard.Statement);
-  ReportFailure(kTexts.StepFailed, sql);
+  reportFailure(kTexts.StepFailed, sql);
 }
 
-std::string TSQLiteDatabase::QueryText(const std::string& sql) {
-  TStatementGuard guard;
-  if (sqlite3_prepare_v2(FHandle, sql.c_str(), -1, &guard.Statement, nullptr) != SQLITE_OK)
-    ReportFailure(kTexts.PrepareFailed, sql);
-  if (!guard.Statement) ReportFailure(kTexts.NoStatement, sql);
+std::string SqliteDatabase::queryText(const std::string& sql) {
+  StatementGuard guard;
+  if (sqlite3_prepare_v2(m_handle, sql.c_str(), -1, &guard.Statement, nullptr) != SQLITE_OK)
+    reportFailure(kTexts.PrepareFailed, sql);
+  if (!guard.Statement) reportFailure(kTexts.NoStatement, sql);
   const int rc = sqlite3_step(guard.Statement);
   if (rc == SQLITE_DONE) return {};
   if (rc != SQLITE_ROW) {
     sqlite3_reset(guard.Statement);
-    ReportFailure(kTexts.StepFailed, sql);
+    reportFailure(kTexts.StepFailed, sql);
   }
   const unsigned char* text = sqlite3_column_text(guard.Statement, 0);
   return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
 }
 
-TSQLiteDatabase::TCachedStatement& TSQLiteDatabase::CachedStatement(const std::string& text) {
-  TCachedStatement* entry = nullptr;
-  for (TCachedStatement& cached : FStatements)
+SqliteDatabase::CachedStatement& SqliteDatabase::cachedStatement(const std::string& text) {
+  CachedStatement* entry = nullptr;
+  for (CachedStatement& cached : m_statements)
     if (cached.Text == text) entry = &cached;
   if (!entry) {
-    if (FStatements.size() >= kMaxCachedStatements) {
-      if (FStatements.front().Statement) sqlite3_finalize(FStatements.front().Statement);
-      FStatements.erase(FStatements.begin());
+    if (m_statements.size() >= kMaxCachedStatements) {
+      if (m_statements.front().Statement) sqlite3_finalize(m_statements.front().Statement);
+      m_statements.erase(m_statements.begin());
     }
-    entry = &FStatements.emplace_back(TCachedStatement{text, nullptr, CountPlaceholders(text)});
+    entry = &m_statements.emplace_back(CachedStatement{text, nullptr, countPlaceholders(text)});
   }
   // A template that cannot be prepared (yet), or not with one parameter per "?", has no
   // statement: the plain route then reports its failure as it would for the full text.
   if (!entry->Statement) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(FHandle, text.c_str(), -1, &statement, nullptr) == SQLITE_OK && statement &&
+    if (sqlite3_prepare_v2(m_handle, text.c_str(), -1, &statement, nullptr) == SQLITE_OK && statement &&
         sqlite3_bind_parameter_count(statement) == static_cast<int>(entry->Placeholders)) {
       entry->Statement = statement;
     } else if (statement) {
@@ -265,48 +265,48 @@ TSQLiteDatabase::TCachedStatement& TSQLiteDatabase::CachedStatement(const std::s
   return *entry;
 }
 
-void TSQLiteDatabase::ExecuteLiterals(const std::string& textWithPlaceholders,
+void SqliteDatabase::executeLiterals(const std::string& textWithPlaceholders,
                                       const std::vector<std::string>& literals) {
-  FViews.assign(literals.begin(), literals.end());
-  ExecuteLiterals(textWithPlaceholders, std::span<const std::string_view>(FViews));
+  m_views.assign(literals.begin(), literals.end());
+  executeLiterals(textWithPlaceholders, std::span<const std::string_view>(m_views));
 }
 
-void TSQLiteDatabase::ExecuteLiterals(const std::string& textWithPlaceholders,
+void SqliteDatabase::executeLiterals(const std::string& textWithPlaceholders,
                                       std::span<const std::string_view> literals) {
-  const TCachedStatement& cached = CachedStatement(textWithPlaceholders);
+  const CachedStatement& cached = cachedStatement(textWithPlaceholders);
   if (cached.Placeholders != literals.size())
     throw std::invalid_argument("ExecuteLiterals: " + std::to_string(cached.Placeholders) + " placeholders for " +
                                 std::to_string(literals.size()) + " literals");
   sqlite3_stmt* statement = cached.Statement;
-  if (!statement) return Execute(Splice(textWithPlaceholders, literals));
+  if (!statement) return execute(splice(textWithPlaceholders, literals));
 
   // Every literal is classified before anything is bound: one that cannot be bound sends the
   // whole statement the plain way.
-  if (FTexts.size() < literals.size()) FTexts.resize(literals.size());
-  FKinds.resize(literals.size());
-  FBound.resize(literals.size());
-  FIntegers.resize(literals.size());
+  if (m_texts.size() < literals.size()) m_texts.resize(literals.size());
+  m_kinds.resize(literals.size());
+  m_bound.resize(literals.size());
+  m_integers.resize(literals.size());
   for (std::size_t i = 0; i < literals.size(); ++i) {
-    FKinds[i] = static_cast<int>(ClassifyLiteral(literals[i], FTexts[i], FBound[i], FIntegers[i]));
-    if (FKinds[i] == static_cast<int>(TLiteralKind::Other)) return Execute(Splice(textWithPlaceholders, literals));
+    m_kinds[i] = static_cast<int>(classifyLiteral(literals[i], m_texts[i], m_bound[i], m_integers[i]));
+    if (m_kinds[i] == static_cast<int>(LiteralKind::Other)) return execute(splice(textWithPlaceholders, literals));
   }
 
   for (std::size_t i = 0; i < literals.size(); ++i) {
     const int index = static_cast<int>(i) + 1;
     int rc = SQLITE_OK;
-    switch (static_cast<TLiteralKind>(FKinds[i])) {
-      case TLiteralKind::Null: rc = sqlite3_bind_null(statement, index); break;
-      case TLiteralKind::Text:
+    switch (static_cast<LiteralKind>(m_kinds[i])) {
+      case LiteralKind::Null: rc = sqlite3_bind_null(statement, index); break;
+      case LiteralKind::Text:
         // By byte length, so a U+0000 inside is stored as it stands.
-        rc = sqlite3_bind_text64(statement, index, FBound[i].data(), FBound[i].size(), SQLITE_STATIC, SQLITE_UTF8);
+        rc = sqlite3_bind_text64(statement, index, m_bound[i].data(), m_bound[i].size(), SQLITE_STATIC, SQLITE_UTF8);
         break;
-      case TLiteralKind::Integer: rc = sqlite3_bind_int64(statement, index, FIntegers[i]); break;
-      case TLiteralKind::Other: break;
+      case LiteralKind::Integer: rc = sqlite3_bind_int64(statement, index, m_integers[i]); break;
+      case LiteralKind::Other: break;
     }
     if (rc != SQLITE_OK) {
       // A value SQLite refuses to bind (too long): the plain route gives its own outcome.
       sqlite3_clear_bindings(statement);
-      return Execute(Splice(textWithPlaceholders, literals));
+      return execute(splice(textWithPlaceholders, literals));
     }
   }
   const int rc = sqlite3_step(statement);
@@ -316,37 +316,37 @@ void TSQLiteDatabase::ExecuteLiterals(const std::string& textWithPlaceholders,
     return;
   }
   sqlite3_reset(statement);
-  ESQLiteException failure(FailureText(kTexts.StepFailed, Splice(textWithPlaceholders, literals)), FailureCode(),
-                           FailureSystemError());
+  SqliteError failure(failureText(kTexts.StepFailed, splice(textWithPlaceholders, literals)), failureCode(),
+                           failureSystemError());
   sqlite3_clear_bindings(statement);
   throw failure;
 }
 
-void TSQLiteDatabase::ReportFailure(const std::string& message, const std::string& sql) {
-  throw ESQLiteException(FailureText(message, sql), FailureCode(), FailureSystemError());
+void SqliteDatabase::reportFailure(const std::string& message, const std::string& sql) {
+  throw SqliteError(failureText(message, sql), failureCode(), failureSystemError());
 }
 
-int TSQLiteDatabase::FailureCode() const { return sqlite3_errcode(FHandle) & 0xFF; }
+int SqliteDatabase::failureCode() const { return sqlite3_errcode(m_handle) & 0xFF; }
 
-int TSQLiteDatabase::FailureSystemError() const {
-  const int code = FailureCode();
-  const int write = sqlite_write_errors::TakeLast();
+int SqliteDatabase::failureSystemError() const {
+  const int code = failureCode();
+  const int write = sqlite_write_errors::takeLast();
   if (code != SQLITE_IOERR && code != SQLITE_FULL && code != SQLITE_CANTOPEN) return 0;
-  return write != 0 ? write : sqlite3_system_errno(FHandle);
+  return write != 0 ? write : sqlite3_system_errno(m_handle);
 }
 
-std::string TSQLiteDatabase::FailureText(const std::string& message, const std::string& sql) const {
-  const int code = sqlite3_errcode(FHandle);
+std::string SqliteDatabase::failureText(const std::string& message, const std::string& sql) const {
+  const int code = sqlite3_errcode(m_handle);
   std::string libraryMessage = kTexts.UnknownDescription;
   if (code != 0) {
     {
-      const char* text = sqlite3_errmsg(FHandle);
+      const char* text = sqlite3_errmsg(m_handle);
       if (text && *text) libraryMessage = text;
     }
   }
-  std::string quoted = utf8::Left(sql, kQuotedSqlLength);
+  std::string quoted = utf8::left(sql, kQuotedSqlLength);
   if (quoted.size() < sql.size()) quoted += kEllipsis;
-  return Fill(kTexts.FailureDetail, {message, std::to_string(code), ResultCodeText(code), quoted, libraryMessage});
+  return fill(kTexts.FailureDetail, {message, std::to_string(code), resultCodeText(code), quoted, libraryMessage});
 }
 
 }  // namespace dravelo

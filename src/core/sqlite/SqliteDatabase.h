@@ -1,6 +1,6 @@
 #pragma once
 // The one place where Dravelo talks to the SQLite library. Every failure of the
-// library becomes an ESQLiteException carrying a complete, readable message.
+// library becomes an SqliteError carrying a complete, readable message.
 #include <cstdint>
 #include <stdexcept>
 #include <span>
@@ -13,51 +13,51 @@ struct sqlite3_stmt;
 
 namespace dravelo {
 
-class ESQLiteException : public std::runtime_error {
+class SqliteError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;  // code 0: not known
-  ESQLiteException(const std::string& message, int code, int systemError = 0)
-      : std::runtime_error(message), FCode(code), FSystemError(systemError) {}
+  SqliteError(const std::string& message, int code, int systemError = 0)
+      : std::runtime_error(message), m_code(code), m_systemError(systemError) {}
 
   // The primary SQLite result code of the failure (SQLITE_CONSTRAINT, SQLITE_BUSY ...), 0 when
   // not known, so callers can tell a locked target from a broken statement without the text.
-  int Code() const noexcept { return FCode; }
+  int code() const noexcept { return m_code; }
   // The errno of the system call that failed under an I/O, disk-full or cannot-open failure
   // (EFBIG, ENOSPC, EACCES ...), 0 when none is known.
-  int SystemError() const noexcept { return FSystemError; }
+  int systemError() const noexcept { return m_systemError; }
 
  private:
-  int FCode = 0;
-  int FSystemError = 0;
+  int m_code = 0;
+  int m_systemError = 0;
 };
 
 // English name of a primary SQLite result code; unknown codes get a generic text with the number.
-std::string ResultCodeText(std::int32_t code);
+std::string resultCodeText(std::int32_t code);
 
 // Library life: call SQLiteInitialize once before the first connection (and before the
 // main window), SQLiteShutdown once after the last connection is gone. Results are not examined.
-void SQLiteInitialize();
-void SQLiteShutdown();
+void sqliteInitialize();
+void sqliteShutdown();
 
 // One open connection to one SQLite file, from construction to destruction.
-class TSQLiteDatabase {
+class SqliteDatabase {
  public:
   // Opens (or creates) the file; `fileName` is UTF-8 and reaches the library unchanged. The
   // connection has no mutex of its own: it must not be used by two threads at the same time.
   // A statement that finds the file locked by another connection retries for up to
   // kBusyTimeoutMs before it fails with SQLITE_BUSY.
-  // Throws ESQLiteException and leaves no open connection when the file cannot be opened.
-  explicit TSQLiteDatabase(const std::string& fileName);
-  virtual ~TSQLiteDatabase();
+  // Throws SqliteError and leaves no open connection when the file cannot be opened.
+  explicit SqliteDatabase(const std::string& fileName);
+  virtual ~SqliteDatabase();
 
   static constexpr int kBusyTimeoutMs = 5000;
 
-  TSQLiteDatabase(const TSQLiteDatabase&) = delete;
-  TSQLiteDatabase& operator=(const TSQLiteDatabase&) = delete;
+  SqliteDatabase(const SqliteDatabase&) = delete;
+  SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
   // Prepares, steps once and finalises the first statement of `sql`; anything after it is
-  // ignored and rows are not read. Throws ESQLiteException on failure; the connection stays usable.
-  void Execute(const std::string& sql);
+  // ignored and rows are not read. Throws SqliteError on failure; the connection stays usable.
+  void execute(const std::string& sql);
 
   // Executes the statement that `textWithPlaceholders` becomes when each "?" in it (it holds no
   // other "?") is replaced by the literal of the same position, with the outcome and messages
@@ -65,41 +65,41 @@ class TSQLiteDatabase {
   // NULL, quoted text and integer literals are bound to it as the values SQLite would make of
   // them (a text holding U+0000 is stored whole), any other literal takes the plain route.
   // Throws std::invalid_argument when the number of "?" and of literals differ.
-  void ExecuteLiterals(const std::string& textWithPlaceholders, const std::vector<std::string>& literals);
+  void executeLiterals(const std::string& textWithPlaceholders, const std::vector<std::string>& literals);
   // The same with the literals as views, e.g. into one buffer of many rows' literals.
-  void ExecuteLiterals(const std::string& textWithPlaceholders, std::span<const std::string_view> literals);
+  void executeLiterals(const std::string& textWithPlaceholders, std::span<const std::string_view> literals);
 
   // The first column of the first row of `sql` as text ("" when it gives no row or NULL), for
   // checks such as "PRAGMA quick_check" and "SELECT count(*) ...". Throws like Execute.
-  std::string QueryText(const std::string& sql);
+  std::string queryText(const std::string& sql);
 
  private:
-  struct TCachedStatement {
+  struct CachedStatement {
     std::string Text;
     sqlite3_stmt* Statement;   // nullptr when the template cannot take bound values
     std::size_t Placeholders;  // the "?" in Text
   };
 
   // The kept entry of a template, made on first use; prepared again while it has no statement.
-  TCachedStatement& CachedStatement(const std::string& text);
+  CachedStatement& cachedStatement(const std::string& text);
   // The message Execute gives for the connection's current error; the statement text is
   // quoted up to its first 2000 characters, a longer one then ends in "…".
-  std::string FailureText(const std::string& message, const std::string& sql) const;
+  std::string failureText(const std::string& message, const std::string& sql) const;
   // The connection's current primary result code.
-  int FailureCode() const;
+  int failureCode() const;
   // The errno behind the connection's current failure, when it is one of the file's.
-  int FailureSystemError() const;
-  // Turns the connection's current error into an ESQLiteException.
-  [[noreturn]] void ReportFailure(const std::string& message, const std::string& sql);
+  int failureSystemError() const;
+  // Turns the connection's current error into an SqliteError.
+  [[noreturn]] void reportFailure(const std::string& message, const std::string& sql);
 
-  sqlite3* FHandle = nullptr;
-  std::vector<TCachedStatement> FStatements;  // finalised before the connection is closed
+  sqlite3* m_handle = nullptr;
+  std::vector<CachedStatement> m_statements;  // finalised before the connection is closed
   // One statement's literals as classified, reused from row to row.
-  std::vector<std::string> FTexts;            // unquoted texts, alive until the step is done
-  std::vector<std::string_view> FBound;       // the text bound for each literal
-  std::vector<int> FKinds;
-  std::vector<std::int64_t> FIntegers;
-  std::vector<std::string_view> FViews;        // the literals of the vector form
+  std::vector<std::string> m_texts;            // unquoted texts, alive until the step is done
+  std::vector<std::string_view> m_bound;       // the text bound for each literal
+  std::vector<int> m_kinds;
+  std::vector<std::int64_t> m_integers;
+  std::vector<std::string_view> m_views;        // the literals of the vector form
 };
 
 }  // namespace dravelo

@@ -7,15 +7,15 @@
 namespace dravelo {
 
 // The text without every occurrence of `c` (case matters).
-std::string OdstranitZnak(std::string_view text, char32_t c);
+std::string withoutCharacter(std::string_view text, char32_t c);
 
 // Every character not allowed in a file name (* / : ; < = > ? [ ] | and the low
 // double quotation mark U+201E) and every control character (U+0000-U+001F,
 // U+007F-U+009F) becomes "_"; nothing else changes.
-std::string NahraditNepovolene(std::string_view text);
+std::string replaceForbiddenCharacters(std::string_view text);
 
 // The Czech (and a few other) accented letters of the table become plain letters;
 // every other character, among them the capitals Ä Ë Ő Ö Ů Ű Ü, stays.
-std::string BezDiakritiky(std::string_view text);
+std::string withoutDiacritics(std::string_view text);
 
 }  // namespace dravelo

@@ -1,0 +1,345 @@
+#include "source/SourceDatabase.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "source/MeasurementIndex.h"
+#include "source/NumberText.h"
+#include "source/SourceQueries.h"
+#include "source/ValueForms.h"
+
+namespace dravelo::source {
+
+using access::Value;
+using Kind = access::Value::Kind;
+
+// ---------------------------------------------------------------------------
+// SourceDatabase
+
+SourceDatabase::SourceDatabase() = default;
+
+SourceDatabase::~SourceDatabase() {
+  for (SourceQuery* dataSet : m_dataSets) {
+    dataSet->close();
+    dataSet->m_connection = nullptr;
+  }
+}
+
+bool SourceDatabase::isOpen() const { return m_state != nullptr; }
+
+void SourceDatabase::open(const std::string& path) {
+  if (isOpen()) {
+    if (path == m_path) return;
+    throw SourceError("Operation is not allowed when the object is open.");
+  }
+  m_path = path;
+  auto state = std::make_unique<detail::SourceState>(m_path);
+  state->connect();
+  m_state = std::move(state);
+}
+
+void SourceDatabase::close() {
+  for (SourceQuery* dataSet : m_dataSets) dataSet->close();
+  m_state.reset();
+}
+
+void SourceDatabase::planMeasurements(std::vector<std::int64_t> applianceIds, std::uint64_t batchBytes) {
+  if (!m_state) return;
+  m_state->measurementPlan = std::move(applianceIds);
+  m_state->measurementBatchBytes = batchBytes;
+  m_state->restartPlan();
+}
+
+std::uint64_t SourceDatabase::measurementBatchesRead() const {
+  return m_state && m_state->index ? m_state->index->batchesRead : 0;
+}
+
+bool SourceDatabase::isSourceFile(const std::string& path) const {
+  struct stat target {};
+  if (path.empty() || ::stat(path.c_str(), &target) != 0) return false;
+  const auto same = [&target](std::uint64_t device, std::uint64_t inode) {
+    return static_cast<std::uint64_t>(target.st_dev) == device && static_cast<std::uint64_t>(target.st_ino) == inode;
+  };
+  if (m_state && m_state->db) {
+    try {
+      const access::Database::FileStatus open = m_state->db->status();
+      if (same(open.device, open.inode)) return true;
+    } catch (const access::AccessError&) {
+    }
+  }
+  struct stat named {};
+  return !m_path.empty() && ::stat(m_path.c_str(), &named) == 0 &&
+         same(static_cast<std::uint64_t>(named.st_dev), static_cast<std::uint64_t>(named.st_ino));
+}
+
+// ---------------------------------------------------------------------------
+// SourceSnapshot
+
+SourceSnapshot::SourceSnapshot(SourceDatabase* connection) {
+  if (!connection || !connection->isOpen()) return;
+  connection->m_state->hold();
+  m_connection = connection;
+}
+
+SourceSnapshot::~SourceSnapshot() {
+  if (m_connection && m_connection->m_state) m_connection->m_state->release();
+}
+
+void SourceSnapshot::check() const {
+  if (m_connection && m_connection->m_state) m_connection->m_state->checkHeld();
+}
+
+// ---------------------------------------------------------------------------
+// SourceQuery
+
+struct SourceQuery::Result {
+  detail::ResultTable table;
+  std::vector<Value> decodedRow;  // the current row of a packed result
+  const Value* current = nullptr; // the current row's values; nullptr at Eof
+};
+
+// Finding columns by name; kept from one result to the next while the columns stay the same.
+struct SourceQuery::Lookup {
+  std::shared_ptr<const detail::ResultColumns> columns;
+
+  // The names asked for most recently, slotted by the address of their text: the export asks
+  // for the same names row after row. A hit is confirmed on the text itself, so a buffer that
+  // now holds another name is never mistaken for the old one. A name may take any of a few
+  // neighbouring slots, so that two names whose addresses share a slot do not push each other
+  // out row after row.
+  struct NameHit {
+    const char* address = nullptr;
+    std::string text;
+    int column = -1;
+  };
+  static constexpr std::size_t kHitSlots = 256;
+  static constexpr std::size_t kProbes = 4;
+  NameHit hits[kHitSlots];
+
+  int find(std::string_view name) {
+    const auto address = reinterpret_cast<std::uintptr_t>(name.data());
+    const std::size_t home = static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> 56);
+    NameHit* free = nullptr;
+    for (std::size_t i = 0; i < kProbes; ++i) {
+      NameHit& hit = hits[(home + i) % kHitSlots];
+      if (hit.address == name.data() && hit.text == name) return hit.column;
+      if (!free && !hit.address) free = &hit;
+    }
+    const int column = columns->find(name);
+    if (column < 0) return -1;
+    NameHit& hit = free ? *free : hits[home];
+    hit.address = name.data();
+    hit.text.assign(name);
+    hit.column = column;
+    return column;
+  }
+};
+
+SourceQuery::SourceQuery(std::string componentName, SourceDatabase& connection)
+    : m_name(std::move(componentName)), m_connection(&connection) {
+  connection.m_dataSets.push_back(this);
+}
+
+SourceQuery::~SourceQuery() {
+  if (m_connection) {
+    auto& list = m_connection->m_dataSets;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
+}
+
+void SourceQuery::setQuery(QueryKind query, const std::string& parameter) {
+  if (m_active) throw SourceError(m_name + ": Cannot perform this operation on an open dataset");
+  m_query = query;
+  m_parameter = parameter;
+  m_querySet = true;
+}
+
+void SourceQuery::open() {
+  if (m_active) return;
+  if (!m_querySet) throw SourceError(m_name + ": No query has been set");
+  if (!m_connection || !m_connection->isOpen())
+    throw SourceError(m_name + ": Cannot perform this operation on a closed database");
+  auto result = std::make_unique<Result>();
+  result->table = detail::runQuery(*m_connection->m_state, m_query, m_parameter, m_connection->m_yield);
+  if (!m_lookup || m_lookup->columns != result->table.columns) {
+    const detail::ResultColumns& columns = *result->table.columns;
+    std::vector<SourceField> fields;
+    for (std::size_t i = 0; i < columns.names.size(); ++i)
+      fields.push_back(SourceField(this, static_cast<int>(i), columns.names[i], columns.types[i]));
+    auto lookup = std::make_unique<Lookup>();
+    lookup->columns = result->table.columns;
+    m_lookup = std::move(lookup);
+    m_fields = std::move(fields);
+  }
+  m_result = std::move(result);
+  m_active = true;
+  m_row = 0;
+  loadCurrent();
+}
+
+void SourceQuery::close() {
+  // The fields and the lookup stay for the next result of the same columns; closed, they
+  // read as null and are not found.
+  m_active = false;
+  m_result.reset();
+  m_row = 0;
+}
+
+void SourceQuery::checkActive() const {
+  if (!m_active) throw SourceError(m_name + ": Cannot perform this operation on a closed dataset");
+}
+
+void SourceQuery::loadCurrent() {
+  Result& r = *m_result;
+  const auto row = static_cast<std::size_t>(m_row);
+  if (row >= r.table.rowCount()) {
+    r.current = nullptr;
+  } else if (r.table.isDecoded) {
+    r.current = r.table.decoded.data() + row * m_fields.size();
+  } else {
+    r.table.readRow(row, r.decodedRow);
+    r.current = r.decodedRow.data();
+  }
+}
+
+int SourceQuery::rowCount() const {
+  checkActive();
+  return static_cast<int>(m_result->table.rowCount());
+}
+
+bool SourceQuery::atEnd() const {
+  // Every move sets `current`, nullptr past the last row: no division per call, and every
+  // column read asks.
+  return !m_active || !m_result->current;
+}
+
+void SourceQuery::first() {
+  checkActive();
+  m_row = 0;
+  loadCurrent();
+}
+
+void SourceQuery::next() {
+  checkActive();
+  if (atEnd()) return;
+  ++m_row;
+  loadCurrent();
+}
+
+int SourceQuery::rowIndex() const {
+  checkActive();
+  return m_row;
+}
+
+bool SourceQuery::hasField(std::string_view name) const { return m_active && m_lookup->find(name) >= 0; }
+
+const SourceField& SourceQuery::field(std::string_view name) const {
+  const int column = m_active ? m_lookup->find(name) : -1;
+  if (column < 0) throw SourceError(m_name + ": Field '" + std::string(name) + "' not found");
+  return m_fields[static_cast<std::size_t>(column)];
+}
+
+int SourceQuery::fieldCount() const { return m_active ? static_cast<int>(m_fields.size()) : 0; }
+
+void SourceQuery::checkCell(int row, int column) const {
+  checkActive();
+  if (column < 0 || column >= fieldCount())
+    throw SourceError(m_name + ": Field index out of range");
+  if (row < 0 || static_cast<std::size_t>(row) >= m_result->table.rowCount())
+    throw SourceError(m_name + ": Record index out of range");
+}
+
+const std::string& SourceQuery::fieldNameAt(int column) const { return fieldAt(column).name(); }
+
+FieldType SourceQuery::fieldTypeAt(int column) const { return fieldAt(column).type(); }
+
+const SourceField& SourceQuery::fieldAt(int column) const {
+  checkActive();
+  if (column < 0 || column >= fieldCount()) throw SourceError(m_name + ": Field index out of range");
+  return m_fields[static_cast<std::size_t>(column)];
+}
+
+bool SourceQuery::isNullAt(int row, int column) const {
+  checkCell(row, column);
+  return m_result->table.isNull(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
+}
+
+std::string SourceQuery::textAt(int row, int column) const {
+  checkCell(row, column);
+  return detail::textForm(m_result->table.get(static_cast<std::size_t>(row), static_cast<std::size_t>(column)));
+}
+
+// ---------------------------------------------------------------------------
+// SourceField
+
+namespace {
+
+std::int32_t roundToInt32(long double value, const std::string& field) {
+  // Ties to even, as the engine rounds a number to an integer.
+  const long double rounded = std::nearbyint(value);
+  if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) {
+    throw SourceError("Cannot access field '" + field + "' as type Integer: the value is out of range");
+  }
+  return static_cast<std::int32_t>(rounded);
+}
+
+}  // namespace
+
+bool SourceField::isNull() const {
+  return m_owner->atEnd() || m_owner->m_result->current[m_column].kind == Kind::Null;
+}
+
+std::string SourceField::asText() const {
+  if (isNull()) return {};
+  return detail::textForm(m_owner->m_result->current[m_column]);
+}
+
+std::string_view SourceField::asText(std::string& scratch) const {
+  if (isNull()) return {};
+  const Value& v = m_owner->m_result->current[m_column];
+  if (v.kind == Kind::Text) return v.bytes;
+  scratch = detail::textForm(v);
+  return scratch;
+}
+
+std::int32_t SourceField::asInt() const {
+  switch (m_type) {
+    case FieldType::Byte: case FieldType::SmallInt: case FieldType::Integer: case FieldType::LargeInt:
+    case FieldType::Currency: case FieldType::Single: case FieldType::Double: case FieldType::Decimal:
+      break;
+    default:
+      throw SourceError("Cannot access field '" + m_name + "' as type Integer");
+  }
+  if (isNull()) return 0;
+  const Value& v = m_owner->m_result->current[m_column];
+  switch (v.kind) {
+    case Kind::Boolean: return v.boolean ? -1 : 0;
+    case Kind::Integer: return roundToInt32(static_cast<long double>(v.integer), m_name);
+    case Kind::Currency: return roundToInt32(static_cast<long double>(v.integer) / 10000.0L, m_name);
+    case Kind::Single: return roundToInt32(v.single, m_name);
+    case Kind::Double: return roundToInt32(v.real, m_name);
+    case Kind::Numeric: {
+      long double m = static_cast<long double>(v.numeric.mantissa);
+      for (int i = 0; i < v.numeric.scale; ++i) m /= 10;
+      return roundToInt32(v.numeric.negative ? -m : m, m_name);
+    }
+    default: throw SourceError("Cannot access field '" + m_name + "' as type Integer");
+  }
+}
+
+bool SourceField::asBool() const {
+  if (m_type != FieldType::Boolean) throw SourceError("Cannot access field '" + m_name + "' as type Boolean");
+  if (isNull()) return false;
+  return m_owner->m_result->current[m_column].boolean;
+}
+
+double SourceField::asDayNumber() const {
+  if (m_type != FieldType::DateTime) throw SourceError("Cannot access field '" + m_name + "' as type DateTime");
+  if (isNull()) return 0;
+  return m_owner->m_result->current[m_column].real;
+}
+
+}  // namespace dravelo::source
