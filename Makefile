@@ -2,6 +2,8 @@
 #   make run    install what is missing, build, start the program
 #   make test   install what is missing, build, run every test (plain, sanitizer and fuzz builds)
 #   make package  build the Debian package dravelo_VERSION_ARCH.deb in $(BUILD)/package
+#   make lint   check the format, clang-tidy's findings and the layering of includes
+#   make format apply the format
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -11,7 +13,7 @@ FUZZ_SECONDS ?= 60
 # CI builds treat warnings as errors.
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all deps build run test test-plain test-asan test-tsan test-fuzz bench package clean
+.PHONY: all deps build run test test-plain test-asan test-tsan test-fuzz lint format bench package clean
 
 all: build
 
@@ -26,7 +28,7 @@ run: build
 	@if [ -x $(BUILD)/bin/dravelo ]; then cd $(BUILD)/bin && ./dravelo; \
 	else echo "The window is not built yet; the command-line tool is in $(BUILD)/bin."; fi
 
-test: deps test-plain test-asan test-tsan test-fuzz
+test: deps test-plain lint test-asan test-tsan test-fuzz
 
 test-plain:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVELO_WERROR=$(WERROR)
@@ -53,6 +55,16 @@ test-fuzz:
 	  -DDRAVELO_FUZZ=ON -DDRAVELO_WITH_UI=OFF -DDRAVELO_WITH_BENCH=OFF -DDRAVELO_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target dravelo_fuzz_targets
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -L fuzz
+
+# The layering first (seconds), then the format, then clang-tidy over every source of src/ with the
+# plain build's compile commands.
+lint: build
+	scripts/check-layering
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+	git ls-files 'src/*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 package: build
 	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/package

@@ -224,7 +224,7 @@ void dumpTable(const access::Database& db, const std::string& name, std::ostream
       if (i) line += ", ";
       line += keys[i];
       if (columns[i].calculated && !columns[i].supported) {
-        line += "{\"unsupported\": \"CALCULATED\"}";  // a result in a form not read
+        line += R"({"unsupported": "CALCULATED"})";  // a result in a form not read
       } else {
         line += jsonValue(cursor.get(i), columns[i].typeCode);
       }

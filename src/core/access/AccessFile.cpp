@@ -139,12 +139,12 @@ void Database::checkSelection(const std::shared_ptr<const Table>& table, const s
   }
 }
 
-RowCursor Database::scan(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const {
+RowCursor Database::scan(std::shared_ptr<const Table> table, const std::vector<int>& columnIndexes) const {
   checkSelection(table, columnIndexes, "Scan");
   return RowCursor(std::make_unique<detail::CursorState>(m_file, std::move(table), columnIndexes));
 }
 
-RowDecoder Database::decoder(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const {
+RowDecoder Database::decoder(std::shared_ptr<const Table> table, const std::vector<int>& columnIndexes) const {
   checkSelection(table, columnIndexes, "Decoder");
   return RowDecoder(std::make_unique<detail::CursorState>(m_file, std::move(table), columnIndexes, false));
 }

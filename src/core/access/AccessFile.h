@@ -236,9 +236,9 @@ class Database {
   const LinkedTableInfo* findLinkedTable(std::string_view name) const;
   // Scans `table` (from this database) decoding the columns at `columnIndexes`
   // (indexes into table->columns()). Throws AccessError on damage.
-  RowCursor scan(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const;
+  RowCursor scan(std::shared_ptr<const Table> table, const std::vector<int>& columnIndexes) const;
   // A decoder of the columns at `columnIndexes` for rows of `table` taken from a scan.
-  RowDecoder decoder(std::shared_ptr<const Table> table, std::vector<int> columnIndexes) const;
+  RowDecoder decoder(std::shared_ptr<const Table> table, const std::vector<int>& columnIndexes) const;
 
  private:
   Database();

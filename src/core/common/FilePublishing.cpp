@@ -1,10 +1,10 @@
 #include "common/FilePublishing.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace dravelo {
 

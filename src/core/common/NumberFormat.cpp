@@ -1,7 +1,7 @@
 #include "common/NumberFormat.h"
 
 #include <langinfo.h>
-#include <locale.h>
+#include <clocale>
 
 #include <atomic>
 #include <mutex>
@@ -23,8 +23,8 @@ std::atomic<unsigned> gGeneration{1};
 // process locale (which the library never sets) stays untouched.
 std::string localeSeparator() {
   std::string result = ".";
-  locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-  if (loc == static_cast<locale_t>(0)) return result;
+  locale_t loc = newlocale(LC_NUMERIC_MASK, "", nullptr);
+  if (loc == nullptr) return result;
   const char* radix = nl_langinfo_l(RADIXCHAR, loc);
   if (radix && *radix) {
     std::string text = radix;

@@ -62,7 +62,7 @@ double parseNumberText(const std::string& text) {
   while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
   while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
   std::string s = text.substr(begin, end - begin);
-  const std::string separator = decimalSeparator();
+  const std::string& separator = decimalSeparator();
   if (separator != ".") {
     const auto at = s.find(separator);
     if (at != std::string::npos) s.replace(at, separator.size(), ".");

@@ -72,7 +72,8 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database
   auto instruments = requireTable(db, "MerPristroj");
 
   std::vector<int> mCols;
-  for (int i = 0; i < mCount; ++i) mCols.push_back(requireColumn(*mereni, kMereniNames[i], "Mereni"));
+  mCols.reserve(mCount);
+  for (const char* name : kMereniNames) mCols.push_back(requireColumn(*mereni, name, "Mereni"));
   std::vector<int> tCols = {requireColumn(*technicians, "Osoba", "RevTechnik"),
                             requireColumn(*technicians, "Osvedceni", "RevTechnik")};
   std::vector<int> pCols = {requireColumn(*instruments, "TypPristroje", "MerPristroj"),

@@ -186,7 +186,7 @@ void decodeInto(const unsigned char*& p, access::Value& v) {
     case kNumeric:
       v.kind = Kind::Numeric;
       v.numeric.negative = *p++ != 0;
-      v.numeric.scale = static_cast<signed char>(*p++);
+      v.numeric.scale = static_cast<signed char>(*p++);  // NOLINT(bugprone-signed-char-misuse): a signed byte
       v.numeric.mantissa = getRaw<unsigned __int128>(p);
       break;
     default: {
