@@ -146,6 +146,10 @@ TEST_F(SQLiteWrapTest, SelectRunsWithoutReadingRows) {
   db.execute("INSERT INTO t VALUES (2)");
   EXPECT_NO_THROW(db.execute("SELECT * FROM t"));
   EXPECT_NO_THROW(db.execute("SELECT * FROM t WHERE 0"));
+  // Only the first row is made: the second, which fails to evaluate, is never asked for.
+  const std::string failsOnTheSecondRow = "SELECT json(CASE x WHEN 1 THEN '1' ELSE '{' END) FROM t";
+  EXPECT_NO_THROW(db.execute(failsOnTheSecondRow));
+  EXPECT_THROW(db.execute(failsOnTheSecondRow + " ORDER BY rowid DESC"), SqliteError);  // that row first
 }
 
 TEST_F(SQLiteWrapTest, TransactionSpansSeveralStatements) {
