@@ -702,6 +702,11 @@ TEST_F(WindowTest, EndOfSessionDuringAnExportLeavesNoFileAndCloses) {
   const QString status = StatusLabel()->text();
   const bool closed = WaitClosed();
   stop_signals::Forget();
+  // The window may close before its notifier reads the signal's byte; the next window of this
+  // process must not read it as a new end of the session.
+  char pending[64];
+  while (::read(stop_signals::NotifierDescriptor(), pending, sizeof pending) > 0) {
+  }
   EXPECT_TRUE(closed);
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(status, QStringLiteral("Export byl přerušen. Cílový soubor nebyl vytvořen."));
