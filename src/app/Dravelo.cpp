@@ -3,9 +3,9 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "Aplikace.h"
-#include "DialogSeam.h"
-#include "Hlavni_f.h"
+#include "Application.h"
+#include "Dialogs.h"
+#include "MainWindow.h"
 #include "common/MemoryArenas.h"
 #include "common/StopSignals.h"
 #include "sqlite/SQLiteWrap.h"
@@ -16,25 +16,25 @@ int main(int argc, char** argv) {
   dravelo::SQLiteInitialize();
   int result = 0;
   {
-    dravelo::ui::TAplikace application(argc, argv);
+    dravelo::ui::Application application(argc, argv);
     // Matches the desktop entry, so that the desktop shows the entry's name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("cz.dravelo.Dravelo"));
-    dravelo::ui::TQtDialogy dialogy;
-    application.SetDialogy(&dialogy);
+    dravelo::ui::QtDialogs dialogs;
+    application.setDialogs(&dialogs);
     {
-      dravelo::ui::THlavni hlavni(dialogy);
-      hlavni.show();
+      dravelo::ui::MainWindow window(dialogs);
+      window.show();
       // "dravelo SOUBOR.mdb" (a file manager, the menu's %f): opened once the loop runs, so that
       // a failed connection can end it.
       const QStringList arguments = QCoreApplication::arguments();
       if (arguments.size() > 1) {
         const QString path = arguments.at(1);
-        QTimer::singleShot(0, &hlavni, [&hlavni, path] {
-          dravelo::ui::SpustitObsluhu([&hlavni, &path] { hlavni.OtevritSoubor(path); });
+        QTimer::singleShot(0, &window, [&window, path] {
+          dravelo::ui::runHandler([&window, &path] { window.openFile(path); });
         });
       }
       result = application.exec();
-      application.SetDialogy(nullptr);
+      application.setDialogs(nullptr);
     }
   }
   dravelo::SQLiteShutdown();

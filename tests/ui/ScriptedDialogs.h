@@ -1,5 +1,5 @@
 #pragma once
-// The dialog seam for tests: answers come from queues, and every box and dialog is recorded.
+// The dialogs for tests: answers come from queues, and every box and dialog is recorded.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -8,33 +8,33 @@
 #include <optional>
 #include <vector>
 
-#include "DialogSeam.h"
+#include "Dialogs.h"
 
 // Readable QStrings in test failures.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace dravelo::uitest {
 
-struct TShownBox {
-  QString kind;  // "Informace", "Varovani", "Dotaz", "ErrorBox", "OProgramu"
+struct ShownBox {
+  QString kind;  // "information", "warning", "question", "errorBox", "about"
   QString caption;
   QString text;
 };
 
-class TScriptedDialogs : public ui::TDialogy {
+class ScriptedDialogs : public ui::Dialogs {
  public:
   std::deque<std::optional<QString>> openAnswers;
   std::deque<std::optional<QString>> saveAnswers;
-  std::deque<bool> dotazAnswers;
+  std::deque<bool> questionAnswers;
 
-  std::vector<ui::TOtevritSoubor> openRequests;
-  std::vector<ui::TUlozitSoubor> saveRequests;
-  std::vector<TShownBox> shown;
+  std::vector<ui::OpenDialogSettings> openRequests;
+  std::vector<ui::SaveDialogSettings> saveRequests;
+  std::vector<ShownBox> shown;
 
   // Runs while the information box is "open", e.g. to look at the window during a run.
-  std::function<void(const QString&)> onInformace;
+  std::function<void(const QString&)> onInformation;
 
-  std::optional<QString> GetOpenFileName(QWidget*, const ui::TOtevritSoubor& settings) override {
+  std::optional<QString> getOpenFileName(QWidget*, const ui::OpenDialogSettings& settings) override {
     openRequests.push_back(settings);
     if (openAnswers.empty()) {
       ADD_FAILURE() << "unexpected open dialog";
@@ -44,7 +44,7 @@ class TScriptedDialogs : public ui::TDialogy {
     openAnswers.pop_front();
     return answer;
   }
-  std::optional<QString> GetSaveFileName(QWidget*, const ui::TUlozitSoubor& settings) override {
+  std::optional<QString> getSaveFileName(QWidget*, const ui::SaveDialogSettings& settings) override {
     saveRequests.push_back(settings);
     if (saveAnswers.empty()) {
       ADD_FAILURE() << "unexpected save dialog";
@@ -54,28 +54,28 @@ class TScriptedDialogs : public ui::TDialogy {
     saveAnswers.pop_front();
     return answer;
   }
-  void Informace(const QString& text) override {
-    shown.push_back({"Informace", QString(), text});
-    if (onInformace) onInformace(text);
+  void information(const QString& text) override {
+    shown.push_back({"information", QString(), text});
+    if (onInformation) onInformation(text);
   }
-  void Varovani(const QString& caption, const QString& text) override {
-    shown.push_back({"Varovani", caption, text});
+  void warning(const QString& caption, const QString& text) override {
+    shown.push_back({"warning", caption, text});
   }
-  bool Dotaz(const QString& caption, const QString& text) override {
-    shown.push_back({"Dotaz", caption, text});
-    if (dotazAnswers.empty()) {
+  bool question(const QString& caption, const QString& text) override {
+    shown.push_back({"question", caption, text});
+    if (questionAnswers.empty()) {
       ADD_FAILURE() << "unexpected question";
       return false;
     }
-    const bool answer = dotazAnswers.front();
-    dotazAnswers.pop_front();
+    const bool answer = questionAnswers.front();
+    questionAnswers.pop_front();
     return answer;
   }
-  void ErrorBox(const QString& text) override { shown.push_back({"ErrorBox", QString(), text}); }
-  void OProgramu(const QString& text) override { shown.push_back({"OProgramu", QString(), text}); }
+  void errorBox(const QString& text) override { shown.push_back({"errorBox", QString(), text}); }
+  void about(const QString& text) override { shown.push_back({"about", QString(), text}); }
 
-  std::vector<TShownBox> Of(const QString& kind) const {
-    std::vector<TShownBox> result;
+  std::vector<ShownBox> shownOf(const QString& kind) const {
+    std::vector<ShownBox> result;
     for (const auto& box : shown)
       if (box.kind == kind) result.push_back(box);
     return result;

@@ -26,15 +26,15 @@ std::vector<std::string> SpotrebicColumns() {
   return names;
 }
 
-void WriteSource(const std::string& path, const TZdroj& zdroj) {
+void WriteSource(const std::string& path, const FixtureSource& source) {
   std::vector<TableData> tables;
 
-  if (!zdroj.bezZakaznik) {
+  if (!source.noZakaznik) {
     TableData t{"Zakaznik", {{"Id", ColType::Long}, {"Firma", ColType::Text, 100}}, {}};
     for (const char* c : {"Ulice", "Mesto", "PSC", "IC", "Osoba", "Tel", "Email", "Poznamka1", "Poznamka2"})
       t.columns.push_back({c, ColType::Text, 100});
-    for (const auto& z : zdroj.zakaznici) {
-      std::vector<Cell> row{Cell::Int(z.id), z.firma.empty() ? Cell::Null() : Cell::Text(z.firma)};
+    for (const auto& z : source.customers) {
+      std::vector<Cell> row{Cell::Int(z.id), z.company.empty() ? Cell::Null() : Cell::Text(z.company)};
       for (int i = 0; i < 9; ++i) row.push_back(Cell::Text("x"));
       t.rows.push_back(row);
     }
@@ -72,8 +72,8 @@ void WriteSource(const std::string& path, const TZdroj& zdroj) {
 
   std::int64_t applianceId = 100;
   std::int64_t measurementId = 1;
-  for (const auto& z : zdroj.zakaznici) {
-    for (int i = 0; i < z.spotrebice; ++i) {
+  for (const auto& z : source.customers) {
+    for (int i = 0; i < z.appliances; ++i) {
       const std::int64_t id = applianceId++;
       std::vector<Cell> row{Cell::Int(id), Cell::Int(z.id), Cell::Null()};
       for (const char* c : kTextColumns) row.push_back(Cell::Text(std::string(c) + " " + std::to_string(id)));
@@ -103,8 +103,8 @@ void WriteSource(const std::string& path, const TZdroj& zdroj) {
       mereni.rows.push_back(m);
     }
   }
-  if (!zdroj.bezSpotrebic) tables.push_back(std::move(spotrebic));
-  if (!zdroj.bezMereni) tables.push_back(std::move(mereni));
+  if (!source.noSpotrebic) tables.push_back(std::move(spotrebic));
+  if (!source.noMereni) tables.push_back(std::move(mereni));
 
   tables.push_back({"RevTechnik",
                     {{"Id", ColType::Long}, {"Osoba", ColType::Text, 100}, {"Osvedceni", ColType::Text, 100}},

@@ -6,22 +6,22 @@
 
 namespace dravelo::uitest {
 
-struct TZakaznik {
+struct FixtureCustomer {
   std::int64_t id;
-  std::string firma;
-  int spotrebice = 0;  // appliances, each with one measurement
+  std::string company;  // Firma; empty writes NULL
+  int appliances = 0;   // each with one measurement
 };
 
-struct TZdroj {
-  std::vector<TZakaznik> zakaznici;
-  bool bezZakaznik = false;  // no Zakaznik table: the customer list query fails
-  bool bezSpotrebic = false;  // no Spotrebic table: the appliance query fails
-  bool bezMereni = false;     // no Mereni table: the export fails in its measurement phase
+struct FixtureSource {
+  std::vector<FixtureCustomer> customers;
+  bool noZakaznik = false;  // no Zakaznik table: the customer list query fails
+  bool noSpotrebic = false;  // no Spotrebic table: the appliance query fails
+  bool noMereni = false;     // no Mereni table: the export fails in its measurement phase
 };
 
 // Zakaznik, Spotrebic (its export columns plus DatumNakupu, a date the grid shows),
 // Mereni, RevTechnik and MerPristroj.
-void WriteSource(const std::string& path, const TZdroj& zdroj);
+void WriteSource(const std::string& path, const FixtureSource& source);
 
 // The columns of Spotrebic in the order the file holds them.
 std::vector<std::string> SpotrebicColumns();

@@ -18,14 +18,14 @@
 #include <functional>
 #include <stdexcept>
 
-#include "Aplikace.h"
-#include "DialogSeam.h"
+#include "Application.h"
+#include "Dialogs.h"
 #include "ScriptedDialogs.h"
 
 namespace dravelo::uitest {
 namespace {
 
-ui::TAplikace* App() { return qobject_cast<ui::TAplikace*>(QCoreApplication::instance()); }
+ui::Application* App() { return qobject_cast<ui::Application*>(QCoreApplication::instance()); }
 
 TEST(ErrorText, FullStopAppendedWhenTheLastCharacterSortsAfterIt) {
   struct Case {
@@ -46,12 +46,12 @@ TEST(ErrorText, FullStopAppendedWhenTheLastCharacterSortsAfterIt) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ui::TextChyby(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown)) << c.message;
+    EXPECT_EQ(ui::errorBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown)) << c.message;
   }
 }
 
 // A widget whose event handler fails, like a command whose error nobody catches.
-class TFailingWidget : public QWidget {
+class FailingWidget : public QWidget {
  public:
   bool event(QEvent* e) override {
     if (e->type() == QEvent::User) throw std::runtime_error("Soubor je poškozen");
@@ -60,18 +60,18 @@ class TFailingWidget : public QWidget {
 };
 
 TEST(ErrorBox, AnErrorEscapingAnEventHandlerIsShownAndTheProgramGoesOn) {
-  TScriptedDialogs dialogy;
-  App()->SetDialogy(&dialogy);
-  TFailingWidget widget;
+  ScriptedDialogs dialogs;
+  App()->setDialogs(&dialogs);
+  FailingWidget widget;
   QEvent event(QEvent::User);
   EXPECT_FALSE(QCoreApplication::sendEvent(&widget, &event));
   // Also for a posted event, delivered by the loop.
   QCoreApplication::postEvent(&widget, new QEvent(QEvent::User));
   QCoreApplication::processEvents();
-  App()->SetDialogy(nullptr);
-  ASSERT_EQ(dialogy.shown.size(), 2u);
-  for (const TShownBox& box : dialogy.shown) {
-    EXPECT_EQ(box.kind, "ErrorBox");
+  App()->setDialogs(nullptr);
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  for (const ShownBox& box : dialogs.shown) {
+    EXPECT_EQ(box.kind, "errorBox");
     EXPECT_EQ(box.text, QStringLiteral("Soubor je poškozen."));
   }
 }
@@ -110,25 +110,25 @@ void Answer(BoxSeen& seen, QMessageBox::StandardButton press) {
 
 TEST(QtDialogs, MessageBoxesHaveTheirTitleIconAndButtons) {
   QCoreApplication::setApplicationName("Dravelo");
-  ui::TQtDialogy dialogy;
+  ui::QtDialogs dialogs;
   BoxSeen seen;
 
   Answer(seen, QMessageBox::Ok);
-  dialogy.Informace("Konverze je dokončena.");
+  dialogs.information("Konverze je dokončena.");
   EXPECT_EQ(seen.title, "Dravelo");
   EXPECT_EQ(seen.text, QStringLiteral("Konverze je dokončena."));
   EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
   EXPECT_EQ(seen.buttons, QMessageBox::Ok);
 
   Answer(seen, QMessageBox::Ok);
-  dialogy.Varovani("", "Selhalo");
+  dialogs.warning("", "Selhalo");
   EXPECT_EQ(seen.title, "Dravelo");
   EXPECT_EQ(seen.icon, QMessageBox::Warning);
   EXPECT_EQ(seen.buttons, QMessageBox::Ok);
 
   for (const auto press : {QMessageBox::Yes, QMessageBox::No}) {
     Answer(seen, press);
-    EXPECT_EQ(dialogy.Dotaz("Pozor", "Smazat?"), press == QMessageBox::Yes);
+    EXPECT_EQ(dialogs.question("Pozor", "Smazat?"), press == QMessageBox::Yes);
     EXPECT_EQ(seen.title, "Pozor");
     EXPECT_EQ(seen.icon, QMessageBox::Question);
     EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
@@ -136,7 +136,7 @@ TEST(QtDialogs, MessageBoxesHaveTheirTitleIconAndButtons) {
 
   // Error texts come from files: shown as plain text, never as markup.
   Answer(seen, QMessageBox::Ok);
-  dialogy.ErrorBox("<b>Field</b> not found.");
+  dialogs.errorBox("<b>Field</b> not found.");
   EXPECT_EQ(seen.title, "Dravelo");
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.buttons, QMessageBox::Ok);
@@ -150,7 +150,7 @@ TEST(QtDialogs, OpenDialogStartsInTheFolderAndAcceptsOnlyExistingMdbFiles) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
-  ui::TQtDialogy dialogy;
+  ui::QtDialogs dialogs;
   WhenModal([&](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
@@ -165,13 +165,13 @@ TEST(QtDialogs, OpenDialogStartsInTheFolderAndAcceptsOnlyExistingMdbFiles) {
     name->setText("ukazka.mdb");
     static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
   });
-  const auto chosen = dialogy.GetOpenFileName(nullptr, {QStringLiteral("Vyberte soubor databáze MDB"),
+  const auto chosen = dialogs.getOpenFileName(nullptr, {QStringLiteral("Vyberte soubor databáze MDB"),
                                                         dir.path() + "/", QStringLiteral("Databáze MS Access (*.mdb *.accdb)")});
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(*chosen, file);
 
   WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-  EXPECT_FALSE(dialogy.GetOpenFileName(nullptr, {"t", dir.path(), "Databaze MDB (*.mdb)"}).has_value());
+  EXPECT_FALSE(dialogs.getOpenFileName(nullptr, {"t", dir.path(), "Databaze MDB (*.mdb)"}).has_value());
 }
 
 TEST(QtDialogs, SaveDialogAddsTheSuffixAndDoesNotAskAboutReplacing) {
@@ -180,7 +180,7 @@ TEST(QtDialogs, SaveDialogAddsTheSuffixAndDoesNotAskAboutReplacing) {
     QFile f(dir.filePath("existuje.sqlite"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
-  ui::TQtDialogy dialogy;
+  ui::QtDialogs dialogs;
   struct Case {
     QString typed;
     QString result;
@@ -206,7 +206,7 @@ TEST(QtDialogs, SaveDialogAddsTheSuffixAndDoesNotAskAboutReplacing) {
       }
       static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
     });
-    const auto chosen = dialogy.GetSaveFileName(
+    const auto chosen = dialogs.getSaveFileName(
         nullptr, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"), "ElektroNovaksro", dir.path()});
     ASSERT_TRUE(chosen.has_value());
     // A typed full path is taken as it stands.
@@ -220,7 +220,7 @@ TEST(QtDialogs, SaveDialogAddsTheSuffixAndDoesNotAskAboutReplacing) {
 
 // Qt's own texts are Czech whatever the system locale: buttons, titles, the file-type list.
 TEST(QtDialogs, QtsOwnTextsAreCzech) {
-  ui::TQtDialogy dialogy;
+  ui::QtDialogs dialogs;
   QStringList buttons;
   WhenModal([&](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
@@ -228,7 +228,7 @@ TEST(QtDialogs, QtsOwnTextsAreCzech) {
     for (auto which : {QMessageBox::Yes, QMessageBox::No}) buttons << box->button(which)->text().remove('&');
     box->button(QMessageBox::No)->click();
   });
-  EXPECT_FALSE(dialogy.Dotaz("Pozor", "Soubor existuje. Chcete tento soubor smazat?"));
+  EXPECT_FALSE(dialogs.question("Pozor", "Soubor existuje. Chcete tento soubor smazat?"));
   EXPECT_EQ(buttons, (QStringList{"Ano", "Ne"}));
 
   QTemporaryDir dir;
@@ -243,7 +243,7 @@ TEST(QtDialogs, QtsOwnTextsAreCzech) {
       if (auto* label = dialog->findChild<QLabel*>(name)) labels << label->text().remove('&');
     dialog->reject();
   });
-  EXPECT_FALSE(dialogy.GetSaveFileName(nullptr, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"),
+  EXPECT_FALSE(dialogs.getSaveFileName(nullptr, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"),
                                                  "ElektroNovaksro", dir.path()})
                    .has_value());
   EXPECT_EQ(title, QStringLiteral("Uložit jako"));
@@ -253,7 +253,7 @@ TEST(QtDialogs, QtsOwnTextsAreCzech) {
 }
 
 TEST(WindowFont, MissingTahomaFallsBackQuietly) {
-  const QFont font = ui::PismoOkna("/nonexistent/tahoma.ttf");
+  const QFont font = ui::windowFont("/nonexistent/tahoma.ttf");
   EXPECT_EQ(font.pointSize(), 8);
   EXPECT_EQ(font.family(), QApplication::font().family());
 }

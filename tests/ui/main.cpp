@@ -3,7 +3,7 @@
 
 #include <QByteArray>
 
-#include "Aplikace.h"
+#include "Application.h"
 #include "common/NumberFormat.h"
 #include "sqlite/SQLiteWrap.h"
 
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   dravelo::SQLiteInitialize();
   int result = 0;
   {
-    dravelo::ui::TAplikace application(argc, argv);
+    dravelo::ui::Application application(argc, argv);
     // Tests close windows outside the event loop; that must not end a later loop.
     application.setQuitOnLastWindowClosed(false);
     result = RUN_ALL_TESTS();

@@ -1,4 +1,4 @@
-#include "Aplikace.h"
+#include "Application.h"
 
 #include <QFile>
 #include <QFont>
@@ -8,18 +8,18 @@
 #include <cstdio>
 #include <new>
 
-#include "DialogSeam.h"
+#include "Dialogs.h"
 
 namespace dravelo::ui {
 
-TAplikace::TAplikace(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // Without the translations (qt6-translations-l10n) Qt's own texts stay English.
-  if (FPrekladQt.load(QLocale(QLocale::Czech, QLocale::CzechRepublic), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    installTranslator(&FPrekladQt);
+  if (m_qtTranslator.load(QLocale(QLocale::Czech, QLocale::CzechRepublic), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(&m_qtTranslator);
 }
 
-QString TextChyby(const QString& message) {
+QString errorBoxText(const QString& message) {
   if (message.isEmpty()) return message;
   // Compare the last code point, not the last UTF-16 unit.
   const QList<uint> codePoints = message.right(2).toUcs4();
@@ -27,27 +27,27 @@ QString TextChyby(const QString& message) {
   return message;
 }
 
-void TAplikace::ZobrazitChybu(const std::exception& error) {
+void Application::showError(const std::exception& error) {
   const QString text = dynamic_cast<const std::bad_alloc*>(&error)
                            ? QStringLiteral("Nedostatek paměti.")
-                           : TextChyby(QString::fromUtf8(error.what()));
-  if (FDialogy) {
-    FDialogy->ErrorBox(text);
+                           : errorBoxText(QString::fromUtf8(error.what()));
+  if (m_dialogs) {
+    m_dialogs->errorBox(text);
   } else {
     std::fprintf(stderr, "Dravelo: %s\n", text.toUtf8().constData());
   }
 }
 
-bool TAplikace::notify(QObject* receiver, QEvent* event) {
+bool Application::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& error) {
-    ZobrazitChybu(error);
+    showError(error);
     return false;
   }
 }
 
-QFont PismoOkna(const QString& tahomaFile) {
+QFont windowFont(const QString& tahomaFile) {
   QFont font = QApplication::font();
   if (QFile::exists(tahomaFile)) {
     const int id = QFontDatabase::addApplicationFont(tahomaFile);

@@ -1,4 +1,4 @@
-#include "DialogSeam.h"
+#include "Dialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -6,7 +6,7 @@
 
 namespace dravelo::ui {
 
-QString TitulekAplikace() {
+QString applicationTitle() {
   const QString name = QCoreApplication::applicationName();
   return name.isEmpty() ? QStringLiteral("Dravelo") : name;
 }
@@ -14,9 +14,9 @@ QString TitulekAplikace() {
 namespace {
 
 // Message texts come from files and libraries; they are shown as they are, never as markup.
-int UkazatZpravu(QMessageBox::Icon icon, const QString& caption, const QString& text,
-                 QMessageBox::StandardButtons buttons) {
-  QMessageBox box(icon, caption.isEmpty() ? TitulekAplikace() : caption, text, buttons,
+int showMessage(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                QMessageBox::StandardButtons buttons) {
+  QMessageBox box(icon, caption.isEmpty() ? applicationTitle() : caption, text, buttons,
                   QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   return box.exec();
@@ -24,8 +24,8 @@ int UkazatZpravu(QMessageBox::Icon icon, const QString& caption, const QString& 
 
 }  // namespace
 
-std::optional<QString> TQtDialogy::GetOpenFileName(QWidget* owner, const TOtevritSoubor& settings) {
-  QFileDialog dialog(owner, settings.Titulek, settings.Slozka, settings.Filtr);
+std::optional<QString> QtDialogs::getOpenFileName(QWidget* owner, const OpenDialogSettings& settings) {
+  QFileDialog dialog(owner, settings.title, settings.folder, settings.filter);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -34,38 +34,38 @@ std::optional<QString> TQtDialogy::GetOpenFileName(QWidget* owner, const TOtevri
   return dialog.selectedFiles().first();
 }
 
-std::optional<QString> TQtDialogy::GetSaveFileName(QWidget* owner, const TUlozitSoubor& settings) {
-  QFileDialog dialog(owner, QString(), settings.Slozka);
+std::optional<QString> QtDialogs::getSaveFileName(QWidget* owner, const SaveDialogSettings& settings) {
+  QFileDialog dialog(owner, QString(), settings.folder);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilter(settings.Filtr);
-  dialog.setDefaultSuffix(settings.VychoziPripona);
-  dialog.selectFile(settings.Soubor);
+  dialog.setNameFilter(settings.filter);
+  dialog.setDefaultSuffix(settings.defaultSuffix);
+  dialog.selectFile(settings.fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first();
 }
 
-void TQtDialogy::Informace(const QString& text) {
-  UkazatZpravu(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+void QtDialogs::information(const QString& text) {
+  showMessage(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
 }
 
-void TQtDialogy::Varovani(const QString& caption, const QString& text) {
-  UkazatZpravu(QMessageBox::Warning, caption, text, QMessageBox::Ok);
+void QtDialogs::warning(const QString& caption, const QString& text) {
+  showMessage(QMessageBox::Warning, caption, text, QMessageBox::Ok);
 }
 
-bool TQtDialogy::Dotaz(const QString& caption, const QString& text) {
-  return UkazatZpravu(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No) ==
+bool QtDialogs::question(const QString& caption, const QString& text) {
+  return showMessage(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No) ==
          QMessageBox::Yes;
 }
 
-void TQtDialogy::ErrorBox(const QString& text) {
-  UkazatZpravu(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+void QtDialogs::errorBox(const QString& text) {
+  showMessage(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
 }
 
-void TQtDialogy::OProgramu(const QString& text) {
+void QtDialogs::about(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, QStringLiteral("O programu"), text, QMessageBox::Ok,
                   QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);

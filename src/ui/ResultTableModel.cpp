@@ -1,54 +1,54 @@
-#include "DataSource.h"
+#include "ResultTableModel.h"
 
 namespace dravelo::ui {
 
 using source::FieldType;
 
-TDataSource::TDataSource(source::TADODataSet& dataSet, QObject* parent)
-    : QAbstractTableModel(parent), FDataSet(dataSet) {}
+ResultTableModel::ResultTableModel(source::TADODataSet& dataSet, QObject* parent)
+    : QAbstractTableModel(parent), m_dataSet(dataSet) {}
 
-void TDataSource::OtevritDataSet() {
+void ResultTableModel::openDataSet() {
   beginResetModel();
-  FAktualniRadek = -1;
+  m_currentRow = -1;
   try {
-    FDataSet.Open();
+    m_dataSet.Open();
   } catch (...) {
     endResetModel();
     throw;
   }
   endResetModel();
-  emit DataChange();
+  emit resultChanged();
 }
 
-void TDataSource::ZavritDataSet() {
+void ResultTableModel::closeDataSet() {
   beginResetModel();
-  FAktualniRadek = -1;
-  FDataSet.Close();
+  m_currentRow = -1;
+  m_dataSet.Close();
   endResetModel();
 }
 
-void TDataSource::NastavitAktualniRadek(int row) {
-  if (row == FAktualniRadek) return;
-  const int old = FAktualniRadek;
-  FAktualniRadek = row;
+void ResultTableModel::setCurrentRow(int row) {
+  if (row == m_currentRow) return;
+  const int old = m_currentRow;
+  m_currentRow = row;
   if (old >= 0 && old < rowCount()) emit headerDataChanged(Qt::Vertical, old, old);
   if (row >= 0 && row < rowCount()) emit headerDataChanged(Qt::Vertical, row, row);
-  if (FDataSet.Active()) emit DataChange();
+  if (m_dataSet.Active()) emit resultChanged();
 }
 
-int TDataSource::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid() || !FDataSet.Active()) return 0;
-  return FDataSet.RecordCount();
+int ResultTableModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() || !m_dataSet.Active()) return 0;
+  return m_dataSet.RecordCount();
 }
 
-int TDataSource::columnCount(const QModelIndex& parent) const {
-  if (parent.isValid() || !FDataSet.Active()) return 0;
-  return FDataSet.FieldCount();
+int ResultTableModel::columnCount(const QModelIndex& parent) const {
+  if (parent.isValid() || !m_dataSet.Active()) return 0;
+  return m_dataSet.FieldCount();
 }
 
 namespace {
 
-bool JeCislo(FieldType type) {
+bool isNumeric(FieldType type) {
   switch (type) {
     case FieldType::Byte: case FieldType::SmallInt: case FieldType::Integer:
     case FieldType::LargeInt: case FieldType::Currency: case FieldType::Single:
@@ -61,33 +61,33 @@ bool JeCislo(FieldType type) {
 
 }  // namespace
 
-QVariant TDataSource::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || !FDataSet.Active() || index.row() >= rowCount() ||
+QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || !m_dataSet.Active() || index.row() >= rowCount() ||
       index.column() >= columnCount()) {
     return {};
   }
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     // Text forms of the source layer: dates as d.m.yyyy h:mm:ss, numbers with the locale's separator.
-    return QString::fromStdString(FDataSet.TextAt(index.row(), index.column()));
+    return QString::fromStdString(m_dataSet.TextAt(index.row(), index.column()));
   }
   if (role == Qt::TextAlignmentRole) {
-    const bool right = JeCislo(FDataSet.FieldTypeAt(index.column()));
+    const bool right = isNumeric(m_dataSet.FieldTypeAt(index.column()));
     return QVariant::fromValue(Qt::Alignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
   }
   return {};
 }
 
-QVariant TDataSource::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
   if (orientation == Qt::Horizontal) {
     if (section < 0 || section >= columnCount()) return {};
-    return QString::fromStdString(FDataSet.FieldNameAt(section));
+    return QString::fromStdString(m_dataSet.FieldNameAt(section));
   }
   // Row indicator: a mark at the current row, nothing elsewhere.
-  return section == FAktualniRadek ? QStringLiteral("\u25B6") : QString();
+  return section == m_currentRow ? QStringLiteral("\u25B6") : QString();
 }
 
-Qt::ItemFlags TDataSource::flags(const QModelIndex& index) const {
+Qt::ItemFlags ResultTableModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable;  // read-only: nothing is written to the source
 }

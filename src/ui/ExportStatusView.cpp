@@ -1,0 +1,103 @@
+#include "ExportStatusView.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+
+#include "Dialogs.h"
+#include "FittedLabel.h"
+#include "common/StopSignals.h"
+#include "export/ExportTexts.h"
+
+namespace dravelo::ui {
+
+QString failureStatus(const std::exception& error) {
+  const QString message = QString::fromUtf8(error.what());
+  for (const char* start : {exporter::kNotCompleted, exporter::kInterrupted}) {
+    const qsizetype at = message.lastIndexOf(QString::fromUtf8(start));
+    if (at >= 0) return message.mid(at).trimmed();
+  }
+  return QString::fromUtf8(exporter::kNotCompleted);
+}
+
+ExportStatusView::ExportStatusView(QLabel* statusLabel, QProgressBar* progressBar, QPushButton* saveButton,
+                                   Dialogs& dialogs)
+    : m_statusLabel(statusLabel), m_progressBar(progressBar), m_saveButton(saveButton), m_dialogs(dialogs) {}
+
+void ExportStatusView::reset() {
+  setFittedText(m_statusLabel, QString());
+  m_progressBar->setVisible(false);
+}
+
+// The room right of the label on its panel.
+int ExportStatusView::resultWidth() const {
+  return std::max(m_statusLabel->parentWidget()->width() - m_statusLabel->x() - 8, 120);
+}
+
+// Wrapped within the room right of the label's place; `fullText`, the text before a long path
+// was shortened, as its tooltip.
+void ExportStatusView::showResult(const QString& text, const QString& fullText) {
+  const int width = resultWidth();
+  m_statusLabel->setWordWrap(true);
+  m_statusLabel->setText(text);
+  m_statusLabel->setToolTip(fullText);
+  m_statusLabel->resize(width, std::min(m_statusLabel->heightForWidth(width),
+                                        m_statusLabel->parentWidget()->height() - m_statusLabel->y()));
+}
+
+void ExportStatusView::showSaved(const QString& targetPath, const exporter::ExportSummary& summary) {
+  const QString contents = QStringLiteral(" – ") +
+                           QString::fromStdString(exporter::applianceCountText(summary.appliances)) +
+                           QStringLiteral(", ") + QString::number(summary.measurements) + QStringLiteral(" měření");
+  const QString prefix = QStringLiteral("Uloženo: ");
+  const QString path = QFileInfo(targetPath).absoluteFilePath();
+  const int room = resultWidth() - m_statusLabel->fontMetrics().horizontalAdvance(prefix);
+  const QString shown = m_statusLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, room);
+  showResult(prefix + shown + contents, prefix + path + contents);
+}
+
+void ExportStatusView::showFailure(const std::exception& error) {
+  // The whole text gets the room; the bar of the failed run would only look like progress.
+  m_progressBar->setVisible(false);
+  const QString status = failureStatus(error);
+  showResult(status, status);
+}
+
+void ExportStatusView::RunObserver::progressChanged(const exporter::ExportProgress& progress) {
+  using exporter::ExportPhase;
+  const bool newPhase = progress.phase != m_phase;
+  m_phase = progress.phase;
+  QProgressBar* bar = m_view.m_progressBar;
+  if (progress.phase == ExportPhase::Starting) {
+    m_view.m_saveButton->setEnabled(false);
+    setFittedText(m_view.m_statusLabel, QString());
+    bar->setValue(0);
+    bar->setVisible(true);
+    return;
+  }
+  if (progress.phase != ExportPhase::Appliances && progress.phase != ExportPhase::Measurements) return;
+  if (newPhase) {
+    setFittedText(m_view.m_statusLabel, QString::fromStdString(progress.status));
+    // A maximum of 0 would make Qt's bar a moving busy indicator: the bar stays still and empty.
+    m_maximum = std::max(progress.total, 0);
+    bar->setRange(0, std::max(m_maximum, 1));
+  }
+  bar->setValue(m_maximum == 0 ? 0 : std::clamp(progress.done, 0, m_maximum));
+}
+
+void ExportStatusView::RunObserver::processEvents() { QCoreApplication::processEvents(); }
+
+// The end of the session (SIGTERM, SIGHUP) ends the run and then the program.
+bool ExportStatusView::RunObserver::stopRequested() { return stop_signals::Received() != 0; }
+
+void ExportStatusView::RunObserver::completed(const std::string& message) {
+  m_view.m_dialogs.information(QString::fromStdString(message));
+  m_view.m_saveButton->setEnabled(true);
+  setFittedText(m_view.m_statusLabel, QString());
+  m_view.m_progressBar->setVisible(false);
+}
+
+}  // namespace dravelo::ui

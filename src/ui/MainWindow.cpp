@@ -1,0 +1,459 @@
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QSocketNotifier>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <sqlite3.h>
+#include <string_view>
+#include <unistd.h>
+
+#include "Application.h"
+#include "Dialogs.h"
+#include "ExportStatusView.h"
+#include "FittedLabel.h"
+#include "StartFolders.h"
+#include "common/StopSignals.h"
+#include "common/Utf8.h"
+#include "export/ExportRun.h"
+#include "export/ExportTexts.h"
+#include "export/ProposedFileName.h"
+#include "export/TargetRows.h"
+#include "source/Customers.h"
+
+namespace dravelo::ui {
+
+namespace {
+
+const QString kCountPrefix = QStringLiteral("Pocet záznamů: ");
+const QString kPathPrefix = QStringLiteral("Soubor: ");
+const QString kConnectionFailed = QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena.");
+
+// The window's size at its design (client area); the minimum unless the screen is smaller.
+constexpr QSize kDesignSize(804, 578);
+// The frame a window manager adds, until the real one is known: a title bar and thin borders.
+constexpr QMargins kFrameGuess(8, 32, 8, 8);
+
+// The customer list draws its items at a fixed height of 16 pixels.
+class FixedHeightDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), 16};
+  }
+};
+
+// A customer list line is "<Id>=<Firma>"; the company name may itself hold "=".
+QString customerIdOf(const QString& line) { return line.section(QLatin1Char('='), 0, 0); }
+QString companyOf(const QString& line) {
+  const qsizetype eq = line.indexOf(QLatin1Char('='));
+  return eq < 0 ? QString() : line.mid(eq + 1);
+}
+
+const QFont& mainWindowFont() {
+  static const QFont font = windowFont();  // registers the font file once
+  return font;
+}
+
+QString versionText() {
+  const std::string_view version(exporter::kVersion);
+  return QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent),
+      // The data sets' names appear in their error texts, which the user reads.
+      m_gridQuery("ADODataSet1", m_database),
+      m_customerListQuery("ADODataSet_Funkce", m_database),
+      m_dialogs(dialogs) {
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(QStringLiteral("Dravelo MS Access do SQLite"));
+  setFont(mainWindowFont());
+
+  m_model = new ResultTableModel(m_gridQuery, this);
+  m_model->setObjectName(QStringLiteral("resultModel"));
+  buildWidgets();
+  m_statusView = std::make_unique<ExportStatusView>(m_statusLabel, m_progressBar, m_saveButton, m_dialogs);
+
+  // Client area 804 x 578, no smaller, centred on the screen, as far as the screen allows.
+  setMinimumSize(kDesignSize);
+  resize(kDesignSize);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) placeOnScreen(screen->availableGeometry());
+
+  setAcceptDrops(true);
+  connectCommands();
+  showInitialState();
+}
+
+MainWindow::~MainWindow() {
+  // The grid and its model go before the data sets they read.
+  delete m_grid;
+  delete m_model;
+}
+
+// The toolbar panel holds its controls at fixed places; the grid takes the rest of the window.
+void MainWindow::buildWidgets() {
+  m_toolbar = new QWidget(this);
+  m_toolbar->setObjectName(QStringLiteral("toolbar"));
+  m_toolbar->setFixedHeight(97);
+
+  // Alt+O and Alt+U; Enter presses a focused button.
+  m_openButton = new QPushButton(QStringLiteral("&Otevřít"), m_toolbar);
+  m_openButton->setAutoDefault(true);
+  m_openButton->setObjectName(QStringLiteral("openButton"));
+  m_openButton->setGeometry(16, 24, 75, 25);
+
+  m_pathLabel = new QLabel(m_toolbar);
+  m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
+  m_pathLabel->move(16, 55);
+
+  m_countLabel = new QLabel(m_toolbar);
+  m_countLabel->setObjectName(QStringLiteral("countLabel"));
+  m_countLabel->setGeometry(16, 74, 177, 13);  // fixed size: a long text is clipped
+
+  m_customerLabel = new QLabel(QStringLiteral("Výběr zákazníka"), m_toolbar);
+  m_customerLabel->setObjectName(QStringLiteral("customerLabel"));
+  m_customerLabel->move(144, 11);
+  m_customerLabel->adjustSize();
+
+  m_customerBox = new QComboBox(m_toolbar);
+  m_customerBox->setObjectName(QStringLiteral("customerBox"));
+  m_customerBox->setGeometry(144, 26, 201, 22);
+  m_customerBox->setEditable(false);
+  m_customerBox->setMaxVisibleItems(8);
+  // Fusion drops a list down as a popup menu of every item; this keeps it to 8 rows.
+  m_customerBox->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+  m_customerBox->setItemDelegate(new FixedHeightDelegate(m_customerBox));
+
+  m_saveButton = new QPushButton(QStringLiteral("&Uložit zákazníka do *sqlite"), m_toolbar);
+  m_saveButton->setAutoDefault(true);
+  m_saveButton->setObjectName(QStringLiteral("saveButton"));
+  m_saveButton->setGeometry(416, 24, 137, 25);
+  m_saveButton->setEnabled(false);
+
+  m_statusLabel = new QLabel(m_toolbar);
+  m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
+  m_statusLabel->move(600, 11);
+
+  m_progressBar = new QProgressBar(m_toolbar);
+  m_progressBar->setObjectName(QStringLiteral("progressBar"));
+  m_progressBar->setGeometry(600, 26, 150, 17);
+  m_progressBar->setRange(0, 100);
+  m_progressBar->setValue(0);
+  m_progressBar->setTextVisible(false);
+  m_progressBar->setVisible(false);
+
+  m_grid = new QTableView(this);
+  m_grid->setObjectName(QStringLiteral("grid"));
+  m_grid->setModel(m_model);
+  m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_grid->verticalHeader()->setDefaultSectionSize(18);
+  m_grid->verticalHeader()->setMinimumWidth(12);
+  // Tab and Ctrl+Tab leave the grid; the arrow keys move between cells.
+  m_grid->setTabKeyNavigation(false);
+  m_grid->installEventFilter(this);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(m_toolbar);
+  layout->addWidget(m_grid, 1);
+
+  setTabOrder(m_openButton, m_customerBox);
+  setTabOrder(m_customerBox, m_saveButton);
+  setTabOrder(m_saveButton, m_progressBar);
+  setTabOrder(m_progressBar, m_grid);
+}
+
+void MainWindow::connectCommands() {
+  const auto shortcut = [this](const QKeySequence& keys, auto handler) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, [handler] { runHandler(handler); });
+  };
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { m_openButton->click(); });
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { m_saveButton->click(); });
+  shortcut(QKeySequence(Qt::Key_F1), [this] { showAbout(); });
+
+  // The end of the session closes the window; a running export ends first and removes its file.
+  if (stop_signals::NotifierDescriptor() >= 0) {
+    auto* notifier = new QSocketNotifier(stop_signals::NotifierDescriptor(), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+      char drained[64];
+      while (::read(stop_signals::NotifierDescriptor(), drained, sizeof drained) > 0) {
+      }
+      close();
+    });
+  }
+
+  connect(m_openButton, &QPushButton::clicked, this, [this] { runHandler([this] { chooseDatabase(); }); });
+  // The user's choice only; changes made by the program raise nothing.
+  connect(m_customerBox, &QComboBox::activated, this, [this](int) { runHandler([this] { onCustomerChosen(); }); });
+  connect(m_saveButton, &QPushButton::clicked, this, [this] { runHandler([this] { saveCustomer(); }); });
+  connect(m_model, &ResultTableModel::resultChanged, this, [this] { runHandler([this] { onResultChanged(); }); });
+  connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { m_model->setCurrentRow(current.isValid() ? current.row() : -1); });
+}
+
+void MainWindow::showInitialState() {
+  QCoreApplication::setApplicationName(QStringLiteral("Dravelo"));
+  m_programFolder = defaultProgramFolder();
+  setWindowTitle(windowTitle() + QStringLiteral(" [verze ") + versionText() + QStringLiteral("]"));
+  setFittedText(m_pathLabel, kPathPrefix);
+  m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
+  m_saveButton->setEnabled(false);
+  m_statusView->reset();
+}
+
+void MainWindow::placeOnScreen(const QRect& available) {
+  QMargins frame = kFrameGuess;
+  if (isVisible() && frameGeometry() != geometry()) {
+    const QRect outer = frameGeometry(), inner = geometry();
+    frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                     outer.bottom() - inner.bottom());
+  }
+  const QSize room = available.marginsRemoved(frame).size();
+  if (room.width() >= kDesignSize.width() && room.height() >= kDesignSize.height()) {
+    setMinimumSize(kDesignSize);
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, kDesignSize, available));
+    return;
+  }
+  // A small or strongly scaled screen: title bar and bottom edge stay on it, the grid shrinks.
+  const QSize size = kDesignSize.boundedTo(room.expandedTo(QSize(1, 1)));
+  setMinimumSize(size);
+  const QRect outer = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size.grownBy(frame), available);
+  setGeometry(outer.marginsRemoved(frame));
+}
+
+void MainWindow::closeSource() {
+  if (m_customerListQuery.Active()) m_customerListQuery.Close();
+  if (m_gridQuery.Active()) m_model->closeDataSet();
+  if (m_database.Connected()) m_database.Close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (m_quitRequested) {  // ending after a failed connection: the source is left as it is
+    event->accept();
+    return;
+  }
+  if (m_exporting) {  // held until the run ends
+    m_closeAfterExport = true;
+    event->ignore();
+    return;
+  }
+  closeSource();
+  event->accept();
+}
+
+void MainWindow::closeIfDeferred() {
+  if (!m_closeAfterExport || m_exporting) return;
+  // Wait until the error box (or any other modal box) is closed.
+  if (QApplication::activeModalWidget() != nullptr) {
+    QTimer::singleShot(100, this, &MainWindow::closeIfDeferred);
+    return;
+  }
+  m_closeAfterExport = false;
+  close();
+}
+
+void MainWindow::chooseDatabase() {
+  if (m_exporting) return;
+  const std::optional<QString> path = m_dialogs.getOpenFileName(
+      this, {QStringLiteral("Vyberte soubor databáze MDB"), openDialogFolder(m_programFolder),
+             QStringLiteral("Databáze MS Access (*.mdb *.accdb)")});
+  if (!path) return;
+  openDatabase(*path);
+  setFittedText(m_pathLabel, kPathPrefix + *path);
+  m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
+}
+
+void MainWindow::openFile(const QString& path) {
+  if (m_exporting || m_quitRequested) return;
+  const QFileInfo info(path);
+  if (!info.exists() || info.isDir()) {
+    // The open dialog's own words for a name that is no file.
+    m_dialogs.warning(QString(), QCoreApplication::translate(
+                                     "QFileDialog", "%1\nFile not found.\nPlease verify the correct file name was given.")
+                                     .arg(path));
+    return;
+  }
+  const QString full = info.absoluteFilePath();
+  openDatabase(full);
+  setFittedText(m_pathLabel, kPathPrefix + full);
+  m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
+}
+
+void MainWindow::showAbout() {
+  m_dialogs.about(
+      QStringLiteral("Dravelo MS Access do SQLite\nVerze %1\n\n"
+                     "Převádí zákazníky z databáze MS Access do souborů SQLite.\n\n"
+                     "Licence: MIT\n\n"
+                     "Používá knihovny Qt %2 (LGPL 3) a SQLite %3 (volné dílo)\n"
+                     "a písmo Tahoma z projektu Wine (LGPL 2.1).")
+          .arg(versionText(), QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion())));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!m_exporting && urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (m_exporting || urls.size() != 1 || !urls.first().isLocalFile()) return;
+  event->acceptProposedAction();
+  // Opened once the drop is over: the source of the drag is not kept waiting by a box.
+  const QString path = urls.first().toLocalFile();
+  QTimer::singleShot(0, this, [this, path] { runHandler([this, path] { openFile(path); }); });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_grid && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
+      const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+      focusNextPrevChild(!back);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::openDatabase(const QString& path) {
+  closeSource();
+  m_saveButton->setEnabled(false);
+  try {
+    m_database.Open(path.toStdString());
+  } catch (const std::exception& error) {
+    // The reader's reason under the sentence, so that the user knows what to do about the file.
+    m_dialogs.warning(QString(), kConnectionFailed + QStringLiteral("\n\n") + QString::fromUtf8(error.what()));
+    m_quitRequested = true;
+    QCoreApplication::exit(0);  // the loop ends once this command has returned
+    return;
+  }
+  QCoreApplication::processEvents();
+
+  m_customerBox->clear();
+  // Nothing is chosen afterwards, also when a row fails; the data set is closed on every way out.
+  struct ChooseNothingOnExit {
+    MainWindow& window;
+    ~ChooseNothingOnExit() {
+      if (window.m_customerListQuery.Active()) window.m_customerListQuery.Close();
+      window.m_customerBox->setCurrentIndex(-1);
+    }
+  } chooseNothing{*this};
+  for (const source::Customer& c : source::ListCustomers(m_database))
+    m_customerBox->addItem(QString::fromStdString(c.id + "=" + c.name));
+}
+
+void MainWindow::onCustomerChosen() {
+  if (m_exporting) return;
+  const int index = m_customerBox->currentIndex();
+  m_saveButton->setEnabled(index >= 0);
+  if (index < 0) return;
+  const QString id = customerIdOf(m_customerBox->itemText(index));
+  if (m_gridQuery.Active()) m_model->closeDataSet();
+  m_gridQuery.SetQuery(source::Query::Appliances, id.toStdString());
+  m_model->openDataSet();
+  // Columns as wide as what they show (the view samples the first rows), within reason.
+  m_grid->resizeColumnsToContents();
+  for (int c = 0; c < m_model->columnCount(); ++c) {
+    if (m_grid->columnWidth(c) > 240) m_grid->setColumnWidth(c, 240);
+  }
+  if (m_model->rowCount() > 0) m_grid->setCurrentIndex(m_model->index(0, 0));
+}
+
+void MainWindow::onResultChanged() {
+  if (!m_gridQuery.Active()) return;
+  m_countLabel->setText(kCountPrefix + QString::number(m_gridQuery.RecordCount()));
+}
+
+void MainWindow::saveCustomer() {
+  if (m_exporting) return;
+  const int index = m_customerBox->currentIndex();
+  if (index < 0) {
+    m_dialogs.information(QStringLiteral("Není vybraný zákazník!"));
+    return;
+  }
+  const QString id = customerIdOf(m_customerBox->itemText(index));
+  QString company;
+  for (int i = 0; i < m_customerBox->count(); ++i) {
+    const QString line = m_customerBox->itemText(i);
+    if (utf8::EqualsIgnoreCase(customerIdOf(line).toStdString(), id.toStdString())) {
+      company = companyOf(line);
+      break;
+    }
+  }
+  const std::string proposed = exporter::proposedFileName(company.toStdString());
+
+  const QString sourceFolder =
+      m_database.Connected() ? QFileInfo(QString::fromStdString(m_database.SourcePath())).absolutePath() : QString();
+  const std::optional<QString> target = m_dialogs.getSaveFileName(
+      this, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"), QString::fromStdString(proposed),
+             saveDialogFolder(m_lastSaveFolder, sourceFolder, m_programFolder)});
+  if (!target) return;
+  const QFileInfo info(*target);
+  bool replace = false;
+  if (info.exists() && !info.isDir()) {
+    if (!m_dialogs.question(QStringLiteral("Pozor"), QStringLiteral("Soubor existuje. Chcete tento soubor smazat?")))
+      return;
+    // The run deletes it, once it knows the file is neither the source nor in use elsewhere.
+    replace = true;
+  }
+  exportCustomer(*target, id, replace);
+}
+
+void MainWindow::exportCustomer(const QString& targetPath, const QString& customerId, bool replace) {
+  if (m_exporting) return;
+  // Nothing disturbs a running export: no other source, no other customer, no closing.
+  // On every way out the two controls come back; the save button follows the run.
+  m_exporting = true;
+  m_openButton->setEnabled(false);
+  m_customerBox->setEnabled(false);
+  struct EndRunOnExit {
+    MainWindow& window;
+    ~EndRunOnExit() {
+      window.m_exporting = false;
+      window.m_openButton->setEnabled(true);
+      window.m_customerBox->setEnabled(true);
+      if (window.m_closeAfterExport) QTimer::singleShot(0, &window, &MainWindow::closeIfDeferred);
+    }
+  } endRun{*this};
+  ExportStatusView::RunObserver observer(*m_statusView);
+  exporter::ExportSummary summary;
+  try {
+    summary = exporter::exportCustomer(m_database, {customerId.toStdString(), targetPath.toStdString(), replace},
+                                       observer);
+  } catch (const std::exception& error) {
+    m_statusView->showFailure(error);
+    // Stopped by a signal: the session is ending, nobody is there to close a box.
+    if (dynamic_cast<const exporter::ExportInterrupted*>(&error)) {
+      m_closeAfterExport = true;
+      return;
+    }
+    throw;
+  }
+  m_lastSaveFolder = QFileInfo(targetPath).absolutePath();
+  m_statusView->showSaved(targetPath, summary);
+}
+
+}  // namespace dravelo::ui

@@ -1,0 +1,102 @@
+#pragma once
+// The one window of the program: open a source database, choose a customer, look at the
+// customer's appliances, save the customer into a SQLite file.
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "ResultTableModel.h"
+#include "source/AdoData.h"
+
+class QCloseEvent;
+class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+
+namespace dravelo::ui {
+
+class Dialogs;
+class ExportStatusView;
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MainWindow(Dialogs& dialogs, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // A file chosen outside the open dialog (command line, drop): checked as the dialog checks
+  // it, then opened as a file chosen there.
+  void openFile(const QString& path);
+
+  // Keeps the window inside `available` (a screen's available area, frame included); on a
+  // screen smaller than the design size the minimum gives way and the grid shrinks.
+  void placeOnScreen(const QRect& available);
+
+  // The program's folder with a trailing "/": where the open dialog starts when a database
+  // lies there, and never where the save dialog starts.
+  const QString& programFolder() const { return m_programFolder; }
+  void setProgramFolder(const QString& folder) { m_programFolder = folder; }
+
+  bool isExporting() const { return m_exporting; }
+  // A failed connection has told the application to end.
+  bool isQuitRequested() const { return m_quitRequested; }
+  // A close request waits for the running export to end.
+  bool isCloseDeferred() const { return m_closeAfterExport; }
+  bool isSourceOpen() const { return m_database.Connected(); }
+  bool isGridQueryOpen() const { return m_gridQuery.Active(); }
+  bool isCustomerListQueryOpen() const { return m_customerListQuery.Active(); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Handlers. Errors leave them; the window routes them to the application's error box.
+  void chooseDatabase();
+  void openDatabase(const QString& path);
+  void onCustomerChosen();
+  void onResultChanged();
+  void saveCustomer();
+  // `replace`: the user agreed to replace an existing file at `targetPath`.
+  void exportCustomer(const QString& targetPath, const QString& customerId, bool replace);
+  void showAbout();
+
+  void buildWidgets();
+  void connectCommands();
+  void showInitialState();
+  void closeSource();
+  void closeIfDeferred();
+
+  // Without a view; the connection comes first: the data sets bind to it.
+  source::TADOConnection m_database;
+  source::TADODataSet m_gridQuery;
+  source::TADODataSet m_customerListQuery;
+  ResultTableModel* m_model = nullptr;
+
+  QWidget* m_toolbar = nullptr;
+  QPushButton* m_openButton = nullptr;
+  QLabel* m_pathLabel = nullptr;
+  QLabel* m_countLabel = nullptr;
+  QLabel* m_customerLabel = nullptr;
+  QComboBox* m_customerBox = nullptr;
+  QPushButton* m_saveButton = nullptr;
+  QLabel* m_statusLabel = nullptr;
+  QProgressBar* m_progressBar = nullptr;
+  QTableView* m_grid = nullptr;
+  std::unique_ptr<ExportStatusView> m_statusView;
+
+  Dialogs& m_dialogs;
+  QString m_programFolder;
+  QString m_lastSaveFolder;  // folder of the last file saved in this run
+  bool m_exporting = false;
+  bool m_closeAfterExport = false;
+  bool m_quitRequested = false;
+};
+
+}  // namespace dravelo::ui

@@ -1,0 +1,45 @@
+#include "StartFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace dravelo::ui {
+
+namespace {
+
+bool sameFolder(const QString& a, const QString& b) {
+  return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
+}
+
+}  // namespace
+
+QString defaultProgramFolder() {
+  QString folder = QCoreApplication::applicationDirPath();
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder;
+}
+
+QString documentsFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+QString openDialogFolder(const QString& programFolder) {
+  const QStringList databases =
+      QDir(programFolder).entryList({QStringLiteral("*.mdb"), QStringLiteral("*.accdb")}, QDir::Files);
+  return databases.isEmpty() ? documentsFolder() : programFolder;
+}
+
+QString saveDialogFolder(const QString& lastSaveFolder, const QString& sourceFolder, const QString& programFolder) {
+  const auto usable = [&programFolder](const QString& folder) {
+    const QFileInfo info(folder);
+    return !folder.isEmpty() && info.isDir() && info.isWritable() && !sameFolder(folder, programFolder);
+  };
+  if (usable(lastSaveFolder)) return lastSaveFolder;
+  if (usable(sourceFolder)) return sourceFolder;
+  return documentsFolder();
+}
+
+}  // namespace dravelo::ui
