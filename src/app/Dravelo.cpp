@@ -8,12 +8,12 @@
 #include "MainWindow.h"
 #include "common/MemoryArenas.h"
 #include "common/StopSignals.h"
-#include "sqlite/SQLiteWrap.h"
+#include "sqlite/SqliteDatabase.h"
 
 int main(int argc, char** argv) {
-  dravelo::LimitMemoryArenas();
-  dravelo::stop_signals::Install();
-  dravelo::SQLiteInitialize();
+  dravelo::limitMemoryArenas();
+  dravelo::stop_signals::install();
+  dravelo::sqliteInitialize();
   int result = 0;
   {
     dravelo::ui::Application application(argc, argv);
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
       application.setDialogs(nullptr);
     }
   }
-  dravelo::SQLiteShutdown();
-  if (const int signal = dravelo::stop_signals::Received()) return dravelo::stop_signals::ExitStatus(signal);
+  dravelo::sqliteShutdown();
+  if (const int signal = dravelo::stop_signals::received()) return dravelo::stop_signals::exitStatus(signal);
   return result;
 }

@@ -91,7 +91,7 @@ void ExportStatusView::RunObserver::progressChanged(const exporter::ExportProgre
 void ExportStatusView::RunObserver::processEvents() { QCoreApplication::processEvents(); }
 
 // The end of the session (SIGTERM, SIGHUP) ends the run and then the program.
-bool ExportStatusView::RunObserver::stopRequested() { return stop_signals::Received() != 0; }
+bool ExportStatusView::RunObserver::stopRequested() { return stop_signals::received() != 0; }
 
 void ExportStatusView::RunObserver::completed(const std::string& message) {
   m_view.m_dialogs.information(QString::fromStdString(message));

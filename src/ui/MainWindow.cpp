@@ -195,11 +195,11 @@ void MainWindow::connectCommands() {
   shortcut(QKeySequence(Qt::Key_F1), [this] { showAbout(); });
 
   // The end of the session closes the window; a running export ends first and removes its file.
-  if (stop_signals::NotifierDescriptor() >= 0) {
-    auto* notifier = new QSocketNotifier(stop_signals::NotifierDescriptor(), QSocketNotifier::Read, this);
+  if (stop_signals::notifierDescriptor() >= 0) {
+    auto* notifier = new QSocketNotifier(stop_signals::notifierDescriptor(), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
       char drained[64];
-      while (::read(stop_signals::NotifierDescriptor(), drained, sizeof drained) > 0) {
+      while (::read(stop_signals::notifierDescriptor(), drained, sizeof drained) > 0) {
       }
       close();
     });
@@ -245,9 +245,9 @@ void MainWindow::placeOnScreen(const QRect& available) {
 }
 
 void MainWindow::closeSource() {
-  if (m_customerListQuery.Active()) m_customerListQuery.Close();
-  if (m_gridQuery.Active()) m_model->closeDataSet();
-  if (m_database.Connected()) m_database.Close();
+  if (m_customerListQuery.isOpen()) m_customerListQuery.close();
+  if (m_gridQuery.isOpen()) m_model->closeDataSet();
+  if (m_database.isOpen()) m_database.close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -342,7 +342,7 @@ void MainWindow::openDatabase(const QString& path) {
   closeSource();
   m_saveButton->setEnabled(false);
   try {
-    m_database.Open(path.toStdString());
+    m_database.open(path.toStdString());
   } catch (const std::exception& error) {
     // The reader's reason under the sentence, so that the user knows what to do about the file.
     m_dialogs.warning(QString(), kConnectionFailed + QStringLiteral("\n\n") + QString::fromUtf8(error.what()));
@@ -357,11 +357,11 @@ void MainWindow::openDatabase(const QString& path) {
   struct ChooseNothingOnExit {
     MainWindow& window;
     ~ChooseNothingOnExit() {
-      if (window.m_customerListQuery.Active()) window.m_customerListQuery.Close();
+      if (window.m_customerListQuery.isOpen()) window.m_customerListQuery.close();
       window.m_customerBox->setCurrentIndex(-1);
     }
   } chooseNothing{*this};
-  for (const source::Customer& c : source::ListCustomers(m_database))
+  for (const source::Customer& c : source::listCustomers(m_database))
     m_customerBox->addItem(QString::fromStdString(c.id + "=" + c.name));
 }
 
@@ -371,8 +371,8 @@ void MainWindow::onCustomerChosen() {
   m_saveButton->setEnabled(index >= 0);
   if (index < 0) return;
   const QString id = customerIdOf(m_customerBox->itemText(index));
-  if (m_gridQuery.Active()) m_model->closeDataSet();
-  m_gridQuery.SetQuery(source::Query::Appliances, id.toStdString());
+  if (m_gridQuery.isOpen()) m_model->closeDataSet();
+  m_gridQuery.setQuery(source::QueryKind::Appliances, id.toStdString());
   m_model->openDataSet();
   // Columns as wide as what they show (the view samples the first rows), within reason.
   m_grid->resizeColumnsToContents();
@@ -383,8 +383,8 @@ void MainWindow::onCustomerChosen() {
 }
 
 void MainWindow::onResultChanged() {
-  if (!m_gridQuery.Active()) return;
-  m_countLabel->setText(kCountPrefix + QString::number(m_gridQuery.RecordCount()));
+  if (!m_gridQuery.isOpen()) return;
+  m_countLabel->setText(kCountPrefix + QString::number(m_gridQuery.rowCount()));
 }
 
 void MainWindow::saveCustomer() {
@@ -398,7 +398,7 @@ void MainWindow::saveCustomer() {
   QString company;
   for (int i = 0; i < m_customerBox->count(); ++i) {
     const QString line = m_customerBox->itemText(i);
-    if (utf8::EqualsIgnoreCase(customerIdOf(line).toStdString(), id.toStdString())) {
+    if (utf8::equalsIgnoreCase(customerIdOf(line).toStdString(), id.toStdString())) {
       company = companyOf(line);
       break;
     }
@@ -406,7 +406,7 @@ void MainWindow::saveCustomer() {
   const std::string proposed = exporter::proposedFileName(company.toStdString());
 
   const QString sourceFolder =
-      m_database.Connected() ? QFileInfo(QString::fromStdString(m_database.SourcePath())).absolutePath() : QString();
+      m_database.isOpen() ? QFileInfo(QString::fromStdString(m_database.sourcePath())).absolutePath() : QString();
   const std::optional<QString> target = m_dialogs.getSaveFileName(
       this, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"), QString::fromStdString(proposed),
              saveDialogFolder(m_lastSaveFolder, sourceFolder, m_programFolder)});

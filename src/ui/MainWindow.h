@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "ResultTableModel.h"
-#include "source/AdoData.h"
+#include "source/SourceDatabase.h"
 
 class QCloseEvent;
 class QComboBox;
@@ -46,9 +46,9 @@ class MainWindow : public QWidget {
   bool isQuitRequested() const { return m_quitRequested; }
   // A close request waits for the running export to end.
   bool isCloseDeferred() const { return m_closeAfterExport; }
-  bool isSourceOpen() const { return m_database.Connected(); }
-  bool isGridQueryOpen() const { return m_gridQuery.Active(); }
-  bool isCustomerListQueryOpen() const { return m_customerListQuery.Active(); }
+  bool isSourceOpen() const { return m_database.isOpen(); }
+  bool isGridQueryOpen() const { return m_gridQuery.isOpen(); }
+  bool isCustomerListQueryOpen() const { return m_customerListQuery.isOpen(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -74,9 +74,9 @@ class MainWindow : public QWidget {
   void closeIfDeferred();
 
   // Without a view; the connection comes first: the data sets bind to it.
-  source::TADOConnection m_database;
-  source::TADODataSet m_gridQuery;
-  source::TADODataSet m_customerListQuery;
+  source::SourceDatabase m_database;
+  source::SourceQuery m_gridQuery;
+  source::SourceQuery m_customerListQuery;
   ResultTableModel* m_model = nullptr;
 
   QWidget* m_toolbar = nullptr;

@@ -4,14 +4,14 @@ namespace dravelo::ui {
 
 using source::FieldType;
 
-ResultTableModel::ResultTableModel(source::TADODataSet& dataSet, QObject* parent)
+ResultTableModel::ResultTableModel(source::SourceQuery& dataSet, QObject* parent)
     : QAbstractTableModel(parent), m_dataSet(dataSet) {}
 
 void ResultTableModel::openDataSet() {
   beginResetModel();
   m_currentRow = -1;
   try {
-    m_dataSet.Open();
+    m_dataSet.open();
   } catch (...) {
     endResetModel();
     throw;
@@ -23,7 +23,7 @@ void ResultTableModel::openDataSet() {
 void ResultTableModel::closeDataSet() {
   beginResetModel();
   m_currentRow = -1;
-  m_dataSet.Close();
+  m_dataSet.close();
   endResetModel();
 }
 
@@ -33,17 +33,17 @@ void ResultTableModel::setCurrentRow(int row) {
   m_currentRow = row;
   if (old >= 0 && old < rowCount()) emit headerDataChanged(Qt::Vertical, old, old);
   if (row >= 0 && row < rowCount()) emit headerDataChanged(Qt::Vertical, row, row);
-  if (m_dataSet.Active()) emit resultChanged();
+  if (m_dataSet.isOpen()) emit resultChanged();
 }
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid() || !m_dataSet.Active()) return 0;
-  return m_dataSet.RecordCount();
+  if (parent.isValid() || !m_dataSet.isOpen()) return 0;
+  return m_dataSet.rowCount();
 }
 
 int ResultTableModel::columnCount(const QModelIndex& parent) const {
-  if (parent.isValid() || !m_dataSet.Active()) return 0;
-  return m_dataSet.FieldCount();
+  if (parent.isValid() || !m_dataSet.isOpen()) return 0;
+  return m_dataSet.fieldCount();
 }
 
 namespace {
@@ -62,16 +62,16 @@ bool isNumeric(FieldType type) {
 }  // namespace
 
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || !m_dataSet.Active() || index.row() >= rowCount() ||
+  if (!index.isValid() || !m_dataSet.isOpen() || index.row() >= rowCount() ||
       index.column() >= columnCount()) {
     return {};
   }
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     // Text forms of the source layer: dates as d.m.yyyy h:mm:ss, numbers with the locale's separator.
-    return QString::fromStdString(m_dataSet.TextAt(index.row(), index.column()));
+    return QString::fromStdString(m_dataSet.textAt(index.row(), index.column()));
   }
   if (role == Qt::TextAlignmentRole) {
-    const bool right = isNumeric(m_dataSet.FieldTypeAt(index.column()));
+    const bool right = isNumeric(m_dataSet.fieldTypeAt(index.column()));
     return QVariant::fromValue(Qt::Alignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
   }
   return {};
@@ -81,7 +81,7 @@ QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, 
   if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
   if (orientation == Qt::Horizontal) {
     if (section < 0 || section >= columnCount()) return {};
-    return QString::fromStdString(m_dataSet.FieldNameAt(section));
+    return QString::fromStdString(m_dataSet.fieldNameAt(section));
   }
   // Row indicator: a mark at the current row, nothing elsewhere.
   return section == m_currentRow ? QStringLiteral("\u25B6") : QString();

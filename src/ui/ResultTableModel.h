@@ -3,16 +3,16 @@
 // with its name, one row per record; a closed data set shows nothing. Read-only.
 #include <QAbstractTableModel>
 
-#include "source/AdoData.h"
+#include "source/SourceDatabase.h"
 
 namespace dravelo::ui {
 
 class ResultTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  explicit ResultTableModel(source::TADODataSet& dataSet, QObject* parent = nullptr);
+  explicit ResultTableModel(source::SourceQuery& dataSet, QObject* parent = nullptr);
 
-  source::TADODataSet& dataSet() const { return m_dataSet; }
+  source::SourceQuery& dataSet() const { return m_dataSet; }
 
   // Opens / closes the data set with the views told before and after. Opening emits
   // resultChanged; closing does not. Open errors leave the data set closed and the grid empty.
@@ -34,7 +34,7 @@ class ResultTableModel : public QAbstractTableModel {
   void resultChanged();
 
  private:
-  source::TADODataSet& m_dataSet;
+  source::SourceQuery& m_dataSet;
   int m_currentRow = -1;
 };
 

@@ -87,14 +87,14 @@ void WriteSource(const std::string& path, const FixtureSource& source) {
       row.push_back(Cell::Int(0));                                      // TypNepripevSpotreb
       row.push_back(Cell::Int(1));                                      // Sestava
       row.push_back(Cell::Null());                                      // Poznamka
-      row.push_back(Cell::Date(EncodeAccessDate(2024, 3, 5, 14, 30)));  // DatumNakupu
+      row.push_back(Cell::Date(encodeAccessDate(2024, 3, 5, 14, 30)));  // DatumNakupu
       spotrebic.rows.push_back(row);
 
       std::vector<Cell> m{Cell::Int(measurementId++), Cell::Int(id), Cell::Bool(true), Cell::Text("ok")};
       for (int k = 0; k < 5; ++k) m.push_back(Cell::Int(k == 0 ? 200 : 0));
       for (int k = 0; k < 7; ++k) m.push_back(Cell::Double(k == 0 ? 0.1 : 0));
-      m.push_back(Cell::Date(EncodeAccessDate(2025, 1, 10)));
-      m.push_back(Cell::Date(EncodeAccessDate(2026, 1, 10)));
+      m.push_back(Cell::Date(encodeAccessDate(2025, 1, 10)));
+      m.push_back(Cell::Date(encodeAccessDate(2026, 1, 10)));
       m.push_back(Cell::Bool(true));
       m.push_back(Cell::Null());
       m.push_back(Cell::Bool(true));

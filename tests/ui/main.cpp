@@ -5,13 +5,13 @@
 
 #include "Application.h"
 #include "common/NumberFormat.h"
-#include "sqlite/SQLiteWrap.h"
+#include "sqlite/SqliteDatabase.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
-  dravelo::SetDecimalSeparator(",");
-  dravelo::SQLiteInitialize();
+  dravelo::setDecimalSeparator(",");
+  dravelo::sqliteInitialize();
   int result = 0;
   {
     dravelo::ui::Application application(argc, argv);
@@ -19,6 +19,6 @@ int main(int argc, char** argv) {
     application.setQuitOnLastWindowClosed(false);
     result = RUN_ALL_TESTS();
   }
-  dravelo::SQLiteShutdown();
+  dravelo::sqliteShutdown();
   return result;
 }

@@ -29,7 +29,7 @@
 #include "ScriptedDialogs.h"
 #include "WindowSource.h"
 #include "export/TargetFile.h"
-#include "sqlite/SQLiteWrap.h"
+#include "sqlite/SqliteDatabase.h"
 
 namespace dravelo::uitest {
 namespace {
@@ -76,29 +76,29 @@ class WindowTest : public ::testing::Test {
   }
 
   template <typename W>
-  W* Find(const char* name) const {
+  W* find(const char* name) const {
     auto* widget = window->findChild<W*>(QString::fromLatin1(name));
     EXPECT_NE(widget, nullptr) << name;
     return widget;
   }
-  QWidget* Toolbar() const { return Find<QWidget>("toolbar"); }
-  QPushButton* OpenButton() const { return Find<QPushButton>("openButton"); }
-  QPushButton* SaveButton() const { return Find<QPushButton>("saveButton"); }
-  QLabel* PathLabel() const { return Find<QLabel>("pathLabel"); }
-  QLabel* CountLabel() const { return Find<QLabel>("countLabel"); }
-  QLabel* StatusLabel() const { return Find<QLabel>("statusLabel"); }
-  QComboBox* CustomerBox() const { return Find<QComboBox>("customerBox"); }
-  QProgressBar* ProgressBar() const { return Find<QProgressBar>("progressBar"); }
-  QTableView* Grid() const { return Find<QTableView>("grid"); }
+  QWidget* Toolbar() const { return find<QWidget>("toolbar"); }
+  QPushButton* OpenButton() const { return find<QPushButton>("openButton"); }
+  QPushButton* SaveButton() const { return find<QPushButton>("saveButton"); }
+  QLabel* PathLabel() const { return find<QLabel>("pathLabel"); }
+  QLabel* CountLabel() const { return find<QLabel>("countLabel"); }
+  QLabel* StatusLabel() const { return find<QLabel>("statusLabel"); }
+  QComboBox* CustomerBox() const { return find<QComboBox>("customerBox"); }
+  QProgressBar* ProgressBar() const { return find<QProgressBar>("progressBar"); }
+  QTableView* Grid() const { return find<QTableView>("grid"); }
 
-  QString Path(const QString& name) const { return dir.filePath(name); }
+  QString tempPath(const QString& name) const { return dir.filePath(name); }
   QString Source(const FixtureSource& source, const QString& name = QStringLiteral("zdroj.mdb")) {
-    const QString path = Path(name);
+    const QString path = tempPath(name);
     WriteSource(path.toStdString(), source);
     return path;
   }
   // A click on "Otevřít" with `path` chosen in the open dialog.
-  void Open(const QString& path) {
+  void open(const QString& path) {
     dialogs.openAnswers.push_back(path);
     QTest::mouseClick(OpenButton(), Qt::LeftButton);
   }
@@ -298,7 +298,7 @@ TEST_F(WindowTest, LayoutHoldsAtTheMinimumSizeAndWhenEnlarged) {
 
 TEST_F(WindowTest, OpenFillsTheListInQueryOrderWithNothingChosen) {
   const QString path = Source(kThreeCustomers);
-  Open(path);
+  open(path);
   ASSERT_EQ(dialogs.openRequests.size(), 1u);
   EXPECT_EQ(dialogs.openRequests[0].title, QStringLiteral("Vyberte soubor databáze MDB"));
   EXPECT_EQ(dialogs.openRequests[0].folder, window->programFolder());
@@ -316,7 +316,7 @@ TEST_F(WindowTest, OpenFillsTheListInQueryOrderWithNothingChosen) {
 }
 
 TEST_F(WindowTest, OpenWithAnEmptyCustomerTableLeavesTheListEmpty) {
-  Open(Source({}));
+  open(Source({}));
   EXPECT_EQ(CustomerBox()->count(), 0);
   EXPECT_FALSE(SaveButton()->isEnabled());
   EXPECT_TRUE(window->isSourceOpen());
@@ -324,7 +324,7 @@ TEST_F(WindowTest, OpenWithAnEmptyCustomerTableLeavesTheListEmpty) {
 
 TEST_F(WindowTest, CancellingTheOpenDialogChangesNothing) {
   const QString path = Source(kThreeCustomers);
-  Open(path);
+  open(path);
   Choose(0);
   dialogs.openAnswers.push_back(std::nullopt);
   QTest::mouseClick(OpenButton(), Qt::LeftButton);
@@ -338,11 +338,11 @@ TEST_F(WindowTest, CancellingTheOpenDialogChangesNothing) {
 }
 
 TEST_F(WindowTest, ASecondFileReplacesTheFirst) {
-  Open(Source(kThreeCustomers));
+  open(Source(kThreeCustomers));
   Choose(2);
   ASSERT_EQ(GridRows(), 25);
   const QString second = Source({{{1, "Druhá", 2}}}, "druhy.mdb");
-  Open(second);
+  open(second);
   EXPECT_EQ(Items(), QStringList{"1=Druhá"});
   EXPECT_EQ(CustomerBox()->currentIndex(), -1);
   EXPECT_FALSE(window->isGridQueryOpen());
@@ -355,8 +355,8 @@ TEST_F(WindowTest, ASecondFileReplacesTheFirst) {
 
 TEST_F(WindowTest, AFailedConnectionWarnsAndEndsTheProgramWithoutFormClose) {
   const QString good = Source(kThreeCustomers);
-  Open(good);
-  const QString bad = Path("neni.mdb");
+  open(good);
+  const QString bad = tempPath("neni.mdb");
   {
     QFile f(bad);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -387,7 +387,7 @@ TEST_F(WindowTest, AFailedConnectionWarnsAndEndsTheProgramWithoutFormClose) {
 }
 
 TEST_F(WindowTest, ACustomerListThatCannotBeReadReachesTheErrorBox) {
-  Open(Source(kThreeCustomers));
+  open(Source(kThreeCustomers));
   FixtureSource source;
   source.noZakaznik = true;
   const QString path = Source(source, "bez.mdb");
@@ -408,7 +408,7 @@ TEST_F(WindowTest, ACustomerListThatCannotBeReadReachesTheErrorBox) {
 // Choosing customers
 
 TEST_F(WindowTest, ArrowKeysOnTheClosedListLoadEachCustomerPassed) {
-  Open(Source(kThreeCustomers));
+  open(Source(kThreeCustomers));
   struct Step {
     int index;
     int rows;
@@ -425,7 +425,7 @@ TEST_F(WindowTest, ArrowKeysOnTheClosedListLoadEachCustomerPassed) {
 }
 
 TEST_F(WindowTest, GridShowsEveryResultColumnByNameWithTextForms) {
-  Open(Source(kThreeCustomers));
+  open(Source(kThreeCustomers));
   Choose(0);
   const QAbstractItemModel* model = Grid()->model();
   const std::vector<std::string> names = SpotrebicColumns();
@@ -454,7 +454,7 @@ TEST_F(WindowTest, GridShowsEveryResultColumnByNameWithTextForms) {
 }
 
 TEST_F(WindowTest, MovingThroughTheGridRewritesTheCount) {
-  Open(Source(kThreeCustomers));
+  open(Source(kThreeCustomers));
   Choose(0);
   CountLabel()->setText("x");
   Grid()->setFocus();
@@ -466,7 +466,7 @@ TEST_F(WindowTest, MovingThroughTheGridRewritesTheCount) {
 }
 
 TEST_F(WindowTest, ProgramChangesToTheListRunNoHandler) {
-  Open(Source(kThreeCustomers));
+  open(Source(kThreeCustomers));
   CustomerBox()->setCurrentIndex(2);
   EXPECT_EQ(GridRows(), 0);
   EXPECT_FALSE(SaveButton()->isEnabled());
@@ -476,7 +476,7 @@ TEST_F(WindowTest, ProgramChangesToTheListRunNoHandler) {
 TEST_F(WindowTest, AnApplianceQueryThatFailsKeepsTheSaveButtonEnabled) {
   FixtureSource source = kThreeCustomers;
   source.noSpotrebic = true;
-  Open(Source(source));
+  open(Source(source));
   CountLabel()->setText("Pocet záznamů: 9");
   ChooseNext();
   ASSERT_EQ(dialogs.shownOf("errorBox").size(), 1u);
@@ -491,7 +491,7 @@ TEST_F(WindowTest, AnApplianceQueryThatFailsKeepsTheSaveButtonEnabled) {
 // Saving a customer
 
 TEST_F(WindowTest, SaveProposesANameMadeFromTheCompanyName) {
-  Open(Source({{{1, "Elektro Novák s.r.o.", 0},
+  open(Source({{{1, "Elektro Novák s.r.o.", 0},
                 {2, "Servis: Kříž & syn", 0},
                 {5, "A=B", 0},
                 {7, "", 0},
@@ -513,7 +513,7 @@ TEST_F(WindowTest, SaveProposesANameMadeFromTheCompanyName) {
 }
 
 TEST_F(WindowTest, SaveWithoutAChosenCustomerOnlyInforms) {
-  Open(Source(kThreeCustomers));
+  open(Source(kThreeCustomers));
   // The button is disabled while nothing is chosen; its command still guards against that.
   ASSERT_FALSE(SaveButton()->isEnabled());
   SaveButton()->setEnabled(true);
@@ -525,9 +525,9 @@ TEST_F(WindowTest, SaveWithoutAChosenCustomerOnlyInforms) {
 }
 
 TEST_F(WindowTest, SaveWritesTheCustomerAndReports) {
-  Open(Source(kThreeCustomers));
+  open(Source(kThreeCustomers));
   Choose(0);
-  const QString target = Path("ElektroNovaksro.sqlite");
+  const QString target = tempPath("ElektroNovaksro.sqlite");
   dialogs.saveAnswers.push_back(target);
   bool seenDuringRun = false;
   dialogs.onInformation = [&](const QString&) {
@@ -566,9 +566,9 @@ TEST_F(WindowTest, SaveWritesTheCustomerAndReports) {
 }
 
 TEST_F(WindowTest, AnExistingTargetIsReplacedOnlyAfterYes) {
-  Open(Source(kThreeCustomers));
+  open(Source(kThreeCustomers));
   Choose(0);
-  const QString target = Path("cil.sqlite");
+  const QString target = tempPath("cil.sqlite");
   struct Case {
     bool answer;
     bool exported;
@@ -603,9 +603,9 @@ TEST_F(WindowTest, AnExistingTargetIsReplacedOnlyAfterYes) {
 }
 
 TEST_F(WindowTest, AFolderAtTheTargetPathIsNoExistingFile) {
-  Open(Source(kThreeCustomers));
+  open(Source(kThreeCustomers));
   Choose(0);
-  const QString target = Path("slozka.sqlite");
+  const QString target = tempPath("slozka.sqlite");
   ASSERT_TRUE(QDir().mkdir(target));
   dialogs.saveAnswers.push_back(target);
   Save();
@@ -626,9 +626,9 @@ TEST_F(WindowTest, AFolderAtTheTargetPathIsNoExistingFile) {
 TEST_F(WindowTest, AnExportErrorIsShownWithTheWindowStateOfTheRun) {
   FixtureSource source = kThreeCustomers;
   source.noMereni = true;
-  Open(Source(source));
+  open(Source(source));
   Choose(0);
-  const QString target = Path("chyba.sqlite");
+  const QString target = tempPath("chyba.sqlite");
   dialogs.saveAnswers.push_back(target);
   Save();
 
@@ -646,7 +646,7 @@ TEST_F(WindowTest, AnExportErrorIsShownWithTheWindowStateOfTheRun) {
   EXPECT_TRUE(OpenButton()->isEnabled());
   EXPECT_TRUE(CustomerBox()->isEnabled());
   EXPECT_FALSE(QFileInfo::exists(target));
-  EXPECT_EQ(QDir(Path("")).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")), QStringList());
+  EXPECT_EQ(QDir(tempPath("")).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")), QStringList());
 }
 
 // ---------------------------------------------------------------------------
@@ -660,7 +660,7 @@ TEST_F(WindowTest, CloseBeforeOpeningClosesNothing) {
 }
 
 TEST_F(WindowTest, CloseWithACustomerShownClosesDataSetsAndConnection) {
-  Open(Source(kThreeCustomers));
+  open(Source(kThreeCustomers));
   Choose(2);
   ASSERT_TRUE(window->isGridQueryOpen());
   EXPECT_TRUE(window->close());
@@ -671,9 +671,9 @@ TEST_F(WindowTest, CloseWithACustomerShownClosesDataSetsAndConnection) {
 }
 
 TEST_F(WindowTest, CloseDuringAnExportIsHeldUntilTheRunEnds) {
-  Open(Source(kThreeCustomers));
+  open(Source(kThreeCustomers));
   Choose(0);
-  const QString target = Path("beh.sqlite");
+  const QString target = tempPath("beh.sqlite");
   dialogs.saveAnswers.push_back(target);
   dialogs.onInformation = [&](const QString&) {
     EXPECT_FALSE(window->close());
@@ -692,34 +692,34 @@ TEST_F(WindowTest, CloseDuringAnExportIsHeldUntilTheRunEnds) {
 // The end of the session (SIGTERM, SIGHUP) during an export: the run stops, leaves no file, shows
 // no box nobody could close, and the window closes.
 TEST_F(WindowTest, EndOfSessionDuringAnExportLeavesNoFileAndCloses) {
-  stop_signals::Install();
-  Open(Source(kThreeCustomers));
+  stop_signals::install();
+  open(Source(kThreeCustomers));
   ChooseNext();
-  const QString target = Path("odhlaseni.sqlite");
+  const QString target = tempPath("odhlaseni.sqlite");
   dialogs.saveAnswers.push_back(target);
   QTimer::singleShot(0, window.get(), [] { std::raise(SIGTERM); });
   Save();
   const QString status = StatusLabel()->text();
   const bool closed = WaitClosed();
-  stop_signals::Forget();
+  stop_signals::forget();
   // The window may close before its notifier reads the signal's byte; the next window of this
   // process must not read it as a new end of the session.
   char pending[64];
-  while (::read(stop_signals::NotifierDescriptor(), pending, sizeof pending) > 0) {
+  while (::read(stop_signals::notifierDescriptor(), pending, sizeof pending) > 0) {
   }
   EXPECT_TRUE(closed);
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(status, QStringLiteral("Export byl přerušen. Cílový soubor nebyl vytvořen."));
   EXPECT_FALSE(QFileInfo::exists(target));
-  EXPECT_EQ(QDir(Path("")).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")), QStringList());
+  EXPECT_EQ(QDir(tempPath("")).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")), QStringList());
 }
 
 TEST_F(WindowTest, CloseDuringAFailingExportFollowsTheErrorBox) {
   FixtureSource source = kThreeCustomers;
   source.noMereni = true;
-  Open(Source(source));
+  open(Source(source));
   Choose(0);
-  dialogs.saveAnswers.push_back(Path("spatne.sqlite"));
+  dialogs.saveAnswers.push_back(tempPath("spatne.sqlite"));
   // Arrives while the run processes pending events.
   QTimer::singleShot(0, window.get(), [this] { window->close(); });
   Save();
@@ -750,7 +750,7 @@ class HomeOverride {
 QString Canonical(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
 
 TEST_F(WindowTest, TabAndCtrlTabLeaveTheGrid) {
-  Open(Source(kThreeCustomers));
+  open(Source(kThreeCustomers));
   Choose(2);  // 25 appliances
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -774,7 +774,7 @@ TEST_F(WindowTest, TabAndCtrlTabLeaveTheGrid) {
 }
 
 TEST_F(WindowTest, AcceleratorsShortcutsAndEnterPressTheButtons) {
-  Open(Source(kThreeCustomers));
+  open(Source(kThreeCustomers));
   Choose(0);
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -805,9 +805,9 @@ TEST_F(WindowTest, AcceleratorsShortcutsAndEnterPressTheButtons) {
 }
 
 TEST_F(WindowTest, ProgressBarHoldsStillAtMaximumZero) {
-  Open(Source(kThreeCustomers));
+  open(Source(kThreeCustomers));
   Choose(1);  // 7=, no appliances: both phases have a maximum of 0
-  dialogs.saveAnswers.push_back(Path("prazdny.sqlite"));
+  dialogs.saveAnswers.push_back(tempPath("prazdny.sqlite"));
   bool seen = false;
   dialogs.onInformation = [&](const QString&) {
     seen = true;
@@ -817,7 +817,7 @@ TEST_F(WindowTest, ProgressBarHoldsStillAtMaximumZero) {
   };
   Save();
   EXPECT_TRUE(seen);
-  EXPECT_EQ(StatusLabel()->toolTip(), "Uloženo: " + Path("prazdny.sqlite") + " – 0 spotřebičů, 0 měření");
+  EXPECT_EQ(StatusLabel()->toolTip(), "Uloženo: " + tempPath("prazdny.sqlite") + " – 0 spotřebičů, 0 měření");
 }
 
 TEST_F(WindowTest, SaveDialogStartsInTheLastFolderElseBesideTheSourceElseInDocuments) {
@@ -833,28 +833,28 @@ TEST_F(WindowTest, SaveDialogStartsInTheLastFolderElseBesideTheSourceElseInDocum
     Save();
     return dialogs.saveRequests.back().folder;
   };
-  Open(source);
+  open(source);
   Choose(0);
-  EXPECT_EQ(Canonical(startFolder()), Canonical(Path("zdroj")));  // beside the source
+  EXPECT_EQ(Canonical(startFolder()), Canonical(tempPath("zdroj")));  // beside the source
 
-  dialogs.saveAnswers.push_back(Path("jinam/ElektroNovaksro.sqlite"));
+  dialogs.saveAnswers.push_back(tempPath("jinam/ElektroNovaksro.sqlite"));
   Save();
-  EXPECT_EQ(Canonical(startFolder()), Canonical(Path("jinam")));  // where the last file went
+  EXPECT_EQ(Canonical(startFolder()), Canonical(tempPath("jinam")));  // where the last file went
 
   // A new window (a new run of the program) whose program folder is the source's folder.
   NewWindow();
-  window->setProgramFolder(Path("zdroj") + "/");
-  Open(source);
+  window->setProgramFolder(tempPath("zdroj") + "/");
+  open(source);
   Choose(0);
   EXPECT_EQ(Canonical(startFolder()), Canonical(documents));  // never the program folder
 
   if (::geteuid() != 0) {  // root may write anywhere
     NewWindow();
-    Open(source);
+    open(source);
     Choose(0);
-    QFile::setPermissions(Path("zdroj"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(tempPath("zdroj"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(Canonical(startFolder()), Canonical(documents));  // a folder that takes no file
-    QFile::setPermissions(Path("zdroj"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(tempPath("zdroj"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 }
 
@@ -863,7 +863,7 @@ TEST_F(WindowTest, OpenDialogStartsBesideADatabaseElseInDocuments) {
   ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
   const HomeOverride homeOverride(home.path());
   ASSERT_TRUE(QDir(dir.path()).mkpath("program"));
-  window->setProgramFolder(Path("program") + "/");
+  window->setProgramFolder(tempPath("program") + "/");
   const auto startFolder = [&] {
     dialogs.openAnswers.push_back(std::nullopt);
     QTest::mouseClick(OpenButton(), Qt::LeftButton);
@@ -882,7 +882,7 @@ TEST_F(WindowTest, AFileNamedOutsideTheDialogOpensAsFromTheDialog) {
   EXPECT_TRUE(dialogs.openRequests.empty());
 
   // A name that is no file gets the open dialog's own words, and the program goes on.
-  const QString missing = Path("chybi.mdb");
+  const QString missing = tempPath("chybi.mdb");
   window->openFile(missing);
   ASSERT_EQ(dialogs.shownOf("warning").size(), 1u);
   const QString text = dialogs.shownOf("warning")[0].text;
@@ -947,7 +947,7 @@ TEST_F(WindowTest, TheWindowStaysOnSmallAndScaledScreens) {
 TEST_F(WindowTest, TheCustomerListDropsDownEightRows) {
   FixtureSource source;
   for (int i = 1; i <= 30; ++i) source.customers.push_back({i, "Firma " + std::to_string(i), 0});
-  Open(Source(source));
+  open(Source(source));
   ASSERT_EQ(CustomerBox()->count(), 30);
   QTest::keyClick(CustomerBox(), Qt::Key_F4);
   QTest::qWait(50);

@@ -42,7 +42,12 @@ void install() {
 
 int received() noexcept { return receivedSignal.load(std::memory_order_relaxed); }
 
-void forget() noexcept { receivedSignal.store(0, std::memory_order_relaxed); }
+void forget() noexcept {
+  receivedSignal.store(0, std::memory_order_relaxed);
+  char drained[64];
+  while (pipeRead >= 0 && ::read(pipeRead, drained, sizeof drained) > 0) {
+  }
+}
 
 int notifierDescriptor() noexcept { return pipeRead; }
 

@@ -7,7 +7,8 @@ namespace dravelo::stop_signals {
 void install();
 // The first stop signal received since Install, 0 when none came.
 int received() noexcept;
-// Forgets the signal received, for a program that handled it and goes on (the tests).
+// Forgets the signal received and empties the notifier, for a program that handled it and goes
+// on (the tests).
 void forget() noexcept;
 // A descriptor that becomes readable when a stop signal comes, for an event loop; -1 before
 // Install.
