@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
       // a failed connection can end it.
       const QStringList arguments = QCoreApplication::arguments();
       if (arguments.size() > 1) {
-        const QString path = arguments.at(1);
+        const QString& path = arguments.at(1);
         QTimer::singleShot(0, &window, [&window, path] {
           dravelo::ui::runHandler([&window, &path] { window.openFile(path); });
         });

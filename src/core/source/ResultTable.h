@@ -14,7 +14,7 @@
 
 namespace dravelo::source::detail {
 
-// Column names compared as FieldByName compares them: code points folded to one letter case.
+// Column names compared as SourceQuery::field compares them: code points folded to one letter case.
 struct FoldedHash {
   std::size_t operator()(std::string_view s) const noexcept;
 };

@@ -98,7 +98,7 @@ void SourceSnapshot::check() const {
 struct SourceQuery::Result {
   detail::ResultTable table;
   std::vector<Value> decodedRow;  // the current row of a packed result
-  const Value* current = nullptr; // the current row's values; nullptr at Eof
+  const Value* current = nullptr; // the current row's values; nullptr at the end
 };
 
 // Finding columns by name; kept from one result to the next while the columns stay the same.

@@ -148,8 +148,8 @@ class SourceQuery {
   int rowCount() const;  // exact; open data sets only
   bool atEnd() const;         // true when no current row is left (also when closed)
   void first();
-  void next();              // past the last row sets Eof; at Eof does nothing
-  int rowIndex() const;        // 0-based current row; rowCount() when at Eof
+  void next();              // past the last row sets atEnd; at the end does nothing
+  int rowIndex() const;        // 0-based current row; rowCount() when at the end
 
   bool hasField(std::string_view name) const;  // letter case ignored; false when closed
   // "<component>: Field 'X' not found" when the result has no such column.
