@@ -72,7 +72,8 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 bool removeIfAbandoned(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
-  struct stat opened {}, named {};
+  struct stat opened {};
+  struct stat named {};
   bool removed = false;
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && takeRunMark(fd) && ::lstat(path.c_str(), &named) == 0 &&
       sameFile(opened, named)) {
@@ -125,7 +126,8 @@ TargetFile::TargetFile(const std::string& path, bool replaceExisting, const sour
     }
     // Between the creation and the mark, a run cleaning the folder may take the file for a
     // killed run's: then the name no longer names this file, and it is made again.
-    struct stat opened {}, named {};
+    struct stat opened {};
+    struct stat named {};
     if (takeRunMark(fd) && ::fstat(fd, &opened) == 0 && ::lstat(m_writingPath.c_str(), &named) == 0 &&
         sameFile(opened, named)) {
       m_fd = fd;
@@ -139,7 +141,8 @@ TargetFile::TargetFile(const std::string& path, bool replaceExisting, const sour
 TargetFile::~TargetFile() {
   if (m_fd < 0) return;
   if (!m_published) {
-    struct stat opened {}, named {};
+    struct stat opened {};
+    struct stat named {};
     if (::fstat(m_fd, &opened) == 0 && ::lstat(m_writingPath.c_str(), &named) == 0 && sameFile(opened, named)) {
       ::unlink((m_writingPath + "-journal").c_str());
       ::unlink(m_writingPath.c_str());
@@ -170,7 +173,8 @@ void TargetFile::flush() const {
 }
 
 void TargetFile::publish() {
-  struct stat opened {}, named {};
+  struct stat opened {};
+  struct stat named {};
   if (::fstat(m_fd, &opened) != 0 || ::lstat(m_writingPath.c_str(), &named) != 0 || !sameFile(opened, named))
     throw TargetError("Dočasný soubor " + quotedPath(m_writingPath) + " byl během exportu smazán nebo nahrazen.");
   checkTarget();
