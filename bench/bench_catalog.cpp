@@ -49,7 +49,8 @@ class Files {
   }
   // `entries` catalog rows (the table's own and entries - 1 more) and as many table rows.
   std::string Crafted(int entries) {
-    const std::string path = (std::filesystem::path(folder_) / ("crafted-" + std::to_string(entries) + ".mdb")).string();
+    const std::string path =
+        (std::filesystem::path(folder_) / ("crafted-" + std::to_string(entries) + ".mdb")).string();
     if (std::filesystem::exists(path)) return path;
     AccessWriter writer;
     writer.AddTable("Spotrebic", {{"Id", ColType::Long}, {"Nazev", ColType::Text, 40}});
@@ -87,7 +88,7 @@ void CraftedCatalogTables(benchmark::State& state) {
 
 BENCHMARK(CraftedCatalogTables)
     ->Arg(kSmallEntries)
-    ->Arg(kSmallEntries * kScale)
+    ->Arg(kSmallEntries* kScale)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

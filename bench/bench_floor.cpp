@@ -83,14 +83,34 @@ struct Cell {
 Cell FromValue(const Value& v) {
   Cell c;
   switch (v.kind) {
-    case Value::Kind::Null: break;
-    case Value::Kind::Boolean: c.kind = Cell::Kind::Bool; c.i = v.boolean; break;
-    case Value::Kind::Integer: c.kind = Cell::Kind::Int; c.i = v.integer; break;
-    case Value::Kind::Single: c.kind = Cell::Kind::Real; c.d = v.single; break;
-    case Value::Kind::Double: c.kind = Cell::Kind::Real; c.d = v.real; break;
-    case Value::Kind::DateTime: c.kind = Cell::Kind::Date; c.d = v.real; break;
-    case Value::Kind::Text: c.kind = Cell::Kind::Text; c.s = v.bytes; break;
-    default: throw std::runtime_error("unexpected value kind in velka.mdb");
+    case Value::Kind::Null:
+      break;
+    case Value::Kind::Boolean:
+      c.kind = Cell::Kind::Bool;
+      c.i = v.boolean;
+      break;
+    case Value::Kind::Integer:
+      c.kind = Cell::Kind::Int;
+      c.i = v.integer;
+      break;
+    case Value::Kind::Single:
+      c.kind = Cell::Kind::Real;
+      c.d = v.single;
+      break;
+    case Value::Kind::Double:
+      c.kind = Cell::Kind::Real;
+      c.d = v.real;
+      break;
+    case Value::Kind::DateTime:
+      c.kind = Cell::Kind::Date;
+      c.d = v.real;
+      break;
+    case Value::Kind::Text:
+      c.kind = Cell::Kind::Text;
+      c.s = v.bytes;
+      break;
+    default:
+      throw std::runtime_error("unexpected value kind in velka.mdb");
   }
   return c;
 }
@@ -148,8 +168,9 @@ class PreparedSink : public Sink {
  public:
   explicit PreparedSink(const std::string& path) {
     // Without the connection mutex, as the export opens its target.
-    check(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
-          db_, "open");
+    check(
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
+        db_, "open");
   }
   ~PreparedSink() override {
     sqlite3_finalize(spotrebice_);
@@ -174,10 +195,16 @@ class PreparedSink : public Sink {
       const int p = static_cast<int>(i) + 1;
       const Cell& c = row[i];
       switch (c.kind) {
-        case Cell::Kind::Null: sqlite3_bind_null(s, p); break;
+        case Cell::Kind::Null:
+          sqlite3_bind_null(s, p);
+          break;
         case Cell::Kind::Int:
-        case Cell::Kind::Bool: sqlite3_bind_int64(s, p, c.i); break;
-        case Cell::Kind::Real: sqlite3_bind_double(s, p, c.d); break;
+        case Cell::Kind::Bool:
+          sqlite3_bind_int64(s, p, c.i);
+          break;
+        case Cell::Kind::Real:
+          sqlite3_bind_double(s, p, c.d);
+          break;
         case Cell::Kind::Text:
           sqlite3_bind_text(s, p, c.s.data(), static_cast<int>(c.s.size()), SQLITE_TRANSIENT);
           break;
@@ -209,12 +236,24 @@ class StatementTextSink : public Sink {
       if (mereni && i + 1 == row.size()) sql += "NULL, ";
       const Cell& c = row[i];
       switch (c.kind) {
-        case Cell::Kind::Null: sql += "NULL"; break;
-        case Cell::Kind::Int: sql += dravelo::sqlNumber(std::to_string(c.i), false); break;
-        case Cell::Kind::Bool: sql += dravelo::sqlBoolean(c.i != 0, false); break;
-        case Cell::Kind::Real: sql += dravelo::sqlDecimal(dravelo::source::formatDouble(c.d), false); break;
-        case Cell::Kind::Text: sql += dravelo::sqlText(c.s, false); break;
-        case Cell::Kind::Date: sql += dravelo::sqlDate(c.d, false); break;
+        case Cell::Kind::Null:
+          sql += "NULL";
+          break;
+        case Cell::Kind::Int:
+          sql += dravelo::sqlNumber(std::to_string(c.i), false);
+          break;
+        case Cell::Kind::Bool:
+          sql += dravelo::sqlBoolean(c.i != 0, false);
+          break;
+        case Cell::Kind::Real:
+          sql += dravelo::sqlDecimal(dravelo::source::formatDouble(c.d), false);
+          break;
+        case Cell::Kind::Text:
+          sql += dravelo::sqlText(c.s, false);
+          break;
+        case Cell::Kind::Date:
+          sql += dravelo::sqlDate(c.d, false);
+          break;
       }
       if (mereni && i == 0) sql += ", 0";
     }
@@ -257,10 +296,11 @@ Counts RunFloor(Sink& out) {
   {
     Scan s = AllColumns(*db, "Spotrebic");
     const int id = s.Col("Id"), zakaznik = s.Col("Zakaznik_id"), vyrazeni = s.Col("DatumVyrazeni");
-    const char* const names[] = {"Nazev", "Typ", "Vyrobce", "KodRFID", "CarovyKod", "InventarniCislo",
-                                 "VyrobniCislo", "Budova", "Mistnost", "HmotnaOdpoved", "RokVyroby",
-                                 "JmenNapeti", "JmenProud", "JmenPrikon", "DelkaSitPrivodu", "SkupPouz",
-                                 "TridaOchrany", "TypNepripevSpotreb", "Sestava", "Poznamka"};
+    const char* const names[] = {
+        "Nazev",        "Typ",        "Vyrobce",         "KodRFID",       "CarovyKod",    "InventarniCislo",
+        "VyrobniCislo", "Budova",     "Mistnost",        "HmotnaOdpoved", "RokVyroby",    "JmenNapeti",
+        "JmenProud",    "JmenPrikon", "DelkaSitPrivodu", "SkupPouz",      "TridaOchrany", "TypNepripevSpotreb",
+        "Sestava",      "Poznamka"};
     int cols[20];
     for (int i = 0; i < 20; ++i) cols[i] = s.Col(names[i]);
     for (RowCursor row = db->scan(s.table, s.columns); row.next(); ++counts.scanned) {
@@ -301,10 +341,9 @@ Counts RunFloor(Sink& out) {
       newId.kind = Cell::Kind::Int;
       newId.i = owner->second;
       cells.assign({newId, FromValue(get(row, prohlidka)), FromValue(get(row, pzn)), Sum(row, izOdpor, true),
-                    Sum(row, odpor, false), Sum(row, dotyk, false), Sum(row, rozdil, false),
-                    Sum(row, nahrad, false), DateCell(get(row, datum)), DateCell(get(row, pristi)),
-                    FromValue(get(row, chod)), FromValue(get(row, pznChod)),
-                    TextCell(t == technicians.end() ? noTechnician : t->second),
+                    Sum(row, odpor, false), Sum(row, dotyk, false), Sum(row, rozdil, false), Sum(row, nahrad, false),
+                    DateCell(get(row, datum)), DateCell(get(row, pristi)), FromValue(get(row, chod)),
+                    FromValue(get(row, pznChod)), TextCell(t == technicians.end() ? noTechnician : t->second),
                     TextCell(p == instruments.end() ? noInstrument : p->second), FromValue(get(row, hodnoceni))});
       out.Insert(true, cells);
       ++counts.measurements;
@@ -318,8 +357,7 @@ template <class SinkType>
 void FloorWith(benchmark::State& state, const char* prefix) {
   // Next to velka.mdb, on the disk where the export writes too.
   const std::string target =
-      (std::filesystem::path(VelkaPath()).parent_path() / (prefix + std::to_string(::getpid()) + ".sqlite"))
-          .string();
+      (std::filesystem::path(VelkaPath()).parent_path() / (prefix + std::to_string(::getpid()) + ".sqlite")).string();
   Counts counts;
   try {
     for (auto _ : state) {

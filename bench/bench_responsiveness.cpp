@@ -64,8 +64,7 @@ class ProbeWindow : public dravelo::exporter::ExportObserver {
 void ExportGaps(benchmark::State& state) {
   using namespace dravelo;
   const std::string target =
-      (std::filesystem::path(VelkaPath()).parent_path() / ("probe-" + std::to_string(::getpid()) + ".sqlite"))
-          .string();
+      (std::filesystem::path(VelkaPath()).parent_path() / ("probe-" + std::to_string(::getpid()) + ".sqlite")).string();
   sqliteInitialize();
   double longest = 0, second = 0;
   std::vector<std::pair<double, std::string>> over50;

@@ -49,42 +49,58 @@ struct Rng {
 // Short name for the long row lists.
 constexpr auto T = TextOrNull;
 
-const char* const kFirmy[] = {
-    "Elektro Novák s.r.o.", "Strojírny Šťastný a syn, a.s.", "Pekárna U Zlatého klasu",
-    "Základní škola Žďár nad Sázavou", "Truhlářství Řehoř", "Hotel Černá hora, spol. s r.o.",
-    "Nemocnice Třebíč, p.o.", "Městský úřad Hlinsko", "Autoservis Dvořák", "Kavárna Na Růžku",
-    "Tiskárna Horák & Bureš", "Gymnázium Jihlava", "Pila Kuchař", "Sportovní hala Pardubice",
-    "Zámečnictví Jelínek", "Domov pro seniory Lipová", "Obchodní dům Koruna", "Kadeřnictví Věra",
-    "Stavební firma Beneš a.s.", "Knihovna Kutná Hora", "Úřad práce Havlíčkův Brod",
-    "Pekařství Svoboda", "Veterina Polička", "Restaurace U Kapra", "Mateřská škola Sluníčko",
-    "Čistírna oděvů Bílá", "Lékárna U Anděla", "Železářství Vlček", "Kino Svratka",
-    "Průmyslový park Chrudim, a.s."};
-const char* const kMesta[] = {"Brno", "Ostrava", "Třebíč", "Žďár nad Sázavou", "Hlinsko",
-                              "Janské Lázně", "Jihlava", "Pardubice", "Chrudim", "Kutná Hora"};
-const char* const kJmena[] = {"Petr", "Jana", "Jiří", "Marie", "Tomáš", "Eva", "Pavel", "Lucie",
-                              "Martin", "Věra", "Karel", "Hana", "Ondřej", "Zdeňka", "Luboš"};
-const char* const kPrijmeni[] = {"Novák", "Dvořák", "Procházka", "Černý", "Kučera", "Veselý",
-                                 "Horák", "Němec", "Pokorný", "Marek", "Růžička", "Šťastný",
-                                 "Bláha", "Řehoř", "Malý"};
+const char* const kFirmy[] = {"Elektro Novák s.r.o.",
+                              "Strojírny Šťastný a syn, a.s.",
+                              "Pekárna U Zlatého klasu",
+                              "Základní škola Žďár nad Sázavou",
+                              "Truhlářství Řehoř",
+                              "Hotel Černá hora, spol. s r.o.",
+                              "Nemocnice Třebíč, p.o.",
+                              "Městský úřad Hlinsko",
+                              "Autoservis Dvořák",
+                              "Kavárna Na Růžku",
+                              "Tiskárna Horák & Bureš",
+                              "Gymnázium Jihlava",
+                              "Pila Kuchař",
+                              "Sportovní hala Pardubice",
+                              "Zámečnictví Jelínek",
+                              "Domov pro seniory Lipová",
+                              "Obchodní dům Koruna",
+                              "Kadeřnictví Věra",
+                              "Stavební firma Beneš a.s.",
+                              "Knihovna Kutná Hora",
+                              "Úřad práce Havlíčkův Brod",
+                              "Pekařství Svoboda",
+                              "Veterina Polička",
+                              "Restaurace U Kapra",
+                              "Mateřská škola Sluníčko",
+                              "Čistírna oděvů Bílá",
+                              "Lékárna U Anděla",
+                              "Železářství Vlček",
+                              "Kino Svratka",
+                              "Průmyslový park Chrudim, a.s."};
+const char* const kMesta[] = {"Brno",         "Ostrava", "Třebíč",    "Žďár nad Sázavou", "Hlinsko",
+                              "Janské Lázně", "Jihlava", "Pardubice", "Chrudim",          "Kutná Hora"};
+const char* const kJmena[] = {"Petr",   "Jana", "Jiří",  "Marie", "Tomáš",  "Eva",    "Pavel", "Lucie",
+                              "Martin", "Věra", "Karel", "Hana",  "Ondřej", "Zdeňka", "Luboš"};
+const char* const kPrijmeni[] = {"Novák",   "Dvořák", "Procházka", "Černý",   "Kučera", "Veselý", "Horák", "Němec",
+                                 "Pokorný", "Marek",  "Růžička",   "Šťastný", "Bláha",  "Řehoř",  "Malý"};
 
 // The sample database's kinds and a few more that larger firms have.
 const std::vector<ApplianceKind> kKinds = [] {
   std::vector<ApplianceKind> kinds = ApplianceKinds();
-  kinds.insert(kinds.end(), {
-    {"Kompresor", "Airmaster 50", "Scheppach", 400, 4.1, 2200, "I", 2},
-    {"Tiskárna laserová", "LaserJet M404", "HP", 230, 3.0, 550, "I", 1},
-    {"Vysavač průmyslový", "NT 30/1", "Kärcher", 230, 6.1, 1380, "II", 2},
-    {"Ohřívač vody", "OKCE 80", "Družstevní závody Dražice", 230, 9.1, 2000, "I", 1}});
+  kinds.insert(kinds.end(), {{"Kompresor", "Airmaster 50", "Scheppach", 400, 4.1, 2200, "I", 2},
+                             {"Tiskárna laserová", "LaserJet M404", "HP", 230, 3.0, 550, "I", 1},
+                             {"Vysavač průmyslový", "NT 30/1", "Kärcher", 230, 6.1, 1380, "II", 2},
+                             {"Ohřívač vody", "OKCE 80", "Družstevní závody Dražice", 230, 9.1, 2000, "I", 1}});
   return kinds;
 }();
-const char* const kBudovy[] = {"Hlavní budova", "Dílna", "Sklad", "Administrativa", "Hala B",
-                               "Přístavba"};
-const char* const kMistnosti[] = {"kancelář 101", "dílna 2", "kuchyňka", "sklad A", "sborovna",
-                                  "recepce", "chodba 1. NP", "serverovna", "učebna 12"};
+const char* const kBudovy[] = {"Hlavní budova", "Dílna", "Sklad", "Administrativa", "Hala B", "Přístavba"};
+const char* const kMistnosti[] = {"kancelář 101", "dílna 2",      "kuchyňka",   "sklad A",  "sborovna",
+                                  "recepce",      "chodba 1. NP", "serverovna", "učebna 12"};
 const char* const kSkupiny[] = {"A", "B", "C", "D", "E"};
 const char* const kPoznamky[] = {"Poškozená izolace přívodu opravena.", "Štítek nečitelný",
-                                 "Zapůjčeno na stavbu \"Lesní\"; vráceno.",
-                                 "Vyměněna vidlice přívodu."};
+                                 "Zapůjčeno na stavbu \"Lesní\"; vráceno.", "Vyměněna vidlice přívodu."};
 const char* const kZavady[] = {"Prasklý kryt zásuvky", "Poškozený přívod", "Chybí štítek",
                                "Uvolněná svorka ochranného vodiče"};
 
@@ -165,8 +181,7 @@ int main(int argc, char** argv) {
       for (int k = 0; k < static_cast<int>(app.inspections.size()); ++k)
         events.push_back({app.inspections[static_cast<std::size_t>(k)], a, k});
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& x, const Event& y) { return x.when < y.when; });
+    std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) { return x.when < y.when; });
 
     WriterOptions options;
     options.compressUnicode = true;
@@ -178,29 +193,30 @@ int main(int argc, char** argv) {
       const std::string osoba = std::string(kJmena[rnd.range(0, 14)]) + " " + kPrijmeni[rnd.range(0, 14)];
       osoby.push_back(osoba);
       const std::string mesto = kMesta[rnd.range(0, 9)];
-      w.AddRow("Zakaznik",
-               {Cell::Int(c), T(kFirmy[c - 1]), T("Nádražní " + std::to_string(rnd.range(1, 2000))),
-                T(mesto), T(std::to_string(rnd.range(500, 799)) + " 0" + std::to_string(rnd.range(0, 9))),
-                T(std::to_string(rnd.range(10000000, 99999999))), T(osoba),
-                T("+420 " + std::to_string(rnd.range(200, 799)) + " " + std::to_string(rnd.range(100, 999)) +
-                  " " + std::to_string(rnd.range(100, 999))),
-                rnd.Chance(70) ? T("info@zakaznik" + std::to_string(c) + ".cz") : Cell::Null(),
-                rnd.Chance(50) ? T("Revize každý rok") : Cell::Null(),
-                rnd.Chance(30) ? T("Klíče na vrátnici, kontakt přes recepci.") : Cell::Null()});
+      w.AddRow("Zakaznik", {Cell::Int(c), T(kFirmy[c - 1]), T("Nádražní " + std::to_string(rnd.range(1, 2000))),
+                            T(mesto), T(std::to_string(rnd.range(500, 799)) + " 0" + std::to_string(rnd.range(0, 9))),
+                            T(std::to_string(rnd.range(10000000, 99999999))), T(osoba),
+                            T("+420 " + std::to_string(rnd.range(200, 799)) + " " +
+                              std::to_string(rnd.range(100, 999)) + " " + std::to_string(rnd.range(100, 999))),
+                            rnd.Chance(70) ? T("info@zakaznik" + std::to_string(c) + ".cz") : Cell::Null(),
+                            rnd.Chance(50) ? T("Revize každý rok") : Cell::Null(),
+                            rnd.Chance(30) ? T("Klíče na vrátnici, kontakt přes recepci.") : Cell::Null()});
     }
     for (int t = 1; t <= kTechnicians; ++t) {
-      w.AddRow("RevTechnik",
-               {Cell::Int(t), T(std::string(t % 3 == 0 ? "Ing. " : "") + kJmena[rnd.range(0, 14)] + " " +
-                                kPrijmeni[rnd.range(0, 14)]),
-                T("č. " + std::to_string(rnd.range(100, 9999)) + "/" + std::to_string(rnd.range(2005, 2024)))});
+      w.AddRow(
+          "RevTechnik",
+          {Cell::Int(t),
+           T(std::string(t % 3 == 0 ? "Ing. " : "") + kJmena[rnd.range(0, 14)] + " " + kPrijmeni[rnd.range(0, 14)]),
+           T("č. " + std::to_string(rnd.range(100, 9999)) + "/" + std::to_string(rnd.range(2005, 2024)))});
     }
     // Invented makers and models.
-    const char* const typy[] = {"VOLTIKA RZ 3300 Delta", "OHMIRA 2051", "ELPROM KontroTest II",
-                                "AMPERA TS 6500", "IZOLEX SafeCheck PRO"};
+    const char* const typy[] = {"VOLTIKA RZ 3300 Delta", "OHMIRA 2051", "ELPROM KontroTest II", "AMPERA TS 6500",
+                                "IZOLEX SafeCheck PRO"};
     for (int p = 1; p <= kInstruments; ++p) {
       w.AddRow("MerPristroj", {Cell::Int(p), T(typy[p % 5]), T("SN-" + std::to_string(rnd.range(100000, 999999))),
-                               p % 4 == 0 ? Cell::Null() : T("KL " + std::to_string(rnd.range(2015, 2025)) + "/" +
-                                                              std::to_string(rnd.range(1, 400)))});
+                               p % 4 == 0 ? Cell::Null()
+                                          : T("KL " + std::to_string(rnd.range(2015, 2025)) + "/" +
+                                              std::to_string(rnd.range(1, 400)))});
     }
 
     int nextAppliance = 1;
@@ -212,44 +228,55 @@ int main(int argc, char** argv) {
       if (e.inspection < 0) {
         app.id = nextAppliance++;
         const int a = app.id;
-        w.AddRow("Spotrebic",
-                 {Cell::Int(a), Cell::Int(app.customer), T(k.nazev), T(k.typ), T(k.vyrobce),
-                  a % 4 == 0 ? Cell::Null() : T("E2801160600002" + std::to_string(40000 + a * 37)),
-                  a % 3 == 0 ? Cell::Null() : T("859" + std::to_string(100000000 + a * 7919)),
-                  T("INV-" + std::to_string(1000 + a)), T("SN" + std::to_string(rnd.range(100000, 999999))),
-                  T(kBudovy[rnd.range(0, 5)]), T(kMistnosti[rnd.range(0, 8)]),
-                  a % 5 == 0 ? Cell::Null() : T(osoby[static_cast<std::size_t>(app.customer - 1)]),
-                  Cell::Int(rnd.range(1995, 2024)), Cell::Int(k.napeti), Cell::Double(k.proud),
-                  Cell::Int(k.prikon), k.nepripev == 3 ? Cell::Double(25) : Cell::Double(rnd.range(15, 50) / 10.0),
-                  T(kSkupiny[rnd.range(0, 4)]), T(k.trida), Cell::Int(k.nepripev), Cell::Int(a % 7 == 0 ? 1 : 0),
-                  rnd.Chance(10) ? T(kPoznamky[rnd.range(0, 3)]) : Cell::Null(),
-                  app.removed > 0 ? Cell::Date(app.removed) : Cell::Null()});
+        w.AddRow("Spotrebic", {Cell::Int(a),
+                               Cell::Int(app.customer),
+                               T(k.nazev),
+                               T(k.typ),
+                               T(k.vyrobce),
+                               a % 4 == 0 ? Cell::Null() : T("E2801160600002" + std::to_string(40000 + a * 37)),
+                               a % 3 == 0 ? Cell::Null() : T("859" + std::to_string(100000000 + a * 7919)),
+                               T("INV-" + std::to_string(1000 + a)),
+                               T("SN" + std::to_string(rnd.range(100000, 999999))),
+                               T(kBudovy[rnd.range(0, 5)]),
+                               T(kMistnosti[rnd.range(0, 8)]),
+                               a % 5 == 0 ? Cell::Null() : T(osoby[static_cast<std::size_t>(app.customer - 1)]),
+                               Cell::Int(rnd.range(1995, 2024)),
+                               Cell::Int(k.napeti),
+                               Cell::Double(k.proud),
+                               Cell::Int(k.prikon),
+                               k.nepripev == 3 ? Cell::Double(25) : Cell::Double(rnd.range(15, 50) / 10.0),
+                               T(kSkupiny[rnd.range(0, 4)]),
+                               T(k.trida),
+                               Cell::Int(k.nepripev),
+                               Cell::Int(a % 7 == 0 ? 1 : 0),
+                               rnd.Chance(10) ? T(kPoznamky[rnd.range(0, 3)]) : Cell::Null(),
+                               app.removed > 0 ? Cell::Date(app.removed) : Cell::Null()});
         continue;
       }
       const double date = app.inspections[static_cast<std::size_t>(e.inspection)];
       const bool ok = !rnd.Chance(5);
       const bool first = e.inspection == 0;
-      w.AddRow("Mereni",
-               {Cell::Int(nextMeasurement++), Cell::Int(app.id), Cell::Date(date),
-                Cell::Date(std::floor(date) + (classI ? 365 : 730)), Cell::Bool(true),
-                ok ? (rnd.Chance(40) ? T("Bez závad, kryty a přívod v pořádku") : Cell::Null())
-                   : T(kZavady[rnd.range(0, 3)]),
-                // Unused operands hold 0; about one row in a hundred leaves one empty.
-                classI ? Cell::Int(rnd.range(50, 999)) : Cell::Int(0),
-                classI ? Cell::Int(0) : Cell::Int(rnd.range(100, 999)), rnd.Chance(1) ? Cell::Null() : Cell::Int(0),
-                Cell::Int(0), Cell::Int(0),
-                classI ? Cell::Double(rnd.range(5, 290) / 1000.0) : Cell::Null(),
-                classI ? Cell::Double(rnd.range(1, 90) / 100.0) : Cell::Double(0),
-                classI ? Cell::Double(0) : Cell::Double(rnd.range(1, 40) / 100.0), Cell::Double(rnd.range(1, 30) / 100.0),
-                Cell::Double(0), classI ? Cell::Double(rnd.range(10, 350) / 100.0) : Cell::Double(0),
-                classI ? Cell::Double(0) : Cell::Double(rnd.range(1, 50) / 100.0), Cell::Bool(true),
-                ok ? Cell::Null() : T("Chod bez závad"), Cell::Bool(ok),
-                first && rnd.Chance(3) ? Cell::Null() : Cell::Int(rnd.range(1, kTechnicians)),
-                first && rnd.Chance(3) ? Cell::Null() : Cell::Int(rnd.range(1, kInstruments))});
+      w.AddRow(
+          "Mereni",
+          {Cell::Int(nextMeasurement++), Cell::Int(app.id), Cell::Date(date),
+           Cell::Date(std::floor(date) + (classI ? 365 : 730)), Cell::Bool(true),
+           ok ? (rnd.Chance(40) ? T("Bez závad, kryty a přívod v pořádku") : Cell::Null())
+              : T(kZavady[rnd.range(0, 3)]),
+           // Unused operands hold 0; about one row in a hundred leaves one empty.
+           classI ? Cell::Int(rnd.range(50, 999)) : Cell::Int(0),
+           classI ? Cell::Int(0) : Cell::Int(rnd.range(100, 999)), rnd.Chance(1) ? Cell::Null() : Cell::Int(0),
+           Cell::Int(0), Cell::Int(0), classI ? Cell::Double(rnd.range(5, 290) / 1000.0) : Cell::Null(),
+           classI ? Cell::Double(rnd.range(1, 90) / 100.0) : Cell::Double(0),
+           classI ? Cell::Double(0) : Cell::Double(rnd.range(1, 40) / 100.0), Cell::Double(rnd.range(1, 30) / 100.0),
+           Cell::Double(0), classI ? Cell::Double(rnd.range(10, 350) / 100.0) : Cell::Double(0),
+           classI ? Cell::Double(0) : Cell::Double(rnd.range(1, 50) / 100.0), Cell::Bool(true),
+           ok ? Cell::Null() : T("Chod bez závad"), Cell::Bool(ok),
+           first && rnd.Chance(3) ? Cell::Null() : Cell::Int(rnd.range(1, kTechnicians)),
+           first && rnd.Chance(3) ? Cell::Null() : Cell::Int(rnd.range(1, kInstruments))});
     }
     w.Save(path);
-    std::printf("%s: %d customers, %d appliances, %d measurements, customer %d has %d appliances\n",
-                path.c_str(), kCustomers, nextAppliance - 1, nextMeasurement - 1, big, kBigAppliances * scale);
+    std::printf("%s: %d customers, %d appliances, %d measurements, customer %d has %d appliances\n", path.c_str(),
+                kCustomers, nextAppliance - 1, nextMeasurement - 1, big, kBigAppliances * scale);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_velka_db: %s\n", e.what());
     return 1;

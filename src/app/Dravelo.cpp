@@ -29,9 +29,8 @@ int main(int argc, char** argv) {
       const QStringList arguments = QCoreApplication::arguments();
       if (arguments.size() > 1) {
         const QString& path = arguments.at(1);
-        QTimer::singleShot(0, &window, [&window, path] {
-          dravelo::ui::runHandler([&window, &path] { window.openFile(path); });
-        });
+        QTimer::singleShot(0, &window,
+                           [&window, path] { dravelo::ui::runHandler([&window, &path] { window.openFile(path); }); });
       }
       result = application.exec();
       application.setDialogs(nullptr);

@@ -13,12 +13,18 @@ namespace {
 
 const char* phaseName(exporter::ExportPhase phase) {
   switch (phase) {
-    case exporter::ExportPhase::Starting: return "starting";
-    case exporter::ExportPhase::Schema: return "schema";
-    case exporter::ExportPhase::Appliances: return "appliances";
-    case exporter::ExportPhase::Measurements: return "measurements";
-    case exporter::ExportPhase::Settings: return "settings";
-    case exporter::ExportPhase::Publishing: return "publishing";
+    case exporter::ExportPhase::Starting:
+      return "starting";
+    case exporter::ExportPhase::Schema:
+      return "schema";
+    case exporter::ExportPhase::Appliances:
+      return "appliances";
+    case exporter::ExportPhase::Measurements:
+      return "measurements";
+    case exporter::ExportPhase::Settings:
+      return "settings";
+    case exporter::ExportPhase::Publishing:
+      return "publishing";
   }
   return "";
 }

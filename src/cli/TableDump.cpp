@@ -73,8 +73,8 @@ std::string isoDate(double days) {
   try {
     const AccessDateTime t = decodeAccessDate(days);
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour,
-                  t.Minute, t.Second);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
+                  t.Second);
     std::string iso = buffer;
     if (t.Millisecond != 0) {
       std::snprintf(buffer, sizeof buffer, ".%03d", t.Millisecond);
@@ -116,8 +116,10 @@ std::string guidText(const std::string& b) {
 
 std::string unsupportedName(std::uint8_t typeCode) {
   switch (static_cast<ColumnType>(typeCode)) {
-    case ColumnType::Complex: return "COMPLEX_TYPE";
-    case ColumnType::ExtDateTime: return "EXT_DATE_TIME";
+    case ColumnType::Complex:
+      return "COMPLEX_TYPE";
+    case ColumnType::ExtDateTime:
+      return "EXT_DATE_TIME";
     default: {
       char buffer[16];
       std::snprintf(buffer, sizeof buffer, "UNKNOWN_%02X", typeCode);
@@ -134,13 +136,27 @@ std::string jsonString(std::string_view text) {
   while (pos < text.size()) {
     const char32_t c = utf8::decodeNext(text, pos);  // malformed bytes become U+FFFD
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char buffer[8];
@@ -156,26 +172,35 @@ std::string jsonString(std::string_view text) {
 
 std::string jsonValue(const Value& v, std::uint8_t typeCode) {
   switch (v.kind) {
-    case Value::Kind::Null: return "null";
-    case Value::Kind::Boolean: return v.boolean ? "true" : "false";
-    case Value::Kind::Integer: return std::to_string(v.integer);
+    case Value::Kind::Null:
+      return "null";
+    case Value::Kind::Boolean:
+      return v.boolean ? "true" : "false";
+    case Value::Kind::Integer:
+      return std::to_string(v.integer);
     case Value::Kind::Currency:
-      return quote(exactDecimal(v.integer < 0,
-                                v.integer < 0 ? -static_cast<unsigned __int128>(v.integer)
-                                              : static_cast<unsigned __int128>(v.integer),
-                                4));
-    case Value::Kind::Single: return quote(plainShortest(v.single));
-    case Value::Kind::Double: return quote(plainShortest(v.real));
+      return quote(exactDecimal(
+          v.integer < 0,
+          v.integer < 0 ? -static_cast<unsigned __int128>(v.integer) : static_cast<unsigned __int128>(v.integer), 4));
+    case Value::Kind::Single:
+      return quote(plainShortest(v.single));
+    case Value::Kind::Double:
+      return quote(plainShortest(v.real));
     case Value::Kind::DateTime:
       if (static_cast<ColumnType>(typeCode) == ColumnType::ExtDateTime) {
         return "{\"iso\": " + quote(access::extDateTimeText(v.integer)) + "}";
       }
       return "{\"days\": " + quote(plainShortest(v.real)) + ", \"iso\": " + isoDate(v.real) + "}";
-    case Value::Kind::Numeric: return quote(exactDecimal(v.numeric.negative, v.numeric.mantissa, v.numeric.scale));
-    case Value::Kind::Text: return jsonString(v.bytes);
-    case Value::Kind::Binary: return quote(Hex(v.bytes));
-    case Value::Kind::Guid: return guidText(v.bytes);
-    case Value::Kind::Unsupported: break;
+    case Value::Kind::Numeric:
+      return quote(exactDecimal(v.numeric.negative, v.numeric.mantissa, v.numeric.scale));
+    case Value::Kind::Text:
+      return jsonString(v.bytes);
+    case Value::Kind::Binary:
+      return quote(Hex(v.bytes));
+    case Value::Kind::Guid:
+      return guidText(v.bytes);
+    case Value::Kind::Unsupported:
+      break;
   }
   return "{\"unsupported\": " + quote(unsupportedName(typeCode)) + "}";
 }

@@ -27,8 +27,8 @@
 #include "export/ExportTexts.h"
 #include "export/ProposedFileName.h"
 #include "export/TargetRows.h"
-#include "source/SourceDatabase.h"
 #include "source/Customers.h"
+#include "source/SourceDatabase.h"
 #include "sqlite/SqliteDatabase.h"
 
 namespace fs = std::filesystem;
@@ -218,7 +218,8 @@ std::string caselessKey(const std::string& name) {
 // The name is cut so that it fits a file name with its suffix and ".sqlite".
 std::vector<std::string> fileNamesForAll(const std::vector<Customer>& customers) {
   const auto withSuffix = [](const std::string& name, const std::string& suffix) {
-    return utf8::cutToBytes(name, exporter::kMaxProposedNameBytes - std::min(suffix.size(), exporter::kMaxProposedNameBytes)) +
+    return utf8::cutToBytes(
+               name, exporter::kMaxProposedNameBytes - std::min(suffix.size(), exporter::kMaxProposedNameBytes)) +
            suffix;
   };
   std::vector<std::string> names;
@@ -318,10 +319,16 @@ int run(const Options& o) {
       for (const Customer& c : src.customers()) std::cout << utf8::oneLine(c.id + "=" + c.firma) << "\n";
       return 0;
     }
-    case Mode::Export: return exportCustomer(o);
-    case Mode::All: return exportAll(o);
-    case Mode::Tables: cli::listTables(*openForReading(o), std::cout); return 0;
-    case Mode::Dump: cli::dumpTable(*openForReading(o), o.table, std::cout); return 0;
+    case Mode::Export:
+      return exportCustomer(o);
+    case Mode::All:
+      return exportAll(o);
+    case Mode::Tables:
+      cli::listTables(*openForReading(o), std::cout);
+      return 0;
+    case Mode::Dump:
+      cli::dumpTable(*openForReading(o), o.table, std::cout);
+      return 0;
   }
   return 0;
 }
@@ -331,8 +338,7 @@ bool outputWritten() {
   std::cout.flush();
   if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good()) return true;
   const int error = errno;
-  std::cerr << "Výstup programu nelze zapsat"
-            << (error != 0 ? ": " + systemReason(error) : std::string()) << ".\n";
+  std::cerr << "Výstup programu nelze zapsat" << (error != 0 ? ": " + systemReason(error) : std::string()) << ".\n";
   return false;
 }
 

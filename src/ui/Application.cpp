@@ -28,9 +28,8 @@ QString errorBoxText(const QString& message) {
 }
 
 void Application::showError(const std::exception& error) {
-  const QString text = dynamic_cast<const std::bad_alloc*>(&error)
-                           ? QStringLiteral("Nedostatek paměti.")
-                           : errorBoxText(QString::fromUtf8(error.what()));
+  const QString text = dynamic_cast<const std::bad_alloc*>(&error) ? QStringLiteral("Nedostatek paměti.")
+                                                                   : errorBoxText(QString::fromUtf8(error.what()));
   if (m_dialogs) {
     m_dialogs->errorBox(text);
   } else {

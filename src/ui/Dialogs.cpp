@@ -16,8 +16,7 @@ namespace {
 // Message texts come from files and libraries; they are shown as they are, never as markup.
 int showMessage(QMessageBox::Icon icon, const QString& caption, const QString& text,
                 QMessageBox::StandardButtons buttons) {
-  QMessageBox box(icon, caption.isEmpty() ? applicationTitle() : caption, text, buttons,
-                  QApplication::activeWindow());
+  QMessageBox box(icon, caption.isEmpty() ? applicationTitle() : caption, text, buttons, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   return box.exec();
 }
@@ -48,22 +47,17 @@ std::optional<QString> QtDialogs::getSaveFileName(QWidget* owner, const SaveDial
   return dialog.selectedFiles().first();
 }
 
-void QtDialogs::information(const QString& text) {
-  showMessage(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
-}
+void QtDialogs::information(const QString& text) { showMessage(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok); }
 
 void QtDialogs::warning(const QString& caption, const QString& text) {
   showMessage(QMessageBox::Warning, caption, text, QMessageBox::Ok);
 }
 
 bool QtDialogs::question(const QString& caption, const QString& text) {
-  return showMessage(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No) ==
-         QMessageBox::Yes;
+  return showMessage(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-void QtDialogs::errorBox(const QString& text) {
-  showMessage(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
-}
+void QtDialogs::errorBox(const QString& text) { showMessage(QMessageBox::Critical, QString(), text, QMessageBox::Ok); }
 
 void QtDialogs::about(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, QStringLiteral("O programu"), text, QMessageBox::Ok,

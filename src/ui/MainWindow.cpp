@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include <sqlite3.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,9 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <sqlite3.h>
 #include <string_view>
-#include <unistd.h>
 
 #include "Application.h"
 #include "Dialogs.h"
@@ -277,9 +277,9 @@ void MainWindow::closeIfDeferred() {
 
 void MainWindow::chooseDatabase() {
   if (m_exporting) return;
-  const std::optional<QString> path = m_dialogs.getOpenFileName(
-      this, {QStringLiteral("Vyberte soubor databáze MDB"), openDialogFolder(m_programFolder),
-             QStringLiteral("Databáze MS Access (*.mdb *.accdb)")});
+  const std::optional<QString> path =
+      m_dialogs.getOpenFileName(this, {QStringLiteral("Vyberte soubor databáze MDB"), openDialogFolder(m_programFolder),
+                                       QStringLiteral("Databáze MS Access (*.mdb *.accdb)")});
   if (!path) return;
   openDatabase(*path);
   setFittedText(m_pathLabel, kPathPrefix + *path);
@@ -291,9 +291,10 @@ void MainWindow::openFile(const QString& path) {
   const QFileInfo info(path);
   if (!info.exists() || info.isDir()) {
     // The open dialog's own words for a name that is no file.
-    m_dialogs.warning(QString(), QCoreApplication::translate(
-                                     "QFileDialog", "%1\nFile not found.\nPlease verify the correct file name was given.")
-                                     .arg(path));
+    m_dialogs.warning(QString(),
+                      QCoreApplication::translate("QFileDialog",
+                                                  "%1\nFile not found.\nPlease verify the correct file name was given.")
+                          .arg(path));
     return;
   }
   const QString full = info.absoluteFilePath();
@@ -303,13 +304,12 @@ void MainWindow::openFile(const QString& path) {
 }
 
 void MainWindow::showAbout() {
-  m_dialogs.about(
-      QStringLiteral("Dravelo MS Access do SQLite\nVerze %1\n\n"
-                     "Převádí zákazníky z databáze MS Access do souborů SQLite.\n\n"
-                     "Licence: MIT\n\n"
-                     "Používá knihovny Qt %2 (LGPL 3) a SQLite %3 (volné dílo)\n"
-                     "a písmo Tahoma z projektu Wine (LGPL 2.1).")
-          .arg(versionText(), QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion())));
+  m_dialogs.about(QStringLiteral("Dravelo MS Access do SQLite\nVerze %1\n\n"
+                                 "Převádí zákazníky z databáze MS Access do souborů SQLite.\n\n"
+                                 "Licence: MIT\n\n"
+                                 "Používá knihovny Qt %2 (LGPL 3) a SQLite %3 (volné dílo)\n"
+                                 "a písmo Tahoma z projektu Wine (LGPL 2.1).")
+                      .arg(versionText(), QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion())));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -441,8 +441,8 @@ void MainWindow::exportCustomer(const QString& targetPath, const QString& custom
   ExportStatusView::RunObserver observer(*m_statusView);
   exporter::ExportSummary summary;
   try {
-    summary = exporter::exportCustomer(m_database, {customerId.toStdString(), targetPath.toStdString(), replace},
-                                       observer);
+    summary =
+        exporter::exportCustomer(m_database, {customerId.toStdString(), targetPath.toStdString(), replace}, observer);
   } catch (const std::exception& error) {
     m_statusView->showFailure(error);
     // Stopped by a signal: the session is ending, nobody is there to close a box.

@@ -50,9 +50,14 @@ namespace {
 
 bool isNumeric(FieldType type) {
   switch (type) {
-    case FieldType::Byte: case FieldType::SmallInt: case FieldType::Integer:
-    case FieldType::LargeInt: case FieldType::Currency: case FieldType::Single:
-    case FieldType::Double: case FieldType::Decimal:
+    case FieldType::Byte:
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::Currency:
+    case FieldType::Single:
+    case FieldType::Double:
+    case FieldType::Decimal:
       return true;
     default:
       return false;
@@ -62,8 +67,7 @@ bool isNumeric(FieldType type) {
 }  // namespace
 
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || !m_dataSet.isOpen() || index.row() >= rowCount() ||
-      index.column() >= columnCount()) {
+  if (!index.isValid() || !m_dataSet.isOpen() || index.row() >= rowCount() || index.column() >= columnCount()) {
     return {};
   }
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {

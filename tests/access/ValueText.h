@@ -50,8 +50,8 @@ inline std::string guidText(const std::string& b) {
   if (b.size() != 16) return "<" + std::to_string(b.size()) + " bytes>";
   auto u = [&](int i) { return static_cast<unsigned>(static_cast<unsigned char>(b[i])); };
   char out[40];
-  std::snprintf(out, sizeof out, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", u(3),
-                u(2), u(1), u(0), u(5), u(4), u(7), u(6), u(8), u(9), u(10), u(11), u(12), u(13), u(14), u(15));
+  std::snprintf(out, sizeof out, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", u(3), u(2),
+                u(1), u(0), u(5), u(4), u(7), u(6), u(8), u(9), u(10), u(11), u(12), u(13), u(14), u(15));
   return out;
 }
 
@@ -59,18 +59,33 @@ inline std::string DescribeValue(const access::Value& v) {
   using K = access::Value::Kind;
   char buf[64];
   switch (v.kind) {
-    case K::Null: return "null";
-    case K::Boolean: return v.boolean ? "true" : "false";
-    case K::Integer: return "integer " + std::to_string(v.integer);
-    case K::Currency: return "currency " + CurrencyText(v.integer);
-    case K::Single: std::snprintf(buf, sizeof buf, "single %.9g", v.single); return buf;
-    case K::Double: std::snprintf(buf, sizeof buf, "double %.17g", v.real); return buf;
-    case K::DateTime: std::snprintf(buf, sizeof buf, "date %.17g", v.real); return buf;
-    case K::Numeric: return "numeric " + DecimalText(v.numeric);
-    case K::Text: return "text \"" + v.bytes + "\"";
-    case K::Binary: return "binary " + Hex(v.bytes);
-    case K::Guid: return "guid " + guidText(v.bytes);
-    case K::Unsupported: return "unsupported";
+    case K::Null:
+      return "null";
+    case K::Boolean:
+      return v.boolean ? "true" : "false";
+    case K::Integer:
+      return "integer " + std::to_string(v.integer);
+    case K::Currency:
+      return "currency " + CurrencyText(v.integer);
+    case K::Single:
+      std::snprintf(buf, sizeof buf, "single %.9g", v.single);
+      return buf;
+    case K::Double:
+      std::snprintf(buf, sizeof buf, "double %.17g", v.real);
+      return buf;
+    case K::DateTime:
+      std::snprintf(buf, sizeof buf, "date %.17g", v.real);
+      return buf;
+    case K::Numeric:
+      return "numeric " + DecimalText(v.numeric);
+    case K::Text:
+      return "text \"" + v.bytes + "\"";
+    case K::Binary:
+      return "binary " + Hex(v.bytes);
+    case K::Guid:
+      return "guid " + guidText(v.bytes);
+    case K::Unsupported:
+      return "unsupported";
   }
   return "?";
 }

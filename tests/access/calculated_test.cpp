@@ -58,8 +58,7 @@ std::vector<CalculatedCase> Cases() {
       {"Decimal", ColumnDef::Calculated("Podil", ColType::Decimal), Cell::Decimal(-1923076923, 5),
        "numeric -19230.76923", ColumnType::Numeric},
       {"Long", ColumnDef::Calculated("Delka", ColType::Long), Cell::Int(-12), "integer -12", ColumnType::Long},
-      {"Double", ColumnDef::Calculated("Prumer", ColType::Double), Cell::Double(2.5), "double 2.5",
-       ColumnType::Double},
+      {"Double", ColumnDef::Calculated("Prumer", ColType::Double), Cell::Double(2.5), "double 2.5", ColumnType::Double},
       {"Currency", ColumnDef::Calculated("Mesicne", ColType::Currency), Cell::Currency(833333333),
        "currency 83333.3333", ColumnType::Currency},
       {"Date", ColumnDef::Calculated("Splatnost", ColType::DateTime), Cell::Date(45000.25), "date 45000.25",
@@ -72,8 +71,8 @@ std::vector<CalculatedCase> Cases() {
        Cell::Decimal(192307692307692, 10), "numeric 19230.7692307692", ColumnType::Numeric},
       {"CurrencyDeclaredDouble", ColumnDef::Calculated("Mesicne", ColType::Currency, ColType::Double),
        Cell::Currency(-833), "currency -0.0833", ColumnType::Currency},
-      {"SingleDeclaredDecimal", ColumnDef::Calculated("Pomer", ColType::Single, ColType::Decimal),
-       Cell::Single(0.5f), "single 0.5", ColumnType::Single},
+      {"SingleDeclaredDecimal", ColumnDef::Calculated("Pomer", ColType::Single, ColType::Decimal), Cell::Single(0.5f),
+       "single 0.5", ColumnType::Single},
   };
 }
 

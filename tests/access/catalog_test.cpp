@@ -93,7 +93,7 @@ TEST(CraftedCatalog, RepeatedNamesFindTheFirstEntry) {
     std::size_t columns;
   };
   const Case cases[] = {
-      {"mereni", "Mereni", 2}, {"MERENI", "Mereni", 2}, {"zaloha", "Mereni", 2},
+      {"mereni", "Mereni", 2},   {"MERENI", "Mereni", 2},       {"zaloha", "Mereni", 2},
       {"Kopie", "Spotrebic", 1}, {"SPOTREBIC", "Spotrebic", 1}, {"msyskopie", "Spotrebic", 1},
   };
   for (const Case& c : cases) {
@@ -139,8 +139,8 @@ TEST(CraftedCatalog, DefinitionsSharingAContinuationPage) {
     auto db = Database::open(path);
     const auto first = db->findTable(order[0]);
     ASSERT_NE(first, nullptr);
-    const std::string message = "shared.mdb: damaged page " + std::to_string(shared) + " (table definition of " +
-                                order[1] + ")";
+    const std::string message =
+        "shared.mdb: damaged page " + std::to_string(shared) + " (table definition of " + order[1] + ")";
     for (int attempt = 0; attempt < 2; ++attempt) {
       try {
         db->findTable(order[1]);

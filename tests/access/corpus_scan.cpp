@@ -19,7 +19,8 @@ namespace {
 
 bool IsAccessName(const fs::path& path) {
   std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext == ".mdb" || ext == ".accdb" || ext == ".mde" || ext == ".accde";
 }
 
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
       ++failed;
     }
   }
-  std::printf("%zu files: %d read whole (%lld tables, %lld rows), %d not readable, %d failed\n", files.size(),
-              readable, tables, rows, refused, failed);
+  std::printf("%zu files: %d read whole (%lld tables, %lld rows), %d not readable, %d failed\n", files.size(), readable,
+              tables, rows, refused, failed);
   return failed == 0 && !files.empty() ? 0 : 1;
 }

@@ -31,7 +31,8 @@ std::vector<std::string> ReadAll(const Database& db, const std::string& name) {
   auto rows = db.scan(table, all);
   while (rows.next()) {
     std::string line;
-    for (std::size_t i = 0; i < rows.size(); ++i) line += (i ? " | " : "") + dravelo::accesstest::DescribeValue(rows.get(i));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      line += (i ? " | " : "") + dravelo::accesstest::DescribeValue(rows.get(i));
     out.push_back(line);
   }
   return out;
@@ -44,7 +45,7 @@ struct AddedColumnCase {
   std::vector<ts::ColumnDef> first;  // the table as its first rows were stored
   std::vector<Cell> before;          // one row of those
   ts::ColumnDef added;
-  std::vector<Cell> after;           // a row stored once the column was there
+  std::vector<Cell> after;  // a row stored once the column was there
 };
 
 void PrintTo(const AddedColumnCase& c, std::ostream* os) { *os << c.name; }
@@ -64,15 +65,30 @@ std::vector<AddedColumnCase> AddedColumnCases() {
   std::vector<AddedColumnCase> cases;
   for (ts::JetFormat format : {ts::JetFormat::Jet4, ts::JetFormat::Jet3, ts::JetFormat::Ace14}) {
     const std::string tag = format == ts::JetFormat::Jet3 ? "Jet3" : format == ts::JetFormat::Jet4 ? "Jet4" : "Ace14";
-    cases.push_back({"FirstTextColumn" + tag, format, fixed, fixedRow, {"Poznamka", ColType::Text, 40},
+    cases.push_back({"FirstTextColumn" + tag,
+                     format,
+                     fixed,
+                     fixedRow,
+                     {"Poznamka", ColType::Text, 40},
                      with(fixedRow, Cell::Text("přidaný sloupec"))});
-    cases.push_back({"FirstMemoColumn" + tag, format, {{"Id", ColType::Long}}, {Cell::Int(7)}, {"Memo", ColType::Memo},
+    cases.push_back({"FirstMemoColumn" + tag,
+                     format,
+                     {{"Id", ColType::Long}},
+                     {Cell::Int(7)},
+                     {"Memo", ColType::Memo},
                      {Cell::Int(8), Cell::Text("poznámka")}});
-    cases.push_back({"FixedColumnAfterText" + tag, format, {{"Id", ColType::Long}, {"Nazev", ColType::Text, 20}},
-                     {Cell::Int(1), Cell::Text("první")}, {"Cena", ColType::Currency},
+    cases.push_back({"FixedColumnAfterText" + tag,
+                     format,
+                     {{"Id", ColType::Long}, {"Nazev", ColType::Text, 20}},
+                     {Cell::Int(1), Cell::Text("první")},
+                     {"Cena", ColType::Currency},
                      {Cell::Int(2), Cell::Text("druhý"), Cell::Currency(12345)}});
-    cases.push_back({"SecondTextColumn" + tag, format, {{"Nazev", ColType::Text, 20}}, {Cell::Text("starý")},
-                     {"Popis", ColType::Text, 20}, {Cell::Text("nový"), Cell::Text("popis")}});
+    cases.push_back({"SecondTextColumn" + tag,
+                     format,
+                     {{"Nazev", ColType::Text, 20}},
+                     {Cell::Text("starý")},
+                     {"Popis", ColType::Text, 20},
+                     {Cell::Text("nový"), Cell::Text("popis")}});
   }
   return cases;
 }
@@ -160,8 +176,10 @@ TEST_P(Jet3CodePage, TextReadsInTheFilesCodePage) {
   options.codePage = c.codePage;
   options.sortOrder = c.sortOrder;
   const std::string text = c.error ? "abc" : c.text;
-  ts::WriteAccessFile(path, {{"Tabulka", {{"Id", ColType::Long}, {"Text", ColType::Text, 100}, {"Memo", ColType::Memo}},
-                              {{Cell::Int(1), Cell::Text(text), Cell::Text(text + " " + text)}}}},
+  ts::WriteAccessFile(path,
+                      {{"Tabulka",
+                        {{"Id", ColType::Long}, {"Text", ColType::Text, 100}, {"Memo", ColType::Memo}},
+                        {{Cell::Int(1), Cell::Text(text), Cell::Text(text + " " + text)}}}},
                       options);
   if (c.error) {
     try {
@@ -226,7 +244,9 @@ TEST(AttachmentColumn, IsShownAsNotReadAndTheRestOfTheRowReads) {
   options.format = ts::JetFormat::Ace14;
   ts::WriteAccessFile(path,
                       {{"Doklady",
-                        {{"Id", ColType::Long}, {"Prilohy", ColType::Attachment}, {"Nazev", ColType::Text, 20},
+                        {{"Id", ColType::Long},
+                         {"Prilohy", ColType::Attachment},
+                         {"Nazev", ColType::Text, 20},
                          {"Castka", ColType::Currency}},
                         {{Cell::Int(1), Cell::Int(17), Cell::Text("faktura"), Cell::Currency(15000)},
                          {Cell::Int(2), Cell::Null(), Cell::Null(), Cell::Int(3)}}}},
@@ -237,9 +257,10 @@ TEST(AttachmentColumn, IsShownAsNotReadAndTheRestOfTheRowReads) {
   EXPECT_FALSE(table->columns()[1].supported);
   std::ostringstream out;
   dravelo::cli::dumpTable(*db, "Doklady", out);
-  EXPECT_EQ(out.str(),
-            "{\"Id\": 1, \"Prilohy\": {\"unsupported\": \"COMPLEX_TYPE\"}, \"Nazev\": \"faktura\", \"Castka\": \"1.5\"}\n"
-            "{\"Id\": 2, \"Prilohy\": {\"unsupported\": \"COMPLEX_TYPE\"}, \"Nazev\": null, \"Castka\": \"3\"}\n");
+  EXPECT_EQ(
+      out.str(),
+      "{\"Id\": 1, \"Prilohy\": {\"unsupported\": \"COMPLEX_TYPE\"}, \"Nazev\": \"faktura\", \"Castka\": \"1.5\"}\n"
+      "{\"Id\": 2, \"Prilohy\": {\"unsupported\": \"COMPLEX_TYPE\"}, \"Nazev\": null, \"Castka\": \"3\"}\n");
 }
 
 }  // namespace

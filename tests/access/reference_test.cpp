@@ -68,14 +68,12 @@ std::string CompareCell(const ColumnInfo& column, const std::string& typeName, c
     return actual.kind == Value::Kind::Integer && actual.integer == expected.Int() ? "" : mismatch();
   }
   if (typeName == "MONEY") {
-    return actual.kind == Value::Kind::Currency &&
-                   dravelo::accesstest::CurrencyText(actual.integer) == expected.text
+    return actual.kind == Value::Kind::Currency && dravelo::accesstest::CurrencyText(actual.integer) == expected.text
                ? ""
                : mismatch();
   }
   if (typeName == "NUMERIC") {
-    return actual.kind == Value::Kind::Numeric &&
-                   dravelo::accesstest::DecimalText(actual.numeric) == expected.text
+    return actual.kind == Value::Kind::Numeric && dravelo::accesstest::DecimalText(actual.numeric) == expected.text
                ? ""
                : mismatch();
   }
@@ -106,9 +104,8 @@ std::string CompareCell(const ColumnInfo& column, const std::string& typeName, c
                : mismatch();
   }
   if (typeName == "BINARY" || typeName == "OLE") {
-    return actual.kind == Value::Kind::Binary && dravelo::accesstest::Hex(actual.bytes) == expected.text
-               ? ""
-               : mismatch();
+    return actual.kind == Value::Kind::Binary && dravelo::accesstest::Hex(actual.bytes) == expected.text ? ""
+                                                                                                         : mismatch();
   }
   return "no comparison for type " + typeName;
 }
@@ -307,7 +304,9 @@ TEST_P(EncodedFiles, ReadTransparently) {
 INSTANTIATE_TEST_SUITE_P(RealFiles, EncodedFiles,
                          testing::Values(EncodedCase{"jet3-encoded.mdb", dravelo::access::JetVersion::Jet3},
                                          EncodedCase{"jet4-encoded.mdb", dravelo::access::JetVersion::Jet4}),
-                         [](const auto& info) { return SafeName({info.param.file, info.index}); });
+                         [](const auto& info) {
+                           return SafeName({info.param.file, info.index});
+                         });
 
 // A calculated column holds its result as stored: here the date of the row's DateNormal.
 TEST(ReferenceReadingCalculated, StoredResultIsRead) {

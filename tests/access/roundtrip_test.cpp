@@ -22,18 +22,30 @@ namespace {
 
 ColumnType TypeOf(ColType t) {
   switch (t) {
-    case ColType::Boolean: return ColumnType::Boolean;
-    case ColType::Byte: return ColumnType::Byte;
-    case ColType::Integer: return ColumnType::Integer;
-    case ColType::Long: return ColumnType::Long;
-    case ColType::Currency: return ColumnType::Currency;
-    case ColType::Single: return ColumnType::Single;
-    case ColType::Double: return ColumnType::Double;
-    case ColType::DateTime: return ColumnType::DateTime;
-    case ColType::Text: return ColumnType::Text;
-    case ColType::Memo: return ColumnType::Memo;
-    case ColType::Attachment: return ColumnType::Complex;
-    case ColType::Decimal: return ColumnType::Numeric;
+    case ColType::Boolean:
+      return ColumnType::Boolean;
+    case ColType::Byte:
+      return ColumnType::Byte;
+    case ColType::Integer:
+      return ColumnType::Integer;
+    case ColType::Long:
+      return ColumnType::Long;
+    case ColType::Currency:
+      return ColumnType::Currency;
+    case ColType::Single:
+      return ColumnType::Single;
+    case ColType::Double:
+      return ColumnType::Double;
+    case ColType::DateTime:
+      return ColumnType::DateTime;
+    case ColType::Text:
+      return ColumnType::Text;
+    case ColType::Memo:
+      return ColumnType::Memo;
+    case ColType::Attachment:
+      return ColumnType::Complex;
+    case ColType::Decimal:
+      return ColumnType::Numeric;
   }
   return ColumnType::Text;
 }
@@ -87,10 +99,10 @@ std::string Repeat(const std::string& s, int n) {
 }
 
 std::vector<ts::ColumnDef> EveryType() {
-  return {{"Ano", ColType::Boolean},     {"Bajt", ColType::Byte},       {"Cele", ColType::Integer},
-          {"Dlouhe", ColType::Long},     {"Mena", ColType::Currency},   {"Jednoduche", ColType::Single},
-          {"Dvojite", ColType::Double},  {"Datum", ColType::DateTime},  {"Kratky", ColType::Text, 10},
-          {"Text", ColType::Text, 255},  {"Poznamka", ColType::Memo}};
+  return {{"Ano", ColType::Boolean},    {"Bajt", ColType::Byte},      {"Cele", ColType::Integer},
+          {"Dlouhe", ColType::Long},    {"Mena", ColType::Currency},  {"Jednoduche", ColType::Single},
+          {"Dvojite", ColType::Double}, {"Datum", ColType::DateTime}, {"Kratky", ColType::Text, 10},
+          {"Text", ColType::Text, 255}, {"Poznamka", ColType::Memo}};
 }
 
 // Values every format can hold; `text` gives the non-ASCII characters to use.
@@ -104,7 +116,8 @@ std::vector<std::vector<Cell>> EveryTypeRows(const std::string& text) {
        Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null()},
       {Cell::Bool(true), Cell::Int(0), Cell::Int(32767), Cell::Int(-2147483647 - 1),
        Cell::Currency(-std::numeric_limits<std::int64_t>::max() - 1), Cell::Single(-3.4e38f), Cell::Double(-1e-300),
-       Cell::Date(2958465.99999), Cell::Text(""), Cell::Text(text + text), Cell::Text(Repeat(text + " 0123456789 ", 600))},
+       Cell::Date(2958465.99999), Cell::Text(""), Cell::Text(text + text),
+       Cell::Text(Repeat(text + " 0123456789 ", 600))},
       {Cell::Bool(false), Cell::Int(7), Cell::Int(12), Cell::Int(-5), Cell::Int(3), Cell::Int(16777216),
        Cell::Single(2.5f), Cell::Date(0), Cell::Text(dravelo::utf8::left(text, 2)), Cell::Text(" mezery "),
        Cell::Text(Repeat("x", 5000))},
@@ -146,7 +159,8 @@ std::vector<RoundTripCase> Cases() {
     ts::TableData small{"mala", {{"ID", ColType::Long}, {"Memo", ColType::Memo}}, {}};
     const int bigRows = format == ts::JetFormat::Jet4 ? 9000 : 16000;
     for (int i = 0; i < bigRows; ++i) {
-      big.rows.push_back({Cell::Int(i), Cell::Text(dravelo::utf8::left(Repeat("řádek " + std::to_string(i) + " ", 12), 150))});
+      big.rows.push_back(
+          {Cell::Int(i), Cell::Text(dravelo::utf8::left(Repeat("řádek " + std::to_string(i) + " ", 12), 150))});
       if (i % 500 == 0) small.rows.push_back({Cell::Int(i), Cell::Text(Repeat("dlouhý ", i / 10))});
     }
     c.tables = {big, small};

@@ -1,20 +1,20 @@
 // dravelo-export run as a separate process: exit codes, what it prints and the files it writes.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <pty.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <locale.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <locale.h>
-#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -241,7 +241,8 @@ TEST_F(CliTest, ExportsUnderTheLocaleDecimalSeparator) {
   // A Czech locale (decimal comma) compiled into the test's own folder.
   const fs::path locales = temp.path() / "locales";
   fs::create_directories(locales);
-  const std::string compile = "localedef -i cs_CZ -f UTF-8 '" + (locales / "cs_CZ.UTF-8").string() + "' >/dev/null 2>&1";
+  const std::string compile =
+      "localedef -i cs_CZ -f UTF-8 '" + (locales / "cs_CZ.UTF-8").string() + "' >/dev/null 2>&1";
   if (std::system(compile.c_str()) != 0 || !fs::exists(locales / "cs_CZ.UTF-8"))
     GTEST_SKIP() << "cannot compile a Czech locale here";
   SourceBuilder s = Standard();
@@ -297,8 +298,9 @@ TEST_F(CliTest, ReportsAFailedExportWithTheErrorBoxText) {
   const Result r = run({source, "1", "cil.sqlite"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "ADODataSet_Funkce: Field 'KodRFID' not found\r\nExport nebyl dokončen. Cílový soubor nebyl "
-                   "vytvořen.\n");
+  EXPECT_EQ(r.err,
+            "ADODataSet_Funkce: Field 'KodRFID' not found\r\nExport nebyl dokončen. Cílový soubor nebyl "
+            "vytvořen.\n");
   EXPECT_EQ(FilesIn(work), std::set<std::string>{});
 }
 
@@ -336,11 +338,10 @@ TEST_F(CliTest, ExportsAllCustomersWithDistinctNames) {
 
   const Result r = run({source, "--all"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"ElektroNovaksro-1.sqlite", "Servis_Kriz&syn.sqlite",
-                                                  "ElektroNovaksro-3.sqlite", "4.sqlite",
-                                                  "ELEKTRONOVAKSRO-5.sqlite", "A_B.sqlite"}));
-  EXPECT_NE(r.out.find("Konverze je dokončena. ./Servis_Kriz&syn.sqlite: spotřebičů 1, měření 0\n"),
-            std::string::npos)
+  EXPECT_EQ(FilesIn(work),
+            (std::set<std::string>{"ElektroNovaksro-1.sqlite", "Servis_Kriz&syn.sqlite", "ElektroNovaksro-3.sqlite",
+                                   "4.sqlite", "ELEKTRONOVAKSRO-5.sqlite", "A_B.sqlite"}));
+  EXPECT_NE(r.out.find("Konverze je dokončena. ./Servis_Kriz&syn.sqlite: spotřebičů 1, měření 0\n"), std::string::npos)
       << r.out;
   EXPECT_EQ(ReadRows((work / "ElektroNovaksro-3.sqlite").string(), "SELECT Hodnota FROM nastaveni WHERE Id = 2"),
             std::vector<Row>{{"text:Elektro Novák s.r.o."}});
@@ -355,13 +356,14 @@ TEST_F(CliTest, ExportAllGoesOnAfterAFailureAndListsIt) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(FilesIn(out), (std::set<std::string>{"ElektroNovaksro.sqlite", "A_B.sqlite", "Servis_Kriz&syn.sqlite"}));
   EXPECT_EQ(ReadFile(out / "A_B.sqlite"), "cizí");
-  const std::string failure = "2=A=B: Soubor " + (out / "A_B.sqlite").string() +
-                              " existuje. Přepsat ho lze volbou --force.\n";
+  const std::string failure =
+      "2=A=B: Soubor " + (out / "A_B.sqlite").string() + " existuje. Přepsat ho lze volbou --force.\n";
   EXPECT_EQ(r.err, failure + "Nepodařilo se exportovat 1 z 3 zákazníků:\n  " + failure);
 
   const Result forced = RunTool({source, "--all", out.string(), "--force"}, work);
   EXPECT_EQ(forced.status, 0) << forced.err;
-  EXPECT_EQ(ReadRows((out / "A_B.sqlite").string(), "SELECT count(*) FROM nastaveni"), std::vector<Row>{{"integer:12"}});
+  EXPECT_EQ(ReadRows((out / "A_B.sqlite").string(), "SELECT count(*) FROM nastaveni"),
+            std::vector<Row>{{"integer:12"}});
 
   const Result missing = RunTool({source, "--all", (temp.path() / "nic").string()}, work);
   EXPECT_EQ(missing.status, 1);
@@ -377,26 +379,25 @@ TEST_F(CliTest, ListsTablesWithRowCounts) {
 
 TEST_F(CliTest, DumpsRowsAsJsonLines) {
   testsupport::WriteAccessFile(
-      source,
-      {{"Hodnoty",
-        {{"B", ColType::Boolean},
-         {"Y", ColType::Byte},
-         {"I", ColType::Integer},
-         {"L", ColType::Long},
-         {"C", ColType::Currency},
-         {"S", ColType::Single},
-         {"D", ColType::Double},
-         {"T", ColType::DateTime},
-         {"X", ColType::Text, 50},
-         {"M", ColType::Memo}},
-        {{Cell::Bool(true), Cell::Int(255), Cell::Int(-2), Cell::Int(123456), Cell::Currency(125000),
-          Cell::Single(804983.4f), Cell::Double(0.1 + 0.2), Cell::Date(45356.5), Cell::Text("a\"b\\c\n\x01😀"),
-          Cell::Text("Příliš žluťoučký kůň")},
-         {Cell::Bool(false), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Currency(-1), Cell::Single(-0.00035134f),
-          Cell::Double(1e23), Cell::Date(-1.1), Cell::Null(), Cell::Null()},
-         {Cell::Bool(false), Cell::Int(0), Cell::Int(0), Cell::Int(0), Cell::Currency(0), Cell::Single(0),
-          Cell::Double(1e-7), Cell::Null(), Cell::Text(""), Cell::Null()}}},
-       {"Zakaznik", {{"Id", ColType::Long}}, {}}});
+      source, {{"Hodnoty",
+                {{"B", ColType::Boolean},
+                 {"Y", ColType::Byte},
+                 {"I", ColType::Integer},
+                 {"L", ColType::Long},
+                 {"C", ColType::Currency},
+                 {"S", ColType::Single},
+                 {"D", ColType::Double},
+                 {"T", ColType::DateTime},
+                 {"X", ColType::Text, 50},
+                 {"M", ColType::Memo}},
+                {{Cell::Bool(true), Cell::Int(255), Cell::Int(-2), Cell::Int(123456), Cell::Currency(125000),
+                  Cell::Single(804983.4f), Cell::Double(0.1 + 0.2), Cell::Date(45356.5), Cell::Text("a\"b\\c\n\x01😀"),
+                  Cell::Text("Příliš žluťoučký kůň")},
+                 {Cell::Bool(false), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Currency(-1),
+                  Cell::Single(-0.00035134f), Cell::Double(1e23), Cell::Date(-1.1), Cell::Null(), Cell::Null()},
+                 {Cell::Bool(false), Cell::Int(0), Cell::Int(0), Cell::Int(0), Cell::Currency(0), Cell::Single(0),
+                  Cell::Double(1e-7), Cell::Null(), Cell::Text(""), Cell::Null()}}},
+               {"Zakaznik", {{"Id", ColType::Long}}, {}}});
   const Result r = run({source, "--dump", "hodnoty"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -427,7 +428,6 @@ TEST_F(CliTest, ShowsProgressOnlyOnATerminal) {
   EXPECT_EQ(quiet.out.find("Export"), std::string::npos) << quiet.out;
   EXPECT_NE(quiet.out.find("Konverze je dokončena. b.sqlite"), std::string::npos);
 }
-
 
 // The real Access files against their reference readings: the table list with row counts, and
 // every row of every table in the same JSON encoding.
@@ -520,7 +520,8 @@ class Holder {
       close(release[1]);
       sqlite3* db = nullptr;
       if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) _exit(1);
-      const char* sql = readTransaction ? "BEGIN; SELECT count(*) FROM sqlite_master;" : "SELECT count(*) FROM sqlite_master;";
+      const char* sql =
+          readTransaction ? "BEGIN; SELECT count(*) FROM sqlite_master;" : "SELECT count(*) FROM sqlite_master;";
       if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) _exit(1);
       char c = 1;
       if (write(ready[1], &c, 1) != 1) _exit(1);
@@ -691,8 +692,9 @@ TEST_F(CliTest, InterruptedExportOfAllKeepsTheFinishedFiles) {
   PausedTool tool({source, "--all", work.string()}, work, "measurements:100");
   ASSERT_TRUE(tool.Stopped());
   EXPECT_EQ(tool.End(SIGINT), 130);
-  EXPECT_EQ(tool.Err(), "1=Firma: Export byl přerušen. Cílový soubor nebyl vytvořen.\n"
-                        "Dokončeno 0 z 3 zákazníků.\n");
+  EXPECT_EQ(tool.Err(),
+            "1=Firma: Export byl přerušen. Cílový soubor nebyl vytvořen.\n"
+            "Dokončeno 0 z 3 zákazníků.\n");
   EXPECT_EQ(FilesIn(work), std::set<std::string>{});
 }
 

@@ -20,8 +20,7 @@ double Day(int year, int month, int day) { return encodeAccessDate(year, month, 
 SourceBuilder::SourceBuilder(bool withDatumVyrazeni) {
   Table zakaznik{"Zakaznik", {}, {}};
   zakaznik.columns.push_back({Of("Id", ColType::Long), Cell::Null()});
-  for (const char* c : {"Firma", "Ulice", "Mesto", "PSC", "IC", "Osoba", "Tel", "Email", "Poznamka1",
-                        "Poznamka2"})
+  for (const char* c : {"Firma", "Ulice", "Mesto", "PSC", "IC", "Osoba", "Tel", "Email", "Poznamka1", "Poznamka2"})
     zakaznik.columns.push_back({Text(c), Cell::Null()});
   m_tables.push_back(zakaznik);
 
@@ -29,8 +28,8 @@ SourceBuilder::SourceBuilder(bool withDatumVyrazeni) {
   spotrebic.columns.push_back({Of("Id", ColType::Long), Cell::Null()});
   spotrebic.columns.push_back({Of("Zakaznik_id", ColType::Long), Cell::Null()});
   if (withDatumVyrazeni) spotrebic.columns.push_back({Of("DatumVyrazeni", ColType::DateTime), Cell::Null()});
-  for (const char* c : {"Nazev", "Typ", "Vyrobce", "KodRFID", "CarovyKod", "InventarniCislo",
-                        "VyrobniCislo", "Budova", "Mistnost", "HmotnaOdpoved"})
+  for (const char* c : {"Nazev", "Typ", "Vyrobce", "KodRFID", "CarovyKod", "InventarniCislo", "VyrobniCislo", "Budova",
+                        "Mistnost", "HmotnaOdpoved"})
     spotrebic.columns.push_back({Text(c), Cell::Null()});
   spotrebic.columns.push_back({Of("RokVyroby", ColType::Integer), Cell::Null()});
   spotrebic.columns.push_back({Of("JmenNapeti", ColType::Integer), Cell::Null()});
@@ -51,8 +50,8 @@ SourceBuilder::SourceBuilder(bool withDatumVyrazeni) {
   mereni.columns.push_back({Text("PznKProhlidce"), Cell::Null()});
   for (const char* c : {"IzOdporTrI", "IzOdporTrIIDrz", "IzOdporTrIISvitDrz", "IzOdporTrIINedrz", "IzOdporTrIII"})
     mereni.columns.push_back({Of(c, ColType::Long), Cell::Int(0)});
-  for (const char* c : {"OdporOchrVodice", "ProudOchrVodicem", "DotykProud", "RozdilProud",
-                        "DotykRozdilProud", "NahradUnikProudTrI", "NahradUnikProudTrII"})
+  for (const char* c : {"OdporOchrVodice", "ProudOchrVodicem", "DotykProud", "RozdilProud", "DotykRozdilProud",
+                        "NahradUnikProudTrI", "NahradUnikProudTrII"})
     mereni.columns.push_back({Of(c, ColType::Double), Cell::Double(0)});
   mereni.columns.push_back({Of("DatumRevize", ColType::DateTime), Cell::Null()});
   mereni.columns.push_back({Of("TerminPristiRev", ColType::DateTime), Cell::Null()});
@@ -105,13 +104,12 @@ void SourceBuilder::RenameColumn(const std::string& table, const std::string& fr
 
 void SourceBuilder::DropColumn(const std::string& table, const std::string& name) {
   auto& cols = find(table).columns;
-  cols.erase(std::remove_if(cols.begin(), cols.end(), [&](const Column& c) { return c.def.name == name; }),
-             cols.end());
+  cols.erase(std::remove_if(cols.begin(), cols.end(), [&](const Column& c) { return c.def.name == name; }), cols.end());
 }
 
 void SourceBuilder::DropTable(const std::string& table) {
   m_tables.erase(std::remove_if(m_tables.begin(), m_tables.end(), [&](const Table& t) { return t.name == table; }),
-                m_tables.end());
+                 m_tables.end());
 }
 
 std::int64_t SourceBuilder::add(const std::string& table, Values values) {
@@ -151,8 +149,8 @@ void SourceBuilder::write(const std::string& path, testsupport::WriterOptions op
     for (const Column& c : t.columns) td.columns.push_back(c.def);
     for (const Values& row : t.rows) {
       for (const auto& [name, cell] : row) {
-        const bool known = std::any_of(t.columns.begin(), t.columns.end(),
-                                       [&](const Column& c) { return c.def.name == name; });
+        const bool known =
+            std::any_of(t.columns.begin(), t.columns.end(), [&](const Column& c) { return c.def.name == name; });
         if (!known) throw std::runtime_error("fixture: no column " + name + " in " + t.name);
       }
       std::vector<Cell> cells;

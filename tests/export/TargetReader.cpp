@@ -12,11 +12,20 @@ std::vector<Row> ReadRows(const std::string& file, const std::string& sql) {
     Row& row = rows.emplace_back();
     for (const auto& [type, text] : stored) {
       switch (type) {
-        case SQLITE_INTEGER: row.push_back("integer:" + text); break;
-        case SQLITE_FLOAT: row.push_back("real:" + text); break;
-        case SQLITE_TEXT: row.push_back("text:" + text); break;
-        case SQLITE_NULL: row.push_back("null"); break;
-        default: row.push_back("blob:" + text);
+        case SQLITE_INTEGER:
+          row.push_back("integer:" + text);
+          break;
+        case SQLITE_FLOAT:
+          row.push_back("real:" + text);
+          break;
+        case SQLITE_TEXT:
+          row.push_back("text:" + text);
+          break;
+        case SQLITE_NULL:
+          row.push_back("null");
+          break;
+        default:
+          row.push_back("blob:" + text);
       }
     }
   }

@@ -44,7 +44,7 @@ class RecordingWindow : public exporter::ExportObserver {
   int position = -1;
   // The file the run writes into, while it runs.
   SqliteDatabase* database = nullptr;
-  std::function<void()> onInformace;  // runs inside completed, before the window's end state
+  std::function<void()> onInformace;        // runs inside completed, before the window's end state
   std::function<void()> onProcessMessages;  // runs inside processEvents
 
  private:

@@ -51,7 +51,7 @@ TEST_F(BackgroundWriterTest, BatchesArriveInOrderWithTheirOwnStatements) {
         const bool b = k % 3 == 0;
         add(writer, b ? kInsertB : kInsertA, k, std::string(static_cast<std::size_t>(k % 40), 'x'));
         expected.push_back({"integer:" + std::to_string(k), std::string("text:") + (b ? "b" : "") +
-                                                              std::string(static_cast<std::size_t>(k % 40), 'x')});
+                                                                std::string(static_cast<std::size_t>(k % 40), 'x')});
       }
       // A row left without KeepRow is not written.
       writer.newRow(kInsertA) = {"-1", "'never'"};
@@ -66,9 +66,17 @@ TEST_F(BackgroundWriterTest, BatchesArriveInOrderWithTheirOwnStatements) {
 // what ExecuteLiterals makes of the same literals, for every kind of literal.
 TEST_F(BackgroundWriterTest, LiteralsOfEveryKindArriveAsExecuteLiteralsWritesThem) {
   const std::vector<std::vector<std::string>> rows = {
-      {"1", "NULL"},        {"2", "''"},     {"3", "'O''Neil'"}, {"4", "''''"},
-      {"5", "'a''b''''c'"}, {"6", "'1.5'"},  {"7", "-42"},       {"8", "-9223372036854775808"},
-      {"9", "99999999999999999999"},         {"10", "'x'||'y'"}, {"11", "2.5"},
+      {"1", "NULL"},
+      {"2", "''"},
+      {"3", "'O''Neil'"},
+      {"4", "''''"},
+      {"5", "'a''b''''c'"},
+      {"6", "'1.5'"},
+      {"7", "-42"},
+      {"8", "-9223372036854775808"},
+      {"9", "99999999999999999999"},
+      {"10", "'x'||'y'"},
+      {"11", "2.5"},
       {"12", "'with\nline'"},
   };
   const std::string reference = folder.File("reference.sqlite");

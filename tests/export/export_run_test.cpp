@@ -11,8 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,8 +22,8 @@
 #include "TargetReader.h"
 #include "common/NumberFormat.h"
 #include "export/ExportRun.h"
-#include "export/TargetRows.h"
 #include "export/TargetFile.h"
+#include "export/TargetRows.h"
 #include "source/SourceDatabase.h"
 #include "sqlite/SqliteDatabase.h"
 
@@ -43,7 +43,8 @@ const char* const kStatusMereni = "Export měření";
 
 // A technician and an instrument for the joined texts.
 void AddTechnikAndPristroj(SourceBuilder& s) {
-  s.add("RevTechnik", {{"Id", Cell::Int(4)}, {"Osoba", Cell::Text("Petr Dvořák")}, {"Osvedceni", Cell::Text("123/2020")}});
+  s.add("RevTechnik",
+        {{"Id", Cell::Int(4)}, {"Osoba", Cell::Text("Petr Dvořák")}, {"Osvedceni", Cell::Text("123/2020")}});
   s.add("MerPristroj", {{"Id", Cell::Int(6)},
                         {"TypPristroje", Cell::Text("Ohmira 2051")},
                         {"SerioveCislo", Cell::Text("RX-9")},
@@ -100,20 +101,19 @@ TEST_F(ExportRunTest, WritesEveryColumnWithItsStorageClass) {
   EXPECT_EQ(summary.measurements, 2);
 
   EXPECT_EQ(Table("spotrebice"),
-            (std::vector<Row>{{"integer:1", "text:Vrtačka", "text:PSB 500", "text:Bosch", "text:E200-1",
-                               "text:8590001", "text:INV-7", "text:SN123", "text:A", "text:101",
-                               "text:Jan Novák", "integer:2019", "integer:230", "real:2.5", "integer:500",
-                               "real:1.5", "text:A", "text:II", "integer:3", "integer:1",
+            (std::vector<Row>{{"integer:1",          "text:Vrtačka", "text:PSB 500", "text:Bosch", "text:E200-1",
+                               "text:8590001",       "text:INV-7",   "text:SN123",   "text:A",     "text:101",
+                               "text:Jan Novák",     "integer:2019", "integer:230",  "real:2.5",   "integer:500",
+                               "real:1.5",           "text:A",       "text:II",      "integer:3",  "integer:1",
                                "text:Nářadí v dílně"}}));
-  EXPECT_EQ(Table("mereni"),
-            (std::vector<Row>{
-                {"integer:1", "integer:1", "integer:0", "integer:1", "text:bez závad", "integer:150",
-                 "real:0.12", "real:0.3", "real:0.25", "real:0.75", "text:2024-03-05", "text:2026-03-05",
-                 "integer:0", "text:chod v pořádku", "text:Petr Dvořák, 123/2020", "text:Ohmira 2051, RX-9, KL-2024",
-                 "null", "integer:1"},
-                {"integer:2", "integer:1", "integer:0", "integer:0", "null", "integer:0", "null", "null",
-                 "null", "null", "text:2025-01-02", "null", "integer:0", "null", "text:, ", "text:, , ",
-                 "null", "integer:0"}}));
+  EXPECT_EQ(
+      Table("mereni"),
+      (std::vector<Row>{
+          {"integer:1", "integer:1", "integer:0", "integer:1", "text:bez závad", "integer:150", "real:0.12", "real:0.3",
+           "real:0.25", "real:0.75", "text:2024-03-05", "text:2026-03-05", "integer:0", "text:chod v pořádku",
+           "text:Petr Dvořák, 123/2020", "text:Ohmira 2051, RX-9, KL-2024", "null", "integer:1"},
+          {"integer:2", "integer:1", "integer:0", "integer:0", "null", "integer:0", "null", "null", "null", "null",
+           "text:2025-01-02", "null", "integer:0", "null", "text:, ", "text:, , ", "null", "integer:0"}}));
   EXPECT_EQ(Count("nastaveni"), 12u);
   ExpectTargetReleased();
   EXPECT_TRUE(window.saveEnabled);
@@ -161,7 +161,7 @@ struct ActiveCase {
   const char* name;
   std::string column;  // empty: the source has no such column
   ColType type;
-  Cell removed;        // the value that marks appliance B removed from service
+  Cell removed;  // the value that marks appliance B removed from service
   std::vector<std::string> exported;
 };
 void PrintTo(const ActiveCase& c, std::ostream* os) { *os << c.name; }
@@ -196,12 +196,12 @@ TEST_P(ActiveApplianceTest, ExportsOnlyAppliancesInServiceWhenTheColumnExists) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spellings, ActiveApplianceTest,
-    ::testing::Values(
-        ActiveCase{"Exact", "DatumVyrazeni", ColType::DateTime, Cell::Date(46000), {"text:A", "text:C"}},
-        ActiveCase{"Capitals", "DATUMVYRAZENI", ColType::DateTime, Cell::Date(46000), {"text:A", "text:C"}},
-        ActiveCase{"Lower", "datumvyrazeni", ColType::DateTime, Cell::Date(46000), {"text:A", "text:C"}},
-        ActiveCase{"TextColumn", "DatumVyrazeni", ColType::Text, Cell::Text(""), {"text:A", "text:C"}},
-        ActiveCase{"NoColumn", "", ColType::DateTime, Cell::Null(), {"text:A", "text:B", "text:C"}}),
+    ::testing::Values(ActiveCase{"Exact", "DatumVyrazeni", ColType::DateTime, Cell::Date(46000), {"text:A", "text:C"}},
+                      ActiveCase{
+                          "Capitals", "DATUMVYRAZENI", ColType::DateTime, Cell::Date(46000), {"text:A", "text:C"}},
+                      ActiveCase{"Lower", "datumvyrazeni", ColType::DateTime, Cell::Date(46000), {"text:A", "text:C"}},
+                      ActiveCase{"TextColumn", "DatumVyrazeni", ColType::Text, Cell::Text(""), {"text:A", "text:C"}},
+                      ActiveCase{"NoColumn", "", ColType::DateTime, Cell::Null(), {"text:A", "text:B", "text:C"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ZeroCase {
@@ -224,25 +224,29 @@ TEST_P(NullWhenZeroTest, WritesTheFourMeasuredValues) {
             std::vector<Row>{GetParam().expected});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, NullWhenZeroTest,
-    ::testing::Values(
-        ZeroCase{"AllZero", {}, {"null", "null", "null", "null"}},
-        ZeroCase{"SumsToZero",
-                 {{"RozdilProud", Cell::Double(-0.25)}, {"DotykRozdilProud", Cell::Double(0.25)},
-                  {"ProudOchrVodicem", Cell::Double(-0.0)}},
-                 {"null", "null", "null", "null"}},
-        ZeroCase{"NonZero",
-                 {{"OdporOchrVodice", Cell::Currency(12500)}, {"ProudOchrVodicem", Cell::Double(0.1)},
-                  {"DotykProud", Cell::Double(0.2)}, {"DotykRozdilProud", Cell::Double(-3.5)},
-                  {"NahradUnikProudTrII", Cell::Double(1e-20)}},
-                 {"real:1.25", "real:0.3", "real:-3.5", "real:1.0e-20"}},
-        ZeroCase{"OperandMissing",
-                 {{"ProudOchrVodicem", Cell::Null()}, {"DotykProud", Cell::Double(5)},
-                  {"RozdilProud", Cell::Double(1)}, {"DotykRozdilProud", Cell::Null()},
-                  {"NahradUnikProudTrI", Cell::Null()}, {"OdporOchrVodice", Cell::Null()}},
-                 {"null", "null", "null", "null"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, NullWhenZeroTest,
+                         ::testing::Values(ZeroCase{"AllZero", {}, {"null", "null", "null", "null"}},
+                                           ZeroCase{"SumsToZero",
+                                                    {{"RozdilProud", Cell::Double(-0.25)},
+                                                     {"DotykRozdilProud", Cell::Double(0.25)},
+                                                     {"ProudOchrVodicem", Cell::Double(-0.0)}},
+                                                    {"null", "null", "null", "null"}},
+                                           ZeroCase{"NonZero",
+                                                    {{"OdporOchrVodice", Cell::Currency(12500)},
+                                                     {"ProudOchrVodicem", Cell::Double(0.1)},
+                                                     {"DotykProud", Cell::Double(0.2)},
+                                                     {"DotykRozdilProud", Cell::Double(-3.5)},
+                                                     {"NahradUnikProudTrII", Cell::Double(1e-20)}},
+                                                    {"real:1.25", "real:0.3", "real:-3.5", "real:1.0e-20"}},
+                                           ZeroCase{"OperandMissing",
+                                                    {{"ProudOchrVodicem", Cell::Null()},
+                                                     {"DotykProud", Cell::Double(5)},
+                                                     {"RozdilProud", Cell::Double(1)},
+                                                     {"DotykRozdilProud", Cell::Null()},
+                                                     {"NahradUnikProudTrI", Cell::Null()},
+                                                     {"OdporOchrVodice", Cell::Null()}},
+                                                    {"null", "null", "null", "null"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExportRunTest, WritesTheTwoCountersPlusOneAndKeepsNull) {
   struct Case {
@@ -271,8 +275,8 @@ TEST_F(ExportRunTest, WritesTheTwoCountersPlusOneAndKeepsNull) {
 }
 
 std::vector<Row> SettingsRows(const std::vector<std::string>& values) {
-  const char* keys[] = {"Verze", "Nazev", "UliceCislo", "Mesto", "PSC", "Stat",
-                        "ICO", "Osoba", "Tel", "Email", "Poznamka1", "Poznamka2"};
+  const char* keys[] = {"Verze", "Nazev", "UliceCislo", "Mesto", "PSC",       "Stat",
+                        "ICO",   "Osoba", "Tel",        "Email", "Poznamka1", "Poznamka2"};
   std::vector<Row> rows;
   for (std::size_t i = 0; i < 12; ++i)
     rows.push_back({"integer:" + std::to_string(i + 1), std::string("text:") + keys[i], "text:" + values[i]});
@@ -296,9 +300,8 @@ TEST_F(ExportRunTest, WritesTheTwelveSettingsRows) {
   connect(s);
   Export(std::to_string(c));
   const std::string cut = firma.substr(0, 10 * 2 + 40);
-  EXPECT_EQ(Table("nastaveni"),
-            SettingsRows({exporter::kVersion, cut, "Dlouhá 5", "Praha", "110 00", "Česká republika", "12345678",
-                          "Jan Novák", "", "jan@example.cz", "první", "druhá"}));
+  EXPECT_EQ(Table("nastaveni"), SettingsRows({exporter::kVersion, cut, "Dlouhá 5", "Praha", "110 00", "Česká republika",
+                                              "12345678", "Jan Novák", "", "jan@example.cz", "první", "druhá"}));
   EXPECT_GT(ReadRows(target, "SELECT length(CAST(Hodnota AS BLOB)) FROM nastaveni WHERE Klic = 'Nazev'")[0][0],
             "integer:50");
 }
@@ -315,8 +318,9 @@ TEST_F(ExportRunTest, CustomerWithoutRowGetsEmptySettings) {
 
 TEST_F(ExportRunTest, WriteSettingCutsTheValueAndKeepsTheKey) {
   SqliteDatabase db(target);
-  db.execute("CREATE TABLE nastaveni (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
-             "Klic VARCHAR(20) NOT NULL UNIQUE, Hodnota VARCHAR(50) NULL)");
+  db.execute(
+      "CREATE TABLE nastaveni (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+      "Klic VARCHAR(20) NOT NULL UNIQUE, Hodnota VARCHAR(50) NULL)");
   const std::string longKey(60, 'K');
   std::string value;
   for (int i = 0; i < 51; ++i) value += "ž";
@@ -332,11 +336,21 @@ TEST_F(ExportRunTest, WriteSettingCutsTheValueAndKeepsTheKey) {
 }
 
 TEST_F(ExportRunTest, HostileTextsAreStoredExactlyAsText) {
-  const std::vector<std::string> hostile = {
-      "O'Neil", "'); DROP TABLE spotrebice; --", "''", "NULL", "\"dvojité\" uvozovky", "zpětné \\ lomítko",
-      "%s %d %n", "Příliš žluťoučký kůň", "emoji 😀 mimo BMP", "řádek\r\nnový\ttab", "'||(SELECT 1)||'",
-      "1, 2); INSERT INTO nastaveni VALUES(99, 'x', 'y'); --", "x'", std::string("nula \0 uvnitř'\0", 16)};
-  const char* textColumns[] = {"Nazev", "Typ", "Vyrobce", "KodRFID", "CarovyKod", "InventarniCislo",
+  const std::vector<std::string> hostile = {"O'Neil",
+                                            "'); DROP TABLE spotrebice; --",
+                                            "''",
+                                            "NULL",
+                                            "\"dvojité\" uvozovky",
+                                            "zpětné \\ lomítko",
+                                            "%s %d %n",
+                                            "Příliš žluťoučký kůň",
+                                            "emoji 😀 mimo BMP",
+                                            "řádek\r\nnový\ttab",
+                                            "'||(SELECT 1)||'",
+                                            "1, 2); INSERT INTO nastaveni VALUES(99, 'x', 'y'); --",
+                                            "x'",
+                                            std::string("nula \0 uvnitř'\0", 16)};
+  const char* textColumns[] = {"Nazev",        "Typ",    "Vyrobce",  "KodRFID",       "CarovyKod", "InventarniCislo",
                                "VyrobniCislo", "Budova", "Mistnost", "HmotnaOdpoved", "Poznamka"};
   SourceBuilder s;
   // Number columns of the wrong type: text without blanks or commas comes through unchanged.
@@ -346,9 +360,8 @@ TEST_F(ExportRunTest, HostileTextsAreStoredExactlyAsText) {
   s.SetColumn("Spotrebic", {"TridaOchrany", ColType::Text, 255}, Cell::Null());
   s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Text}, Cell::Null());
   const auto c = s.AddCustomer("a'); DROP TABLE nastaveni; --", {{"Tel", Cell::Text("'")}});
-  const std::vector<std::string> numberFragments = {
-      "1);DROP/**/TABLE/**/spotrebice;--", "230'||'0", "')+('x", "0x1F;DELETE/**/FROM/**/mereni",
-      "1e999999'"};
+  const std::vector<std::string> numberFragments = {"1);DROP/**/TABLE/**/spotrebice;--", "230'||'0", "')+('x",
+                                                    "0x1F;DELETE/**/FROM/**/mereni", "1e999999'"};
   for (const std::string& h : hostile) {
     Values v;
     for (const char* column : textColumns) v[column] = Cell::Text(h);
@@ -366,8 +379,9 @@ TEST_F(ExportRunTest, HostileTextsAreStoredExactlyAsText) {
   connect(s);
   Export(std::to_string(c));
 
-  EXPECT_EQ(ReadRows(target, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                             "('spotrebice', 'mereni', 'nastaveni')"),
+  EXPECT_EQ(ReadRows(target,
+                     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                     "('spotrebice', 'mereni', 'nastaveni')"),
             std::vector<Row>{{"integer:3"}});
   const auto appliances = Table("spotrebice");
   const auto measurements = Table("mereni");
@@ -424,25 +438,26 @@ const std::string kInfo = "info:Konverze je dokončena.";
 
 INSTANTIATE_TEST_SUITE_P(
     Appliances, ProgressTest,
-    ::testing::Values(
-        ProgressCase{"None", {}, {"save:0", "status:", "pos:0", "visible:1", kS, "max:0", "pos:0", kM, "max:0", "pos:0",
-                                  kInfo, "save:1", "status:", "visible:0"}},
-        ProgressCase{"One",
-                     {2},
-                     {"save:0", "status:", "pos:0", "visible:1", kS, "max:1", "pos:0", "pos:1", "pump", kM, "max:0",
-                      "pos:0", "pos:0", "pump", kInfo, "save:1", "status:", "visible:0"}},
-        ProgressCase{"Three",
-                     {2, 0, 1},
-                     {"save:0", "status:", "pos:0", "visible:1", kS, "max:3", "pos:0", "pos:1", "pump", "pos:2", "pump",
-                      "pos:3", "pump", kM, "max:2", "pos:0", "pos:0", "pump", "pos:1", "pump", "pos:2", "pump",
-                      kInfo, "save:1", "status:", "visible:0"}}),
+    ::testing::Values(ProgressCase{"None",
+                                   {},
+                                   {"save:0", "status:", "pos:0", "visible:1", kS, "max:0", "pos:0", kM, "max:0",
+                                    "pos:0", kInfo, "save:1", "status:", "visible:0"}},
+                      ProgressCase{"One",
+                                   {2},
+                                   {"save:0", "status:", "pos:0", "visible:1", kS, "max:1", "pos:0", "pos:1", "pump",
+                                    kM, "max:0", "pos:0", "pos:0", "pump", kInfo, "save:1", "status:", "visible:0"}},
+                      ProgressCase{
+                          "Three", {2, 0, 1}, {"save:0", "status:", "pos:0",  "visible:1", kS,         "max:3", "pos:0",
+                                               "pos:1",  "pump",    "pos:2",  "pump",      "pos:3",    "pump",  kM,
+                                               "max:2",  "pos:0",   "pos:0",  "pump",      "pos:1",    "pump",  "pos:2",
+                                               "pump",   kInfo,     "save:1", "status:",   "visible:0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Failures inside the run: what the error says, that no file is left, and the window's state.
 struct FailureCase {
   const char* name;
   std::function<void(SourceBuilder&)> spoil;
-  std::string message;       // the whole message, or its start when startsWith
+  std::string message;  // the whole message, or its start when startsWith
   bool startsWith;
   const char* status;
   // Runs inside each ProcessMessages call with the open target; may be empty.
@@ -452,8 +467,9 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 void FailSecondAppliancesMeasurements(SqliteDatabase& target, const RecordingWindow& w) {
   if (w.status == kStatusSpotrebice)
-    target.execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni WHEN NEW.Spotrebic_id >= 2 "
-                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    target.execute(
+        "CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni WHEN NEW.Spotrebic_id >= 2 "
+        "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 }
 
 const std::string kNotCreated = "\r\nExport nebyl dokončen. Cílový soubor nebyl vytvořen.";
@@ -505,10 +521,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingKodRFID", [](SourceBuilder& s) { s.DropColumn("Spotrebic", "KodRFID"); },
                     "ADODataSet_Funkce: Field 'KodRFID' not found", false, kStatusSpotrebice},
         FailureCase{"ProhlidkaAsNumber",
-                    [](SourceBuilder& s) { s.SetColumn("Mereni", {"Prohlidka", ColType::Integer}, Cell::Int(1)); },
+                    [](SourceBuilder& s) {
+                      s.SetColumn("Mereni", {"Prohlidka", ColType::Integer}, Cell::Int(1));
+                    },
                     "Cannot access field 'Prohlidka' as type Boolean", false, kStatusMereni},
         FailureCase{"CounterAsText",
-                    [](SourceBuilder& s) { s.SetColumn("Spotrebic", {"Sestava", ColType::Text}, Cell::Text("1")); },
+                    [](SourceBuilder& s) {
+                      s.SetColumn("Spotrebic", {"Sestava", ColType::Text}, Cell::Text("1"));
+                    },
                     "Cannot access field 'Sestava' as type Integer", false, kStatusSpotrebice},
         FailureCase{"MeasuredValueNotANumber",
                     [](SourceBuilder& s) {
@@ -539,7 +559,8 @@ INSTANTIATE_TEST_SUITE_P(
                                        {"OdporOchrVodice", Cell::Text("abc")}});
                     },
                     "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\""
-                    "INSERT INTO mereni (", true, kStatusMereni, FailSecondAppliancesMeasurements},
+                    "INSERT INTO mereni (",
+                    true, kStatusMereni, FailSecondAppliancesMeasurements},
         FailureCase{"CustomerRowLacksTel", [](SourceBuilder& s) { s.DropColumn("Zakaznik", "Tel"); },
                     "ADODataSet_Funkce: Field 'Tel' not found", false, kStatusMereni}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -562,8 +583,9 @@ TEST_F(ExportRunTest, FailedInsertEndsTheProgressAtTheLastWrittenAppliance) {
     connect(s);
     window.onProcessMessages = [&] {
       if (window.status == kStatusSpotrebice)
-        window.database->execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni WHEN NEW.Spotrebic_id = " +
-                                std::to_string(k.failingAt) + " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        window.database->execute(
+            "CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni WHEN NEW.Spotrebic_id = " +
+            std::to_string(k.failingAt) + " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     };
     const std::string message = ExportFailing(std::to_string(c));
     window.onProcessMessages = nullptr;
@@ -587,8 +609,8 @@ TEST_F(ExportRunTest, MissingTargetFolderCreatesNoFile) {
   connect(s);
   target = folder.File("chybi/cil.sqlite");
   const std::string message = ExportFailing(std::to_string(c));
-  EXPECT_EQ(message, "Cílový soubor \u201E" + target + "\u201C nelze vytvořit: Soubor nebo složka neexistuje." +
-                         kNotCreated);
+  EXPECT_EQ(message,
+            "Cílový soubor \u201E" + target + "\u201C nelze vytvořit: Soubor nebo složka neexistuje." + kNotCreated);
   EXPECT_FALSE(fs::exists(folder.path() / "chybi"));
   EXPECT_EQ(window.log, (std::vector<std::string>{"save:0", "status:", "pos:0", "visible:1"}));
 }
@@ -630,8 +652,9 @@ TEST_F(ExportRunTest, ExistingTargetIsLeftAsItWasUnlessReplaced) {
   window.onProcessMessages = [&] {
     if (window.status == kStatusMereni) {
       EXPECT_EQ(Bytes(target), before);
-      window.database->execute("CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON nastaveni "
-                              "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+      window.database->execute(
+          "CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON nastaveni "
+          "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     }
   };
   const std::string message = ExportFailing(std::to_string(c), true);
@@ -701,8 +724,9 @@ TEST_F(ExportRunTest, StaleJournalsAtTheNameDoNotTouchTheNewFile) {
       sqlite3_open(other.c_str(), &db);
       sqlite3_exec(db, (std::string("PRAGMA journal_mode=") + mode).c_str(), nullptr, nullptr, nullptr);
       sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(1);", nullptr, nullptr, nullptr);
-      sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN; INSERT INTO t SELECT randomblob(9000) FROM "
-                       "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<50) SELECT i FROM n);",
+      sqlite3_exec(db,
+                   "PRAGMA cache_size=1; BEGIN; INSERT INTO t SELECT randomblob(9000) FROM "
+                   "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<50) SELECT i FROM n);",
                    nullptr, nullptr, nullptr);
       ::_exit(0);  // no rollback, no checkpoint: the journal stays
     }
@@ -743,14 +767,14 @@ TEST_F(ExportRunTest, ReaderOfTheOldFileKeepsIt) {
   window.onProcessMessages = [&] {
     if (reader || window.status != kStatusMereni) return;
     ASSERT_EQ(sqlite3_open(target.c_str(), &reader), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr), SQLITE_OK);
   };
   const std::string message = ExportFailing(std::to_string(c), true);
   window.onProcessMessages = nullptr;
   EXPECT_EQ(message, "Cílový soubor \u201E" + target +
                          "\u201C právě používá jiný program. Zavřete ho v tom programu, nebo zvolte jiný název."
-                         "\r\nExport nebyl dokončen. Původní soubor \u201E" + target + "\u201C zůstal beze změny.");
+                         "\r\nExport nebyl dokončen. Původní soubor \u201E" +
+                         target + "\u201C zůstal beze změny.");
   ASSERT_NE(reader, nullptr);
   sqlite3_close(reader);
   EXPECT_EQ(Bytes(target), before);

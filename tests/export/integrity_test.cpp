@@ -1,8 +1,8 @@
 // What the run does when the files around it change: the source replaced or written while it
 // is read, a target that is the source, a target another run holds, a target that cannot be
 // deleted. Each ends in a correct file or in a failure that says so; never in a false success.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,12 +81,11 @@ TEST_F(IntegrityTest, SourceReplacedOrDeletedDuringTheRunIsNotRead) {
     EXPECT_EQ(summary.measurements, 3);
     EXPECT_EQ(ReadRows(target, "SELECT Nazev FROM spotrebice ORDER BY Id"),
               (std::vector<Row>{{"text:Vrtačka"}, {"text:Vrtačka 2"}}));
-    EXPECT_EQ(ReadRows(target, "SELECT Spotrebic_id, Datum FROM mereni ORDER BY Id"),
-              (std::vector<Row>{{"integer:1", "text:2020-01-01"},
-                                {"integer:1", "text:2021-01-01"},
-                                {"integer:2", "text:2022-01-01"}}));
-    EXPECT_EQ(ReadRows(target, "SELECT Hodnota FROM nastaveni WHERE Klic = 'Nazev'"),
-              std::vector<Row>{{"text:Firma"}});
+    EXPECT_EQ(
+        ReadRows(target, "SELECT Spotrebic_id, Datum FROM mereni ORDER BY Id"),
+        (std::vector<Row>{
+            {"integer:1", "text:2020-01-01"}, {"integer:1", "text:2021-01-01"}, {"integer:2", "text:2022-01-01"}}));
+    EXPECT_EQ(ReadRows(target, "SELECT Hodnota FROM nastaveni WHERE Klic = 'Nazev'"), std::vector<Row>{{"text:Firma"}});
     window.onProcessMessages = nullptr;
   }
   // Outside a run, the connection follows the path again.

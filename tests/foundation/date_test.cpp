@@ -64,8 +64,17 @@ TEST(AccessDate, KnownPoints) {
 
 TEST(AccessDate, RejectsValuesOutsideTheCalendar) {
   const double cases[] = {
-      -693594, -693594.5, -693594.0000001, -1e7, 2958466, 2958466.5, 2958465.9999999999, 1e300, -1e300,
-      std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+      -693594,
+      -693594.5,
+      -693594.0000001,
+      -1e7,
+      2958466,
+      2958466.5,
+      2958465.9999999999,
+      1e300,
+      -1e300,
+      std::numeric_limits<double>::quiet_NaN(),
+      std::numeric_limits<double>::infinity(),
       -std::numeric_limits<double>::infinity(),
   };
   for (double value : cases) EXPECT_THROW(decodeAccessDate(value), ConvertError) << value;
@@ -105,10 +114,10 @@ TEST(AccessDate, EveryDayAgainstASimpleCount) {
 
 TEST(AccessDate, EncodeIsTheInverseOfDecode) {
   const AccessDateTime cases[] = {
-      {1899, 12, 29, 2, 24, 0, 0}, {1899, 12, 30, 12, 0, 0, 0}, {100, 1, 1, 0, 0, 0, 1},
-      {987, 6, 1, 23, 59, 59, 999}, {2024, 3, 5, 14, 30, 0, 0},   {9999, 12, 31, 23, 59, 59, 999},
-      {1600, 2, 29, 7, 5, 3, 250}, {1, 1, 1, 0, 0, 0, 0},         {1, 1, 1, 23, 59, 59, 999},
-      {50, 3, 1, 6, 0, 0, 0},      {99, 12, 31, 12, 0, 0, 0},     {4, 2, 29, 1, 2, 3, 4},
+      {1899, 12, 29, 2, 24, 0, 0},  {1899, 12, 30, 12, 0, 0, 0}, {100, 1, 1, 0, 0, 0, 1},
+      {987, 6, 1, 23, 59, 59, 999}, {2024, 3, 5, 14, 30, 0, 0},  {9999, 12, 31, 23, 59, 59, 999},
+      {1600, 2, 29, 7, 5, 3, 250},  {1, 1, 1, 0, 0, 0, 0},       {1, 1, 1, 23, 59, 59, 999},
+      {50, 3, 1, 6, 0, 0, 0},       {99, 12, 31, 12, 0, 0, 0},   {4, 2, 29, 1, 2, 3, 4},
   };
   for (const AccessDateTime& c : cases) {
     const double n = encodeAccessDate(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second, c.Millisecond);

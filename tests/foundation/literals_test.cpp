@@ -88,32 +88,39 @@ TEST_F(SqlLiteralsTest, SqlNenulove) {
     const char* expected;
   };
   const Case cases[] = {
-      {"", "NULL"},
-      {"0", "NULL"},
-      {"0,000", "NULL"},
-      {"-0", "NULL"},
-      {"+0,0", "NULL"},
-      {"0E5", "NULL"},
-      {"0,0e-400", "NULL"},
-      {"  0,00  ", "NULL"},
-      {",0", "NULL"},
-      {"0,25", "'0.25'"},
-      {"-1,5", "'-1.5'"},
-      {" 2,5 ", "'2.5'"},
-      {"1,5E-5", "'1.5E-5'"},
-      {"1e+3", "'1e+3'"},
-      {"0,0000000000000000000000001", "'0.0000000000000000000000001'"},
+      {"", "NULL"},           {"0", "NULL"},        {"0,000", "NULL"},
+      {"-0", "NULL"},         {"+0,0", "NULL"},     {"0E5", "NULL"},
+      {"0,0e-400", "NULL"},   {"  0,00  ", "NULL"}, {",0", "NULL"},
+      {"0,25", "'0.25'"},     {"-1,5", "'-1.5'"},   {" 2,5 ", "'2.5'"},
+      {"1,5E-5", "'1.5E-5'"}, {"1e+3", "'1e+3'"},   {"0,0000000000000000000000001", "'0.0000000000000000000000001'"},
       {"1E-400", "'1E-400'"},  // tiny, not zero
-      {"5,", "'5.'"},
-      {",5", "'.5'"},
+      {"5,", "'5.'"},         {",5", "'.5'"},
   };
   for (const auto& c : cases) EXPECT_EQ(sqlNonZero(c.text), c.expected) << c.text;
 }
 
 TEST_F(SqlLiteralsTest, SqlNenuloveRejectsWhatIsNotANumber) {
   const char* cases[] = {
-      "abc", "1 234,5", "1,2,3", "1.5", "--1", "+-1", "- 1", "1E", "1e+", "E5", ",", "-", " ",
-      "0x10", "inf", "nan", "1,5 x", "1\u00A0", "0'); DROP TABLE t; --", "\t1",
+      "abc",
+      "1 234,5",
+      "1,2,3",
+      "1.5",
+      "--1",
+      "+-1",
+      "- 1",
+      "1E",
+      "1e+",
+      "E5",
+      ",",
+      "-",
+      " ",
+      "0x10",
+      "inf",
+      "nan",
+      "1,5 x",
+      "1\u00A0",
+      "0'); DROP TABLE t; --",
+      "\t1",
   };
   for (const char* text : cases) {
     try {
@@ -214,8 +221,8 @@ TEST_F(SqlLiteralsTest, LiteralsWrittenOverAnEarlierRowsLiteral) {
       [](std::string& out) { sqlNonZeroInto(out, "-1,5E-5"); },
       [&day](std::string& out) { sqlDateInto(out, day, false); },
   };
-  const std::string expected[] = {"'O''Neil'", "NULL", "230", "'1234.5'", "'0.5''x'", "NULL", "'-1.5E-5'",
-                                  "'2024-03-05'"};
+  const std::string expected[] = {"'O''Neil'", "NULL", "230",       "'1234.5'",
+                                  "'0.5''x'",  "NULL", "'-1.5E-5'", "'2024-03-05'"};
   const std::string before[] = {"", "1", "'a literal longer than any of the ones written over it'"};
   for (std::size_t i = 0; i < std::size(writes); ++i) {
     for (const std::string& held : before) {
@@ -238,12 +245,13 @@ TEST_F(SqlLiteralsTest, HostileValuesStayInsideTheirLiterals) {
   const std::string current = "0,5'), (NULL, 'injected', 3, '4";
   const std::string power = "(SELECT count(*) FROM sqlite_master)";
   const std::string sql = "INSERT INTO spotrebice (Id, Nazev, RokVyroby, JmenProud, JmenPrikon) VALUES (NULL, " +
-                          sqlText(name, false) + ", " + sqlNumber(year, false) + ", " +
-                          sqlDecimal(current, false) + ", " + sqlNumber(power, false) + ")";
+                          sqlText(name, false) + ", " + sqlNumber(year, false) + ", " + sqlDecimal(current, false) +
+                          ", " + sqlNumber(power, false) + ")";
   db.execute(sql);
 
-  const auto rows = test::ReadRows(file, "SELECT Nazev, RokVyroby, typeof(RokVyroby), JmenProud, "
-                                         "typeof(JmenProud), JmenPrikon, typeof(JmenPrikon) FROM spotrebice");
+  const auto rows = test::ReadRows(file,
+                                   "SELECT Nazev, RokVyroby, typeof(RokVyroby), JmenProud, "
+                                   "typeof(JmenProud), JmenPrikon, typeof(JmenPrikon) FROM spotrebice");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0].Text, name);
   EXPECT_EQ(rows[0][1].Text, "1).(NULL.'injected'.2");

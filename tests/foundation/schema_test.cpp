@@ -25,8 +25,9 @@ class TargetSchemaTest : public testing::Test {
 };
 
 TEST_F(TargetSchemaTest, CreatesTheThreeTablesInOrderAsWritten) {
-  const auto rows = ReadRows(File, "SELECT name, sql FROM sqlite_master WHERE type = 'table' "
-                                   "AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+  const auto rows = ReadRows(File,
+                             "SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                             "AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
   ASSERT_EQ(rows.size(), 3u);
   const char* names[] = {"spotrebice", "mereni", "nastaveni"};
   for (std::size_t i = 0; i < 3; ++i) {
@@ -42,17 +43,33 @@ TEST_F(TargetSchemaTest, ColumnsAndDeclaredTypes) {
   };
   const Table tables[] = {
       {"spotrebice",
-       {"Id INTEGER", "Nazev VARCHAR(30)", "Typ VARCHAR(30)", "Vyrobce VARCHAR(30)", "KodRFID VARCHAR(30)",
-        "CarovyKod VARCHAR(30)", "InventarniCislo VARCHAR(30)", "VyrobniCislo VARCHAR(30)", "Budova VARCHAR(30)",
-        "Mistnost VARCHAR(30)", "HmotnaOdpoved VARCHAR(30)", "RokVyroby INTEGER", "JmenNapeti INTEGER",
-        "JmenProud REAL", "JmenPrikon INTEGER", "DelkaSitPrivodu REAL", "SkupPouz VARCHAR(2)",
-        "TridaOchrany VARCHAR(4)", "TypNepripevSpotreb INTEGER", "Sestava INTEGER", "Poznamka TEXT"}},
+       {"Id INTEGER",
+        "Nazev VARCHAR(30)",
+        "Typ VARCHAR(30)",
+        "Vyrobce VARCHAR(30)",
+        "KodRFID VARCHAR(30)",
+        "CarovyKod VARCHAR(30)",
+        "InventarniCislo VARCHAR(30)",
+        "VyrobniCislo VARCHAR(30)",
+        "Budova VARCHAR(30)",
+        "Mistnost VARCHAR(30)",
+        "HmotnaOdpoved VARCHAR(30)",
+        "RokVyroby INTEGER",
+        "JmenNapeti INTEGER",
+        "JmenProud REAL",
+        "JmenPrikon INTEGER",
+        "DelkaSitPrivodu REAL",
+        "SkupPouz VARCHAR(2)",
+        "TridaOchrany VARCHAR(4)",
+        "TypNepripevSpotreb INTEGER",
+        "Sestava INTEGER",
+        "Poznamka TEXT"}},
       {"mereni",
        {"Id INTEGER", "Spotrebic_id INTEGER", "Revize_Zkouska INTEGER", "Prohlidka INTEGER",
-        "PznKProhlidce VARCHAR(255)", "IzOdpor INTEGER", "OdporOchrVodice REAL", "DotykProud REAL",
-        "RozdilProud REAL", "NahradUnikProud REAL", "Datum VARCHAR(10)", "DatumPristi VARCHAR(10)",
-        "ZkouskaChodu INTEGER", "PznZkouskaChodu VARCHAR(255)", "RevTechnik VARCHAR(255)",
-        "MerPristroj VARCHAR(255)", "MerPristroj2 VARCHAR(255)", "CelkoveHodnoceni INTEGER"}},
+        "PznKProhlidce VARCHAR(255)", "IzOdpor INTEGER", "OdporOchrVodice REAL", "DotykProud REAL", "RozdilProud REAL",
+        "NahradUnikProud REAL", "Datum VARCHAR(10)", "DatumPristi VARCHAR(10)", "ZkouskaChodu INTEGER",
+        "PznZkouskaChodu VARCHAR(255)", "RevTechnik VARCHAR(255)", "MerPristroj VARCHAR(255)",
+        "MerPristroj2 VARCHAR(255)", "CelkoveHodnoceni INTEGER"}},
       {"nastaveni", {"Id INTEGER", "Klic VARCHAR(20)", "Hodnota VARCHAR(50)"}},
   };
   for (const Table& t : tables) {
@@ -66,8 +83,9 @@ TEST_F(TargetSchemaTest, ColumnsAndDeclaredTypes) {
 TEST_F(TargetSchemaTest, StoresValuesByColumnAffinity) {
   {
     SqliteDatabase db(File);
-    db.execute("INSERT INTO spotrebice (Id, Nazev, JmenNapeti, JmenProud, DelkaSitPrivodu) "
-               "VALUES (NULL, '1234567890123456789012345678901234567890', 230, '0.5', '230')");
+    db.execute(
+        "INSERT INTO spotrebice (Id, Nazev, JmenNapeti, JmenProud, DelkaSitPrivodu) "
+        "VALUES (NULL, '1234567890123456789012345678901234567890', 230, '0.5', '230')");
     db.execute("INSERT INTO spotrebice (Id, JmenProud) VALUES (NULL, 'abc')");
     db.execute("INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka) VALUES (2, 0, NULL)");
     EXPECT_THROW(db.execute("INSERT INTO mereni (Spotrebic_id, Revize_Zkouska, Prohlidka) VALUES (1, 0, 2)"),
@@ -75,9 +93,9 @@ TEST_F(TargetSchemaTest, StoresValuesByColumnAffinity) {
     db.execute("INSERT INTO nastaveni (Klic, Hodnota) VALUES ('Verze', '2026-06-22')");
     EXPECT_THROW(db.execute("INSERT INTO nastaveni (Klic, Hodnota) VALUES ('Verze', 'x')"), SqliteError);
   }
-  const auto appliances =
-      ReadRows(File, "SELECT Id, Nazev, typeof(JmenNapeti), typeof(JmenProud), JmenProud, "
-                     "typeof(DelkaSitPrivodu) FROM spotrebice ORDER BY Id");
+  const auto appliances = ReadRows(File,
+                                   "SELECT Id, Nazev, typeof(JmenNapeti), typeof(JmenProud), JmenProud, "
+                                   "typeof(DelkaSitPrivodu) FROM spotrebice ORDER BY Id");
   ASSERT_EQ(appliances.size(), 2u);
   EXPECT_EQ(appliances[0][0].Text, "1");
   EXPECT_EQ(appliances[0][1].Text.size(), 40u);
@@ -93,8 +111,7 @@ TEST_F(TargetSchemaTest, StoresValuesByColumnAffinity) {
 
 TEST_F(TargetSchemaTest, CreatingAgainOnTheSameFileFails) {
   SqliteDatabase db(File);
-  for (const char* statement : kCreateTableStatements)
-    EXPECT_THROW(db.execute(statement), SqliteError) << statement;
+  for (const char* statement : kCreateTableStatements) EXPECT_THROW(db.execute(statement), SqliteError) << statement;
 }
 
 }  // namespace

@@ -94,15 +94,19 @@ TEST_F(SQLiteWrapTest, FailureMessagesAreComposedExactly) {
   };
   const Case cases[] = {
       {"", "Could not prepare SQL statement.\r\nError [0]: Successful result.\r\n\"\": Unknown error description"},
-      {"  -- only a comment", "Could not prepare SQL statement.\r\nError [0]: Successful result.\r\n"
-                              "\"  -- only a comment\": Unknown error description"},
-      {"SELEC 1", "Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n"
-                  "\"SELEC 1\": near \"SELEC\": syntax error"},
+      {"  -- only a comment",
+       "Could not prepare SQL statement.\r\nError [0]: Successful result.\r\n"
+       "\"  -- only a comment\": Unknown error description"},
+      {"SELEC 1",
+       "Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n"
+       "\"SELEC 1\": near \"SELEC\": syntax error"},
       // Percent signs and double quotes in the SQL text come through untouched.
-      {"SELECT %s%d \"x\" FROM nowhere", "Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n"
-                                         "\"SELECT %s%d \"x\" FROM nowhere\": near \"%\": syntax error"},
-      {"INSERT INTO missing VALUES (1)", "Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n"
-                                         "\"INSERT INTO missing VALUES (1)\": no such table: missing"},
+      {"SELECT %s%d \"x\" FROM nowhere",
+       "Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n"
+       "\"SELECT %s%d \"x\" FROM nowhere\": near \"%\": syntax error"},
+      {"INSERT INTO missing VALUES (1)",
+       "Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n"
+       "\"INSERT INTO missing VALUES (1)\": no such table: missing"},
   };
   for (const Case& c : cases) {
     // A fresh connection each time, so the library's code starts at 0.
@@ -223,10 +227,12 @@ TEST_F(SQLiteWrapTest, BoundLiteralsStoreWhatTheStatementTextStores) {
     db.execute("INSERT INTO a (" + column + ") VALUES(" + c.literal + ")");
     db.executeLiterals("INSERT INTO b (" + column + ") VALUES(?)", {c.literal});
   }
-  const auto text = ReadRows(file, "SELECT typeof(v), typeof(i), typeof(r), typeof(x), hex(v), hex(i), hex(r), "
-                                   "hex(x), printf('%!.20g', coalesce(v, i, r, x)) FROM a ORDER BY rowid");
-  const auto bound = ReadRows(file, "SELECT typeof(v), typeof(i), typeof(r), typeof(x), hex(v), hex(i), hex(r), "
-                                    "hex(x), printf('%!.20g', coalesce(v, i, r, x)) FROM b ORDER BY rowid");
+  const auto text = ReadRows(file,
+                             "SELECT typeof(v), typeof(i), typeof(r), typeof(x), hex(v), hex(i), hex(r), "
+                             "hex(x), printf('%!.20g', coalesce(v, i, r, x)) FROM a ORDER BY rowid");
+  const auto bound = ReadRows(file,
+                              "SELECT typeof(v), typeof(i), typeof(r), typeof(x), hex(v), hex(i), hex(r), "
+                              "hex(x), printf('%!.20g', coalesce(v, i, r, x)) FROM b ORDER BY rowid");
   ASSERT_EQ(text.size(), std::size(cases));
   ASSERT_EQ(bound.size(), std::size(cases));
   for (std::size_t row = 0; row < text.size(); ++row) {
@@ -384,9 +390,9 @@ TEST_F(SQLiteWrapTest, BriefReaderDelaysTheWriteInsteadOfFailingIt) {
 TEST_F(SQLiteWrapTest, LongStatementIsQuotedInPart) {
   struct Case {
     const char* name;
-    std::string unit;     // repeated between "SELECT '" (8 characters) and "' FROM nowhere" (14)
+    std::string unit;  // repeated between "SELECT '" (8 characters) and "' FROM nowhere" (14)
     std::size_t count;
-    std::string quoted;   // what the message quotes
+    std::string quoted;  // what the message quotes
   };
   const std::string head = "SELECT '", tail = "' FROM nowhere";
   const std::string ellipsis = "\u2026";
@@ -418,8 +424,9 @@ TEST_F(SQLiteWrapTest, FailedRowWithAMegabyteMemoIsQuotedInPart) {
   const std::string insert = "INSERT INTO t VALUES (?, ?)";
   db.executeLiterals(insert, {"'a'", memo});
   const std::string message = FailureOf([&] { db.executeLiterals(insert, {"'a'", memo}); });
-  const std::string start = "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n"
-                            "\"INSERT INTO t VALUES ('a', 'Poznámka\r\n";
+  const std::string start =
+      "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n"
+      "\"INSERT INTO t VALUES ('a', 'Poznámka\r\n";
   const std::string end = "\u2026\": UNIQUE constraint failed: t.k";
   EXPECT_EQ(message.rfind(start, 0), 0u) << message.substr(0, 200);
   ASSERT_GE(message.size(), end.size());
@@ -440,10 +447,12 @@ TEST_F(SQLiteWrapTest, FailureCarriesThePrimaryResultCode) {
       {"missing table", [](SqliteDatabase& db) { db.execute("INSERT INTO missing VALUES (1)"); }, SQLITE_ERROR},
       {"no statement", [](SqliteDatabase& db) { db.execute("-- nothing"); }, 0},
       {"unique", [](SqliteDatabase& db) { db.execute("INSERT INTO t (k) VALUES ('a')"); }, SQLITE_CONSTRAINT},
-      {"bound unique",
-       [](SqliteDatabase& db) { db.executeLiterals("INSERT INTO t (k) VALUES (?)", {"'a'"}); }, SQLITE_CONSTRAINT},
+      {"bound unique", [](SqliteDatabase& db) { db.executeLiterals("INSERT INTO t (k) VALUES (?)", {"'a'"}); },
+       SQLITE_CONSTRAINT},
       {"bound not null",
-       [](SqliteDatabase& db) { db.executeLiterals("INSERT INTO t VALUES (?, ?)", {"'b'", "NULL"}); },
+       [](SqliteDatabase& db) {
+         db.executeLiterals("INSERT INTO t VALUES (?, ?)", {"'b'", "NULL"});
+       },
        SQLITE_CONSTRAINT},
       {"plain route of a template",
        [](SqliteDatabase& db) { db.executeLiterals("INSERT INTO t (k) VALUES (?)", {"'a' || ''"}); },

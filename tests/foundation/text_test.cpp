@@ -46,12 +46,17 @@ TEST(NahraditNepovolene, ReplacesForbiddenAndControlCharactersOnly) {
       {"Firma\r\n", "Firma__"},
       {"A\tB", "A_B"},
       {"\x01\x1B\x1F", "___"},
-      {"A\x7F" "B", "A_B"},
+      {"A\x7F"
+       "B",
+       "A_B"},
       {"A\u0080B\u0085C\u009F", "A_B_C_"},
       // Neighbours of the control ranges stay.
       {" ~\u00A0\u00A1\u2028", " ~\u00A0\u00A1\u2028"},
       // A malformed byte is not U+0085 and passes as it came.
-      {"A\x85" "B", "A\x85" "B"},
+      {"A\x85"
+       "B",
+       "A\x85"
+       "B"},
   };
   for (const auto& c : cases) EXPECT_EQ(replaceForbiddenCharacters(c.text), c.expected) << c.text;
 }
@@ -63,12 +68,8 @@ TEST(OdstranitZnak, RemovesEveryOccurrence) {
     std::string expected;
   };
   const CharCase cases[] = {
-      {"", U'.', ""},
-      {"s.r.o.", U'.', "sro"},
-      {"Nová firma", U' ', "Nováfirma"},
-      {"Aa aA", U'a', "A A"},
-      {"Čeština č", U'č', "Čeština "},
-      {"a𝄞b𝄞", U'𝄞', "ab"},
+      {"", U'.', ""},         {"s.r.o.", U'.', "sro"},         {"Nová firma", U' ', "Nováfirma"},
+      {"Aa aA", U'a', "A A"}, {"Čeština č", U'č', "Čeština "}, {"a𝄞b𝄞", U'𝄞', "ab"},
   };
   for (const auto& c : cases) EXPECT_EQ(withoutCharacter(c.text, c.c), c.expected) << c.text;
 }
@@ -105,10 +106,14 @@ TEST(CutToBytes, EndsAtACharacterBoundaryWithinTheLimit) {
       {"a𝄞", 5, "a𝄞"},
       {"𝄞b", 3, ""},
       // A malformed byte counts as one character, also the lead byte of a cut-off sequence.
-      {"a\xFF" "b", 2, "a\xFF"},
+      {"a\xFF"
+       "b",
+       2, "a\xFF"},
       {"a\xC5", 2, "a\xC5"},
       {"a\xE2\x82", 2, "a\xE2"},
-      {"a\xE2\x82" "b", 3, "a\xE2\x82"},
+      {"a\xE2\x82"
+       "b",
+       3, "a\xE2\x82"},
       {"\x99\x99ř", 3, "\x99\x99"},
       // A proposed name plus ".sqlite" within 255 bytes.
       {manyR, 248, manyR.substr(0, 248)},
@@ -125,7 +130,8 @@ TEST(OneLine, EscapesWhatWouldBreakTheLineAndKeepsTheRest) {
   const Case cases[] = {
       {"", ""},
       {"Firma s.r.o.", "Firma s.r.o."},
-      {"Příliš žluťoučký kůň, 中文, 😀, \u00A0, \u200B, \uFFFD", "Příliš žluťoučký kůň, 中文, 😀, \u00A0, \u200B, \uFFFD"},
+      {"Příliš žluťoučký kůň, 中文, 😀, \u00A0, \u200B, \uFFFD",
+       "Příliš žluťoučký kůň, 中文, 😀, \u00A0, \u200B, \uFFFD"},
       {"Firma\nDruhý řádek", "Firma\\nDruhý řádek"},
       {"a\r\nb", "a\\r\\nb"},
       {"a\tb", "a\\tb"},
@@ -134,13 +140,19 @@ TEST(OneLine, EscapesWhatWouldBreakTheLineAndKeepsTheRest) {
       {"C:\\", "C:\\\\"},
       {std::string("a\0b", 3), "a\\x00b"},
       {"\x01\x0B\x0C\x1B[31m\x1F", "\\x01\\x0B\\x0C\\x1B[31m\\x1F"},
-      {"A\x7F" "B", "A\\x7FB"},
+      {"A\x7F"
+       "B",
+       "A\\x7FB"},
       {"\u0080\u0085\u009F", "\\x80\\x85\\x9F"},
       {"a\u2028b\u2029c", "a\\u2028b\\u2029c"},
       // Malformed bytes are shown by their value, so the line is valid UTF-8.
-      {"a\xFF" "b", "a\\xFFb"},
+      {"a\xFF"
+       "b",
+       "a\\xFFb"},
       {"a\xC5", "a\\xC5"},
-      {"\xE2\x80" "x", "\\xE2\\x80x"},
+      {"\xE2\x80"
+       "x",
+       "\\xE2\\x80x"},
   };
   for (const auto& c : cases) EXPECT_EQ(utf8::oneLine(c.text), c.expected) << c.text;
 }

@@ -18,24 +18,31 @@ namespace {
 
 TableData Mixed() {
   TableData t{"Mixed",
-              {{"Yes", ColType::Boolean}, {"B", ColType::Byte}, {"I", ColType::Integer},
-               {"L", ColType::Long}, {"C", ColType::Currency}, {"S", ColType::Single},
-               {"D", ColType::Double}, {"When", ColType::DateTime}, {"Name", ColType::Text, 40},
+              {{"Yes", ColType::Boolean},
+               {"B", ColType::Byte},
+               {"I", ColType::Integer},
+               {"L", ColType::Long},
+               {"C", ColType::Currency},
+               {"S", ColType::Single},
+               {"D", ColType::Double},
+               {"When", ColType::DateTime},
+               {"Name", ColType::Text, 40},
                {"Note", ColType::Memo}},
               {}};
   for (int i = 0; i < 12; ++i) {
     const bool nulls = i % 4 == 3;
-    t.rows.push_back({Cell::Bool(i % 2 == 0), nulls ? Cell::Null() : Cell::Int(i * 20),
-                      Cell::Int(-i * 300), nulls ? Cell::Null() : Cell::Int(i * 100000),
-                      Cell::Currency(i * 12345), Cell::Single(i / 3.0f), Cell::Double(i * 1e10),
-                      Cell::Date(-700.25 + i * 1000), nulls ? Cell::Null() : Cell::Text("row " + std::to_string(i)),
+    t.rows.push_back({Cell::Bool(i % 2 == 0), nulls ? Cell::Null() : Cell::Int(i * 20), Cell::Int(-i * 300),
+                      nulls ? Cell::Null() : Cell::Int(i * 100000), Cell::Currency(i * 12345), Cell::Single(i / 3.0f),
+                      Cell::Double(i * 1e10), Cell::Date(-700.25 + i * 1000),
+                      nulls ? Cell::Null() : Cell::Text("row " + std::to_string(i)),
                       i == 5 ? Cell::Text(std::string(9000, 'm')) : Cell::Text("short note " + std::to_string(i))});
   }
   return t;
 }
 
 TableData Small() {
-  return {"Small", {{"Id", ColType::Long}, {"Text", ColType::Text, 10}},
+  return {"Small",
+          {{"Id", ColType::Long}, {"Text", ColType::Text, 10}},
           {{Cell::Int(1), Cell::Text("a")}, {Cell::Int(2), Cell::Null()}}};
 }
 
@@ -63,7 +70,8 @@ void UseBitmapPageMap(const std::string& path) {
   const std::size_t mapPage = map >> 8, mapRow = map & 0xFF;
   auto slot = [&](std::size_t row) {
     return static_cast<std::size_t>(static_cast<std::uint8_t>(b[mapPage * kPage + 14 + 2 * row]) |
-                                    (static_cast<std::uint8_t>(b[mapPage * kPage + 15 + 2 * row]) << 8)) & 0x1FFF;
+                                    (static_cast<std::uint8_t>(b[mapPage * kPage + 15 + 2 * row]) << 8)) &
+           0x1FFF;
   };
   const std::size_t start = mapPage * kPage + slot(mapRow);
   const std::size_t end = mapPage * kPage + (mapRow == 0 ? kPage : slot(mapRow - 1));

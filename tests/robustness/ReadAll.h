@@ -67,18 +67,33 @@ inline bool IsUtf8(std::string_view s) {
 // The kind a present value of this column must have.
 inline Value::Kind KindOf(const ColumnInfo& column) {
   switch (static_cast<ColumnType>(column.typeCode)) {
-    case ColumnType::Boolean: return Value::Kind::Boolean;
-    case ColumnType::Byte: case ColumnType::Integer: case ColumnType::Long:
-    case ColumnType::BigInt: return Value::Kind::Integer;
-    case ColumnType::Currency: return Value::Kind::Currency;
-    case ColumnType::Single: return Value::Kind::Single;
-    case ColumnType::Double: return Value::Kind::Double;
-    case ColumnType::DateTime: return Value::Kind::DateTime;
-    case ColumnType::Numeric: return Value::Kind::Numeric;
-    case ColumnType::Text: case ColumnType::Memo: return Value::Kind::Text;
-    case ColumnType::Binary: case ColumnType::Ole: return Value::Kind::Binary;
-    case ColumnType::Guid: return Value::Kind::Guid;
-    default: return Value::Kind::Unsupported;
+    case ColumnType::Boolean:
+      return Value::Kind::Boolean;
+    case ColumnType::Byte:
+    case ColumnType::Integer:
+    case ColumnType::Long:
+    case ColumnType::BigInt:
+      return Value::Kind::Integer;
+    case ColumnType::Currency:
+      return Value::Kind::Currency;
+    case ColumnType::Single:
+      return Value::Kind::Single;
+    case ColumnType::Double:
+      return Value::Kind::Double;
+    case ColumnType::DateTime:
+      return Value::Kind::DateTime;
+    case ColumnType::Numeric:
+      return Value::Kind::Numeric;
+    case ColumnType::Text:
+    case ColumnType::Memo:
+      return Value::Kind::Text;
+    case ColumnType::Binary:
+    case ColumnType::Ole:
+      return Value::Kind::Binary;
+    case ColumnType::Guid:
+      return Value::Kind::Guid;
+    default:
+      return Value::Kind::Unsupported;
   }
 }
 
@@ -88,15 +103,18 @@ inline Value::Kind KindOf(const ColumnInfo& column) {
 
 inline void CheckValue(const std::string& table, const ColumnInfo& column, const Value& v) {
   if (!column.supported) {
-    if (v.kind != Value::Kind::Unsupported) Fault(table, "column " + column.name + " of an unsupported type gave a value");
+    if (v.kind != Value::Kind::Unsupported)
+      Fault(table, "column " + column.name + " of an unsupported type gave a value");
     return;
   }
   const Value::Kind expected = KindOf(column);
   if (v.kind != expected && !(v.kind == Value::Kind::Null && expected != Value::Kind::Boolean)) {
     Fault(table, "column " + column.name + " gave a value of the wrong kind");
   }
-  if (v.kind == Value::Kind::Text && !IsUtf8(v.bytes)) Fault(table, "column " + column.name + " gave text that is not UTF-8");
-  if (v.kind == Value::Kind::Guid && v.bytes.size() != 16) Fault(table, "column " + column.name + " gave a GUID of " + std::to_string(v.bytes.size()) + " bytes");
+  if (v.kind == Value::Kind::Text && !IsUtf8(v.bytes))
+    Fault(table, "column " + column.name + " gave text that is not UTF-8");
+  if (v.kind == Value::Kind::Guid && v.bytes.size() != 16)
+    Fault(table, "column " + column.name + " gave a GUID of " + std::to_string(v.bytes.size()) + " bytes");
 }
 
 inline std::uint64_t Fingerprint(const Value& v) {
@@ -107,19 +125,32 @@ inline std::uint64_t Fingerprint(const Value& v) {
   };
   mix(&v.kind, sizeof v.kind);
   switch (v.kind) {
-    case Value::Kind::Boolean: mix(&v.boolean, sizeof v.boolean); break;
-    case Value::Kind::Integer: case Value::Kind::Currency: mix(&v.integer, sizeof v.integer); break;
-    case Value::Kind::Single: mix(&v.single, sizeof v.single); break;
-    case Value::Kind::Double: case Value::Kind::DateTime: mix(&v.real, sizeof v.real); break;
+    case Value::Kind::Boolean:
+      mix(&v.boolean, sizeof v.boolean);
+      break;
+    case Value::Kind::Integer:
+    case Value::Kind::Currency:
+      mix(&v.integer, sizeof v.integer);
+      break;
+    case Value::Kind::Single:
+      mix(&v.single, sizeof v.single);
+      break;
+    case Value::Kind::Double:
+    case Value::Kind::DateTime:
+      mix(&v.real, sizeof v.real);
+      break;
     case Value::Kind::Numeric:
       mix(&v.numeric.negative, sizeof v.numeric.negative);
       mix(&v.numeric.mantissa, sizeof v.numeric.mantissa);
       mix(&v.numeric.scale, sizeof v.numeric.scale);
       break;
-    case Value::Kind::Text: case Value::Kind::Binary: case Value::Kind::Guid:
+    case Value::Kind::Text:
+    case Value::Kind::Binary:
+    case Value::Kind::Guid:
       mix(v.bytes.data(), v.bytes.size());
       break;
-    default: break;
+    default:
+      break;
   }
   return h;
 }

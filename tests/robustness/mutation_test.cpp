@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -164,8 +164,8 @@ void KeepFailedCopy(const std::string& bytes, const std::string& what) {
 }
 
 // One reading: a clean one or an AccessError pass, anything else fails the test.
-void ExpectCleanOrAccessError(MemoryFile& file, Watchdog& watchdog, const std::string& bytes,
-                              const std::string& what, Outcomes& outcomes) {
+void ExpectCleanOrAccessError(MemoryFile& file, Watchdog& watchdog, const std::string& bytes, const std::string& what,
+                              Outcomes& outcomes) {
   const auto* result = testing::UnitTest::GetInstance()->current_test_info()->result();
   const int failures = result->total_part_count();
   const std::string& path = file.Store(bytes.data(), bytes.size());
@@ -185,8 +185,7 @@ void ExpectCleanOrAccessError(MemoryFile& file, Watchdog& watchdog, const std::s
   const auto took = std::chrono::steady_clock::now() - start;
   watchdog.Disarm();
   if (took > kSlowLimit) {
-    ADD_FAILURE() << what << ": took "
-                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    ADD_FAILURE() << what << ": took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   }
   if (result->total_part_count() != failures) {
     KeepFailedCopy(bytes, what);

@@ -78,9 +78,8 @@ SourceTables SourceTables::Standard() {
                        {"RevTechnik_id", ColType::Long},
                        {"MerPristroj_id", ColType::Long}},
                       {}});
-  s.tables.push_back({"RevTechnik",
-                      {{"Id", ColType::Long}, {"Osoba", ColType::Text, 100}, {"Osvedceni", ColType::Text, 100}},
-                      {}});
+  s.tables.push_back(
+      {"RevTechnik", {{"Id", ColType::Long}, {"Osoba", ColType::Text, 100}, {"Osvedceni", ColType::Text, 100}}, {}});
   s.tables.push_back({"MerPristroj",
                       {{"Id", ColType::Long},
                        {"TypPristroje", ColType::Text, 100},

@@ -30,8 +30,7 @@ struct SourceTables {
   bool HasTable(const std::string& name) const;
   void RemoveTable(const std::string& name);
   // Changes a column's type (and name, when `newName` is given) or adds it at the end.
-  void SetColumn(const std::string& table, const std::string& column, ColType type,
-                 const std::string& newName = {});
+  void SetColumn(const std::string& table, const std::string& column, ColType type, const std::string& newName = {});
   void RemoveColumn(const std::string& table, const std::string& column);
   void AddRow(const std::string& table, const NamedRow& row);
 

@@ -18,7 +18,8 @@ class SourceTest : public ::testing::Test {
   }
 
   // Opens the query; returns the error text, or "" when it opened.
-  static std::string OpenError(source::SourceQuery& dataSet, source::QueryKind query, const std::string& parameter = {}) {
+  static std::string OpenError(source::SourceQuery& dataSet, source::QueryKind query,
+                               const std::string& parameter = {}) {
     dataSet.close();
     dataSet.setQuery(query, parameter);
     try {

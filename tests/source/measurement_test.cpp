@@ -3,8 +3,8 @@
 // batches in which planned appliances are read.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -26,7 +26,8 @@ using namespace dravelo::sourcetest;
 // The usual tables with technicians 1 and 2 and instruments 1 and 2.
 SourceTables MeasurementTables() {
   auto tables = SourceTables::Standard();
-  tables.AddRow("RevTechnik", {{"Id", Cell::Int(1)}, {"Osoba", Cell::Text("Jan Novák")}, {"Osvedceni", Cell::Text("123/2020")}});
+  tables.AddRow("RevTechnik",
+                {{"Id", Cell::Int(1)}, {"Osoba", Cell::Text("Jan Novák")}, {"Osvedceni", Cell::Text("123/2020")}});
   tables.AddRow("RevTechnik", {{"Id", Cell::Int(2)}, {"Osoba", Cell::Text("Petr")}});
   tables.AddRow("MerPristroj", {{"Id", Cell::Int(1)},
                                 {"TypPristroje", Cell::Text("Ohmira")},
@@ -41,15 +42,17 @@ using MeasurementTest = SourceTest;
 TEST_F(MeasurementTest, RowsOfOneApplianceWithTheQueryColumns) {
   auto tables = MeasurementTables();
   for (int id = 1; id <= 6; ++id)
-    tables.AddRow("Mereni", {{"Id", Cell::Int(id)}, {"Spotrebic_id", Cell::Int(id % 2 ? 7 : 8)}, {"DatumRevize", Cell::Date(45000)}});
+    tables.AddRow(
+        "Mereni",
+        {{"Id", Cell::Int(id)}, {"Spotrebic_id", Cell::Int(id % 2 ? 7 : 8)}, {"DatumRevize", Cell::Date(45000)}});
   tables.AddRow("Mereni", {{"Id", Cell::Int(9)}});  // no appliance
   connect(tables);
   work.setQuery(QueryKind::Measurements, "7");
   work.open();
   const std::vector<std::string> names = {
-      "Id",          "Spotrebic_id", "Prohlidka",    "PznKProhlidce",   "IzOdpor",    "OdporOchrVodice",
-      "DotykProud",  "RozdilProud",  "NahradUnikProud", "Datum",        "DatumPristi", "ZkouskaChodu",
-      "PznZkouskaChodu", "RevTechnik", "MerPristroj", "CelkoveHodnoceni"};
+      "Id",          "Spotrebic_id",    "Prohlidka", "PznKProhlidce", "IzOdpor",      "OdporOchrVodice", "DotykProud",
+      "RozdilProud", "NahradUnikProud", "Datum",     "DatumPristi",   "ZkouskaChodu", "PznZkouskaChodu", "RevTechnik",
+      "MerPristroj", "CelkoveHodnoceni"};
   ASSERT_EQ(work.fieldCount(), 16);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(work.fieldNameAt(i), names[static_cast<std::size_t>(i)]);
   EXPECT_EQ(work.rowCount(), 3);
@@ -72,14 +75,16 @@ TEST_F(MeasurementTest, AppliancesOverTheWholeIdRangeGetTheirOwnRowsInStoredOrde
   int id = 0;
   for (int round = 0; round < 3; ++round)
     for (std::int64_t appliance : appliances)
-      tables.AddRow("Mereni", {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(appliance)}, {"DatumRevize", Cell::Date(45000)}});
+      tables.AddRow(
+          "Mereni",
+          {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(appliance)}, {"DatumRevize", Cell::Date(45000)}});
   connect(tables);
   const int count = static_cast<int>(std::size(appliances));
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(appliances[i]);
     EXPECT_EQ(OpenError(work, QueryKind::Measurements, std::to_string(appliances[i])), "");
-    EXPECT_EQ(ColumnTexts(work, "Id"),
-              (std::vector<std::string>{std::to_string(i + 1), std::to_string(i + 1 + count), std::to_string(i + 1 + 2 * count)}));
+    EXPECT_EQ(ColumnTexts(work, "Id"), (std::vector<std::string>{std::to_string(i + 1), std::to_string(i + 1 + count),
+                                                                 std::to_string(i + 1 + 2 * count)}));
   }
 }
 
@@ -168,7 +173,9 @@ TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
   std::map<std::int64_t, std::vector<std::string>> idsOf;
   for (int round = 0; round < kRowsEach; ++round)
     for (std::int64_t appliance : inFile) {  // interleaved: an appliance's rows lie apart
-      tables.AddRow("Mereni", {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(appliance)}, {"DatumRevize", Cell::Date(45000)}});
+      tables.AddRow(
+          "Mereni",
+          {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(appliance)}, {"DatumRevize", Cell::Date(45000)}});
       idsOf[appliance].push_back(std::to_string(id));
     }
   tables.write(path);
@@ -185,10 +192,10 @@ TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
     std::uint64_t budget;
     std::size_t batches;
   } cases[] = {
-      {1, 6},                               // only the appliance asked for
-      {2 * applianceBytes, 3},              // two fill it
-      {5 * applianceBytes / 2, 2},          // under it after two: a third is taken
-      {std::uint64_t{1} << 30, 1},          // the whole plan
+      {1, 6},                       // only the appliance asked for
+      {2 * applianceBytes, 3},      // two fill it
+      {5 * applianceBytes / 2, 2},  // under it after two: a third is taken
+      {std::uint64_t{1} << 30, 1},  // the whole plan
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.budget);
@@ -240,14 +247,17 @@ TEST_F(MeasurementTest, SumsFollowTheEnginesArithmetic) {
       {ColType::Double, Cell::Double(0.1), ColType::Double, Cell::Double(0.2), "0,3", false, FieldType::Double},
       {ColType::Double, Cell::Null(), ColType::Double, Cell::Double(5), "", true, FieldType::Double},
       {ColType::Double, Cell::Double(5), ColType::Double, Cell::Null(), "", true, FieldType::Double},
-      {ColType::Currency, Cell::Currency(1000), ColType::Currency, Cell::Currency(2000), "0,3", false, FieldType::Currency},
-      {ColType::Currency, Cell::Currency(12345), ColType::Currency, Cell::Currency(1), "1,2346", false, FieldType::Currency},
+      {ColType::Currency, Cell::Currency(1000), ColType::Currency, Cell::Currency(2000), "0,3", false,
+       FieldType::Currency},
+      {ColType::Currency, Cell::Currency(12345), ColType::Currency, Cell::Currency(1), "1,2346", false,
+       FieldType::Currency},
       {ColType::Currency, Cell::Currency(15000), ColType::Long, Cell::Int(2), "3,5", false, FieldType::Currency},
       {ColType::Currency, Cell::Currency(15000), ColType::Double, Cell::Double(0.25), "1,75", false, FieldType::Double},
       {ColType::Single, Cell::Single(0.1f), ColType::Single, Cell::Single(0.2f), "0,3", false, FieldType::Single},
       {ColType::Single, Cell::Single(0.1f), ColType::Integer, Cell::Int(1), "1,1", false, FieldType::Single},
       {ColType::Single, Cell::Single(0.1f), ColType::Long, Cell::Int(1), "1,10000000149012", false, FieldType::Double},
-      {ColType::Single, Cell::Single(0.5f), ColType::Currency, Cell::Currency(10000), "1,5", false, FieldType::Currency},
+      {ColType::Single, Cell::Single(0.5f), ColType::Currency, Cell::Currency(10000), "1,5", false,
+       FieldType::Currency},
       {ColType::Long, Cell::Int(2147483647), ColType::Long, Cell::Int(1), "2147483648", false, FieldType::LargeInt},
       {ColType::Byte, Cell::Int(200), ColType::Byte, Cell::Int(100), "300", false, FieldType::LargeInt},
       {ColType::Boolean, Cell::Bool(true), ColType::Long, Cell::Int(5), "4", false, FieldType::LargeInt},
@@ -277,8 +287,12 @@ TEST_F(MeasurementTest, SumsFollowTheEnginesArithmetic) {
 TEST_F(MeasurementTest, TextThatIsNoNumberCannotBeAdded) {
   auto tables = MeasurementTables();
   tables.SetColumn("Mereni", "RozdilProud", ColType::Text);
-  tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(1)}, {"RozdilProud", Cell::Text("abc")}, {"DotykRozdilProud", Cell::Double(1)}});
-  tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(2)}, {"RozdilProud", Cell::Text(" 2,5 ")}, {"DotykRozdilProud", Cell::Double(1)}});
+  tables.AddRow(
+      "Mereni",
+      {{"Spotrebic_id", Cell::Int(1)}, {"RozdilProud", Cell::Text("abc")}, {"DotykRozdilProud", Cell::Double(1)}});
+  tables.AddRow(
+      "Mereni",
+      {{"Spotrebic_id", Cell::Int(2)}, {"RozdilProud", Cell::Text(" 2,5 ")}, {"DotykRozdilProud", Cell::Double(1)}});
   connect(tables);
   EXPECT_EQ(OpenError(work, QueryKind::Measurements, "1"), "Data type mismatch in criteria expression.");
   EXPECT_EQ(OpenError(work, QueryKind::Measurements, "2"), "");
@@ -286,11 +300,13 @@ TEST_F(MeasurementTest, TextThatIsNoNumberCannotBeAdded) {
 }
 
 TEST_F(MeasurementTest, EachSumIsNullWhenAnyOperandIs) {
-  const char* const insulation[] = {"IzOdporTrI", "IzOdporTrIIDrz", "IzOdporTrIISvitDrz", "IzOdporTrIINedrz", "IzOdporTrIII"};
+  const char* const insulation[] = {"IzOdporTrI", "IzOdporTrIIDrz", "IzOdporTrIISvitDrz", "IzOdporTrIINedrz",
+                                    "IzOdporTrIII"};
   auto tables = MeasurementTables();
   // Row 0 has every operand; row i (1..5) misses insulation reading i.
   for (int missing = 0; missing <= 5; ++missing) {
-    NamedRow row = {{"Id", Cell::Int(missing)}, {"Spotrebic_id", Cell::Int(1)}, {"DatumRevize", Cell::Date(40000 + missing)}};
+    NamedRow row = {
+        {"Id", Cell::Int(missing)}, {"Spotrebic_id", Cell::Int(1)}, {"DatumRevize", Cell::Date(40000 + missing)}};
     for (int i = 0; i < 5; ++i)
       if (i + 1 != missing) row[insulation[i]] = Cell::Int((i + 1) * 100);
     row["RozdilProud"] = Cell::Double(1.25);
@@ -304,8 +320,10 @@ TEST_F(MeasurementTest, EachSumIsNullWhenAnyOperandIs) {
   work.setQuery(QueryKind::Measurements, "1");
   work.open();
   EXPECT_EQ(ColumnTexts(work, "IzOdpor"), (std::vector<std::string>{"1500", "", "", "", "", ""}));
-  EXPECT_EQ(ColumnTexts(work, "RozdilProud"), (std::vector<std::string>{"3,25", "1,25", "3,25", "3,25", "3,25", "3,25"}));
-  EXPECT_EQ(ColumnTexts(work, "NahradUnikProud"), (std::vector<std::string>{"0,75", "0,75", "", "0,75", "0,75", "0,75"}));
+  EXPECT_EQ(ColumnTexts(work, "RozdilProud"),
+            (std::vector<std::string>{"3,25", "1,25", "3,25", "3,25", "3,25", "3,25"}));
+  EXPECT_EQ(ColumnTexts(work, "NahradUnikProud"),
+            (std::vector<std::string>{"0,75", "0,75", "", "0,75", "0,75", "0,75"}));
   EXPECT_EQ(ColumnTexts(work, "DotykProud"), (std::vector<std::string>(6, "")));
   work.first();
   work.next();
@@ -328,7 +346,10 @@ TEST_F(MeasurementTest, JoinedTextsReadMissingPartsAsEmptyText) {
   auto tables = MeasurementTables();
   int id = 0;
   for (const auto& c : cases)
-    tables.AddRow("Mereni", {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(1)}, {"RevTechnik_id", c.technician}, {"MerPristroj_id", c.instrument}});
+    tables.AddRow("Mereni", {{"Id", Cell::Int(++id)},
+                             {"Spotrebic_id", Cell::Int(1)},
+                             {"RevTechnik_id", c.technician},
+                             {"MerPristroj_id", c.instrument}});
   connect(tables);
   work.setQuery(QueryKind::Measurements, "1");
   work.open();
@@ -356,13 +377,21 @@ TEST_F(MeasurementTest, KalListIsTakenFromWhicheverTableHasIt) {
     auto tables = SourceTables::Standard();
     tables.RemoveColumn("MerPristroj", "KalList");
     tables.SetColumn(c.table, "KalList", ColType::Text);
-    tables.AddRow("RevTechnik", std::string(c.table) == "RevTechnik" ? NamedRow{{"Id", Cell::Int(1)}, {"KalList", Cell::Text("KT")}}
-                                                                     : NamedRow{{"Id", Cell::Int(1)}});
+    tables.AddRow("RevTechnik", std::string(c.table) == "RevTechnik"
+                                    ? NamedRow{{"Id", Cell::Int(1)}, {"KalList", Cell::Text("KT")}}
+                                    : NamedRow{{"Id", Cell::Int(1)}});
     tables.AddRow("MerPristroj", std::string(c.table) == "MerPristroj"
-                                     ? NamedRow{{"Id", Cell::Int(1)}, {"TypPristroje", Cell::Text("Ohmira")}, {"SerioveCislo", Cell::Text("A-1")}, {"KalList", Cell::Text("KP")}}
-                                     : NamedRow{{"Id", Cell::Int(1)}, {"TypPristroje", Cell::Text("Ohmira")}, {"SerioveCislo", Cell::Text("A-1")}});
+                                     ? NamedRow{{"Id", Cell::Int(1)},
+                                                {"TypPristroje", Cell::Text("Ohmira")},
+                                                {"SerioveCislo", Cell::Text("A-1")},
+                                                {"KalList", Cell::Text("KP")}}
+                                     : NamedRow{{"Id", Cell::Int(1)},
+                                                {"TypPristroje", Cell::Text("Ohmira")},
+                                                {"SerioveCislo", Cell::Text("A-1")}});
     for (int instrument = 1; instrument >= 0; --instrument) {
-      NamedRow row = {{"Spotrebic_id", Cell::Int(1)}, {"RevTechnik_id", Cell::Int(1)}, {"MerPristroj_id", instrument ? Cell::Int(1) : Cell::Null()}};
+      NamedRow row = {{"Spotrebic_id", Cell::Int(1)},
+                      {"RevTechnik_id", Cell::Int(1)},
+                      {"MerPristroj_id", instrument ? Cell::Int(1) : Cell::Null()}};
       if (std::string(c.table) == "Mereni") row["KalList"] = Cell::Text("KM");
       tables.AddRow("Mereni", row);
     }
@@ -379,9 +408,15 @@ TEST_F(MeasurementTest, KalListMustBeInExactlyOneTable) {
     std::vector<std::string> tablesWithKalList;
     std::string message;
   } cases[] = {
-      {{}, "The Microsoft Jet database engine cannot find the field 'KalList' in any of the tables 'Mereni', 'RevTechnik' and 'MerPristroj'."},
-      {{"Mereni", "MerPristroj"}, "The specified field 'KalList' could refer to more than one table listed in the FROM clause of your SQL statement."},
-      {{"RevTechnik", "MerPristroj"}, "The specified field 'KalList' could refer to more than one table listed in the FROM clause of your SQL statement."},
+      {{},
+       "The Microsoft Jet database engine cannot find the field 'KalList' in any of the tables 'Mereni', 'RevTechnik' "
+       "and 'MerPristroj'."},
+      {{"Mereni", "MerPristroj"},
+       "The specified field 'KalList' could refer to more than one table listed in the FROM clause of your SQL "
+       "statement."},
+      {{"RevTechnik", "MerPristroj"},
+       "The specified field 'KalList' could refer to more than one table listed in the FROM clause of your SQL "
+       "statement."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -395,9 +430,11 @@ TEST_F(MeasurementTest, KalListMustBeInExactlyOneTable) {
 
 TEST_F(MeasurementTest, AscendingDateWithNullsFirstAndStoredOrderForTies) {
   auto tables = MeasurementTables();
-  const Cell dates[] = {Cell::Date(45000), Cell::Null(), Cell::Date(44000), Cell::Null(), Cell::Date(44000), Cell::Date(43000.5), Cell::Date(-5)};
+  const Cell dates[] = {Cell::Date(45000), Cell::Null(),        Cell::Date(44000), Cell::Null(),
+                        Cell::Date(44000), Cell::Date(43000.5), Cell::Date(-5)};
   int id = 0;
-  for (const Cell& date : dates) tables.AddRow("Mereni", {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(3)}, {"DatumRevize", date}});
+  for (const Cell& date : dates)
+    tables.AddRow("Mereni", {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(3)}, {"DatumRevize", date}});
   connect(tables);
   work.setQuery(QueryKind::Measurements, "3");
   work.open();
@@ -505,7 +542,8 @@ TEST_F(MeasurementTest, MissingTablesAndColumnsAreNamed) {
 // The index is built on the first measurement query; a changed file must drop it.
 TEST_F(MeasurementTest, ResultsFollowTheFileWhenItChanges) {
   auto before = MeasurementTables();
-  before.AddRow("Mereni", {{"Id", Cell::Int(1)}, {"Spotrebic_id", Cell::Int(5)}, {"PznKProhlidce", Cell::Text("staré")}});
+  before.AddRow("Mereni",
+                {{"Id", Cell::Int(1)}, {"Spotrebic_id", Cell::Int(5)}, {"PznKProhlidce", Cell::Text("staré")}});
   connect(before);
   work.setQuery(QueryKind::Measurements, "5");
   work.open();
@@ -514,7 +552,8 @@ TEST_F(MeasurementTest, ResultsFollowTheFileWhenItChanges) {
 
   auto after = MeasurementTables();
   after.AddRow("Mereni", {{"Id", Cell::Int(1)}, {"Spotrebic_id", Cell::Int(5)}, {"PznKProhlidce", Cell::Text("nové")}});
-  after.AddRow("Mereni", {{"Id", Cell::Int(2)}, {"Spotrebic_id", Cell::Int(5)}, {"PznKProhlidce", Cell::Text("další")}});
+  after.AddRow("Mereni",
+               {{"Id", Cell::Int(2)}, {"Spotrebic_id", Cell::Int(5)}, {"PznKProhlidce", Cell::Text("další")}});
   after.AddRow("RevTechnik", {{"Id", Cell::Int(3)}, {"Osoba", Cell::Text("Nový technik")}});
   after.AddRow("Mereni", {{"Id", Cell::Int(3)}, {"Spotrebic_id", Cell::Int(6)}, {"RevTechnik_id", Cell::Int(3)}});
   after.write(path);

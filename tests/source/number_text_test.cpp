@@ -2,8 +2,8 @@
 // and Decimal; the process-wide separator, no grouping.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -86,15 +86,16 @@ TEST(NumberText, DoubleAgreesWithPrintfOverTheWholeRange) {
   // Sums of such values, whose shortest text often has 16 or 17 digits.
   for (int i = 0; i < 200000; ++i) {
     const double scale = std::pow(10.0, static_cast<double>(random() % 12) - 6);
-    const double value = static_cast<double>(random() % 100000) * scale + static_cast<double>(random() % 100000) * scale;
+    const double value =
+        static_cast<double>(random() % 100000) * scale + static_cast<double>(random() % 100000) * scale;
     if (value == 0) continue;
     ASSERT_EQ(formatDouble(value), ViaPrintf(value)) << value;
   }
   // Exactly halfway at the 15th digit (ties to even), just beside it, and carries through nines.
-  for (double value : {0.5, 1.25, 2.675, 1e-5, 9.9999999999999995e14, 123456.789, 0.1 + 0.2, 1e15, 1e-4,
-                       100000000000000.5, 100000000000001.5, 999999999999999.5, 99999999999999.95,
-                       std::nextafter(100000000000000.5, 0.0), std::nextafter(100000000000000.5, 1e300),
-                       0.99999999999999989, 9.9999999999999999e22}) {
+  for (double value :
+       {0.5, 1.25, 2.675, 1e-5, 9.9999999999999995e14, 123456.789, 0.1 + 0.2, 1e15, 1e-4, 100000000000000.5,
+        100000000000001.5, 999999999999999.5, 99999999999999.95, std::nextafter(100000000000000.5, 0.0),
+        std::nextafter(100000000000000.5, 1e300), 0.99999999999999989, 9.9999999999999999e22}) {
     EXPECT_EQ(formatDouble(value), ViaPrintf(value)) << value;
     EXPECT_EQ(formatDouble(-value), ViaPrintf(-value)) << value;
   }
@@ -107,15 +108,9 @@ struct SingleCase {
 
 TEST(NumberText, SingleIsTheShortestTextThatReadsBack) {
   const SingleCase cases[] = {
-      {0.1f, "0,1"},
-      {0.3f, "0,3"},
-      {1.1f, "1,1"},
-      {-0.5f, "-0,5"},
-      {123456.7f, "123456,7"},
-      {16777216.0f, "16777216"},
-      {1e10f, "10000000000"},
-      {1e-7f, "1E-7"},
-      {3.4028235e38f, "3,4028235E38"},
+      {0.1f, "0,1"},          {0.3f, "0,3"},           {1.1f, "1,1"},
+      {-0.5f, "-0,5"},        {123456.7f, "123456,7"}, {16777216.0f, "16777216"},
+      {1e10f, "10000000000"}, {1e-7f, "1E-7"},         {3.4028235e38f, "3,4028235E38"},
       {0.1f + 0.2f, "0,3"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatSingle(c.value), c.text) << c.text;

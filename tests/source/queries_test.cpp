@@ -107,14 +107,16 @@ TEST_F(QueryTest, EmptyCustomerTableGivesNoRowsButItsColumns) {
 class ApplianceQueryTest : public SourceTest {
  protected:
   void SetUp() override {
-    tables.AddRow("Spotrebic", {{"Id", Cell::Int(10)}, {"Zakaznik_id", Cell::Int(1)}, {"Nazev", Cell::Text("Vrtačka")}});
+    tables.AddRow("Spotrebic",
+                  {{"Id", Cell::Int(10)}, {"Zakaznik_id", Cell::Int(1)}, {"Nazev", Cell::Text("Vrtačka")}});
     tables.AddRow("Spotrebic", {{"Id", Cell::Int(11)}, {"Zakaznik_id", Cell::Int(2)}, {"Nazev", Cell::Text("Cizí")}});
     tables.AddRow("Spotrebic", {{"Id", Cell::Int(12)},
                                 {"Zakaznik_id", Cell::Int(1)},
                                 {"Nazev", Cell::Text("Vyřazená")},
                                 {"DatumVyrazeni", Cell::Date(44000)}});
     tables.AddRow("Spotrebic", {{"Id", Cell::Int(13)}, {"Zakaznik_id", Cell::Int(1)}, {"Nazev", Cell::Text("Pila")}});
-    tables.AddRow("Spotrebic", {{"Id", Cell::Int(14)}, {"Zakaznik_id", Cell::Int(-5)}, {"Nazev", Cell::Text("Záporný")}});
+    tables.AddRow("Spotrebic",
+                  {{"Id", Cell::Int(14)}, {"Zakaznik_id", Cell::Int(-5)}, {"Nazev", Cell::Text("Záporný")}});
     tables.AddRow("Spotrebic", {{"Id", Cell::Int(15)}, {"Nazev", Cell::Text("Bez zákazníka")}});
   }
   SourceTables tables = SourceTables::Standard();
@@ -209,7 +211,8 @@ TEST_F(QueryTest, CustomerRowOrEmptyTextsWhenNoRowHasTheId) {
 
   EXPECT_EQ(OpenError(work, QueryKind::CustomerRow, "3"), "");
   EXPECT_TRUE(work.atEnd());
-  for (const char* column : {"Firma", "Ulice", "Mesto", "PSC", "IC", "Osoba", "Tel", "Email", "Poznamka1", "Poznamka2"}) {
+  for (const char* column :
+       {"Firma", "Ulice", "Mesto", "PSC", "IC", "Osoba", "Tel", "Email", "Poznamka1", "Poznamka2"}) {
     EXPECT_TRUE(work.field(column).isNull()) << column;
     EXPECT_EQ(work.field(column).asText(), "") << column;
   }
@@ -220,9 +223,10 @@ TEST_F(QueryTest, AnIdThatIsNoIntegerFailsBeforeAnythingIsRead) {
   connect(SourceTables::Standard());
   // Nothing may be read: with the file gone, reading would fail differently.
   std::remove(path.c_str());
-  for (const std::string bad : {"", "abc", "12a", " 12", "12 ", "1.5", "1,5", "-", "+3", "0x10",
-                                "99999999999999999999"}) {
-    for (QueryKind query : {QueryKind::Appliances, QueryKind::ActiveAppliances, QueryKind::CustomerRow, QueryKind::Measurements}) {
+  for (const std::string bad :
+       {"", "abc", "12a", " 12", "12 ", "1.5", "1,5", "-", "+3", "0x10", "99999999999999999999"}) {
+    for (QueryKind query :
+         {QueryKind::Appliances, QueryKind::ActiveAppliances, QueryKind::CustomerRow, QueryKind::Measurements}) {
       EXPECT_EQ(OpenError(work, query, bad), "'" + bad + "' is not a valid integer value") << bad;
     }
   }
@@ -275,7 +279,8 @@ TEST_F(QueryTest, ColumnsAreFoundWithLetterCaseIgnored) {
     EXPECT_EQ(work.field(spelling).asText(), "p") << spelling;
   EXPECT_EQ(work.field("KÓD@").asText(), "k");
   // Only letters pair up: "@" and "`" differ by the same bit as "A" and "a".
-  for (const char* other : {"Kód`", "Kod@", "Nazev ", "Naze", "Poznámka", ""}) EXPECT_FALSE(work.hasField(other)) << other;
+  for (const char* other : {"Kód`", "Kod@", "Nazev ", "Naze", "Poznámka", ""})
+    EXPECT_FALSE(work.hasField(other)) << other;
 }
 
 TEST_F(QueryTest, ColumnsTheResultLacksNameTheDataSet) {
@@ -309,8 +314,9 @@ TEST_F(QueryTest, AFormTheColumnDoesNotOfferIsRefusedEvenForNull) {
   const struct {
     const char* column;
     const char* type;
-  } cases[] = {{"Prohlidka", "Boolean"}, {"Nazev", "Integer"}, {"Poznamka", "Integer"}, {"DatumVyrazeni", "Integer"},
-               {"Nazev", "DateTime"},    {"JmenProud", "DateTime"}, {"Nazev", "Boolean"}, {"JmenProud", "Boolean"}};
+  } cases[] = {{"Prohlidka", "Boolean"},     {"Nazev", "Integer"},    {"Poznamka", "Integer"},
+               {"DatumVyrazeni", "Integer"}, {"Nazev", "DateTime"},   {"JmenProud", "DateTime"},
+               {"Nazev", "Boolean"},         {"JmenProud", "Boolean"}};
   work.setQuery(QueryKind::Appliances, "1");
   work.open();
   for (int row = 0; row < 2; ++row) {
@@ -318,9 +324,12 @@ TEST_F(QueryTest, AFormTheColumnDoesNotOfferIsRefusedEvenForNull) {
       const SourceField& field = work.field(c.column);
       const std::string type = c.type;
       try {
-        if (type == "Boolean") field.asBool();
-        else if (type == "Integer") field.asInt();
-        else field.asDayNumber();
+        if (type == "Boolean")
+          field.asBool();
+        else if (type == "Integer")
+          field.asInt();
+        else
+          field.asDayNumber();
         ADD_FAILURE() << c.column << " as " << c.type;
       } catch (const SourceError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot access field '" + std::string(c.column) + "' as type " + type);
@@ -333,10 +342,16 @@ TEST_F(QueryTest, AFormTheColumnDoesNotOfferIsRefusedEvenForNull) {
 // One row per case: the customer table gets a column of each type; each row fills one.
 TEST_F(QueryTest, ValueFormsOfEveryColumnType) {
   auto tables = SourceTables::Standard();
-  for (const auto& [name, type] : std::vector<std::pair<std::string, ColType>>{
-           {"Ano", ColType::Boolean}, {"Bajt", ColType::Byte}, {"Cele", ColType::Integer}, {"Dlouhe", ColType::Long},
-           {"Mena", ColType::Currency}, {"Jednoducha", ColType::Single}, {"Dvojita", ColType::Double},
-           {"Datum", ColType::DateTime}, {"Text", ColType::Text}, {"Memo", ColType::Memo}})
+  for (const auto& [name, type] : std::vector<std::pair<std::string, ColType>>{{"Ano", ColType::Boolean},
+                                                                               {"Bajt", ColType::Byte},
+                                                                               {"Cele", ColType::Integer},
+                                                                               {"Dlouhe", ColType::Long},
+                                                                               {"Mena", ColType::Currency},
+                                                                               {"Jednoducha", ColType::Single},
+                                                                               {"Dvojita", ColType::Double},
+                                                                               {"Datum", ColType::DateTime},
+                                                                               {"Text", ColType::Text},
+                                                                               {"Memo", ColType::Memo}})
     tables.SetColumn("Zakaznik", name, type);
   const std::string longMemo(20000, 'x');
   const struct {
@@ -389,8 +404,10 @@ TEST_F(QueryTest, ValueFormsOfEveryColumnType) {
     } else if (name == "Datum") {
       EXPECT_EQ(field.asDayNumber(), c.cell.kind == Cell::Kind::Null ? 0 : c.cell.d);
     } else if (name != "Text" && name != "Memo") {
-      if (c.integer) EXPECT_EQ(field.asInt(), *c.integer);
-      else EXPECT_THROW(field.asInt(), SourceError);
+      if (c.integer)
+        EXPECT_EQ(field.asInt(), *c.integer);
+      else
+        EXPECT_THROW(field.asInt(), SourceError);
     }
     work.next();
   }
@@ -426,7 +443,8 @@ TEST_F(QueryTest, LongNotesReadWholeWhenAskedFor) {
   for (int i = 0; i < 6; ++i) {
     std::string note;
     if (i % 3 == 0) {
-      while (note.size() < 5000u * static_cast<unsigned>(i + 1)) note += "Přívod poškozen, vyměněn. " + std::to_string(i) + " ";
+      while (note.size() < 5000u * static_cast<unsigned>(i + 1))
+        note += "Přívod poškozen, vyměněn. " + std::to_string(i) + " ";
     } else if (i % 3 == 1) {
       note = "krátká " + std::to_string(i);
     }

@@ -15,21 +15,73 @@
 namespace dravelo::testsupport {
 
 Cell Cell::Null() { return {}; }
-Cell Cell::Bool(bool v) { Cell c; c.kind = Kind::Bool; c.b = v; return c; }
-Cell Cell::Int(std::int64_t v) { Cell c; c.kind = Kind::Int; c.i = v; return c; }
-Cell Cell::Currency(std::int64_t scaled10000) { Cell c; c.kind = Kind::Currency; c.i = scaled10000; return c; }
-Cell Cell::Single(float v) { Cell c; c.kind = Kind::Single; c.f = v; return c; }
-Cell Cell::Double(double v) { Cell c; c.kind = Kind::Double; c.d = v; return c; }
-Cell Cell::Date(double dayNumber) { Cell c; c.kind = Kind::Date; c.d = dayNumber; return c; }
-Cell Cell::Text(std::string utf8) { Cell c; c.kind = Kind::Text; c.s = std::move(utf8); return c; }
-Cell Cell::Decimal(std::int64_t mantissa, int scale) { Cell c; c.kind = Kind::Decimal; c.i = mantissa; c.scale = scale; return c; }
+Cell Cell::Bool(bool v) {
+  Cell c;
+  c.kind = Kind::Bool;
+  c.b = v;
+  return c;
+}
+Cell Cell::Int(std::int64_t v) {
+  Cell c;
+  c.kind = Kind::Int;
+  c.i = v;
+  return c;
+}
+Cell Cell::Currency(std::int64_t scaled10000) {
+  Cell c;
+  c.kind = Kind::Currency;
+  c.i = scaled10000;
+  return c;
+}
+Cell Cell::Single(float v) {
+  Cell c;
+  c.kind = Kind::Single;
+  c.f = v;
+  return c;
+}
+Cell Cell::Double(double v) {
+  Cell c;
+  c.kind = Kind::Double;
+  c.d = v;
+  return c;
+}
+Cell Cell::Date(double dayNumber) {
+  Cell c;
+  c.kind = Kind::Date;
+  c.d = dayNumber;
+  return c;
+}
+Cell Cell::Text(std::string utf8) {
+  Cell c;
+  c.kind = Kind::Text;
+  c.s = std::move(utf8);
+  return c;
+}
+Cell Cell::Decimal(std::int64_t mantissa, int scale) {
+  Cell c;
+  c.kind = Kind::Decimal;
+  c.i = mantissa;
+  c.scale = scale;
+  return c;
+}
 
 namespace {
 
 // Column type codes as stored in table definitions.
 enum TypeCode : std::uint8_t {
-  kBool = 0x01, kByte = 0x02, kInt = 0x03, kLong = 0x04, kMoney = 0x05, kFloat = 0x06,
-  kDouble = 0x07, kDate = 0x08, kText = 0x0A, kOle = 0x0B, kMemo = 0x0C, kNumeric = 0x10, kComplex = 0x12
+  kBool = 0x01,
+  kByte = 0x02,
+  kInt = 0x03,
+  kLong = 0x04,
+  kMoney = 0x05,
+  kFloat = 0x06,
+  kDouble = 0x07,
+  kDate = 0x08,
+  kText = 0x0A,
+  kOle = 0x0B,
+  kMemo = 0x0C,
+  kNumeric = 0x10,
+  kComplex = 0x12
 };
 
 constexpr std::uint32_t kMaxRowsPerPage = 255;  // row numbers in page pointers are one byte
@@ -38,10 +90,10 @@ constexpr std::uint32_t kMaxMemoBytes = 0xFFFFFF;
 struct Layout {
   bool jet4;
   std::uint32_t pageSize;
-  std::uint32_t dataHeader;    // bytes before the row offset table
-  std::uint32_t rowCountPos;   // offset of the row count in a data page
-  std::uint32_t mapBytes;      // bitmap bytes of an inline usage map
-  std::uint32_t inlineMemoMax; // longest memo (bytes) kept inside the row
+  std::uint32_t dataHeader;     // bytes before the row offset table
+  std::uint32_t rowCountPos;    // offset of the row count in a data page
+  std::uint32_t mapBytes;       // bitmap bytes of an inline usage map
+  std::uint32_t inlineMemoMax;  // longest memo (bytes) kept inside the row
 };
 
 Layout LayoutFor(JetFormat f) {
@@ -51,12 +103,27 @@ Layout LayoutFor(JetFormat f) {
   return {false, 2048, 10, 8, 128, 200};
 }
 
-void Put16(std::uint8_t* p, std::uint32_t v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; }
-void Put32(std::uint8_t* p, std::uint32_t v) { for (int k = 0; k < 4; ++k) p[k] = (v >> (8 * k)) & 0xFF; }
-void Put64(std::uint8_t* p, std::uint64_t v) { for (int k = 0; k < 8; ++k) p[k] = (v >> (8 * k)) & 0xFF; }
+void Put16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = v & 0xFF;
+  p[1] = (v >> 8) & 0xFF;
+}
+void Put32(std::uint8_t* p, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) p[k] = (v >> (8 * k)) & 0xFF;
+}
+void Put64(std::uint8_t* p, std::uint64_t v) {
+  for (int k = 0; k < 8; ++k) p[k] = (v >> (8 * k)) & 0xFF;
+}
 std::uint32_t Get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-void PutDouble(std::uint8_t* p, double d) { std::uint64_t v; std::memcpy(&v, &d, 8); Put64(p, v); }
-void PutFloat(std::uint8_t* p, float f) { std::uint32_t v; std::memcpy(&v, &f, 4); Put32(p, v); }
+void PutDouble(std::uint8_t* p, double d) {
+  std::uint64_t v;
+  std::memcpy(&v, &d, 8);
+  Put64(p, v);
+}
+void PutFloat(std::uint8_t* p, float f) {
+  std::uint32_t v;
+  std::memcpy(&v, &f, 4);
+  Put32(p, v);
+}
 
 [[noreturn]] void fail(const std::string& msg) { throw std::runtime_error("AccessWriter: " + msg); }
 
@@ -68,11 +135,20 @@ std::u32string DecodeUtf8(const std::string& s) {
     unsigned char c = s[i];
     char32_t cp;
     int n;
-    if (c < 0x80) { cp = c; n = 1; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 2; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
-    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; n = 4; }
-    else fail("invalid UTF-8 text");
+    if (c < 0x80) {
+      cp = c;
+      n = 1;
+    } else if ((c & 0xE0) == 0xC0) {
+      cp = c & 0x1F;
+      n = 2;
+    } else if ((c & 0xF0) == 0xE0) {
+      cp = c & 0x0F;
+      n = 3;
+    } else if ((c & 0xF8) == 0xF0) {
+      cp = c & 0x07;
+      n = 4;
+    } else
+      fail("invalid UTF-8 text");
     if (i + n > s.size()) fail("invalid UTF-8 text");
     for (int k = 1; k < n; ++k) {
       unsigned char cc = s[i + k];
@@ -103,7 +179,10 @@ std::u16string ToUtf16(const std::u32string& s) {
 }
 
 void AppendUtf16(std::vector<std::uint8_t>& out, const std::u16string& u) {
-  for (char16_t c : u) { out.push_back(c & 0xFF); out.push_back(c >> 8); }
+  for (char16_t c : u) {
+    out.push_back(c & 0xFF);
+    out.push_back(c >> 8);
+  }
 }
 
 // Jet 4 compressed Unicode: FF FE, then runs of one-byte characters
@@ -116,7 +195,10 @@ bool TryCompress(const std::u16string& u, std::vector<std::uint8_t>& out) {
   for (char16_t c : u) {
     if ((c & 0xFF) == 0) return false;
     bool one = (c >> 8) == 0;
-    if (one != compressed) { out.push_back(0); compressed = one; }
+    if (one != compressed) {
+      out.push_back(0);
+      compressed = one;
+    }
     out.push_back(c & 0xFF);
     if (!one) out.push_back(c >> 8);
   }
@@ -156,7 +238,8 @@ std::unordered_map<char32_t, std::uint8_t> CodePageTable(int codePage) {
     if (iconv(cd, &inP, &inLeft, &outP, &outLeft) != static_cast<std::size_t>(-1) &&
         iconv(cd, nullptr, nullptr, &outP, &outLeft) != static_cast<std::size_t>(-1) && outLeft == 4) {
       char32_t cp = static_cast<std::uint8_t>(outBuf[0]) | (static_cast<std::uint8_t>(outBuf[1]) << 8) |
-                    (static_cast<std::uint8_t>(outBuf[2]) << 16) | (static_cast<char32_t>(static_cast<std::uint8_t>(outBuf[3])) << 24);
+                    (static_cast<std::uint8_t>(outBuf[2]) << 16) |
+                    (static_cast<char32_t>(static_cast<std::uint8_t>(outBuf[3])) << 24);
       table.emplace(cp, static_cast<std::uint8_t>(b));
     }
   }
@@ -176,7 +259,7 @@ struct Column {
   std::uint16_t tdefLen = 0;      // length recorded in the definition
   int maxChars = 0;               // Text
   bool calculated = false;
-  std::uint8_t declared = 0;      // type byte in the definition
+  std::uint8_t declared = 0;  // type byte in the definition
 };
 
 struct Table {
@@ -212,7 +295,8 @@ struct PageStore {
 
 std::string Fold(const std::string& s) {
   std::string r = s;
-  for (char& c : r) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return r;
 }
 
@@ -227,15 +311,15 @@ struct AccessWriter::Impl {
   std::unordered_map<std::string, std::size_t> byName;
   struct CatalogRow {
     std::string name;
-    std::uint32_t id;      // the definition page of a table
-    int type = 1;          // 1: table, 6: linked Access table
+    std::uint32_t id;  // the definition page of a table
+    int type = 1;      // 1: table, 6: linked Access table
     std::uint32_t flags = 0;
     std::string database;  // links: the linked file
     std::string foreignName;
   };
-  std::vector<CatalogRow> catalog;  // user rows of MSysObjects
-  mutable std::vector<std::uint8_t> row;   // scratch
-  mutable std::vector<std::uint8_t> text;  // scratch
+  std::vector<CatalogRow> catalog;                         // user rows of MSysObjects
+  mutable std::vector<std::uint8_t> row;                   // scratch
+  mutable std::vector<std::uint8_t> text;                  // scratch
   mutable std::vector<std::vector<std::uint8_t>> varData;  // scratch, one per variable column
 
   explicit Impl(WriterOptions o) : opt(std::move(o)), lay(LayoutFor(opt.format)), store{lay.pageSize, 0, {}} {
@@ -305,8 +389,10 @@ struct AccessWriter::Impl {
     p[0] = 0x01;
     p[1] = 0x01;
     Put16(p + 2, lay.pageSize - lay.dataHeader);
-    if (lval) std::memcpy(p + 4, "LVAL", 4);
-    else Put32(p + 4, owner);
+    if (lval)
+      std::memcpy(p + 4, "LVAL", 4);
+    else
+      Put32(p + 4, owner);
     return n;
   }
 
@@ -382,36 +468,74 @@ struct AccessWriter::Impl {
       std::uint8_t type = k < extraTypes.size() && extraTypes[k] ? extraTypes[k] : 0;
       if (!type) {
         switch (d.type) {
-          case ColType::Boolean: type = kBool; break;
-          case ColType::Byte: type = kByte; break;
-          case ColType::Integer: type = kInt; break;
-          case ColType::Long: type = kLong; break;
-          case ColType::Currency: type = kMoney; break;
-          case ColType::Single: type = kFloat; break;
-          case ColType::Double: type = kDouble; break;
-          case ColType::DateTime: type = kDate; break;
-          case ColType::Text: type = kText; break;
-          case ColType::Memo: type = kMemo; break;
-          case ColType::Attachment: type = kComplex; break;
-          case ColType::Decimal: type = kNumeric; break;
+          case ColType::Boolean:
+            type = kBool;
+            break;
+          case ColType::Byte:
+            type = kByte;
+            break;
+          case ColType::Integer:
+            type = kInt;
+            break;
+          case ColType::Long:
+            type = kLong;
+            break;
+          case ColType::Currency:
+            type = kMoney;
+            break;
+          case ColType::Single:
+            type = kFloat;
+            break;
+          case ColType::Double:
+            type = kDouble;
+            break;
+          case ColType::DateTime:
+            type = kDate;
+            break;
+          case ColType::Text:
+            type = kText;
+            break;
+          case ColType::Memo:
+            type = kMemo;
+            break;
+          case ColType::Attachment:
+            type = kComplex;
+            break;
+          case ColType::Decimal:
+            type = kNumeric;
+            break;
         }
       }
       c.type = type;
       c.declared = type;
       if (d.calculated) {
-        if (opt.format == JetFormat::Jet3 || opt.format == JetFormat::Jet4) fail("table " + name + ": calculated column " + d.name + " needs an .accdb format");
+        if (opt.format == JetFormat::Jet3 || opt.format == JetFormat::Jet4)
+          fail("table " + name + ": calculated column " + d.name + " needs an .accdb format");
         if (type == kComplex) fail("table " + name + ": " + d.name + " cannot be calculated");
         c.calculated = true;
         c.fixed = false;
         switch (type) {
-          case kByte: c.fixedLen = 1; break;
-          case kInt: c.fixedLen = 2; break;
-          case kLong: case kFloat: c.fixedLen = 4; break;
-          case kMoney: case kDouble: case kDate: c.fixedLen = 8; break;
-          default: break;
+          case kByte:
+            c.fixedLen = 1;
+            break;
+          case kInt:
+            c.fixedLen = 2;
+            break;
+          case kLong:
+          case kFloat:
+            c.fixedLen = 4;
+            break;
+          case kMoney:
+          case kDouble:
+          case kDate:
+            c.fixedLen = 8;
+            break;
+          default:
+            break;
         }
         c.maxChars = d.textLength;
-        if (d.textLength < 1 || d.textLength > 255) fail("table " + name + ": text length of " + d.name + " must be 1..255");
+        if (d.textLength < 1 || d.textLength > 255)
+          fail("table " + name + ": text length of " + d.name + " must be 1..255");
         // Access declares every result of a fixed size as 39 bytes long, a Long Text one as a
         // text of no length.
         c.tdefLen = type == kText ? static_cast<std::uint16_t>(2 * d.textLength) : type == kMemo ? 0 : 39;
@@ -421,8 +545,10 @@ struct AccessWriter::Impl {
           other.calculated = false;
           other.declaredAs.reset();
           other.type = *d.declaredAs;
-          if (other.type == ColType::Decimal) c.declared = kNumeric;
-          else c.declared = MakeTable("x", {other}, false).cols[0].type;
+          if (other.type == ColType::Decimal)
+            c.declared = kNumeric;
+          else
+            c.declared = MakeTable("x", {other}, false).cols[0].type;
         }
         c.varIndex = t.numVar++;
         t.cols.push_back(std::move(c));
@@ -430,18 +556,42 @@ struct AccessWriter::Impl {
       }
       if (type == kNumeric) fail("table " + name + ": Decimal only as a calculated result");
       switch (type) {
-        case kBool: c.fixed = true; c.fixedLen = 0; c.tdefLen = 1; break;
-        case kByte: c.fixed = true; c.fixedLen = 1; break;
-        case kInt: c.fixed = true; c.fixedLen = 2; break;
-        case kLong: case kFloat: case kComplex: c.fixed = true; c.fixedLen = 4; break;
-        case kMoney: case kDouble: case kDate: c.fixed = true; c.fixedLen = 8; break;
+        case kBool:
+          c.fixed = true;
+          c.fixedLen = 0;
+          c.tdefLen = 1;
+          break;
+        case kByte:
+          c.fixed = true;
+          c.fixedLen = 1;
+          break;
+        case kInt:
+          c.fixed = true;
+          c.fixedLen = 2;
+          break;
+        case kLong:
+        case kFloat:
+        case kComplex:
+          c.fixed = true;
+          c.fixedLen = 4;
+          break;
+        case kMoney:
+        case kDouble:
+        case kDate:
+          c.fixed = true;
+          c.fixedLen = 8;
+          break;
         case kText:
-          if (d.textLength < 1 || d.textLength > 255) fail("table " + name + ": text length of " + d.name + " must be 1..255");
+          if (d.textLength < 1 || d.textLength > 255)
+            fail("table " + name + ": text length of " + d.name + " must be 1..255");
           c.fixed = false;
           c.maxChars = d.textLength;
           c.tdefLen = static_cast<std::uint16_t>(lay.jet4 ? 2 * d.textLength : d.textLength);
           break;
-        default: c.fixed = false; c.tdefLen = 0; break;  // memo, OLE
+        default:
+          c.fixed = false;
+          c.tdefLen = 0;
+          break;  // memo, OLE
       }
       if (c.fixed) {
         c.fixedOffset = c.fixedLen ? t.fixedSize : 0;
@@ -477,7 +627,10 @@ struct AccessWriter::Impl {
     b.assign(colStart + t.cols.size() * colSize, 0);
     b[0] = 0x02;
     b[1] = 0x01;
-    if (!j4) { b[2] = 'V'; b[3] = 'C'; }
+    if (!j4) {
+      b[2] = 'V';
+      b[3] = 'C';
+    }
     std::uint16_t ncols = static_cast<std::uint16_t>(t.cols.size());
     if (j4) {
       Put32(&b[0x10], t.rowCount);
@@ -527,8 +680,10 @@ struct AccessWriter::Impl {
     }
     for (const Column& c : t.cols) {
       std::vector<std::uint8_t> n = EncodeName(c.name);
-      if (j4) { b.push_back(n.size() & 0xFF); b.push_back(n.size() >> 8); }
-      else {
+      if (j4) {
+        b.push_back(n.size() & 0xFF);
+        b.push_back(n.size() >> 8);
+      } else {
         if (n.size() > 255) fail("column name too long: " + c.name);
         b.push_back(static_cast<std::uint8_t>(n.size()));
       }
@@ -631,29 +786,45 @@ struct AccessWriter::Impl {
         return v.i;
       };
       switch (c.type) {
-        case kByte: f[0] = static_cast<std::uint8_t>(asInt(0, 255)); break;
-        case kInt: Put16(f, static_cast<std::uint16_t>(asInt(-32768, 32767))); break;
-        case kLong: case kComplex: Put32(f, static_cast<std::uint32_t>(asInt(INT32_MIN, INT32_MAX))); break;
+        case kByte:
+          f[0] = static_cast<std::uint8_t>(asInt(0, 255));
+          break;
+        case kInt:
+          Put16(f, static_cast<std::uint16_t>(asInt(-32768, 32767)));
+          break;
+        case kLong:
+        case kComplex:
+          Put32(f, static_cast<std::uint32_t>(asInt(INT32_MIN, INT32_MAX)));
+          break;
         case kMoney: {
           std::int64_t x = 0;
-          if (v.kind == K::Currency) x = v.i;
+          if (v.kind == K::Currency)
+            x = v.i;
           else if (v.kind == K::Int) {
             if (v.i > INT64_MAX / 10000 || v.i < INT64_MIN / 10000) bad("value out of range");
             x = v.i * 10000;
-          } else bad("needs a Currency value");
+          } else
+            bad("needs a Currency value");
           Put64(f, static_cast<std::uint64_t>(x));
           break;
         }
         case kFloat:
-          if (v.kind == K::Single) PutFloat(f, v.f);
-          else if (v.kind == K::Int) PutFloat(f, static_cast<float>(v.i));
-          else bad("needs a Single value");
+          if (v.kind == K::Single)
+            PutFloat(f, v.f);
+          else if (v.kind == K::Int)
+            PutFloat(f, static_cast<float>(v.i));
+          else
+            bad("needs a Single value");
           break;
         case kDouble:
-          if (v.kind == K::Double) PutDouble(f, v.d);
-          else if (v.kind == K::Single) PutDouble(f, v.f);
-          else if (v.kind == K::Int) PutDouble(f, static_cast<double>(v.i));
-          else bad("needs a Double value");
+          if (v.kind == K::Double)
+            PutDouble(f, v.d);
+          else if (v.kind == K::Single)
+            PutDouble(f, v.f);
+          else if (v.kind == K::Int)
+            PutDouble(f, static_cast<double>(v.i));
+          else
+            bad("needs a Double value");
           break;
         case kDate:
           if (v.kind != K::Date && v.kind != K::Double) bad("needs a Date value");
@@ -687,8 +858,11 @@ struct AccessWriter::Impl {
     }
 
     row.clear();
-    if (j4) { row.push_back(ncols & 0xFF); row.push_back(ncols >> 8); }
-    else row.push_back(static_cast<std::uint8_t>(ncols));
+    if (j4) {
+      row.push_back(ncols & 0xFF);
+      row.push_back(ncols >> 8);
+    } else
+      row.push_back(static_cast<std::uint8_t>(ncols));
     row.insert(row.end(), fixed.begin(), fixed.end());
     if (t.numVar == 0) {
       row.insert(row.end(), mask.begin(), mask.end());
@@ -702,7 +876,10 @@ struct AccessWriter::Impl {
     offsets[t.numVar] = static_cast<std::uint32_t>(row.size());
     if (j4) {
       // end of data, offsets last to first, their count, null mask
-      for (std::size_t k = t.numVar + 1; k-- > 0;) { row.push_back(offsets[k] & 0xFF); row.push_back(offsets[k] >> 8); }
+      for (std::size_t k = t.numVar + 1; k-- > 0;) {
+        row.push_back(offsets[k] & 0xFF);
+        row.push_back(offsets[k] >> 8);
+      }
       row.push_back(t.numVar & 0xFF);
       row.push_back(t.numVar >> 8);
     } else {
@@ -721,7 +898,10 @@ struct AccessWriter::Impl {
       for (std::size_t j = 1; j <= jumps; ++j) {
         std::uint8_t entry = 0xFF;  // a boundary inside the trailer only: filler
         for (std::size_t k = 0; k <= t.numVar; ++k)
-          if (offsets[k] >= 256 * j) { entry = static_cast<std::uint8_t>(k); break; }
+          if (offsets[k] >= 256 * j) {
+            entry = static_cast<std::uint8_t>(k);
+            break;
+          }
         jt.push_back(entry);
       }
       for (std::size_t j = jumps; j-- > 0;) row.push_back(jt[j]);
@@ -798,11 +978,21 @@ struct AccessWriter::Impl {
     std::vector<std::uint8_t> p(lay.pageSize, 0);
     p[1] = 0x01;
     switch (opt.format) {
-      case JetFormat::Jet3: p[0x14] = 0x00; break;
-      case JetFormat::Jet4: p[0x14] = 0x01; break;
-      case JetFormat::Ace12: p[0x14] = 0x02; break;
-      case JetFormat::Ace14: p[0x14] = 0x03; break;
-      case JetFormat::Ace17: p[0x14] = 0x06; break;
+      case JetFormat::Jet3:
+        p[0x14] = 0x00;
+        break;
+      case JetFormat::Jet4:
+        p[0x14] = 0x01;
+        break;
+      case JetFormat::Ace12:
+        p[0x14] = 0x02;
+        break;
+      case JetFormat::Ace14:
+        p[0x14] = 0x03;
+        break;
+      case JetFormat::Ace17:
+        p[0x14] = 0x06;
+        break;
     }
     std::memcpy(&p[4], p[0x14] >= 2 ? "Standard ACE DB" : "Standard Jet DB", 15);
     Put16(&p[0x3C], static_cast<std::uint32_t>(opt.codePage));
@@ -865,19 +1055,27 @@ struct AccessWriter::Impl {
   void Save(const std::string& path) const {
     // The catalog, then the usage maps, go after the pages written so far.
     PageStore extra{lay.pageSize, store.end(), {}};
-    static const std::vector<std::uint8_t> kCatTypes = {kLong, kLong, kText, kInt, kDate, kDate, kLong, kOle, kMemo, kMemo, kText};
+    static const std::vector<std::uint8_t> kCatTypes = {kLong, kLong, kText, kInt,  kDate, kDate,
+                                                        kLong, kOle,  kMemo, kMemo, kText};
     std::vector<ColumnDef> catCols = {
-        {"Id", ColType::Long}, {"ParentId", ColType::Long}, {"Name", ColType::Text, 128},
-        {"Type", ColType::Integer}, {"DateCreate", ColType::DateTime}, {"DateUpdate", ColType::DateTime},
-        {"Flags", ColType::Long}, {"LvProp", ColType::Memo}, {"Connect", ColType::Memo},
+        {"Id", ColType::Long},       {"ParentId", ColType::Long},        {"Name", ColType::Text, 128},
+        {"Type", ColType::Integer},  {"DateCreate", ColType::DateTime},  {"DateUpdate", ColType::DateTime},
+        {"Flags", ColType::Long},    {"LvProp", ColType::Memo},          {"Connect", ColType::Memo},
         {"Database", ColType::Memo}, {"ForeignName", ColType::Text, 128}};
     Table cat = MakeTable("MSysObjects", catCols, true, kCatTypes);
     cat.tdefPage = 2;
     auto catRow = [&](const CatalogRow& c, std::int64_t flags) {
       auto textOrNull = [](const std::string& s) { return s.empty() ? Cell::Null() : Cell::Text(s); };
-      std::vector<Cell> r = {Cell::Int(c.id), Cell::Int(0x0F000000), Cell::Text(c.name), Cell::Int(c.type),
-                             Cell::Date(opt.creationDate), Cell::Date(opt.creationDate),
-                             Cell::Int(flags), Properties(c), Cell::Null(), textOrNull(c.database),
+      std::vector<Cell> r = {Cell::Int(c.id),
+                             Cell::Int(0x0F000000),
+                             Cell::Text(c.name),
+                             Cell::Int(c.type),
+                             Cell::Date(opt.creationDate),
+                             Cell::Date(opt.creationDate),
+                             Cell::Int(flags),
+                             Properties(c),
+                             Cell::Null(),
+                             textOrNull(c.database),
                              textOrNull(c.foreignName)};
       Insert(cat, extra, r);
     };
@@ -915,14 +1113,21 @@ struct AccessWriter::Impl {
       if (ok && std::fwrite(data, 1, n, fp) != n) ok = false;
     };
     for (std::uint32_t n = 0; n < store.end(); ++n) {
-      if (n == 0) put(header.data(), header.size());
-      else if (n == 1) put(emptyPage.data(), emptyPage.size());
-      else if (auto it = tdefs.find(n); it != tdefs.end()) put(it->second.data(), it->second.size());
-      else put(store.page(n), lay.pageSize);
+      if (n == 0)
+        put(header.data(), header.size());
+      else if (n == 1)
+        put(emptyPage.data(), emptyPage.size());
+      else if (auto it = tdefs.find(n); it != tdefs.end())
+        put(it->second.data(), it->second.size());
+      else
+        put(store.page(n), lay.pageSize);
     }
     put(extra.bytes.data(), extra.bytes.size());
     int err = ok ? 0 : errno;
-    if (std::fclose(fp) != 0 && ok) { ok = false; err = errno; }
+    if (std::fclose(fp) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
     if (!ok) {
       std::remove(path.c_str());
       fail("cannot write " + path + ": " + std::strerror(err));

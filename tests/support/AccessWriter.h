@@ -16,10 +16,9 @@
 // objects but links, AutoNumber, OLE, Binary, GUID and Decimal columns (Decimal only as a
 // calculated result), deleted or overflowed rows, and encryption.
 //
-// Limits: table and column names up to 64 characters; a table definition must fit one page (about 100 columns with short
-// names in Jet 4); Text columns hold 1 to 255 characters (UTF-16 code units in
-// Jet 4, bytes of the code page in Jet 3); a memo holds up to 16 MB of encoded
-// text; at most 255 rows per data page.
+// Limits: table and column names up to 64 characters; a table definition must fit one page (about 100 columns with
+// short names in Jet 4); Text columns hold 1 to 255 characters (UTF-16 code units in Jet 4, bytes of the code page in
+// Jet 3); a memo holds up to 16 MB of encoded text; at most 255 rows per data page.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +35,20 @@ enum class JetFormat { Jet3, Jet4, Ace12, Ace14, Ace17 };
 // Attachment: an .accdb attachment (or multi-valued) column. A row holds 4 bytes (an Int cell,
 // the value's id); the values themselves live in hidden tables that the writer does not write.
 // Decimal: only as a calculated column's result.
-enum class ColType { Boolean, Byte, Integer, Long, Currency, Single, Double, DateTime, Text, Memo, Attachment, Decimal };
+enum class ColType {
+  Boolean,
+  Byte,
+  Integer,
+  Long,
+  Currency,
+  Single,
+  Double,
+  DateTime,
+  Text,
+  Memo,
+  Attachment,
+  Decimal
+};
 
 struct ColumnDef {
   std::string name;
@@ -67,7 +79,7 @@ struct Cell {
   std::int64_t i = 0;  // Int; Currency: scaled by 10,000; Decimal: the value times 10^scale
   int scale = 0;       // Decimal
   float f = 0;
-  double d = 0;  // Double; Date: Access day number
+  double d = 0;   // Double; Date: Access day number
   std::string s;  // UTF-8
 
   static Cell Null();
@@ -146,8 +158,7 @@ struct TableData {
   std::vector<ColumnDef> columns;
   std::vector<std::vector<Cell>> rows;
 };
-void WriteAccessFile(const std::string& path, const std::vector<TableData>& tables,
-                     WriterOptions options = {});
+void WriteAccessFile(const std::string& path, const std::vector<TableData>& tables, WriterOptions options = {});
 
 // Sample database generator: writes ukazka.mdb (realistic Czech data, source schema).
 void WriteSampleDatabase(const std::string& path);

@@ -15,7 +15,10 @@ namespace {
 // Small fixed pseudo-random sequence, so that the data looks varied but never changes.
 struct Lcg {
   std::uint32_t s;
-  std::uint32_t next() { s = s * 1103515245u + 12345u; return (s >> 8) & 0xFFFFFF; }
+  std::uint32_t next() {
+    s = s * 1103515245u + 12345u;
+    return (s >> 8) & 0xFFFFFF;
+  }
   int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint32_t>(hi - lo + 1)); }
 };
 
@@ -28,8 +31,18 @@ void WriteSampleDatabase(const std::string& path) {
   AccessWriter w;
   for (const TableData& t : SourceSchema()) w.AddTable(t.name, t.columns);
 
-  struct Customer { const char* firma; const char* ulice; const char* mesto; const char* psc; const char* ic;
-                    const char* osoba; const char* tel; const char* email; const char* pozn1; const char* pozn2; };
+  struct Customer {
+    const char* firma;
+    const char* ulice;
+    const char* mesto;
+    const char* psc;
+    const char* ic;
+    const char* osoba;
+    const char* tel;
+    const char* email;
+    const char* pozn1;
+    const char* pozn2;
+  };
   const std::vector<Customer> customers = {
       {"Elektro Novák s.r.o.", "Husova 12", "Brno", "602 00", "25512345", "Ing. Petr Novák", "+420 543 210 987",
        "novak@elektro-novak.cz", "Revize každý rok v březnu", ""},
@@ -61,7 +74,11 @@ void WriteSampleDatabase(const std::string& path) {
   const char* budovy[] = {"Hlavní budova", "Dílna", "Sklad", "Administrativa"};
   const char* mistnosti[] = {"kancelář 101", "dílna 2", "kuchyňka", "sklad A", "sborovna", "recepce"};
   const char* skupiny[] = {"A", "B", "C", "D", "E"};
-  const char* pozn[] = {"", "", "", "Poškozená izolace přívodu opravena.", "Štítek nečitelný",
+  const char* pozn[] = {"",
+                        "",
+                        "",
+                        "Poškozená izolace přívodu opravena.",
+                        "Štítek nečitelný",
                         "Zapůjčeno na stavbu \"Lesní\"; vráceno.\r\nDruhý řádek poznámky."};
 
   Lcg rnd{20260622};
@@ -74,16 +91,29 @@ void WriteSampleDatabase(const std::string& path) {
     int rok = rnd.range(2005, 2024);
     bool removed = a % 17 == 0;  // five appliances out of service
     std::string inv = "INV-" + std::to_string(1000 + a);
-    w.AddRow("Spotrebic",
-             {Cell::Int(a), Cell::Int(customer), T(k.nazev), T(k.typ), T(k.vyrobce),
-              a % 4 == 0 ? Cell::Null() : T("E2801160600002" + std::to_string(40000 + a * 37)),
-              a % 3 == 0 ? Cell::Null() : T("859" + std::to_string(100000000 + a * 7919)), T(inv),
-              T("SN" + std::to_string(rnd.range(100000, 999999))), T(budovy[a % 4]), T(mistnosti[a % 6]),
-              a % 5 == 0 ? Cell::Null() : T(customers[static_cast<std::size_t>(customer - 1)].osoba),
-              Cell::Int(rok), Cell::Int(k.napeti), Cell::Double(k.proud), Cell::Int(k.prikon),
-              k.nepripev == 3 ? Cell::Double(25) : Cell::Double(rnd.range(15, 50) / 10.0), T(skupiny[a % 5]),
-              T(k.trida), Cell::Int(k.nepripev), Cell::Int(a % 7 == 0 ? 1 : 0), T(pozn[a % 6]),
-              removed ? Cell::Date(DayNumber(2024, 1 + a % 12, 1 + a % 27)) : Cell::Null()});
+    w.AddRow("Spotrebic", {Cell::Int(a),
+                           Cell::Int(customer),
+                           T(k.nazev),
+                           T(k.typ),
+                           T(k.vyrobce),
+                           a % 4 == 0 ? Cell::Null() : T("E2801160600002" + std::to_string(40000 + a * 37)),
+                           a % 3 == 0 ? Cell::Null() : T("859" + std::to_string(100000000 + a * 7919)),
+                           T(inv),
+                           T("SN" + std::to_string(rnd.range(100000, 999999))),
+                           T(budovy[a % 4]),
+                           T(mistnosti[a % 6]),
+                           a % 5 == 0 ? Cell::Null() : T(customers[static_cast<std::size_t>(customer - 1)].osoba),
+                           Cell::Int(rok),
+                           Cell::Int(k.napeti),
+                           Cell::Double(k.proud),
+                           Cell::Int(k.prikon),
+                           k.nepripev == 3 ? Cell::Double(25) : Cell::Double(rnd.range(15, 50) / 10.0),
+                           T(skupiny[a % 5]),
+                           T(k.trida),
+                           Cell::Int(k.nepripev),
+                           Cell::Int(a % 7 == 0 ? 1 : 0),
+                           T(pozn[a % 6]),
+                           removed ? Cell::Date(DayNumber(2024, 1 + a % 12, 1 + a % 27)) : Cell::Null()});
     int count = a <= 60 ? 4 : 3;
     for (int m = 0; m < count; ++m, ++measurementId) {
       double date = DayNumber(2021 + m, 1 + (a * 5) % 12, 1 + (a * 3) % 28) + rnd.range(28, 64) / 96.0;
@@ -92,21 +122,29 @@ void WriteSampleDatabase(const std::string& path) {
       // The operands a measurement does not use hold 0, so that its sums have a value; a few
       // rows leave one empty, and that sum stays empty.
       bool gap = measurementId % 37 == 0;
-      w.AddRow("Mereni",
-               {Cell::Int(measurementId), Cell::Int(a), Cell::Date(date), Cell::Date(std::floor(date) + 365),
-                Cell::Bool(true), ok ? Cell::Null() : T("Prasklý kryt zásuvky"),
-                classI ? Cell::Int(rnd.range(50, 999)) : Cell::Int(0),
-                classI ? Cell::Int(0) : Cell::Int(rnd.range(100, 999)), gap ? Cell::Null() : Cell::Int(0),
-                Cell::Int(0), Cell::Int(0),
-                classI ? Cell::Double(rnd.range(5, 290) / 1000.0) : Cell::Null(),
-                classI ? Cell::Double(rnd.range(1, 90) / 100.0) : Cell::Double(0),
-                classI ? Cell::Double(0) : Cell::Double(rnd.range(1, 40) / 100.0),
-                Cell::Double(rnd.range(1, 30) / 100.0), Cell::Double(0),
-                classI ? Cell::Double(rnd.range(10, 350) / 100.0) : Cell::Double(0),
-                classI ? (gap ? Cell::Null() : Cell::Double(0)) : Cell::Double(rnd.range(1, 50) / 100.0),
-                Cell::Bool(true), ok ? Cell::Null() : T("Chod bez závad"),
-                Cell::Bool(ok), m == 0 && a % 9 == 0 ? Cell::Null() : Cell::Int(rnd.range(1, 3)),
-                m == 0 && a % 11 == 0 ? Cell::Null() : Cell::Int(rnd.range(1, 3))});
+      w.AddRow("Mereni", {Cell::Int(measurementId),
+                          Cell::Int(a),
+                          Cell::Date(date),
+                          Cell::Date(std::floor(date) + 365),
+                          Cell::Bool(true),
+                          ok ? Cell::Null() : T("Prasklý kryt zásuvky"),
+                          classI ? Cell::Int(rnd.range(50, 999)) : Cell::Int(0),
+                          classI ? Cell::Int(0) : Cell::Int(rnd.range(100, 999)),
+                          gap ? Cell::Null() : Cell::Int(0),
+                          Cell::Int(0),
+                          Cell::Int(0),
+                          classI ? Cell::Double(rnd.range(5, 290) / 1000.0) : Cell::Null(),
+                          classI ? Cell::Double(rnd.range(1, 90) / 100.0) : Cell::Double(0),
+                          classI ? Cell::Double(0) : Cell::Double(rnd.range(1, 40) / 100.0),
+                          Cell::Double(rnd.range(1, 30) / 100.0),
+                          Cell::Double(0),
+                          classI ? Cell::Double(rnd.range(10, 350) / 100.0) : Cell::Double(0),
+                          classI ? (gap ? Cell::Null() : Cell::Double(0)) : Cell::Double(rnd.range(1, 50) / 100.0),
+                          Cell::Bool(true),
+                          ok ? Cell::Null() : T("Chod bez závad"),
+                          Cell::Bool(ok),
+                          m == 0 && a % 9 == 0 ? Cell::Null() : Cell::Int(rnd.range(1, 3)),
+                          m == 0 && a % 11 == 0 ? Cell::Null() : Cell::Int(rnd.range(1, 3))});
     }
   }
   w.Save(path);

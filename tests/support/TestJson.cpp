@@ -44,8 +44,10 @@ class Parser {
     unsigned v = 0;
     for (int i = 0; i < 4; ++i) {
       const char c = t_[p_++];
-      v = v * 16 + (c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10 : (fail("bad hex digit"), 0));
+      v = v * 16 + (c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : (fail("bad hex digit"), 0));
     }
     return v;
   }
@@ -73,16 +75,35 @@ class Parser {
       }
       if (p_ >= t_.size()) fail("unterminated escape");
       switch (t_[p_++]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': utf8::append(out, Escaped()); break;
-        default: fail("bad escape");
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'u':
+          utf8::append(out, Escaped());
+          break;
+        default:
+          fail("bad escape");
       }
     }
   }
@@ -165,10 +186,14 @@ const Json& Json::operator[](std::string_view key) const {
 
 std::string Json::Canonical() const {
   switch (kind) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return boolean ? "true" : "false";
-    case Kind::Number: return text;
-    case Kind::String: return Quoted(text);
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return boolean ? "true" : "false";
+    case Kind::Number:
+      return text;
+    case Kind::String:
+      return Quoted(text);
     case Kind::Array: {
       std::string out = "[";
       for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i].Canonical();

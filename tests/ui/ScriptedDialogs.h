@@ -4,8 +4,8 @@
 
 #include <deque>
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "Dialogs.h"
@@ -58,9 +58,7 @@ class ScriptedDialogs : public ui::Dialogs {
     shown.push_back({"information", QString(), text});
     if (onInformation) onInformation(text);
   }
-  void warning(const QString& caption, const QString& text) override {
-    shown.push_back({"warning", caption, text});
-  }
+  void warning(const QString& caption, const QString& text) override { shown.push_back({"warning", caption, text}); }
   bool question(const QString& caption, const QString& text) override {
     shown.push_back({"question", caption, text});
     if (questionAnswers.empty()) {

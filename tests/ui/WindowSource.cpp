@@ -12,8 +12,8 @@ using testsupport::TableData;
 
 namespace {
 
-const char* const kTextColumns[] = {"Nazev", "Typ", "Vyrobce", "KodRFID", "CarovyKod", "InventarniCislo",
-                                    "VyrobniCislo", "Budova", "Mistnost", "HmotnaOdpoved"};
+const char* const kTextColumns[] = {"Nazev",           "Typ",          "Vyrobce", "KodRFID",  "CarovyKod",
+                                    "InventarniCislo", "VyrobniCislo", "Budova",  "Mistnost", "HmotnaOdpoved"};
 
 }  // namespace
 
@@ -54,8 +54,10 @@ void WriteSource(const std::string& path, const FixtureSource& source) {
     if (name == "Poznamka") type = ColType::Memo;
     spotrebic.columns.push_back({name, type, 100});
   }
-  mereni.columns = {{"Id", ColType::Long},           {"Spotrebic_id", ColType::Long},
-                    {"Prohlidka", ColType::Boolean},   {"PznKProhlidce", ColType::Text, 100}};
+  mereni.columns = {{"Id", ColType::Long},
+                    {"Spotrebic_id", ColType::Long},
+                    {"Prohlidka", ColType::Boolean},
+                    {"PznKProhlidce", ColType::Text, 100}};
   for (const char* c : {"IzOdporTrI", "IzOdporTrIIDrz", "IzOdporTrIISvitDrz", "IzOdporTrIINedrz", "IzOdporTrIII"})
     mereni.columns.push_back({c, ColType::Long});
   for (const char* c : {"OdporOchrVodice", "ProudOchrVodicem", "DotykProud", "RozdilProud", "DotykRozdilProud",

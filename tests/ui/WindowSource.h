@@ -14,7 +14,7 @@ struct FixtureCustomer {
 
 struct FixtureSource {
   std::vector<FixtureCustomer> customers;
-  bool noZakaznik = false;  // no Zakaznik table: the customer list query fails
+  bool noZakaznik = false;   // no Zakaznik table: the customer list query fails
   bool noSpotrebic = false;  // no Spotrebic table: the appliance query fails
   bool noMereni = false;     // no Mereni table: the export fails in its measurement phase
 };

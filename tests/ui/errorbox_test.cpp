@@ -5,13 +5,13 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
-#include <QLabel>
-#include <QPushButton>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,7 +38,7 @@ TEST(ErrorText, FullStopAppendedWhenTheLastCharacterSortsAfterIt) {
       {"Field 'Id'", "Field 'Id'"},
       {"no such table: x", "no such table: x."},
       {"ends with a full stop.", "ends with a full stop."},
-      {"ends with a slash /", "ends with a slash /."},  // 0x2F
+      {"ends with a slash /", "ends with a slash /."},   // 0x2F
       {"ends with a hyphen -", "ends with a hyphen -"},  // 0x2D
       {"(in brackets)", "(in brackets)"},
       {"chybí", "chybí."},
@@ -165,8 +165,8 @@ TEST(QtDialogs, OpenDialogStartsInTheFolderAndAcceptsOnlyExistingMdbFiles) {
     name->setText("ukazka.mdb");
     static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
   });
-  const auto chosen = dialogs.getOpenFileName(nullptr, {QStringLiteral("Vyberte soubor databáze MDB"),
-                                                        dir.path() + "/", QStringLiteral("Databáze MS Access (*.mdb *.accdb)")});
+  const auto chosen = dialogs.getOpenFileName(nullptr, {QStringLiteral("Vyberte soubor databáze MDB"), dir.path() + "/",
+                                                        QStringLiteral("Databáze MS Access (*.mdb *.accdb)")});
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(*chosen, file);
 
@@ -185,8 +185,8 @@ TEST(QtDialogs, SaveDialogAddsTheSuffixAndDoesNotAskAboutReplacing) {
     QString typed;
     QString result;
   };
-  for (const Case& c : {Case{"", "ElektroNovaksro.sqlite"}, Case{"jiny", "jiny.sqlite"},
-                        Case{"existuje.sqlite", "existuje.sqlite"}}) {
+  for (const Case& c :
+       {Case{"", "ElektroNovaksro.sqlite"}, Case{"jiny", "jiny.sqlite"}, Case{"existuje.sqlite", "existuje.sqlite"}}) {
     SCOPED_TRACE(c.typed.toStdString());
     WhenModal([&](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -206,8 +206,8 @@ TEST(QtDialogs, SaveDialogAddsTheSuffixAndDoesNotAskAboutReplacing) {
       }
       static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
     });
-    const auto chosen = dialogs.getSaveFileName(
-        nullptr, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"), "ElektroNovaksro", dir.path()});
+    const auto chosen = dialogs.getSaveFileName(nullptr, {QStringLiteral("Database SQLite (*.sqlite)"),
+                                                          QStringLiteral("sqlite"), "ElektroNovaksro", dir.path()});
     ASSERT_TRUE(chosen.has_value());
     // A typed full path is taken as it stands.
     EXPECT_EQ(QFileInfo(*chosen).fileName(), c.result);
@@ -243,13 +243,15 @@ TEST(QtDialogs, QtsOwnTextsAreCzech) {
       if (auto* label = dialog->findChild<QLabel*>(name)) labels << label->text().remove('&');
     dialog->reject();
   });
-  EXPECT_FALSE(dialogs.getSaveFileName(nullptr, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"),
-                                                 "ElektroNovaksro", dir.path()})
+  EXPECT_FALSE(dialogs
+                   .getSaveFileName(nullptr, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"),
+                                              "ElektroNovaksro", dir.path()})
                    .has_value());
   EXPECT_EQ(title, QStringLiteral("Uložit jako"));
   EXPECT_EQ(fileType, QStringLiteral("Database SQLite"));  // without "(*.sqlite)"
   ASSERT_EQ(labels.size(), 3);
-  for (const char* english : {"Look in:", "File name:", "Files of type:"}) EXPECT_FALSE(labels.contains(QString::fromLatin1(english)));
+  for (const char* english : {"Look in:", "File name:", "Files of type:"})
+    EXPECT_FALSE(labels.contains(QString::fromLatin1(english)));
 }
 
 TEST(WindowFont, MissingTahomaFallsBackQuietly) {

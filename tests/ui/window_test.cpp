@@ -2,9 +2,10 @@
 // SQLite targets, scripted answers for the dialogs.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sqlite3.h>
+#include <csignal>
 
+#include <unistd.h>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -21,13 +22,12 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
 #include "Application.h"
 #include "MainWindow.h"
-#include "common/StopSignals.h"
 #include "ScriptedDialogs.h"
 #include "WindowSource.h"
+#include "common/StopSignals.h"
 #include "export/TargetFile.h"
 #include "sqlite/SqliteDatabase.h"
 
@@ -395,7 +395,8 @@ TEST_F(WindowTest, ACustomerListThatCannotBeReadReachesTheErrorBox) {
   QTest::mouseClick(OpenButton(), Qt::LeftButton);
 
   ASSERT_EQ(dialogs.shownOf("errorBox").size(), 1u);
-  EXPECT_TRUE(dialogs.shownOf("errorBox")[0].text.contains("Zakaznik")) << dialogs.shownOf("errorBox")[0].text.toStdString();
+  EXPECT_TRUE(dialogs.shownOf("errorBox")[0].text.contains("Zakaznik"))
+      << dialogs.shownOf("errorBox")[0].text.toStdString();
   EXPECT_TRUE(window->isSourceOpen());
   EXPECT_EQ(CustomerBox()->count(), 0);
   EXPECT_FALSE(window->isCustomerListQueryOpen());
@@ -740,7 +741,10 @@ class HomeOverride {
   }
   ~HomeOverride() {
     qputenv("HOME", m_home);
-    if (m_config.isEmpty()) qunsetenv("XDG_CONFIG_HOME"); else qputenv("XDG_CONFIG_HOME", m_config);
+    if (m_config.isEmpty())
+      qunsetenv("XDG_CONFIG_HOME");
+    else
+      qputenv("XDG_CONFIG_HOME", m_config);
   }
 
  private:
@@ -759,10 +763,10 @@ TEST_F(WindowTest, TabAndCtrlTabLeaveTheGrid) {
     Qt::KeyboardModifiers modifiers;
     QWidget* next;  // the chain wraps from the grid to the first control and back
   };
-  for (const Case& c : {Case{Qt::Key_Tab, Qt::NoModifier, OpenButton()},
-                        Case{Qt::Key_Backtab, Qt::ShiftModifier, SaveButton()},
-                        Case{Qt::Key_Tab, Qt::ControlModifier, OpenButton()},
-                        Case{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, SaveButton()}}) {
+  for (const Case& c :
+       {Case{Qt::Key_Tab, Qt::NoModifier, OpenButton()}, Case{Qt::Key_Backtab, Qt::ShiftModifier, SaveButton()},
+        Case{Qt::Key_Tab, Qt::ControlModifier, OpenButton()},
+        Case{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, SaveButton()}}) {
     SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
     Grid()->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), Grid());
@@ -786,10 +790,20 @@ TEST_F(WindowTest, AcceleratorsShortcutsAndEnterPressTheButtons) {
   const Case cases[] = {
       {"Alt+O", [&] { QTest::keyClick(window.get(), Qt::Key_O, Qt::AltModifier); }, true},
       {"Ctrl+O", [&] { QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier); }, true},
-      {"Enter on Otevřít", [&] { OpenButton()->setFocus(); QTest::keyClick(OpenButton(), Qt::Key_Return); }, true},
+      {"Enter on Otevřít",
+       [&] {
+         OpenButton()->setFocus();
+         QTest::keyClick(OpenButton(), Qt::Key_Return);
+       },
+       true},
       {"Alt+U", [&] { QTest::keyClick(window.get(), Qt::Key_U, Qt::AltModifier); }, false},
       {"Ctrl+S", [&] { QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier); }, false},
-      {"Enter on Uložit", [&] { SaveButton()->setFocus(); QTest::keyClick(SaveButton(), Qt::Key_Enter); }, false},
+      {"Enter on Uložit",
+       [&] {
+         SaveButton()->setFocus();
+         QTest::keyClick(SaveButton(), Qt::Key_Enter);
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -918,9 +932,9 @@ TEST_F(WindowTest, TheWindowStaysOnSmallAndScaledScreens) {
     const char* what;
     QRect available;
   };
-  for (const Case& c : {Case{"1366x768 at 150 %, a panel at the bottom", {0, 0, 911, 480}},
-                        Case{"800x600", {0, 0, 800, 600}}, Case{"640x480 beside a left panel", {48, 0, 592, 480}},
-                        Case{"a large screen", {0, 0, 1920, 1040}}}) {
+  for (const Case& c :
+       {Case{"1366x768 at 150 %, a panel at the bottom", {0, 0, 911, 480}}, Case{"800x600", {0, 0, 800, 600}},
+        Case{"640x480 beside a left panel", {48, 0, 592, 480}}, Case{"a large screen", {0, 0, 1920, 1040}}}) {
     SCOPED_TRACE(c.what);
     window->placeOnScreen(c.available);
     QTest::qWait(20);

@@ -25,7 +25,8 @@ namespace {
 
 std::string Unhex(const std::string& h) {
   std::string out;
-  for (std::size_t k = 0; k + 1 < h.size(); k += 2) out.push_back(static_cast<char>(std::stoi(h.substr(k, 2), nullptr, 16)));
+  for (std::size_t k = 0; k + 1 < h.size(); k += 2)
+    out.push_back(static_cast<char>(std::stoi(h.substr(k, 2), nullptr, 16)));
   return out;
 }
 
@@ -33,8 +34,11 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> out;
   std::string cur;
   for (char c : s) {
-    if (c == sep) { out.push_back(cur); cur.clear(); }
-    else cur.push_back(c);
+    if (c == sep) {
+      out.push_back(cur);
+      cur.clear();
+    } else
+      cur.push_back(c);
   }
   out.push_back(cur);
   return out;

@@ -20,8 +20,8 @@ struct MdbCell {
 struct MdbTable {
   std::vector<std::string> columns;
   std::vector<int> types;
-  std::size_t rowCount = 0;                      // rows fetched
-  std::vector<std::vector<MdbCell>> rows;        // every `every`-th row
+  std::size_t rowCount = 0;                // rows fetched
+  std::vector<std::vector<MdbCell>> rows;  // every `every`-th row
 };
 
 // Throws std::runtime_error when libmdb cannot open the file.

@@ -14,13 +14,23 @@ namespace {
 
 void CheckSample(const std::string& path) {
   auto tables = ReadWithLibmdb(path);
-  struct Want { const char* table; std::size_t rows; std::vector<std::string> someColumns; };
+  struct Want {
+    const char* table;
+    std::size_t rows;
+    std::vector<std::string> someColumns;
+  };
   const std::vector<Want> wants = {
-      {"Zakaznik", 6, {"Id", "Firma", "Ulice", "Mesto", "PSC", "IC", "Osoba", "Tel", "Email", "Poznamka1", "Poznamka2"}},
-      {"Spotrebic", 80, {"Id", "Zakaznik_id", "DatumVyrazeni", "Nazev", "KodRFID", "RokVyroby", "JmenProud",
-                         "TypNepripevSpotreb", "Sestava", "Poznamka"}},
-      {"Mereni", 300, {"Id", "Spotrebic_id", "Prohlidka", "IzOdporTrIII", "DatumRevize", "TerminPristiRev",
-                       "CelkoveHodnoceni", "RevTechnik_id", "MerPristroj_id"}},
+      {"Zakaznik",
+       6,
+       {"Id", "Firma", "Ulice", "Mesto", "PSC", "IC", "Osoba", "Tel", "Email", "Poznamka1", "Poznamka2"}},
+      {"Spotrebic",
+       80,
+       {"Id", "Zakaznik_id", "DatumVyrazeni", "Nazev", "KodRFID", "RokVyroby", "JmenProud", "TypNepripevSpotreb",
+        "Sestava", "Poznamka"}},
+      {"Mereni",
+       300,
+       {"Id", "Spotrebic_id", "Prohlidka", "IzOdporTrIII", "DatumRevize", "TerminPristiRev", "CelkoveHodnoceni",
+        "RevTechnik_id", "MerPristroj_id"}},
       {"RevTechnik", 3, {"Id", "Osoba", "Osvedceni"}},
       {"MerPristroj", 3, {"Id", "TypPristroje", "SerioveCislo", "KalList"}},
   };
@@ -44,9 +54,9 @@ void CheckSample(const std::string& path) {
   // that the sums come out filled; a few rows leave one empty, as real records do.
   const MdbTable& m = tables.at("Mereni");
   std::vector<std::ptrdiff_t> operands;
-  for (const char* name : {"IzOdporTrI", "IzOdporTrIIDrz", "IzOdporTrIISvitDrz", "IzOdporTrIINedrz", "IzOdporTrIII",
-                           "ProudOchrVodicem", "DotykProud", "RozdilProud", "DotykRozdilProud",
-                           "NahradUnikProudTrI", "NahradUnikProudTrII"}) {
+  for (const char* name :
+       {"IzOdporTrI", "IzOdporTrIIDrz", "IzOdporTrIISvitDrz", "IzOdporTrIINedrz", "IzOdporTrIII", "ProudOchrVodicem",
+        "DotykProud", "RozdilProud", "DotykRozdilProud", "NahradUnikProudTrI", "NahradUnikProudTrII"}) {
     const auto at = std::find(m.columns.begin(), m.columns.end(), name);
     ASSERT_NE(at, m.columns.end()) << name;
     operands.push_back(at - m.columns.begin());

@@ -28,7 +28,10 @@ namespace {
 struct TempFolder {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dravelo-writer-" + std::to_string(::getpid()));
   TempFolder() { std::filesystem::create_directories(dir); }
-  ~TempFolder() { std::error_code ec; std::filesystem::remove_all(dir, ec); }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
 };
 
 std::string TempPath(const std::string& name) {
@@ -60,9 +63,15 @@ std::string DecodeJet4Text(const std::vector<std::uint8_t>& b) {
   if (b.size() > 2 && b[0] == 0xFF && b[1] == 0xFE) {
     bool compressed = true;
     for (std::size_t k = 2; k < b.size();) {
-      if (b[k] == 0) { compressed = !compressed; ++k; }
-      else if (compressed) u.push_back(b[k++]);
-      else { u.push_back(static_cast<char16_t>(b[k] | (b[k + 1] << 8))); k += 2; }
+      if (b[k] == 0) {
+        compressed = !compressed;
+        ++k;
+      } else if (compressed)
+        u.push_back(b[k++]);
+      else {
+        u.push_back(static_cast<char16_t>(b[k] | (b[k + 1] << 8)));
+        k += 2;
+      }
     }
   } else {
     for (std::size_t k = 0; k + 1 < b.size(); k += 2) u.push_back(static_cast<char16_t>(b[k] | (b[k + 1] << 8)));
@@ -71,14 +80,20 @@ std::string DecodeJet4Text(const std::vector<std::uint8_t>& b) {
   for (std::size_t k = 0; k < u.size(); ++k) {
     char32_t cp = u[k];
     if (cp >= 0xD800 && cp < 0xDC00 && k + 1 < u.size()) cp = 0x10000 + ((cp - 0xD800) << 10) + (u[++k] - 0xDC00);
-    if (cp < 0x80) out += static_cast<char>(cp);
-    else if (cp < 0x800) { out += static_cast<char>(0xC0 | (cp >> 6)); out += static_cast<char>(0x80 | (cp & 0x3F)); }
-    else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12)); out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    if (cp < 0x80)
+      out += static_cast<char>(cp);
+    else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
       out += static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-      out += static_cast<char>(0xF0 | (cp >> 18)); out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F)); out += static_cast<char>(0x80 | (cp & 0x3F));
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
   return out;
@@ -133,10 +148,18 @@ void CheckLibmdbCell(const ColumnDef& col, const Cell& written, const MdbCell& g
   ASSERT_EQ(got.null, want.kind == Cell::Kind::Null);
   if (want.kind == Cell::Kind::Null) return;
   switch (col.type) {
-    case ColType::Byte: EXPECT_EQ(RawAs<std::uint8_t>(got), want.i); break;
-    case ColType::Integer: EXPECT_EQ(RawAs<std::int16_t>(got), want.i); break;
-    case ColType::Long: EXPECT_EQ(RawAs<std::int32_t>(got), want.i); break;
-    case ColType::Currency: EXPECT_EQ(RawAs<std::int64_t>(got), want.i); break;
+    case ColType::Byte:
+      EXPECT_EQ(RawAs<std::uint8_t>(got), want.i);
+      break;
+    case ColType::Integer:
+      EXPECT_EQ(RawAs<std::int16_t>(got), want.i);
+      break;
+    case ColType::Long:
+      EXPECT_EQ(RawAs<std::int32_t>(got), want.i);
+      break;
+    case ColType::Currency:
+      EXPECT_EQ(RawAs<std::int64_t>(got), want.i);
+      break;
     case ColType::Single: {
       float f = RawAs<float>(got);
       EXPECT_EQ(std::memcmp(&f, &want.f, 4), 0) << f << " vs " << want.f;
@@ -164,7 +187,8 @@ void CheckLibmdbCell(const ColumnDef& col, const Cell& written, const MdbCell& g
         EXPECT_EQ(got.text, want.s);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -179,20 +203,34 @@ void CheckJsCell(const ColumnDef& col, const Cell& written, const std::string& g
     return;
   }
   switch (col.type) {
-    case ColType::Byte: case ColType::Integer: case ColType::Long:
+    case ColType::Byte:
+    case ColType::Integer:
+    case ColType::Long:
       EXPECT_EQ(got, "n:" + std::to_string(want.i));
       break;
-    case ColType::Currency: EXPECT_EQ(got, "s:" + Hex(CurrencyText(want.i))); break;
-    case ColType::Single: ExpectNumberToken(got, static_cast<double>(want.f)); break;
-    case ColType::Double: ExpectNumberToken(got, want.d); break;
-    case ColType::DateTime: EXPECT_EQ(got, JsDateToken(want.d)); break;
-    case ColType::Text: case ColType::Memo:
+    case ColType::Currency:
+      EXPECT_EQ(got, "s:" + Hex(CurrencyText(want.i)));
+      break;
+    case ColType::Single:
+      ExpectNumberToken(got, static_cast<double>(want.f));
+      break;
+    case ColType::Double:
+      ExpectNumberToken(got, want.d);
+      break;
+    case ColType::DateTime:
+      EXPECT_EQ(got, JsDateToken(want.d));
+      break;
+    case ColType::Text:
+    case ColType::Memo:
       // mdb-reader decodes Jet 3 text as Windows-1252 whatever the header says.
       if (fmt == JetFormat::Jet4 || IsAscii(want.s)) {
         EXPECT_EQ(got, "s:" + Hex(want.s));
       }
       break;
-    case ColType::Boolean: case ColType::Attachment: case ColType::Decimal: break;
+    case ColType::Boolean:
+    case ColType::Attachment:
+    case ColType::Decimal:
+      break;
   }
 }
 
@@ -247,7 +285,9 @@ Texts TextsFor(const WriterOptions& o) {
     t.longText = Repeat("ž", 250) + "😀a";  // 255 UTF-16 units
     t.memoShort = "Poznámka 😀 𝄞 s emoji";
     t.memoLong = Repeat("Řádek ", 20000 / 6) + "konec😀";
-    t.special = "\xEF\xBB\xBF" "starts with a byte order mark";
+    t.special =
+        "\xEF\xBB\xBF"
+        "starts with a byte order mark";
     t.memoMid = Repeat("střední ", 1500 / 8);  // one long-value page
   } else if (o.codePage == 1250) {
     t.word = "Příliš žluťoučký kůň „úpěl“ ďábelské ódy";
@@ -268,12 +308,10 @@ Texts TextsFor(const WriterOptions& o) {
 }
 
 std::vector<ColumnDef> AllTypeColumns() {
-  return {{"poznámka", ColType::Memo},        {"Cislo", ColType::Long},
-          {"bajt", ColType::Byte},            {"INT16", ColType::Integer},
-          {"Cena", ColType::Currency},        {"single", ColType::Single},
-          {"Dbl", ColType::Double},           {"Datum", ColType::DateTime},
-          {"Aktivni", ColType::Boolean},      {"Nazev", ColType::Text, 255},
-          {"kratky", ColType::Text, 10},      {"Hotovo", ColType::Boolean}};
+  return {{"poznámka", ColType::Memo},   {"Cislo", ColType::Long},      {"bajt", ColType::Byte},
+          {"INT16", ColType::Integer},   {"Cena", ColType::Currency},   {"single", ColType::Single},
+          {"Dbl", ColType::Double},      {"Datum", ColType::DateTime},  {"Aktivni", ColType::Boolean},
+          {"Nazev", ColType::Text, 255}, {"kratky", ColType::Text, 10}, {"Hotovo", ColType::Boolean}};
 }
 
 std::vector<std::vector<Cell>> AllTypeRows(const Texts& t) {
@@ -283,21 +321,20 @@ std::vector<std::vector<Cell>> AllTypeRows(const Texts& t) {
       {C::Null(), C::Null(), C::Null(), C::Null(), C::Null(), C::Null(), C::Null(), C::Null(), C::Bool(false),
        C::Null(), C::Null(), C::Bool(false)},
       // minimum values, empty texts, a date in the year 987 with a time
-      {C::Text(""), C::Int(INT32_MIN), C::Int(0), C::Int(-32768), C::Currency(INT64_MIN),
-       C::Single(-FLT_MAX), C::Double(-DBL_MAX), C::Date(-333299.25), C::Bool(true), C::Text(""), C::Text(""),
-       C::Bool(false)},
+      {C::Text(""), C::Int(INT32_MIN), C::Int(0), C::Int(-32768), C::Currency(INT64_MIN), C::Single(-FLT_MAX),
+       C::Double(-DBL_MAX), C::Date(-333299.25), C::Bool(true), C::Text(""), C::Text(""), C::Bool(false)},
       // maximum values, the longest texts, a 20,000-character memo
-      {C::Text(t.memoLong), C::Int(INT32_MAX), C::Int(255), C::Int(32767), C::Currency(INT64_MAX),
-       C::Single(FLT_MAX), C::Double(DBL_MAX), C::Date(2958465.0 + 86399.0 / 86400.0), C::Bool(false),
-       C::Text(t.longText), C::Text("0123456789"), C::Bool(true)},
+      {C::Text(t.memoLong), C::Int(INT32_MAX), C::Int(255), C::Int(32767), C::Currency(INT64_MAX), C::Single(FLT_MAX),
+       C::Double(DBL_MAX), C::Date(2958465.0 + 86399.0 / 86400.0), C::Bool(false), C::Text(t.longText),
+       C::Text("0123456789"), C::Bool(true)},
       // everyday values, negative currency with four decimals, dates before 1900
       {C::Text(t.memoMid), C::Int(-1), C::Int(128), C::Int(-2), C::Currency(-12345678), C::Single(0.1f), C::Double(0.1),
        C::Date(-1.25), C::Bool(true), C::Text(t.quoted), C::Text("a"), C::Bool(true)},
       {C::Text(t.memoShort), C::Int(42), C::Int(1), C::Int(1), C::Currency(5), C::Single(1e-45f),
        C::Double(-0.0003472222222222222), C::Date(-18201), C::Bool(false), C::Text(t.word), C::Text("x"),
        C::Bool(false)},
-      {C::Text(t.quoted), C::Null(), C::Null(), C::Null(), C::Int(7), C::Int(3), C::Single(2.5f),
-       C::Date(45351.5), C::Bool(true), C::Text(t.special), C::Null(), C::Bool(true)},
+      {C::Text(t.quoted), C::Null(), C::Null(), C::Null(), C::Int(7), C::Int(3), C::Single(2.5f), C::Date(45351.5),
+       C::Bool(true), C::Text(t.special), C::Null(), C::Bool(true)},
   };
 }
 
@@ -319,20 +356,25 @@ TEST_P(AllTypes, EveryValueReadsBackThroughBothReaders) {
       // filler entry where only the row's trailer passes a 256-byte boundary.
       {"Dlouhe", {{"A", ColType::Text, 255}, {"B", ColType::Text, 255}, {"C", ColType::Text, 255}}, {}},
   };
-  struct Lengths { int a, b, c; };
+  struct Lengths {
+    int a, b, c;
+  };
   for (Lengths l : {Lengths{255, 252, 0}, Lengths{255, 255, 255}, Lengths{100, 0, 0}, Lengths{255, 0, 255},
                     Lengths{0, 0, 0}, Lengths{255, -1, 253}, Lengths{-1, -1, -1}}) {
-    auto cell = [](int n, char ch) { return n < 0 ? Cell::Null() : Cell::Text(std::string(static_cast<std::size_t>(n), ch)); };
+    auto cell = [](int n, char ch) {
+      return n < 0 ? Cell::Null() : Cell::Text(std::string(static_cast<std::size_t>(n), ch));
+    };
     tables[4].rows.push_back({cell(l.a, 'a'), cell(l.b, 'b'), cell(l.c, 'c')});
   }
-  for (int k = 0; k < 10; ++k)
-    tables[1].rows.push_back({Cell::Int(k), Cell::Double(k * 1.5), Cell::Bool(k % 2 == 0)});
+  for (int k = 0; k < 10; ++k) tables[1].rows.push_back({Cell::Int(k), Cell::Double(k * 1.5), Cell::Bool(k % 2 == 0)});
   for (int c = 0; c < 20; ++c)
     tables[2].columns.push_back({"S" + std::to_string(c), c % 2 ? ColType::Integer : ColType::Text, 20});
   for (int r = 0; r < 5; ++r) {
     std::vector<Cell> row;
     for (int c = 0; c < 20; ++c)
-      row.push_back((r + c) % 3 == 0 ? Cell::Null() : c % 2 ? Cell::Int(r * 100 + c) : Cell::Text("r" + std::to_string(r)));
+      row.push_back((r + c) % 3 == 0 ? Cell::Null()
+                    : c % 2          ? Cell::Int(r * 100 + c)
+                                     : Cell::Text("r" + std::to_string(r)));
     tables[2].rows.push_back(row);
   }
 
@@ -409,15 +451,21 @@ TEST(Writer, ThreeHundredThousandRowsReadBack) {
   constexpr int kOther = 20000;
   constexpr std::size_t kEvery = 997;
   AccessWriter w;
-  w.AddTable("Mereni", {{"Id", ColType::Long}, {"Spotrebic_id", ColType::Long}, {"Poznamka", ColType::Text, 50},
-                        {"Hodnota", ColType::Double}, {"Datum", ColType::DateTime}, {"Ok", ColType::Boolean}});
+  w.AddTable("Mereni", {{"Id", ColType::Long},
+                        {"Spotrebic_id", ColType::Long},
+                        {"Poznamka", ColType::Text, 50},
+                        {"Hodnota", ColType::Double},
+                        {"Datum", ColType::DateTime},
+                        {"Ok", ColType::Boolean}});
   w.AddTable("Spotrebic", {{"Id", ColType::Long}, {"Nazev", ColType::Text, 100}});
   auto row = [](int k) {
-    return std::vector<Cell>{Cell::Int(k), Cell::Int(k % kOther), Cell::Text("měření č. " + std::to_string(k)),
-                             Cell::Double(k * 0.25), Cell::Date(40000 + k / 100.0), Cell::Bool(k % 3 == 0)};
+    return std::vector<Cell>{
+        Cell::Int(k),           Cell::Int(k % kOther),         Cell::Text("měření č. " + std::to_string(k)),
+        Cell::Double(k * 0.25), Cell::Date(40000 + k / 100.0), Cell::Bool(k % 3 == 0)};
   };
   for (int k = 0; k < kRows; ++k) {
-    if (k % 15 == 0 && k / 15 < kOther) w.AddRow("Spotrebic", {Cell::Int(k / 15), Cell::Text("Vrtačka " + std::to_string(k / 15))});
+    if (k % 15 == 0 && k / 15 < kOther)
+      w.AddRow("Spotrebic", {Cell::Int(k / 15), Cell::Text("Vrtačka " + std::to_string(k / 15))});
     w.AddRow("Mereni", row(k));
   }
   std::string path = TempPath("big.mdb");
@@ -429,8 +477,9 @@ TEST(Writer, ThreeHundredThousandRowsReadBack) {
   JsDump js = ReadWithMdbReader(path, kEvery);
   ASSERT_EQ(js.tables.at("Mereni").rowCount, static_cast<std::size_t>(kRows));
   ASSERT_EQ(js.tables.at("Spotrebic").rowCount, static_cast<std::size_t>(kOther));
-  std::vector<ColumnDef> cols = {{"Id", ColType::Long}, {"Spotrebic_id", ColType::Long}, {"Poznamka", ColType::Text, 50},
-                                 {"Hodnota", ColType::Double}, {"Datum", ColType::DateTime}, {"Ok", ColType::Boolean}};
+  std::vector<ColumnDef> cols = {{"Id", ColType::Long},           {"Spotrebic_id", ColType::Long},
+                                 {"Poznamka", ColType::Text, 50}, {"Hodnota", ColType::Double},
+                                 {"Datum", ColType::DateTime},    {"Ok", ColType::Boolean}};
   const MdbTable& m = mdb.at("Mereni");
   for (std::size_t s = 0; s < m.rows.size(); ++s) {
     int k = static_cast<int>(s * kEvery);
@@ -454,9 +503,14 @@ std::string DecodeHeaderPassword(const std::string& path) {
   // RC4 with the fixed key over the masked part of the header.
   std::uint8_t key[4] = {0xC7, 0xDA, 0x39, 0x6B}, s[256];
   for (int i = 0; i < 256; ++i) s[i] = static_cast<std::uint8_t>(i);
-  for (int i = 0, j = 0; i < 256; ++i) { j = (j + s[i] + key[i % 4]) & 255; std::swap(s[i], s[j]); }
+  for (int i = 0, j = 0; i < 256; ++i) {
+    j = (j + s[i] + key[i % 4]) & 255;
+    std::swap(s[i], s[j]);
+  }
   for (int n = 0, i = 0, j = 0; n < (jet4 ? 128 : 126); ++n) {
-    i = (i + 1) & 255; j = (j + s[i]) & 255; std::swap(s[i], s[j]);
+    i = (i + 1) & 255;
+    j = (j + s[i]) & 255;
+    std::swap(s[i], s[j]);
     p[0x18 + n] ^= s[(s[i] + s[j]) & 255];
   }
   std::string out;
@@ -474,7 +528,10 @@ std::string DecodeHeaderPassword(const std::string& path) {
 }
 
 TEST(Writer, PasswordIsStoredInTheHeader) {
-  struct Case { JetFormat format; std::string password; };
+  struct Case {
+    JetFormat format;
+    std::string password;
+  };
   for (const Case& c : {Case{JetFormat::Jet4, "tajne heslo 12345678"}, Case{JetFormat::Jet4, ""},
                         Case{JetFormat::Jet3, "heslo"}, Case{JetFormat::Jet3, ""}}) {
     SCOPED_TRACE(c.password);
@@ -493,7 +550,12 @@ TEST(Writer, PasswordIsStoredInTheHeader) {
 // ---- refusals ----
 
 TEST(Writer, BadValuesAreRefusedAndLeaveNoTrace) {
-  struct Case { const char* what; JetFormat format; ColumnDef col; Cell value; };
+  struct Case {
+    const char* what;
+    JetFormat format;
+    ColumnDef col;
+    Cell value;
+  };
   const std::vector<Case> cases = {
       {"null Yes/No", JetFormat::Jet4, {"c", ColType::Boolean}, Cell::Null()},
       {"byte too large", JetFormat::Jet4, {"c", ColType::Byte}, Cell::Int(256)},

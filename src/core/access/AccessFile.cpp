@@ -53,12 +53,28 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
   const std::uint8_t versionByte = header[0x14];
   std::uint32_t maskLength = 128;
   switch (versionByte) {
-    case 0: file->version = JetVersion::Jet3; file->jet4 = false; file->pageSize = 2048; maskLength = 126; break;
-    case 1: file->version = JetVersion::Jet4; break;
-    case 2: file->version = JetVersion::Ace12; break;
-    case 3: case 4: file->version = JetVersion::Ace14; break;
-    case 5: file->version = JetVersion::Ace16; break;
-    case 6: file->version = JetVersion::Ace17; break;
+    case 0:
+      file->version = JetVersion::Jet3;
+      file->jet4 = false;
+      file->pageSize = 2048;
+      maskLength = 126;
+      break;
+    case 1:
+      file->version = JetVersion::Jet4;
+      break;
+    case 2:
+      file->version = JetVersion::Ace12;
+      break;
+    case 3:
+    case 4:
+      file->version = JetVersion::Ace14;
+      break;
+    case 5:
+      file->version = JetVersion::Ace16;
+      break;
+    case 6:
+      file->version = JetVersion::Ace17;
+      break;
     default:
       file->fail("unknown Access file format (version byte " + std::to_string(versionByte) + ")");
   }
@@ -69,8 +85,9 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
   // An .accdb with a database password is encrypted whole (Office encryption); its key field
   // is then set. Plain .accdb pages are laid out as Jet 4's.
   if (versionByte >= 2 && file->dbKey != 0) {
-    file->fail("the database is encrypted with a password (Office encryption) and cannot be read; "
-               "remove the password in Access first");
+    file->fail(
+        "the database is encrypted with a password (Office encryption) and cannot be read; "
+        "remove the password in Access first");
   }
 
   if (file->jet4) {
@@ -98,8 +115,7 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
     }
   }
 
-  file->pageCount = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(file->fileSize / file->pageSize, 0xFFFFFFu));
+  file->pageCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(file->fileSize / file->pageSize, 0xFFFFFFu));
   if (file->pageCount <= detail::kCatalogPage) {
     file->fail("the file is truncated (" + std::to_string(file->fileSize) + " bytes)");
   }

@@ -29,20 +29,34 @@ class AccessError : public std::runtime_error {
 enum class JetVersion { Jet3, Jet4, Ace12, Ace14, Ace16, Ace17 };
 
 enum class ColumnType : std::uint8_t {
-  Boolean = 0x01, Byte = 0x02, Integer = 0x03, Long = 0x04, Currency = 0x05, Single = 0x06,
-  Double = 0x07, DateTime = 0x08, Binary = 0x09, Text = 0x0A, Ole = 0x0B, Memo = 0x0C,
-  Guid = 0x0F, Numeric = 0x10, Complex = 0x12, BigInt = 0x13, ExtDateTime = 0x14
+  Boolean = 0x01,
+  Byte = 0x02,
+  Integer = 0x03,
+  Long = 0x04,
+  Currency = 0x05,
+  Single = 0x06,
+  Double = 0x07,
+  DateTime = 0x08,
+  Binary = 0x09,
+  Text = 0x0A,
+  Ole = 0x0B,
+  Memo = 0x0C,
+  Guid = 0x0F,
+  Numeric = 0x10,
+  Complex = 0x12,
+  BigInt = 0x13,
+  ExtDateTime = 0x14
 };
 
 struct ColumnInfo {
-  std::string name;            // UTF-8
-  std::uint8_t typeCode = 0;   // type byte; compare with ColumnType (calculated: the result's)
-  int number = 0;              // column id (deleted columns leave gaps)
-  int length = 0;              // bytes, from the definition
+  std::string name;              // UTF-8
+  std::uint8_t typeCode = 0;     // type byte; compare with ColumnType (calculated: the result's)
+  int number = 0;                // column id (deleted columns leave gaps)
+  int length = 0;                // bytes, from the definition
   int precision = 0, scale = 0;  // Numeric only
   bool variableLength = false, autoNumber = false, compressedUnicode = false;
-  bool calculated = false;     // .accdb calculated column: its stored result is read
-  bool supported = false;      // the reader can decode this type
+  bool calculated = false;  // .accdb calculated column: its stored result is read
+  bool supported = false;   // the reader can decode this type
 };
 
 struct Decimal {
@@ -53,18 +67,28 @@ struct Decimal {
 
 struct Value {
   enum class Kind : std::uint8_t {
-    Null, Boolean, Integer, Currency, Single, Double, DateTime, Numeric, Text, Binary, Guid,
+    Null,
+    Boolean,
+    Integer,
+    Currency,
+    Single,
+    Double,
+    DateTime,
+    Numeric,
+    Text,
+    Binary,
+    Guid,
     Unsupported
   };
   Kind kind = Kind::Null;
   bool boolean = false;
-  std::int64_t integer = 0;    // Byte (0..255), Integer, Long, BigInt; Currency: raw, scaled by 10,000
+  std::int64_t integer = 0;  // Byte (0..255), Integer, Long, BigInt; Currency: raw, scaled by 10,000
   float single = 0;
-  double real = 0;             // Double; DateTime: the stored day number, bit for bit
-                               // (Date/Time Extended: the nearest day number, and `integer`
-                               // the exact count of 100 ns since 0001-01-01 00:00)
+  double real = 0;  // Double; DateTime: the stored day number, bit for bit
+                    // (Date/Time Extended: the nearest day number, and `integer`
+                    // the exact count of 100 ns since 0001-01-01 00:00)
   Decimal numeric;
-  std::string bytes;           // Text/Memo: UTF-8; Binary/OLE: raw bytes; Guid: the 16 stored bytes
+  std::string bytes;  // Text/Memo: UTF-8; Binary/OLE: raw bytes; Guid: the 16 stored bytes
 };
 
 // "YYYY-MM-DDThh:mm:ss.fffffff" of a Date/Time Extended value (Value::integer).
@@ -117,7 +141,7 @@ class Table {
   std::vector<detail::ColumnLayout> m_layout;
   std::uint32_t m_rowCount = 0;
   std::uint32_t m_definitionPage = 0;
-  std::uint32_t m_usageMap = 0;    // row pointer (page << 8 | row) of the owned-pages map
+  std::uint32_t m_usageMap = 0;  // row pointer (page << 8 | row) of the owned-pages map
   int m_varColumnCount = 0;
   // Per column count a stored row may have (index: count, capped at the last entry): the end
   // of the fixed-length data of the columns such a row has, and whether any of them is
@@ -145,9 +169,9 @@ class RowCursor {
   RowCursor(const RowCursor&) = delete;
   RowCursor& operator=(const RowCursor&) = delete;
 
-  bool next();                                   // false at the end; throws AccessError on damage
-  const Value& get(std::size_t i) const;         // i-th selected column of the current row
-  std::size_t size() const;                      // number of selected columns
+  bool next();                            // false at the end; throws AccessError on damage
+  const Value& get(std::size_t i) const;  // i-th selected column of the current row
+  std::size_t size() const;               // number of selected columns
 
   // The current row's bytes as stored (overflow pointers followed) and the page they are on,
   // for a RowDecoder to decode later; valid until the next call of Next. Empty before the first
@@ -181,7 +205,7 @@ class RowDecoder {
   // cannot cost time quadratic in the file size. A row decoded before is decoded with
   // `firstTime` false: it is held to its own values alone.
   void decode(std::string_view storedRow, std::uint32_t page, bool firstTime = true);
-  const Value& get(std::size_t i) const;         // i-th selected column of the decoded row
+  const Value& get(std::size_t i) const;  // i-th selected column of the decoded row
   // The stored bytes of the row at `place`, read from the file (a moved row followed), for
   // Decode; valid until the next call. `page` receives the page they are on. Throws AccessError
   // when the place holds no row of this table.
@@ -206,10 +230,10 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   JetVersion version() const;
-  int codePage() const;         // header code page
-  int textCodePage() const;     // code page Jet 3 text is read in (0 for .mdb/.accdb text in Unicode)
-  bool hasPassword() const;     // a database password is set (never needed for reading)
-  bool Encoded() const;         // pages are RC4-encoded (decoded transparently)
+  int codePage() const;                 // header code page
+  int textCodePage() const;             // code page Jet 3 text is read in (0 for .mdb/.accdb text in Unicode)
+  bool hasPassword() const;             // a database password is set (never needed for reading)
+  bool Encoded() const;                 // pages are RC4-encoded (decoded transparently)
   const std::string& fileName() const;  // as used in error messages
 
   // The file this reader reads, as it is now, whatever its path names meanwhile.

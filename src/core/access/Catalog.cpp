@@ -58,11 +58,10 @@ void Database::Definitions::readCatalog(Database& db) {
   std::vector<int> catalogColumns = {idColumn, nameColumn, typeColumn, flagsColumn};
   for (const char* column : {"Database", "Connect"}) {
     const int index = catalog->findColumn(column);
-    const bool text = index >= 0 && catalog->columns()[static_cast<std::size_t>(index)].supported &&
-                      (catalog->columns()[static_cast<std::size_t>(index)].typeCode ==
-                           static_cast<std::uint8_t>(ColumnType::Memo) ||
-                       catalog->columns()[static_cast<std::size_t>(index)].typeCode ==
-                           static_cast<std::uint8_t>(ColumnType::Text));
+    const bool text =
+        index >= 0 && catalog->columns()[static_cast<std::size_t>(index)].supported &&
+        (catalog->columns()[static_cast<std::size_t>(index)].typeCode == static_cast<std::uint8_t>(ColumnType::Memo) ||
+         catalog->columns()[static_cast<std::size_t>(index)].typeCode == static_cast<std::uint8_t>(ColumnType::Text));
     catalogColumns.push_back(text ? index : -1);
   }
   const bool hasDatabase = catalogColumns[4] >= 0, hasConnect = catalogColumns[5] >= 0;

@@ -32,11 +32,11 @@ struct Database::Definitions {
   std::vector<TableInfo> entries;
   std::vector<RowPlace> catalogRows;  // per catalog entry: its row of MSysObjects
   std::shared_ptr<const Table> catalog;
-  int propertiesColumn = -1;  // LvProp of MSysObjects, where there is one
-  std::unordered_map<std::string, std::size_t> firstByName;  // folded name -> catalog entry
-  std::unordered_map<std::string, std::size_t> linkedByName;  // folded name -> linked table
-  std::vector<std::size_t> readOf;  // per catalog entry: its definition in `reads`
-  std::vector<Read> reads;          // one per definition page
+  int propertiesColumn = -1;                                       // LvProp of MSysObjects, where there is one
+  std::unordered_map<std::string, std::size_t> firstByName;        // folded name -> catalog entry
+  std::unordered_map<std::string, std::size_t> linkedByName;       // folded name -> linked table
+  std::vector<std::size_t> readOf;                                 // per catalog entry: its definition in `reads`
+  std::vector<Read> reads;                                         // one per definition page
   std::unordered_map<std::uint32_t, std::uint32_t> continuedFrom;  // continuation page -> definition page
 
   // Reads the catalog of `db`'s file into `db`: its tables, its linked tables and this index.

@@ -8,7 +8,7 @@ namespace dravelo::access::detail {
 
 struct SingleByteTable {
   int codePage = 0;
-  bool asciiLow = true;  // bytes 0x00..0x7F are ASCII
+  bool asciiLow = true;      // bytes 0x00..0x7F are ASCII
   char16_t chars[256] = {};  // bytes the code page leaves undefined are U+FFFD
 };
 

@@ -56,12 +56,12 @@ struct CursorState {
   void followMoved(const std::uint8_t* p, const std::uint8_t*& at, std::uint32_t& length, std::uint32_t& where);
   void decodeRow(const std::uint8_t* row, std::uint32_t length, std::uint32_t page);
   void decodeFixed(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, Value& v);
-  void decodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size,
-                       std::uint32_t page, Value& v, std::uint64_t& bytesSoFar);
+  void decodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, std::uint32_t page, Value& v,
+                       std::uint64_t& bytesSoFar);
   void longValueData(const std::uint8_t* p, std::uint32_t size, std::uint32_t page, std::uint64_t& bytesSoFar,
                      const std::uint8_t*& data, std::uint32_t& length);
-  void decodeCalculated(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, std::uint32_t page,
-                        Value& v, std::uint64_t& bytesSoFar);
+  void decodeCalculated(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, std::uint32_t page, Value& v,
+                        std::uint64_t& bytesSoFar);
   void decodeExtDate(const std::uint8_t* p, std::uint32_t page, Value& v);
   // The page in `buffer`, read unless it holds it already. Inline: the scan, moved rows and
   // long values (RowCursor.cpp, LongValues.cpp) all load their pages through it.
@@ -75,8 +75,8 @@ struct CursorState {
     return buffer.bytes.data();
   }
   // Start and end of row `row` in a loaded page; returns the slot flags.
-  std::uint16_t rowExtent(const std::uint8_t* p, std::uint32_t page, std::uint32_t row,
-                          const std::string& context, std::uint32_t& start, std::uint32_t& end) const;
+  std::uint16_t rowExtent(const std::uint8_t* p, std::uint32_t page, std::uint32_t row, const std::string& context,
+                          std::uint32_t& start, std::uint32_t& end) const;
 
   std::string m_dataContext;
   std::string m_longValueContext;

@@ -27,8 +27,7 @@ std::string extDateTimeText(std::int64_t ticks) {
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%07lld", static_cast<long long>(year),
                 static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(t / 3600),
-                static_cast<long long>(t / 60 % 60), static_cast<long long>(t % 60),
-                static_cast<long long>(fraction));
+                static_cast<long long>(t / 60 % 60), static_cast<long long>(t % 60), static_cast<long long>(fraction));
   return buffer;
 }
 

@@ -26,7 +26,7 @@ constexpr std::uint16_t kSlotPointer = 0x4000;
 constexpr std::uint16_t kSlotOffsetMask = 0x1FFF;
 
 struct FileState {
-  std::string name;         // file name used in messages
+  std::string name;  // file name used in messages
   int fd = -1;
   JetVersion version = JetVersion::Jet4;
   bool jet4 = true;
@@ -36,7 +36,7 @@ struct FileState {
   std::uint32_t dbKey = 0;  // non-zero: every page but 0 is RC4-encoded
   int codePage = 0;
   bool hasPassword = false;
-  int textCodePage = 0;     // Jet 3 text: the header's code page, or the sort order's for 0
+  int textCodePage = 0;                        // Jet 3 text: the header's code page, or the sort order's for 0
   std::unique_ptr<SingleByteTable> textTable;  // Jet 3 text
 
   FileState() = default;
@@ -79,7 +79,7 @@ struct FileState {
   mutable std::vector<std::uint8_t> m_ahead;  // pages read ahead, as stored
   mutable std::uint32_t m_aheadFirst = 0;
   mutable std::uint32_t m_aheadCount = 0;
-  mutable std::uint32_t m_lastPage = 0;       // the page asked for last
+  mutable std::uint32_t m_lastPage = 0;  // the page asked for last
 };
 
 }  // namespace dravelo::access::detail

@@ -18,8 +18,8 @@ constexpr std::uint32_t kLongValueLengthMask = 0x3FFFFFFFu;
 
 // Memo and OLE values: a 12-byte header (length and kind, row pointer) followed
 // by the data itself, or the data in one long-value row, or in a chain of rows.
-void CursorState::decodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size,
-                                  std::uint32_t page, Value& v, std::uint64_t& bytesSoFar) {
+void CursorState::decodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, std::uint32_t page,
+                                  Value& v, std::uint64_t& bytesSoFar) {
   const std::uint8_t* data = nullptr;
   std::uint32_t length = 0;
   longValueData(p, size, page, bytesSoFar, data, length);
@@ -40,8 +40,8 @@ void CursorState::longValueData(const std::uint8_t* p, std::uint32_t size, std::
   length = word & kLongValueLengthMask;
   const std::uint32_t kind = word & ~kLongValueLengthMask;
   if (length > file->fileSize) {
-    file->fail("damaged page " + std::to_string(page) + " (" + m_longValueContext +
-               "): a value of " + std::to_string(length) + " bytes is larger than the file");
+    file->fail("damaged page " + std::to_string(page) + " (" + m_longValueContext + "): a value of " +
+               std::to_string(length) + " bytes is larger than the file");
   }
   if (kind != kLongValueInline) {
     bytesSoFar += length;

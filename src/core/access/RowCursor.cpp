@@ -34,8 +34,7 @@ CursorState::CursorState(std::shared_ptr<const FileState> f, std::shared_ptr<con
 }
 
 std::uint16_t CursorState::rowExtent(const std::uint8_t* p, std::uint32_t page, std::uint32_t row,
-                                     const std::string& context, std::uint32_t& start,
-                                     std::uint32_t& end) const {
+                                     const std::string& context, std::uint32_t& start, std::uint32_t& end) const {
   const std::uint32_t pageSize = file->pageSize;
   const std::uint32_t rowTable = file->rowTableOffset();
   const std::uint32_t count = u16(p + file->rowCountOffset());
@@ -67,7 +66,8 @@ void CursorState::collectPages() {
         const int bit = __builtin_ctz(b);
         b = static_cast<std::uint8_t>(b & (b - 1));
         const std::uint64_t page = first + static_cast<std::uint64_t>(i) * 8 + static_cast<std::uint64_t>(bit);
-        if (page >= pageCount) file->beyondEnd(static_cast<std::uint32_t>(std::min<std::uint64_t>(page, 0xFFFFFFFFu)), m_dataContext);
+        if (page >= pageCount)
+          file->beyondEnd(static_cast<std::uint32_t>(std::min<std::uint64_t>(page, 0xFFFFFFFFu)), m_dataContext);
         m_pages.push_back(static_cast<std::uint32_t>(page));
       }
     }

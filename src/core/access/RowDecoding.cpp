@@ -78,8 +78,8 @@ void CursorState::decodeRow(const std::uint8_t* row, std::uint32_t length, std::
   // variable-length part: its own column count says so, and its length leaves no room for one.
   const std::size_t countIndex = std::min<std::size_t>(columnCount, table->m_hasVarByCount.size() - 1);
   const std::uint64_t fixedEnd = static_cast<std::uint64_t>(fixedStart) + table->m_fixedEndByCount[countIndex];
-  const bool hasVarPart = table->m_varColumnCount > 0 && table->m_hasVarByCount[countIndex] &&
-                          dataEnd >= fixedEnd + (jet4 ? 4 : 2);
+  const bool hasVarPart =
+      table->m_varColumnCount > 0 && table->m_hasVarByCount[countIndex] && dataEnd >= fixedEnd + (jet4 ? 4 : 2);
   if (hasVarPart) {
     if (jet4) {
       if (dataEnd < fixedStart + 2) file->damaged(page, m_dataContext);
@@ -239,8 +239,8 @@ void CursorState::decodeFixed(const ColumnLayout& c, const std::uint8_t* p, std:
 // A calculated column's result: 16 bytes of header, the result's length, the result as a column
 // of its type holds it, 3 bytes of padding. A Long Text result is a long value like any memo,
 // and it is the long value that holds the wrapped result.
-void CursorState::decodeCalculated(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size,
-                                   std::uint32_t page, Value& v, std::uint64_t& bytesSoFar) {
+void CursorState::decodeCalculated(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, std::uint32_t page,
+                                   Value& v, std::uint64_t& bytesSoFar) {
   const auto type = static_cast<ColumnType>(c.type);
   const std::string* context = &m_dataContext;
   if (type == ColumnType::Memo) {

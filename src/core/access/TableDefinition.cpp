@@ -19,10 +19,18 @@ namespace detail {
 void setColumnType(ColumnInfo& info, std::uint8_t typeCode) {
   info.typeCode = typeCode;
   switch (static_cast<ColumnType>(typeCode)) {
-    case ColumnType::Boolean: case ColumnType::Byte: case ColumnType::Integer:
-    case ColumnType::Long: case ColumnType::Currency: case ColumnType::Single:
-    case ColumnType::Double: case ColumnType::DateTime: case ColumnType::Binary:
-    case ColumnType::Text: case ColumnType::Guid: case ColumnType::Numeric:
+    case ColumnType::Boolean:
+    case ColumnType::Byte:
+    case ColumnType::Integer:
+    case ColumnType::Long:
+    case ColumnType::Currency:
+    case ColumnType::Single:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+    case ColumnType::Binary:
+    case ColumnType::Text:
+    case ColumnType::Guid:
+    case ColumnType::Numeric:
     case ColumnType::BigInt:
       info.supported = true;
       break;
@@ -30,7 +38,8 @@ void setColumnType(ColumnInfo& info, std::uint8_t typeCode) {
       // 42 bytes of text: days and 100 ns ticks, both in 19 digits.
       info.supported = info.calculated || (!info.variableLength && info.length == 42);
       break;
-    case ColumnType::Ole: case ColumnType::Memo:
+    case ColumnType::Ole:
+    case ColumnType::Memo:
       // Long values have no fixed-length form; such a definition is not guessed at.
       info.supported = info.variableLength;
       break;

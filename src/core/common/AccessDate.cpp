@@ -30,8 +30,7 @@ void civilFromAccessDay(std::int64_t accessDay, int& year, int& month, int& day)
   const std::int64_t cycle = FloorDiv(days, kDaysPer400Years);
   const std::int64_t dayOfCycle = days - cycle * kDaysPer400Years;  // 0 .. 146096
   // Year within the cycle; the last day of the cycle (a leap day) needs the 146096 correction.
-  const std::int64_t yearOfCycle =
-      (dayOfCycle - dayOfCycle / 1460 + dayOfCycle / 36524 - dayOfCycle / 146096) / 365;
+  const std::int64_t yearOfCycle = (dayOfCycle - dayOfCycle / 1460 + dayOfCycle / 36524 - dayOfCycle / 146096) / 365;
   const std::int64_t dayOfYear = dayOfCycle - (365 * yearOfCycle + yearOfCycle / 4 - yearOfCycle / 100);
   const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;  // 0 = March .. 11 = February
   day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
@@ -87,17 +86,14 @@ AccessDateTime decodeAccessDate(double dayNumber) {
 }
 
 double encodeAccessDate(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) ||
-      hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
-      millisecond > 999) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 ||
+      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 || millisecond > 999) {
     char text[96];
-    std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d.%d", year, month, day, hour, minute, second,
-                  millisecond);
+    std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d.%d", year, month, day, hour, minute, second, millisecond);
     throw ConvertError(std::string("'") + text + "' is not a valid date");
   }
   const std::int64_t days = AccessDayFromCivil(year, month, day);
-  const double time =
-      static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000 + millisecond) / kMsPerDay;
+  const double time = static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000 + millisecond) / kMsPerDay;
   return days < 0 ? static_cast<double>(days) - time : static_cast<double>(days) + time;
 }
 
@@ -119,8 +115,7 @@ std::string formatAccessDateTimeCzech(double dayNumber) {
   if (d.Hour == 0 && d.Minute == 0 && d.Second == 0 && d.Millisecond == 0)
     std::snprintf(text, sizeof text, "%d.%d.%04d", d.Day, d.Month, d.Year);
   else
-    std::snprintf(text, sizeof text, "%d.%d.%04d %d:%02d:%02d", d.Day, d.Month, d.Year, d.Hour, d.Minute,
-                  d.Second);
+    std::snprintf(text, sizeof text, "%d.%d.%04d %d:%02d:%02d", d.Day, d.Month, d.Year, d.Hour, d.Minute, d.Second);
   return text;
 }
 

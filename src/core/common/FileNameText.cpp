@@ -23,8 +23,10 @@ std::string mapCharacters(std::string_view text, Map map) {
     const char32_t c = utf8::decodeNext(text, i);
     const char32_t mapped = map(c);
     if (mapped == kDrop) continue;
-    if (mapped == c) out.append(text.substr(start, i - start));
-    else utf8::append(out, mapped);
+    if (mapped == c)
+      out.append(text.substr(start, i - start));
+    else
+      utf8::append(out, mapped);
   }
   return out;
 }
@@ -34,12 +36,11 @@ constexpr std::array<char32_t, 12> kNotAllowed = {U'*', U'/', U':', U';', U'<', 
 
 // The accented letters that lose their accent, sorted by code point.
 constexpr std::array<std::pair<char32_t, char32_t>, 35> kPlainLetters = {{
-    {U'\u00C1', U'A'}, {U'\u00C9', U'E'}, {U'\u00CD', U'I'}, {U'\u00D3', U'O'}, {U'\u00DA', U'U'},
-    {U'\u00DD', U'Y'}, {U'\u00E1', U'a'}, {U'\u00E4', U'a'}, {U'\u00E9', U'e'}, {U'\u00EB', U'e'},
-    {U'\u00ED', U'i'}, {U'\u00F3', U'o'}, {U'\u00F6', U'o'}, {U'\u00FA', U'u'}, {U'\u00FC', U'u'},
-    {U'\u00FD', U'y'}, {U'\u010C', U'C'}, {U'\u010D', U'c'}, {U'\u010E', U'D'}, {U'\u010F', U'd'},
-    {U'\u011A', U'E'}, {U'\u011B', U'e'}, {U'\u0147', U'N'}, {U'\u0148', U'n'}, {U'\u0151', U'o'},
-    {U'\u0158', U'R'}, {U'\u0159', U'r'}, {U'\u0160', U'S'}, {U'\u0161', U's'}, {U'\u0164', U'T'},
+    {U'\u00C1', U'A'}, {U'\u00C9', U'E'}, {U'\u00CD', U'I'}, {U'\u00D3', U'O'}, {U'\u00DA', U'U'}, {U'\u00DD', U'Y'},
+    {U'\u00E1', U'a'}, {U'\u00E4', U'a'}, {U'\u00E9', U'e'}, {U'\u00EB', U'e'}, {U'\u00ED', U'i'}, {U'\u00F3', U'o'},
+    {U'\u00F6', U'o'}, {U'\u00FA', U'u'}, {U'\u00FC', U'u'}, {U'\u00FD', U'y'}, {U'\u010C', U'C'}, {U'\u010D', U'c'},
+    {U'\u010E', U'D'}, {U'\u010F', U'd'}, {U'\u011A', U'E'}, {U'\u011B', U'e'}, {U'\u0147', U'N'}, {U'\u0148', U'n'},
+    {U'\u0151', U'o'}, {U'\u0158', U'R'}, {U'\u0159', U'r'}, {U'\u0160', U'S'}, {U'\u0161', U's'}, {U'\u0164', U'T'},
     {U'\u0165', U't'}, {U'\u016F', U'u'}, {U'\u0171', U'u'}, {U'\u017D', U'Z'}, {U'\u017E', U'z'},
 }};
 

@@ -9,7 +9,7 @@
 namespace dravelo {
 
 namespace large_memory {
-void* allocate(std::size_t bytes);                 // throws std::bad_alloc
+void* allocate(std::size_t bytes);  // throws std::bad_alloc
 void release(void* block, std::size_t bytes) noexcept;
 }  // namespace large_memory
 

@@ -51,8 +51,10 @@ const std::string& decimalSeparator() {
 
 void setDecimalSeparator(std::string separator) {
   std::lock_guard<std::mutex> lock(gMutex);
-  if (separator.empty()) gSeparator.reset();
-  else gSeparator = std::move(separator);
+  if (separator.empty())
+    gSeparator.reset();
+  else
+    gSeparator = std::move(separator);
   gGeneration.fetch_add(1, std::memory_order_release);
 }
 

@@ -7,26 +7,44 @@ namespace dravelo {
 
 std::string systemReason(int error) {
   switch (error) {
-    case ENOENT: return "Soubor nebo složka neexistuje";
+    case ENOENT:
+      return "Soubor nebo složka neexistuje";
     case EACCES:
-    case EPERM: return "Přístup odepřen";
-    case EROFS: return "Systém souborů je jen pro čtení";
-    case ENOSPC: return "Na disku není místo";
-    case EDQUOT: return "Překročena disková kvóta";
-    case EFBIG: return "Soubor je příliš velký";
-    case EEXIST: return "Soubor už existuje";
-    case EISDIR: return "Je to složka";
-    case ENOTDIR: return "Část cesty není složka";
-    case ENAMETOOLONG: return "Název souboru je příliš dlouhý";
-    case EIO: return "Chyba vstupu/výstupu (vadný disk nebo odpojené médium)";
-    case EBUSY: return "Zařízení nebo soubor je používán";
-    case ETXTBSY: return "Soubor je používán";
+    case EPERM:
+      return "Přístup odepřen";
+    case EROFS:
+      return "Systém souborů je jen pro čtení";
+    case ENOSPC:
+      return "Na disku není místo";
+    case EDQUOT:
+      return "Překročena disková kvóta";
+    case EFBIG:
+      return "Soubor je příliš velký";
+    case EEXIST:
+      return "Soubor už existuje";
+    case EISDIR:
+      return "Je to složka";
+    case ENOTDIR:
+      return "Část cesty není složka";
+    case ENAMETOOLONG:
+      return "Název souboru je příliš dlouhý";
+    case EIO:
+      return "Chyba vstupu/výstupu (vadný disk nebo odpojené médium)";
+    case EBUSY:
+      return "Zařízení nebo soubor je používán";
+    case ETXTBSY:
+      return "Soubor je používán";
     case EMFILE:
-    case ENFILE: return "Příliš mnoho otevřených souborů";
-    case ENOMEM: return "Nedostatek paměti";
-    case EXDEV: return "Soubor je na jiném disku";
-    case ELOOP: return "Příliš mnoho symbolických odkazů";
-    default: return std::strerror(error);
+    case ENFILE:
+      return "Příliš mnoho otevřených souborů";
+    case ENOMEM:
+      return "Nedostatek paměti";
+    case EXDEV:
+      return "Soubor je na jiném disku";
+    case ELOOP:
+      return "Příliš mnoho symbolických odkazů";
+    default:
+      return std::strerror(error);
   }
 }
 

@@ -70,10 +70,10 @@ class BackgroundWriter {
   const std::string* m_newText = nullptr;
   std::vector<std::string> m_newRow;      // the row being read, before KeepRow
   std::vector<std::string_view> m_views;  // the writer's: one row's literals
-  std::exception_ptr m_failure;  // of the batch in hand; read once the state is kDone
-  std::size_t m_written = 0;     // rows of the batch in hand written; read once the state is kDone
+  std::exception_ptr m_failure;           // of the batch in hand; read once the state is kDone
+  std::size_t m_written = 0;              // rows of the batch in hand written; read once the state is kDone
   std::atomic<int> m_state{kIdle};
-  bool m_waiting = false;        // a batch was handed over and not yet waited for
+  bool m_waiting = false;  // a batch was handed over and not yet waited for
   std::thread m_thread;
 };
 

@@ -25,9 +25,9 @@ namespace {
 
 constexpr int kSQLiteBusy = 5;
 
+using source::QueryCloser;
 using source::QueryKind;
 using source::SourceQuery;
-using source::QueryCloser;
 
 // The name the run's query goes by in the source layer's messages ("…: Field 'X' not found").
 const char* const kQueryName = "ADODataSet_Funkce";
@@ -64,8 +64,7 @@ void runWhileProcessing(ExportObserver& observer, const std::function<void()>& w
     work();
     return;
   }
-  while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-    observer.processEventsWhileBusy();
+  while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) observer.processEventsWhileBusy();
   done.get();
 }
 
@@ -106,8 +105,7 @@ void stopIfRequested(ExportObserver& observer) {
 // Before the file is published: SQLite finds it sound, and it holds what the run wrote.
 void checkWritten(SqliteDatabase& target, const ExportSummary& summary, int settingsRows) {
   const std::string check = target.queryText("PRAGMA quick_check");
-  if (check != "ok")
-    throw SqliteError("Kontrola zapsaného souboru selhala: " + check + ".", 11 /* SQLITE_CORRUPT */);
+  if (check != "ok") throw SqliteError("Kontrola zapsaného souboru selhala: " + check + ".", 11 /* SQLITE_CORRUPT */);
   const auto count = [&target](const char* table) {
     return std::stoll(target.queryText(std::string("SELECT count(*) FROM ") + table));
   };

@@ -82,7 +82,6 @@ struct ExportSummary {
 // (SqliteError, source::SourceError, ConvertError, TargetError, ExportInterrupted,
 // OutOfMemoryError) whose last line says what became of the target ("Export nebyl dokončen.
 // Cílový soubor nebyl vytvořen." or "... Původní soubor „…“ zůstal beze změny.").
-ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest& request,
-                             ExportObserver& observer);
+ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest& request, ExportObserver& observer);
 
 }  // namespace dravelo::exporter

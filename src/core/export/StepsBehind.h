@@ -81,8 +81,8 @@ class StepsBehind {
   std::function<void(std::size_t)> m_shown;
   std::function<void()> m_idle;
   std::vector<std::size_t> m_filling, m_inHand;  // per step read: its batch's row count at its end
-  std::size_t m_next = 0;                       // the number of the next step to be shown
-  std::size_t m_batchRows = kFirstBatchRows;    // rows that make the batch being filled full
+  std::size_t m_next = 0;                        // the number of the next step to be shown
+  std::size_t m_batchRows = kFirstBatchRows;     // rows that make the batch being filled full
 };
 
 }  // namespace dravelo::exporter

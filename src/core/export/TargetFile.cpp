@@ -41,8 +41,7 @@ std::uint64_t NameHash(std::string_view name) {
 }
 
 bool isTemporaryName(std::string_view name) {
-  if (name.size() < 1 + 1 + kHashDigits + kTemporaryEnd.size() || name.front() != '.' ||
-      !name.ends_with(kTemporaryEnd))
+  if (name.size() < 1 + 1 + kHashDigits + kTemporaryEnd.size() || name.front() != '.' || !name.ends_with(kTemporaryEnd))
     return false;
   const std::string_view hash = name.substr(name.size() - kTemporaryEnd.size() - kHashDigits, kHashDigits);
   if (name[name.size() - kTemporaryEnd.size() - kHashDigits - 1] != '~') return false;
@@ -162,7 +161,7 @@ void TargetFile::checkTarget() const {
     throw TargetError("Cílový soubor " + quotedPath(m_path) + " je složka. Zvolte jiný název.");
   if (m_source && m_source->isSourceFile(m_path))
     throw TargetError("Cílový soubor " + quotedPath(m_path) +
-                       " je otevřená zdrojová databáze. Zvolte jiný název, zdrojová databáze se nesmí přepsat.");
+                      " je otevřená zdrojová databáze. Zvolte jiný název, zdrojová databáze se nesmí přepsat.");
   if (!m_replaceExisting) throw TargetError("Cílový soubor " + quotedPath(m_path) + " už existuje.");
   if (inUseElsewhere(m_path)) throw TargetError(inUseMessage(m_path));
 }

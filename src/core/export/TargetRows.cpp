@@ -18,16 +18,13 @@ struct ApplianceColumn {
   Form form;
 };
 const ApplianceColumn kApplianceColumns[] = {
-    {"Nazev", Form::Text},           {"Typ", Form::Text},
-    {"Vyrobce", Form::Text},         {"KodRFID", Form::Text},
-    {"CarovyKod", Form::Text},       {"InventarniCislo", Form::Text},
-    {"VyrobniCislo", Form::Text},    {"Budova", Form::Text},
-    {"Mistnost", Form::Text},        {"HmotnaOdpoved", Form::Text},
-    {"RokVyroby", Form::Integer},    {"JmenNapeti", Form::Integer},
-    {"JmenProud", Form::Decimal},    {"JmenPrikon", Form::Integer},
-    {"DelkaSitPrivodu", Form::Decimal}, {"SkupPouz", Form::Text},
-    {"TridaOchrany", Form::Text},    {"TypNepripevSpotreb", Form::PlusOne},
-    {"Sestava", Form::PlusOne},      {"Poznamka", Form::Text},
+    {"Nazev", Form::Text},         {"Typ", Form::Text},           {"Vyrobce", Form::Text},
+    {"KodRFID", Form::Text},       {"CarovyKod", Form::Text},     {"InventarniCislo", Form::Text},
+    {"VyrobniCislo", Form::Text},  {"Budova", Form::Text},        {"Mistnost", Form::Text},
+    {"HmotnaOdpoved", Form::Text}, {"RokVyroby", Form::Integer},  {"JmenNapeti", Form::Integer},
+    {"JmenProud", Form::Decimal},  {"JmenPrikon", Form::Integer}, {"DelkaSitPrivodu", Form::Decimal},
+    {"SkupPouz", Form::Text},      {"TridaOchrany", Form::Text},  {"TypNepripevSpotreb", Form::PlusOne},
+    {"Sestava", Form::PlusOne},    {"Poznamka", Form::Text},
 };
 
 // Settings rows after "Verze": key and source column; no column means the country constant.
@@ -36,9 +33,12 @@ struct Setting {
   const char* column;
 };
 const Setting kSettings[] = {
-    {"Nazev", "Firma"}, {"UliceCislo", "Ulice"}, {"Mesto", "Mesto"},   {"PSC", "PSC"},
-    {"Stat", nullptr},  {"ICO", "IC"},           {"Osoba", "Osoba"},   {"Tel", "Tel"},
-    {"Email", "Email"}, {"Poznamka1", "Poznamka1"}, {"Poznamka2", "Poznamka2"},
+    {"Nazev", "Firma"},         {"UliceCislo", "Ulice"},
+    {"Mesto", "Mesto"},         {"PSC", "PSC"},
+    {"Stat", nullptr},          {"ICO", "IC"},
+    {"Osoba", "Osoba"},         {"Tel", "Tel"},
+    {"Email", "Email"},         {"Poznamka1", "Poznamka1"},
+    {"Poznamka2", "Poznamka2"},
 };
 const char* const kCountry = "Česká republika";
 
@@ -88,9 +88,15 @@ void applianceLiterals(const source::SourceQuery& appliances, std::vector<std::s
   for (const ApplianceColumn& c : kApplianceColumns) {
     const source::SourceField& f = appliances.field(c.name);
     switch (c.form) {
-      case Form::Text: sqlTextInto(row.next(), row.text(f), f.isNull()); break;
-      case Form::Integer: sqlNumberInto(row.next(), row.text(f), f.isNull()); break;
-      case Form::Decimal: sqlDecimalInto(row.next(), row.text(f), f.isNull()); break;
+      case Form::Text:
+        sqlTextInto(row.next(), row.text(f), f.isNull());
+        break;
+      case Form::Integer:
+        sqlNumberInto(row.next(), row.text(f), f.isNull());
+        break;
+      case Form::Decimal:
+        sqlDecimalInto(row.next(), row.text(f), f.isNull());
+        break;
       case Form::PlusOne: {
         // 64-bit, so that the largest 32-bit value plus one is still written correctly.
         const std::int64_t value = static_cast<std::int64_t>(f.asInt()) + 1;
@@ -118,9 +124,9 @@ MeasurementColumns::MeasurementColumns(const source::SourceQuery& m)
       celkoveHodnoceni(m.field("CelkoveHodnoceni")) {}
 
 const std::string& measurementInsert() {
-  static const std::string text = std::string(kMeasurementHead) + "?" + ", 0" + ", ?" + ", ?" + ", ?" + ", ?" +
-                                  ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", NULL" +
-                                  ", ?" + kTail;
+  static const std::string text = std::string(kMeasurementHead) + "?" + ", 0" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" +
+                                  ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", NULL" + ", ?" +
+                                  kTail;
   return text;
 }
 

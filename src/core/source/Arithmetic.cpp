@@ -23,31 +23,64 @@ constexpr int kDecimalMaxScale = 28;
 void operandType(const access::ColumnInfo& column, SumType& type, int& width) {
   width = 0;
   switch (static_cast<ColumnType>(column.typeCode)) {
-    case ColumnType::Boolean: type = SumType::Whole; width = 2; return;
-    case ColumnType::Byte: type = SumType::Whole; width = 1; return;
-    case ColumnType::Integer: type = SumType::Whole; width = 2; return;
-    case ColumnType::Long: type = SumType::Whole; width = 4; return;
-    case ColumnType::BigInt: type = SumType::Whole; width = 8; return;
-    case ColumnType::Currency: type = SumType::Currency; return;
-    case ColumnType::Single: type = SumType::Single; return;
-    case ColumnType::Double: type = SumType::Double; return;
+    case ColumnType::Boolean:
+      type = SumType::Whole;
+      width = 2;
+      return;
+    case ColumnType::Byte:
+      type = SumType::Whole;
+      width = 1;
+      return;
+    case ColumnType::Integer:
+      type = SumType::Whole;
+      width = 2;
+      return;
+    case ColumnType::Long:
+      type = SumType::Whole;
+      width = 4;
+      return;
+    case ColumnType::BigInt:
+      type = SumType::Whole;
+      width = 8;
+      return;
+    case ColumnType::Currency:
+      type = SumType::Currency;
+      return;
+    case ColumnType::Single:
+      type = SumType::Single;
+      return;
+    case ColumnType::Double:
+      type = SumType::Double;
+      return;
     case ColumnType::DateTime:
-    case ColumnType::ExtDateTime: type = SumType::Date; return;
+    case ColumnType::ExtDateTime:
+      type = SumType::Date;
+      return;
     case ColumnType::Text:
-    case ColumnType::Memo: type = SumType::Text; return;
-    case ColumnType::Numeric: type = SumType::Decimal; return;
-    default: throw SourceError(kExpressionTypeMismatch);
+    case ColumnType::Memo:
+      type = SumType::Text;
+      return;
+    case ColumnType::Numeric:
+      type = SumType::Decimal;
+      return;
+    default:
+      throw SourceError(kExpressionTypeMismatch);
   }
 }
 
 void promote(SumType a, int wa, SumType b, int wb, SumType& type, int& width) {
   width = 0;
   auto either = [&](SumType t) { return a == t || b == t; };
-  if (either(SumType::Date)) type = SumType::Date;
-  else if (a == SumType::Text && b == SumType::Text) type = SumType::Text;
-  else if (either(SumType::Double) || either(SumType::Text)) type = SumType::Double;
-  else if (either(SumType::Decimal)) type = SumType::Decimal;
-  else if (either(SumType::Currency)) type = SumType::Currency;
+  if (either(SumType::Date))
+    type = SumType::Date;
+  else if (a == SumType::Text && b == SumType::Text)
+    type = SumType::Text;
+  else if (either(SumType::Double) || either(SumType::Text))
+    type = SumType::Double;
+  else if (either(SumType::Decimal))
+    type = SumType::Decimal;
+  else if (either(SumType::Currency))
+    type = SumType::Currency;
   else if (either(SumType::Single)) {
     const int otherWidth = a == SumType::Single ? (b == SumType::Whole ? wb : 0) : wa;
     type = otherWidth >= 4 ? SumType::Double : SumType::Single;
@@ -91,36 +124,50 @@ double decimalToDouble(const access::Decimal& d) {
 
 double toDouble(const Value& v) {
   switch (v.kind) {
-    case Kind::Boolean: return v.boolean ? -1 : 0;
-    case Kind::Integer: return static_cast<double>(v.integer);
-    case Kind::Currency: return static_cast<double>(v.integer) / 10000.0;
-    case Kind::Single: return v.single;
+    case Kind::Boolean:
+      return v.boolean ? -1 : 0;
+    case Kind::Integer:
+      return static_cast<double>(v.integer);
+    case Kind::Currency:
+      return static_cast<double>(v.integer) / 10000.0;
+    case Kind::Single:
+      return v.single;
     case Kind::Double:
-    case Kind::DateTime: return v.real;
-    case Kind::Numeric: return decimalToDouble(v.numeric);
-    case Kind::Text: return parseNumberText(v.bytes);
-    default: throw SourceError(kExpressionTypeMismatch);
+    case Kind::DateTime:
+      return v.real;
+    case Kind::Numeric:
+      return decimalToDouble(v.numeric);
+    case Kind::Text:
+      return parseNumberText(v.bytes);
+    default:
+      throw SourceError(kExpressionTypeMismatch);
   }
 }
 
 float toSingle(const Value& v) {
   switch (v.kind) {
-    case Kind::Boolean: return v.boolean ? -1.0f : 0.0f;
-    case Kind::Integer: return static_cast<float>(v.integer);
-    case Kind::Single: return v.single;
-    default: throw SourceError(kExpressionTypeMismatch);
+    case Kind::Boolean:
+      return v.boolean ? -1.0f : 0.0f;
+    case Kind::Integer:
+      return static_cast<float>(v.integer);
+    case Kind::Single:
+      return v.single;
+    default:
+      throw SourceError(kExpressionTypeMismatch);
   }
 }
 
 std::int64_t ToCurrency(const Value& v) {
   switch (v.kind) {
-    case Kind::Boolean: return v.boolean ? -10000 : 0;
+    case Kind::Boolean:
+      return v.boolean ? -10000 : 0;
     case Kind::Integer: {
       std::int64_t scaled;
       if (__builtin_mul_overflow(v.integer, 10000, &scaled)) throw SourceError(kOverflow);
       return scaled;
     }
-    case Kind::Currency: return v.integer;
+    case Kind::Currency:
+      return v.integer;
     case Kind::Single: {
       // Rounded to four places, ties to even, as the engine converts to Currency.
       const double scaled = std::nearbyint(static_cast<double>(v.single) * 10000.0);
@@ -129,7 +176,8 @@ std::int64_t ToCurrency(const Value& v) {
       }
       return static_cast<std::int64_t>(scaled);
     }
-    default: throw SourceError(kExpressionTypeMismatch);
+    default:
+      throw SourceError(kExpressionTypeMismatch);
   }
 }
 
@@ -193,12 +241,18 @@ access::Decimal singleToDecimal(float f) {
 
 access::Decimal toDecimal(const Value& v) {
   switch (v.kind) {
-    case Kind::Boolean: return makeDecimal(v.boolean ? -1 : 0, 0);
-    case Kind::Integer: return makeDecimal(v.integer, 0);
-    case Kind::Currency: return makeDecimal(v.integer, 4);
-    case Kind::Single: return singleToDecimal(v.single);
-    case Kind::Numeric: return v.numeric;
-    default: throw SourceError(kExpressionTypeMismatch);
+    case Kind::Boolean:
+      return makeDecimal(v.boolean ? -1 : 0, 0);
+    case Kind::Integer:
+      return makeDecimal(v.integer, 0);
+    case Kind::Currency:
+      return makeDecimal(v.integer, 4);
+    case Kind::Single:
+      return singleToDecimal(v.single);
+    case Kind::Numeric:
+      return v.numeric;
+    default:
+      throw SourceError(kExpressionTypeMismatch);
   }
 }
 
@@ -300,13 +354,20 @@ SumPlan planSum(const std::vector<access::ColumnInfo>& columns) {
 
 FieldType sumFieldType(SumType type) {
   switch (type) {
-    case SumType::Whole: return FieldType::LargeInt;
-    case SumType::Single: return FieldType::Single;
-    case SumType::Double: return FieldType::Double;
-    case SumType::Currency: return FieldType::Currency;
-    case SumType::Decimal: return FieldType::Decimal;
-    case SumType::Text: return FieldType::Memo;
-    case SumType::Date: return FieldType::DateTime;
+    case SumType::Whole:
+      return FieldType::LargeInt;
+    case SumType::Single:
+      return FieldType::Single;
+    case SumType::Double:
+      return FieldType::Double;
+    case SumType::Currency:
+      return FieldType::Currency;
+    case SumType::Decimal:
+      return FieldType::Decimal;
+    case SumType::Text:
+      return FieldType::Memo;
+    case SumType::Date:
+      return FieldType::DateTime;
   }
   return FieldType::Unsupported;
 }

@@ -15,23 +15,60 @@ using Kind = access::Value::Kind;
 namespace {
 
 enum MereniColumn {
-  mId, mSpotrebicId, mProhlidka, mPznKProhlidce, mIz1, mIz2, mIz3, mIz4, mIz5, mOdporOchrVodice,
-  mProudOchrVodicem, mDotykProud, mRozdilProud, mDotykRozdilProud, mNahrad1, mNahrad2, mDatumRevize,
-  mTerminPristiRev, mZkouskaChodu, mPznZkouskaChodu, mCelkoveHodnoceni, mRevTechnikId, mMerPristrojId,
+  mId,
+  mSpotrebicId,
+  mProhlidka,
+  mPznKProhlidce,
+  mIz1,
+  mIz2,
+  mIz3,
+  mIz4,
+  mIz5,
+  mOdporOchrVodice,
+  mProudOchrVodicem,
+  mDotykProud,
+  mRozdilProud,
+  mDotykRozdilProud,
+  mNahrad1,
+  mNahrad2,
+  mDatumRevize,
+  mTerminPristiRev,
+  mZkouskaChodu,
+  mPznZkouskaChodu,
+  mCelkoveHodnoceni,
+  mRevTechnikId,
+  mMerPristrojId,
   mCount
 };
 
-const char* const kMereniNames[mCount] = {
-    "Id", "Spotrebic_id", "Prohlidka", "PznKProhlidce", "IzOdporTrI", "IzOdporTrIIDrz",
-    "IzOdporTrIISvitDrz", "IzOdporTrIINedrz", "IzOdporTrIII", "OdporOchrVodice", "ProudOchrVodicem",
-    "DotykProud", "RozdilProud", "DotykRozdilProud", "NahradUnikProudTrI", "NahradUnikProudTrII",
-    "DatumRevize", "TerminPristiRev", "ZkouskaChodu", "PznZkouskaChodu", "CelkoveHodnoceni",
-    "RevTechnik_id", "MerPristroj_id"};
+const char* const kMereniNames[mCount] = {"Id",
+                                          "Spotrebic_id",
+                                          "Prohlidka",
+                                          "PznKProhlidce",
+                                          "IzOdporTrI",
+                                          "IzOdporTrIIDrz",
+                                          "IzOdporTrIISvitDrz",
+                                          "IzOdporTrIINedrz",
+                                          "IzOdporTrIII",
+                                          "OdporOchrVodice",
+                                          "ProudOchrVodicem",
+                                          "DotykProud",
+                                          "RozdilProud",
+                                          "DotykRozdilProud",
+                                          "NahradUnikProudTrI",
+                                          "NahradUnikProudTrII",
+                                          "DatumRevize",
+                                          "TerminPristiRev",
+                                          "ZkouskaChodu",
+                                          "PznZkouskaChodu",
+                                          "CelkoveHodnoceni",
+                                          "RevTechnik_id",
+                                          "MerPristroj_id"};
 
 const char* const kResultNames[] = {
-    "Id", "Spotrebic_id", "Prohlidka", "PznKProhlidce", "IzOdpor", "OdporOchrVodice", "DotykProud",
-    "RozdilProud", "NahradUnikProud", "Datum", "DatumPristi", "ZkouskaChodu", "PznZkouskaChodu",
-    "RevTechnik", "MerPristroj", "CelkoveHodnoceni"};
+    "Id",          "Spotrebic_id",    "Prohlidka", "PznKProhlidce", "IzOdpor",      "OdporOchrVodice", "DotykProud",
+    "RozdilProud", "NahradUnikProud", "Datum",     "DatumPristi",   "ZkouskaChodu", "PznZkouskaChodu", "RevTechnik",
+    "MerPristroj", "CelkoveHodnoceni"};
 constexpr int kResultCount = 16;
 constexpr int kDatumResult = 9;
 
@@ -122,21 +159,21 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database
   }
 
   std::vector<FieldType> resultTypes = {fieldTypeOf(column(mId)),
-                                       fieldTypeOf(column(mSpotrebicId)),
-                                       fieldTypeOf(column(mProhlidka)),
-                                       fieldTypeOf(column(mPznKProhlidce)),
-                                       sumFieldType(index->izOdpor.result),
-                                       fieldTypeOf(column(mOdporOchrVodice)),
-                                       sumFieldType(index->dotykProud.result),
-                                       sumFieldType(index->rozdilProud.result),
-                                       sumFieldType(index->nahradUnikProud.result),
-                                       fieldTypeOf(column(mDatumRevize)),
-                                       fieldTypeOf(column(mTerminPristiRev)),
-                                       fieldTypeOf(column(mZkouskaChodu)),
-                                       fieldTypeOf(column(mPznZkouskaChodu)),
-                                       FieldType::Memo,
-                                       FieldType::Memo,
-                                       fieldTypeOf(column(mCelkoveHodnoceni))};
+                                        fieldTypeOf(column(mSpotrebicId)),
+                                        fieldTypeOf(column(mProhlidka)),
+                                        fieldTypeOf(column(mPznKProhlidce)),
+                                        sumFieldType(index->izOdpor.result),
+                                        fieldTypeOf(column(mOdporOchrVodice)),
+                                        sumFieldType(index->dotykProud.result),
+                                        sumFieldType(index->rozdilProud.result),
+                                        sumFieldType(index->nahradUnikProud.result),
+                                        fieldTypeOf(column(mDatumRevize)),
+                                        fieldTypeOf(column(mTerminPristiRev)),
+                                        fieldTypeOf(column(mZkouskaChodu)),
+                                        fieldTypeOf(column(mPznZkouskaChodu)),
+                                        FieldType::Memo,
+                                        FieldType::Memo,
+                                        fieldTypeOf(column(mCelkoveHodnoceni))};
   index->columns = std::make_shared<const ResultColumns>(
       std::vector<std::string>(std::begin(kResultNames), std::end(kResultNames)), std::move(resultTypes));
 
@@ -184,9 +221,8 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database
 // the Ids' range needs (two for a million). Each pass is stable.
 void MeasurementIndex::sortByAppliance(StoredRows& rows) {
   if (rows.size() < 2) return;
-  const auto [low, high] = std::minmax_element(rows.begin(), rows.end(), [](const StoredRow& a, const StoredRow& b) {
-    return a.appliance < b.appliance;
-  });
+  const auto [low, high] = std::minmax_element(
+      rows.begin(), rows.end(), [](const StoredRow& a, const StoredRow& b) { return a.appliance < b.appliance; });
   const std::uint64_t smallest = static_cast<std::uint64_t>(low->appliance);
   const std::uint64_t range = static_cast<std::uint64_t>(high->appliance) - smallest;
   constexpr int kBits = 11;
@@ -195,7 +231,8 @@ void MeasurementIndex::sortByAppliance(StoredRows& rows) {
   std::vector<std::size_t> start(kBuckets);
   for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += kBits) {
     const auto digit = [&](const StoredRow& row) {
-      return static_cast<std::size_t>(((static_cast<std::uint64_t>(row.appliance) - smallest) >> shift) & (kBuckets - 1));
+      return static_cast<std::size_t>(((static_cast<std::uint64_t>(row.appliance) - smallest) >> shift) &
+                                      (kBuckets - 1));
     };
     std::fill(start.begin(), start.end(), 0);
     for (const StoredRow& row : rows) ++start[digit(row)];
@@ -212,8 +249,8 @@ void MeasurementIndex::sortByAppliance(StoredRows& rows) {
 constexpr std::uint64_t kMinBatchBytes = std::uint64_t{8} << 20;
 constexpr std::uint64_t kMaxBatchBytes = std::uint64_t{40} << 20;
 
-void MeasurementIndex::load(std::int64_t applianceId, const std::vector<std::int64_t>& plan,
-                            std::uint64_t batchBytes, Yielder& yielder) const {
+void MeasurementIndex::load(std::int64_t applianceId, const std::vector<std::int64_t>& plan, std::uint64_t batchBytes,
+                            Yielder& yielder) const {
   ++batchesRead;
   batch.clear();
   loaded.clear();

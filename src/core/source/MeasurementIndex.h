@@ -51,14 +51,14 @@ struct MeasurementIndex {
     bool operator()(const StoredRow& row, std::int64_t appliance) const { return row.appliance < appliance; }
     bool operator()(std::int64_t appliance, const StoredRow& row) const { return appliance < row.appliance; }
   };
-  StoredRows rows;  // sorted by appliance, then stored order
+  StoredRows rows;                // sorted by appliance, then stored order
   std::uint64_t storedBytes = 0;  // of all rows, for the size of a batch
 
   // The rows of the appliances asked for now and next, read from the file together, in file
   // order: a batch of them at a time, so that memory stays bounded whatever the file's size.
   struct Loaded {
-    std::uint32_t page;      // where its bytes were, for long values and messages
-    std::uint64_t offset;    // in `batch`
+    std::uint32_t page;    // where its bytes were, for long values and messages
+    std::uint64_t offset;  // in `batch`
     std::uint32_t length;
   };
   // Huge-page memory kept from batch to batch, so that each batch does not fault its pages in anew.
@@ -67,11 +67,12 @@ struct MeasurementIndex {
     std::uint32_t index;  // in `loaded`
   };
   mutable std::basic_string<char, std::char_traits<char>, LargeAllocator<char>> batch;
-  mutable std::vector<Loaded, LargeAllocator<Loaded>> loaded;  // appliance after appliance, each one's rows in stored order
+  mutable std::vector<Loaded, LargeAllocator<Loaded>>
+      loaded;  // appliance after appliance, each one's rows in stored order
   mutable std::vector<Wanted, LargeAllocator<Wanted>> wanted, byPage;  // the batch's rows in plan and in page order
-  mutable std::unordered_map<std::size_t, std::size_t> loadedFrom;  // first position -> its first in `loaded`
-  mutable std::size_t planNext = 0;    // the next appliance of the plan not yet read
-  mutable std::uint64_t batchesRead = 0;  // so far: what a plan saves can be seen
+  mutable std::unordered_map<std::size_t, std::size_t> loadedFrom;     // first position -> its first in `loaded`
+  mutable std::size_t planNext = 0;                                    // the next appliance of the plan not yet read
+  mutable std::uint64_t batchesRead = 0;                               // so far: what a plan saves can be seen
 
   // The Mereni columns the query reads (and KalList when it lives in Mereni), in that order. Long
   // values count against the decoder's budget the first time a row is decoded only.
@@ -96,7 +97,8 @@ struct MeasurementIndex {
             Yielder& yielder) const;
   std::pair<std::size_t, std::size_t> range(std::int64_t applianceId) const {
     const auto range = std::equal_range(rows.begin(), rows.end(), applianceId, ByAppliance{});
-    return {static_cast<std::size_t>(range.first - rows.begin()), static_cast<std::size_t>(range.second - rows.begin())};
+    return {static_cast<std::size_t>(range.first - rows.begin()),
+            static_cast<std::size_t>(range.second - rows.begin())};
   }
 };
 

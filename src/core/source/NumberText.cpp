@@ -174,7 +174,8 @@ std::string formatDecimal(bool negative, unsigned __int128 mantissa, int scale) 
 std::string formatCurrency(std::int64_t scaled) {
   const bool negative = scaled < 0;
   // Through unsigned arithmetic so that the most negative value keeps its digits.
-  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
   return formatDecimal(negative, magnitude, 4);
 }
 

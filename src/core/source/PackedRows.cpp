@@ -10,8 +10,20 @@ namespace {
 using Kind = access::Value::Kind;
 
 enum Tag : unsigned char {
-  kNull, kFalse, kTrue, kInteger, kCurrency, kSingle, kDouble, kDateTime, kNumeric, kText, kBinary,
-  kGuid, kUnsupported, kDeferred
+  kNull,
+  kFalse,
+  kTrue,
+  kInteger,
+  kCurrency,
+  kSingle,
+  kDouble,
+  kDateTime,
+  kNumeric,
+  kText,
+  kBinary,
+  kGuid,
+  kUnsupported,
+  kDeferred
 };
 
 // Writes the varint at `out`; returns the end. At most 10 bytes.
@@ -38,9 +50,7 @@ std::uint64_t getVarint(const unsigned char*& p) {
 std::uint64_t ZigZag(std::int64_t v) {
   return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
 }
-std::int64_t UnZigZag(std::uint64_t v) {
-  return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
-}
+std::int64_t UnZigZag(std::uint64_t v) { return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1); }
 
 template <typename T>
 char* putRaw(char* out, const T& v) {
@@ -57,12 +67,28 @@ T getRaw(const unsigned char*& p) {
 
 void skip(const unsigned char*& p) {
   switch (*p++) {
-    case kNull: case kFalse: case kTrue: return;
-    case kDeferred: getVarint(p); getVarint(p); return;
-    case kInteger: case kCurrency: getVarint(p); return;
-    case kSingle: p += sizeof(float); return;
-    case kDouble: case kDateTime: p += sizeof(double); return;
-    case kNumeric: p += 2 + sizeof(unsigned __int128); return;
+    case kNull:
+    case kFalse:
+    case kTrue:
+      return;
+    case kDeferred:
+      getVarint(p);
+      getVarint(p);
+      return;
+    case kInteger:
+    case kCurrency:
+      getVarint(p);
+      return;
+    case kSingle:
+      p += sizeof(float);
+      return;
+    case kDouble:
+    case kDateTime:
+      p += sizeof(double);
+      return;
+    case kNumeric:
+      p += 2 + sizeof(unsigned __int128);
+      return;
     default: {
       const std::uint64_t n = getVarint(p);
       p += n;
@@ -85,8 +111,12 @@ void PackedRows::append(const access::Value& v) {
   char head[2 + sizeof(unsigned __int128) + 1];
   char* p = head;
   switch (v.kind) {
-    case Kind::Null: *p++ = static_cast<char>(kNull); break;
-    case Kind::Boolean: *p++ = static_cast<char>(v.boolean ? kTrue : kFalse); break;
+    case Kind::Null:
+      *p++ = static_cast<char>(kNull);
+      break;
+    case Kind::Boolean:
+      *p++ = static_cast<char>(v.boolean ? kTrue : kFalse);
+      break;
     case Kind::Integer:
     case Kind::Currency:
       *p++ = static_cast<char>(v.kind == Kind::Integer ? kInteger : kCurrency);
@@ -160,18 +190,22 @@ void decodeInto(const unsigned char*& p, access::Value& v) {
   v.numeric = {};
   const unsigned char tag = *p++;
   switch (tag) {
-    case kNull: v.kind = Kind::Null; break;
+    case kNull:
+      v.kind = Kind::Null;
+      break;
     case kDeferred:
       // Read again by the result that keeps it; here it stands for a value not at hand.
       getVarint(p);
       getVarint(p);
       v.kind = Kind::Unsupported;
       break;
-    case kFalse: case kTrue:
+    case kFalse:
+    case kTrue:
       v.kind = Kind::Boolean;
       v.boolean = tag == kTrue;
       break;
-    case kInteger: case kCurrency:
+    case kInteger:
+    case kCurrency:
       v.kind = tag == kInteger ? Kind::Integer : Kind::Currency;
       v.integer = UnZigZag(getVarint(p));
       break;
@@ -179,7 +213,8 @@ void decodeInto(const unsigned char*& p, access::Value& v) {
       v.kind = Kind::Single;
       v.single = getRaw<float>(p);
       break;
-    case kDouble: case kDateTime:
+    case kDouble:
+    case kDateTime:
       v.kind = tag == kDouble ? Kind::Double : Kind::DateTime;
       v.real = getRaw<double>(p);
       break;
@@ -190,7 +225,10 @@ void decodeInto(const unsigned char*& p, access::Value& v) {
       v.numeric.mantissa = getRaw<unsigned __int128>(p);
       break;
     default: {
-      v.kind = tag == kText ? Kind::Text : tag == kBinary ? Kind::Binary : tag == kGuid ? Kind::Guid : Kind::Unsupported;
+      v.kind = tag == kText     ? Kind::Text
+               : tag == kBinary ? Kind::Binary
+               : tag == kGuid   ? Kind::Guid
+                                : Kind::Unsupported;
       const std::uint64_t n = getVarint(p);
       v.bytes.assign(reinterpret_cast<const char*>(p), n);
       p += n;

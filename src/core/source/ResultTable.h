@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "access/AccessFile.h"
-#include "source/SourceDatabase.h"
 #include "source/PackedRows.h"
+#include "source/SourceDatabase.h"
 
 namespace dravelo::source::detail {
 
@@ -66,8 +66,7 @@ struct ResultTable {
     return rows.get(row, column);
   }
   bool isNull(std::size_t row, std::size_t column) const {
-    return isDecoded ? decoded[row * width() + column].kind == access::Value::Kind::Null
-                     : rows.isNull(row, column);
+    return isDecoded ? decoded[row * width() + column].kind == access::Value::Kind::Null : rows.isNull(row, column);
   }
   // A packed row's values, long values read again.
   void readRow(std::size_t row, std::vector<access::Value>& out) const;

@@ -97,8 +97,8 @@ void SourceSnapshot::check() const {
 
 struct SourceQuery::Result {
   detail::ResultTable table;
-  std::vector<Value> decodedRow;  // the current row of a packed result
-  const Value* current = nullptr; // the current row's values; nullptr at the end
+  std::vector<Value> decodedRow;   // the current row of a packed result
+  const Value* current = nullptr;  // the current row's values; nullptr at the end
 };
 
 // Finding columns by name; kept from one result to the next while the columns stay the same.
@@ -246,8 +246,7 @@ int SourceQuery::fieldCount() const { return m_active ? static_cast<int>(m_field
 
 void SourceQuery::checkCell(int row, int column) const {
   checkActive();
-  if (column < 0 || column >= fieldCount())
-    throw SourceError(m_name + ": Field index out of range");
+  if (column < 0 || column >= fieldCount()) throw SourceError(m_name + ": Field index out of range");
   if (row < 0 || static_cast<std::size_t>(row) >= m_result->table.rowCount())
     throw SourceError(m_name + ": Record index out of range");
 }
@@ -288,9 +287,7 @@ std::int32_t roundToInt32(long double value, const std::string& field) {
 
 }  // namespace
 
-bool SourceField::isNull() const {
-  return m_owner->atEnd() || m_owner->m_result->current[m_column].kind == Kind::Null;
-}
+bool SourceField::isNull() const { return m_owner->atEnd() || m_owner->m_result->current[m_column].kind == Kind::Null; }
 
 std::string SourceField::asText() const {
   if (isNull()) return {};
@@ -307,8 +304,14 @@ std::string_view SourceField::asText(std::string& scratch) const {
 
 std::int32_t SourceField::asInt() const {
   switch (m_type) {
-    case FieldType::Byte: case FieldType::SmallInt: case FieldType::Integer: case FieldType::LargeInt:
-    case FieldType::Currency: case FieldType::Single: case FieldType::Double: case FieldType::Decimal:
+    case FieldType::Byte:
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::Currency:
+    case FieldType::Single:
+    case FieldType::Double:
+    case FieldType::Decimal:
       break;
     default:
       throw SourceError("Cannot access field '" + m_name + "' as type Integer");
@@ -316,17 +319,23 @@ std::int32_t SourceField::asInt() const {
   if (isNull()) return 0;
   const Value& v = m_owner->m_result->current[m_column];
   switch (v.kind) {
-    case Kind::Boolean: return v.boolean ? -1 : 0;
-    case Kind::Integer: return roundToInt32(static_cast<long double>(v.integer), m_name);
-    case Kind::Currency: return roundToInt32(static_cast<long double>(v.integer) / 10000.0L, m_name);
-    case Kind::Single: return roundToInt32(v.single, m_name);
-    case Kind::Double: return roundToInt32(v.real, m_name);
+    case Kind::Boolean:
+      return v.boolean ? -1 : 0;
+    case Kind::Integer:
+      return roundToInt32(static_cast<long double>(v.integer), m_name);
+    case Kind::Currency:
+      return roundToInt32(static_cast<long double>(v.integer) / 10000.0L, m_name);
+    case Kind::Single:
+      return roundToInt32(v.single, m_name);
+    case Kind::Double:
+      return roundToInt32(v.real, m_name);
     case Kind::Numeric: {
       long double m = static_cast<long double>(v.numeric.mantissa);
       for (int i = 0; i < v.numeric.scale; ++i) m /= 10;
       return roundToInt32(v.numeric.negative ? -m : m, m_name);
     }
-    default: throw SourceError("Cannot access field '" + m_name + "' as type Integer");
+    default:
+      throw SourceError("Cannot access field '" + m_name + "' as type Integer");
   }
 }
 

@@ -35,8 +35,21 @@ enum class QueryKind {
 
 // The declared type of a result column; it decides which value forms a column offers.
 enum class FieldType {
-  Text, Memo, Boolean, Byte, SmallInt, Integer, LargeInt, Currency, Single, Double, Decimal,
-  DateTime, Guid, Binary, Unsupported
+  Text,
+  Memo,
+  Boolean,
+  Byte,
+  SmallInt,
+  Integer,
+  LargeInt,
+  Currency,
+  Single,
+  Double,
+  Decimal,
+  DateTime,
+  Guid,
+  Binary,
+  Unsupported
 };
 
 class SourceQuery;
@@ -109,8 +122,8 @@ class SourceField {
   // 0 when null; number columns only (fractions rounded, ties to even); a value outside the
   // 32-bit range is an error.
   std::int32_t asInt() const;
-  bool asBool() const;            // false when null; Yes/No columns only
-  double asDayNumber() const;         // Access day number, 0 when null; Date/Time columns only
+  bool asBool() const;         // false when null; Yes/No columns only
+  double asDayNumber() const;  // Access day number, 0 when null; Date/Time columns only
 
  private:
   friend class SourceQuery;
@@ -146,10 +159,10 @@ class SourceQuery {
   const std::string& parameter() const { return m_parameter; }
 
   int rowCount() const;  // exact; open data sets only
-  bool atEnd() const;         // true when no current row is left (also when closed)
+  bool atEnd() const;    // true when no current row is left (also when closed)
   void first();
-  void next();              // past the last row sets atEnd; at the end does nothing
-  int rowIndex() const;        // 0-based current row; rowCount() when at the end
+  void next();           // past the last row sets atEnd; at the end does nothing
+  int rowIndex() const;  // 0-based current row; rowCount() when at the end
 
   bool hasField(std::string_view name) const;  // letter case ignored; false when closed
   // "<component>: Field 'X' not found" when the result has no such column.
@@ -160,9 +173,9 @@ class SourceQuery {
   int fieldCount() const;
   const std::string& fieldNameAt(int column) const;
   FieldType fieldTypeAt(int column) const;
-  const SourceField& fieldAt(int column) const;       // column of the current row
-  bool isNullAt(int row, int column) const;      // any row, no moving
-  std::string textAt(int row, int column) const; // text form of any row, no moving
+  const SourceField& fieldAt(int column) const;   // column of the current row
+  bool isNullAt(int row, int column) const;       // any row, no moving
+  std::string textAt(int row, int column) const;  // text form of any row, no moving
 
  private:
   friend class SourceField;

@@ -17,9 +17,9 @@ std::int64_t ParseIdParameter(const std::string& text) {
   std::int64_t value = 0;
   const char* begin = text.data();
   const char* end = begin + text.size();
-  const bool shapeOk = !text.empty() &&
-                       std::all_of(begin + (text[0] == '-' ? 1 : 0), end, [](char c) { return c >= '0' && c <= '9'; }) &&
-                       text != "-";
+  const bool shapeOk = !text.empty() && std::all_of(begin + (text[0] == '-' ? 1 : 0), end, [](char c) {
+    return c >= '0' && c <= '9';
+  }) && text != "-";
   const auto result = std::from_chars(begin, end, value);
   if (!shapeOk || result.ec != std::errc() || result.ptr != end) {
     throw SourceError(notAnIntegerMessage(text));

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "source/SourceDatabase.h"
 #include "source/ResultTable.h"
+#include "source/SourceDatabase.h"
 #include "source/SourceState.h"
 
 namespace dravelo::source::detail {

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "source/SourceDatabase.h"
 #include "source/MeasurementIndex.h"
+#include "source/SourceDatabase.h"
 #include "source/SourceMessages.h"
 
 namespace dravelo::source::detail {

@@ -39,7 +39,7 @@ struct SourceState {
   std::unique_ptr<MeasurementIndex> index;
   std::vector<std::int64_t> measurementPlan;  // see SourceDatabase::PlanMeasurements
   std::uint64_t measurementBatchBytes = 0;
-  void restartPlan();                          // the index follows the plan from its start
+  void restartPlan();  // the index follows the plan from its start
   bool held = false;
   FileStamp heldStamp;
   std::chrono::steady_clock::time_point lastCheck;

@@ -18,23 +18,38 @@ using Kind = access::Value::Kind;
 FieldType fieldTypeOf(const ColumnInfo& column) {
   if (!column.supported) return FieldType::Unsupported;
   switch (static_cast<ColumnType>(column.typeCode)) {
-    case ColumnType::Boolean: return FieldType::Boolean;
-    case ColumnType::Byte: return FieldType::Byte;
-    case ColumnType::Integer: return FieldType::SmallInt;
-    case ColumnType::Long: return FieldType::Integer;
-    case ColumnType::BigInt: return FieldType::LargeInt;
-    case ColumnType::Currency: return FieldType::Currency;
-    case ColumnType::Single: return FieldType::Single;
-    case ColumnType::Double: return FieldType::Double;
+    case ColumnType::Boolean:
+      return FieldType::Boolean;
+    case ColumnType::Byte:
+      return FieldType::Byte;
+    case ColumnType::Integer:
+      return FieldType::SmallInt;
+    case ColumnType::Long:
+      return FieldType::Integer;
+    case ColumnType::BigInt:
+      return FieldType::LargeInt;
+    case ColumnType::Currency:
+      return FieldType::Currency;
+    case ColumnType::Single:
+      return FieldType::Single;
+    case ColumnType::Double:
+      return FieldType::Double;
     case ColumnType::DateTime:
-    case ColumnType::ExtDateTime: return FieldType::DateTime;
-    case ColumnType::Text: return FieldType::Text;
-    case ColumnType::Memo: return FieldType::Memo;
-    case ColumnType::Numeric: return FieldType::Decimal;
-    case ColumnType::Guid: return FieldType::Guid;
+    case ColumnType::ExtDateTime:
+      return FieldType::DateTime;
+    case ColumnType::Text:
+      return FieldType::Text;
+    case ColumnType::Memo:
+      return FieldType::Memo;
+    case ColumnType::Numeric:
+      return FieldType::Decimal;
+    case ColumnType::Guid:
+      return FieldType::Guid;
     case ColumnType::Binary:
-    case ColumnType::Ole: return FieldType::Binary;
-    default: return FieldType::Unsupported;
+    case ColumnType::Ole:
+      return FieldType::Binary;
+    default:
+      return FieldType::Unsupported;
   }
 }
 
@@ -59,36 +74,59 @@ std::string Folded(const std::string& text) {
 
 std::string textForm(const Value& v) {
   switch (v.kind) {
-    case Kind::Null: return {};
-    case Kind::Boolean: return v.boolean ? "True" : "False";
-    case Kind::Integer: return std::to_string(v.integer);
-    case Kind::Currency: return formatCurrency(v.integer);
-    case Kind::Single: return formatSingle(v.single);
-    case Kind::Double: return formatDouble(v.real);
+    case Kind::Null:
+      return {};
+    case Kind::Boolean:
+      return v.boolean ? "True" : "False";
+    case Kind::Integer:
+      return std::to_string(v.integer);
+    case Kind::Currency:
+      return formatCurrency(v.integer);
+    case Kind::Single:
+      return formatSingle(v.single);
+    case Kind::Double:
+      return formatDouble(v.real);
     case Kind::DateTime:
       try {
         return formatAccessDateTimeCzech(v.real);
       } catch (const ConvertError&) {
         return formatDouble(v.real);  // outside the calendar Access knows: the plain day number
       }
-    case Kind::Numeric: return formatDecimal(v.numeric.negative, v.numeric.mantissa, v.numeric.scale);
-    case Kind::Text: return v.bytes;
-    case Kind::Binary: return "(Binary)";
-    case Kind::Guid: return guidText(v.bytes);
-    case Kind::Unsupported: return "(Unsupported)";
+    case Kind::Numeric:
+      return formatDecimal(v.numeric.negative, v.numeric.mantissa, v.numeric.scale);
+    case Kind::Text:
+      return v.bytes;
+    case Kind::Binary:
+      return "(Binary)";
+    case Kind::Guid:
+      return guidText(v.bytes);
+    case Kind::Unsupported:
+      return "(Unsupported)";
   }
   return {};
 }
 
 Category categoryOf(const ColumnInfo& c) {
   switch (static_cast<ColumnType>(c.typeCode)) {
-    case ColumnType::Boolean: case ColumnType::Byte: case ColumnType::Integer: case ColumnType::Long:
-    case ColumnType::Currency: case ColumnType::Single: case ColumnType::Double: case ColumnType::DateTime:
-    case ColumnType::Numeric: case ColumnType::BigInt: case ColumnType::ExtDateTime:
+    case ColumnType::Boolean:
+    case ColumnType::Byte:
+    case ColumnType::Integer:
+    case ColumnType::Long:
+    case ColumnType::Currency:
+    case ColumnType::Single:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+    case ColumnType::Numeric:
+    case ColumnType::BigInt:
+    case ColumnType::ExtDateTime:
       return Category::Number;
-    case ColumnType::Text: case ColumnType::Memo: return Category::Text;
-    case ColumnType::Guid: return Category::Guid;
-    default: return Category::Other;
+    case ColumnType::Text:
+    case ColumnType::Memo:
+      return Category::Text;
+    case ColumnType::Guid:
+      return Category::Guid;
+    default:
+      return Category::Other;
   }
 }
 
@@ -100,15 +138,21 @@ std::optional<std::string> joinKey(const Value& v) {
   if (auto whole = wholeValue(v)) return "i" + std::to_string(*whole);
   double d = 0;
   switch (v.kind) {
-    case Kind::Currency: d = static_cast<double>(v.integer) / 10000.0; break;
-    case Kind::Single: d = v.single; break;
+    case Kind::Currency:
+      d = static_cast<double>(v.integer) / 10000.0;
+      break;
+    case Kind::Single:
+      d = v.single;
+      break;
     case Kind::Numeric: {
       const std::string text = uint128ToString(v.numeric.mantissa) + "e" + std::to_string(-v.numeric.scale);
       std::from_chars(text.data(), text.data() + text.size(), d);
       if (v.numeric.negative) d = -d;
       break;
     }
-    default: d = v.real; break;
+    default:
+      d = v.real;
+      break;
   }
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "d%.17g", d);
@@ -124,18 +168,30 @@ int compareForOrder(const Value& a, const Value& b) {
   }
   auto number = [](const Value& v, long double& out) {
     switch (v.kind) {
-      case Kind::Boolean: out = v.boolean ? -1 : 0; return true;
-      case Kind::Integer: out = v.integer; return true;
-      case Kind::Currency: out = static_cast<long double>(v.integer) / 10000; return true;
-      case Kind::Single: out = v.single; return true;
-      case Kind::Double: case Kind::DateTime: out = v.real; return true;
+      case Kind::Boolean:
+        out = v.boolean ? -1 : 0;
+        return true;
+      case Kind::Integer:
+        out = v.integer;
+        return true;
+      case Kind::Currency:
+        out = static_cast<long double>(v.integer) / 10000;
+        return true;
+      case Kind::Single:
+        out = v.single;
+        return true;
+      case Kind::Double:
+      case Kind::DateTime:
+        out = v.real;
+        return true;
       case Kind::Numeric: {
         long double m = static_cast<long double>(v.numeric.mantissa);
         for (int i = 0; i < v.numeric.scale; ++i) m /= 10;
         out = v.numeric.negative ? -m : m;
         return true;
       }
-      default: return false;
+      default:
+        return false;
     }
   };
   long double x, y;

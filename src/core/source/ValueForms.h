@@ -21,8 +21,10 @@ std::string textForm(const access::Value& value);
 inline std::optional<std::int64_t> wholeValue(const access::Value& v) {
   using Kind = access::Value::Kind;
   switch (v.kind) {
-    case Kind::Boolean: return v.boolean ? -1 : 0;
-    case Kind::Integer: return v.integer;
+    case Kind::Boolean:
+      return v.boolean ? -1 : 0;
+    case Kind::Integer:
+      return v.integer;
     case Kind::Currency:
       if (v.integer % 10000 != 0) return std::nullopt;
       return v.integer / 10000;
@@ -43,7 +45,8 @@ inline std::optional<std::int64_t> wholeValue(const access::Value& v) {
       const auto w = static_cast<std::int64_t>(whole);
       return v.numeric.negative ? -w : w;
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -58,7 +61,11 @@ std::optional<std::string> joinKey(const access::Value& value);
 inline std::optional<std::int64_t> WholeJoinKey(const access::Value& v) {
   using Kind = access::Value::Kind;
   switch (v.kind) {
-    case Kind::Null: case Kind::Unsupported: case Kind::Text: case Kind::Guid: case Kind::Binary:
+    case Kind::Null:
+    case Kind::Unsupported:
+    case Kind::Text:
+    case Kind::Guid:
+    case Kind::Binary:
       return std::nullopt;
     default:
       return wholeValue(v);

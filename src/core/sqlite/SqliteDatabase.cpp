@@ -17,13 +17,13 @@ namespace {
 
 // The layer's fixed texts, kept together. "%s" marks where a value goes.
 struct SqliteTexts {
-  const char* OpenFailed;         // file name, library message
+  const char* OpenFailed;  // file name, library message
   const char* UnknownError;
   const char* PrepareFailed;
   const char* NoStatement;
   const char* StepFailed;
   const char* UnknownDescription;
-  const char* FailureDetail;      // message, code, code text, SQL, library message
+  const char* FailureDetail;  // message, code, code text, SQL, library message
 };
 
 constexpr SqliteTexts kTexts = {
@@ -74,7 +74,7 @@ enum class LiteralKind { Null, Text, Integer, Other };
 // `text` receives a quoted literal's value: a view into `literal` when no doubled quote needs
 // undoing, else into `scratch`.
 LiteralKind classifyLiteral(std::string_view literal, std::string& scratch, std::string_view& text,
-                             std::int64_t& integer) {
+                            std::int64_t& integer) {
   if (literal == std::string_view("NULL", 4)) return LiteralKind::Null;
   const std::size_t n = literal.size();
   if (n >= 2 && literal[0] == '\'' && literal[n - 1] == '\'') {
@@ -136,36 +136,66 @@ std::string splice(const std::string& textWithPlaceholders, std::span<const std:
 
 std::string resultCodeText(std::int32_t code) {
   switch (code) {
-    case 0: return "Successful result";
-    case 1: return "SQL error or missing database";
-    case 2: return "An internal logic error in SQLite";
-    case 3: return "Access permission denied";
-    case 4: return "Callback routine requested an abort";
-    case 5: return "The database file is locked";
-    case 6: return "A table in the database is locked";
-    case 7: return "A malloc() failed";
-    case 8: return "Attempt to write a readonly database";
-    case 9: return "Operation terminated by sqlite3_interrupt()";
-    case 10: return "Some kind of disk I/O error occurred";
-    case 11: return "The database disk image is malformed";
-    case 12: return "(Internal Only) Table or record not found";
-    case 13: return "Insertion failed because database is full";
-    case 14: return "Unable to open the database file";
-    case 15: return "Database lock protocol error";
-    case 16: return "Database is empty";
-    case 17: return "The database schema changed";
-    case 18: return "Too much data for one row of a table";
-    case 19: return "Abort due to contraint violation";
-    case 20: return "Data type mismatch";
-    case 21: return "Library used incorrectly";
-    case 22: return "Uses OS features not supported on host";
-    case 23: return "Authorization denied";
-    case 24: return "Auxiliary database format error";
-    case 25: return "2nd parameter to sqlite3_bind out of range";
-    case 26: return "File opened that is not a database file";
-    case 100: return "sqlite3_step() has another row ready";
-    case 101: return "sqlite3_step() has finished executing";
-    default: return "Unknown SQLite Error Code \"" + std::to_string(code) + "\"";
+    case 0:
+      return "Successful result";
+    case 1:
+      return "SQL error or missing database";
+    case 2:
+      return "An internal logic error in SQLite";
+    case 3:
+      return "Access permission denied";
+    case 4:
+      return "Callback routine requested an abort";
+    case 5:
+      return "The database file is locked";
+    case 6:
+      return "A table in the database is locked";
+    case 7:
+      return "A malloc() failed";
+    case 8:
+      return "Attempt to write a readonly database";
+    case 9:
+      return "Operation terminated by sqlite3_interrupt()";
+    case 10:
+      return "Some kind of disk I/O error occurred";
+    case 11:
+      return "The database disk image is malformed";
+    case 12:
+      return "(Internal Only) Table or record not found";
+    case 13:
+      return "Insertion failed because database is full";
+    case 14:
+      return "Unable to open the database file";
+    case 15:
+      return "Database lock protocol error";
+    case 16:
+      return "Database is empty";
+    case 17:
+      return "The database schema changed";
+    case 18:
+      return "Too much data for one row of a table";
+    case 19:
+      return "Abort due to contraint violation";
+    case 20:
+      return "Data type mismatch";
+    case 21:
+      return "Library used incorrectly";
+    case 22:
+      return "Uses OS features not supported on host";
+    case 23:
+      return "Authorization denied";
+    case 24:
+      return "Auxiliary database format error";
+    case 25:
+      return "2nd parameter to sqlite3_bind out of range";
+    case 26:
+      return "File opened that is not a database file";
+    case 100:
+      return "sqlite3_step() has another row ready";
+    case 101:
+      return "sqlite3_step() has finished executing";
+    default:
+      return "Unknown SQLite Error Code \"" + std::to_string(code) + "\"";
   }
 }
 
@@ -266,13 +296,13 @@ SqliteDatabase::CachedStatement& SqliteDatabase::cachedStatement(const std::stri
 }
 
 void SqliteDatabase::executeLiterals(const std::string& textWithPlaceholders,
-                                      const std::vector<std::string>& literals) {
+                                     const std::vector<std::string>& literals) {
   m_views.assign(literals.begin(), literals.end());
   executeLiterals(textWithPlaceholders, std::span<const std::string_view>(m_views));
 }
 
 void SqliteDatabase::executeLiterals(const std::string& textWithPlaceholders,
-                                      std::span<const std::string_view> literals) {
+                                     std::span<const std::string_view> literals) {
   const CachedStatement& cached = cachedStatement(textWithPlaceholders);
   if (cached.Placeholders != literals.size())
     throw std::invalid_argument("ExecuteLiterals: " + std::to_string(cached.Placeholders) + " placeholders for " +
@@ -295,13 +325,18 @@ void SqliteDatabase::executeLiterals(const std::string& textWithPlaceholders,
     const int index = static_cast<int>(i) + 1;
     int rc = SQLITE_OK;
     switch (static_cast<LiteralKind>(m_kinds[i])) {
-      case LiteralKind::Null: rc = sqlite3_bind_null(statement, index); break;
+      case LiteralKind::Null:
+        rc = sqlite3_bind_null(statement, index);
+        break;
       case LiteralKind::Text:
         // By byte length, so a U+0000 inside is stored as it stands.
         rc = sqlite3_bind_text64(statement, index, m_bound[i].data(), m_bound[i].size(), SQLITE_STATIC, SQLITE_UTF8);
         break;
-      case LiteralKind::Integer: rc = sqlite3_bind_int64(statement, index, m_integers[i]); break;
-      case LiteralKind::Other: break;
+      case LiteralKind::Integer:
+        rc = sqlite3_bind_int64(statement, index, m_integers[i]);
+        break;
+      case LiteralKind::Other:
+        break;
     }
     if (rc != SQLITE_OK) {
       // A value SQLite refuses to bind (too long): the plain route gives its own outcome.
@@ -317,7 +352,7 @@ void SqliteDatabase::executeLiterals(const std::string& textWithPlaceholders,
   }
   sqlite3_reset(statement);
   SqliteError failure(failureText(kTexts.StepFailed, splice(textWithPlaceholders, literals)), failureCode(),
-                           failureSystemError());
+                      failureSystemError());
   sqlite3_clear_bindings(statement);
   throw failure;
 }

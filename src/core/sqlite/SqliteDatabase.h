@@ -2,8 +2,8 @@
 // The one place where Dravelo talks to the SQLite library. Every failure of the
 // library becomes an SqliteError carrying a complete, readable message.
 #include <cstdint>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,11 +95,11 @@ class SqliteDatabase {
   sqlite3* m_handle = nullptr;
   std::vector<CachedStatement> m_statements;  // finalised before the connection is closed
   // One statement's literals as classified, reused from row to row.
-  std::vector<std::string> m_texts;            // unquoted texts, alive until the step is done
-  std::vector<std::string_view> m_bound;       // the text bound for each literal
+  std::vector<std::string> m_texts;       // unquoted texts, alive until the step is done
+  std::vector<std::string_view> m_bound;  // the text bound for each literal
   std::vector<int> m_kinds;
   std::vector<std::int64_t> m_integers;
-  std::vector<std::string_view> m_views;        // the literals of the vector form
+  std::vector<std::string_view> m_views;  // the literals of the vector form
 };
 
 }  // namespace dravelo
