@@ -1,5 +1,6 @@
 // Dravelo: start-up and shut-down. The SQLite library is initialised before the window
 // exists and shut down only after the window and the application object are gone.
+#include <QIcon>
 #include <QStringList>
 #include <QTimer>
 
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     dravelo::ui::Application application(argc, argv);
     // Matches the desktop entry, so that the desktop shows the entry's name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("cz.dravelo.Dravelo"));
+    // Drawn by Qt's SVG image plugin (libqt6svg6).
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/dravelo.svg")));
     dravelo::ui::QtDialogs dialogs;
     application.setDialogs(&dialogs);
     {

@@ -46,10 +46,10 @@ const char* const kUsage =
     "  dravelo-export ZDROJ.mdb --dump TABULKA    řádky tabulky jako JSON, jeden řádek na záznam\n"
     "ZDROJ je databáze MS Access: .mdb (Access 97 až 2003) nebo .accdb (Access 2007 a novější).\n"
     "Volby:\n"
-    "  --force     přepíše existující cílový soubor\n"
-    "  --quiet     nevypisuje průběh\n"
-    "  --help      tato nápověda\n"
-    "  --version   verze programu\n";
+    "  --force         přepíše existující cílový soubor\n"
+    "  -q, --quiet     nevypisuje průběh\n"
+    "  -h, --help      tato nápověda\n"
+    "  --version       verze programu\n";
 
 // A failure with the text the user sees; exit status 1.
 struct Failure {

@@ -19,6 +19,11 @@ using dravelo::access::Database;
 namespace {
 
 const fs::path kFiles = DRAVELO_REAL_ACCESS_DIR;
+// The real files live outside the repository (cmake -DDRAVELO_REAL_ACCESS_DIR); without them
+// the tests that read them are skipped, not failed.
+#define SKIP_WITHOUT_REAL_FILES() \
+  if (!fs::is_directory(kFiles))  \
+  GTEST_SKIP() << "no real Access files in " << kFiles.string() << " (cmake -DDRAVELO_REAL_ACCESS_DIR=FOLDER)"
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -213,6 +218,7 @@ TEST_P(DamagedFiles, GiveOneClearError) {
   std::string original;
   fs::path source;
   if (*c.source != '\0') {
+    SKIP_WITHOUT_REAL_FILES();
     source = kFiles / c.source;
     original = ReadBytes(source);
     ASSERT_FALSE(original.empty()) << source;
@@ -260,6 +266,7 @@ TEST(ForeignPaths, FolderAndMissingFile) {
 
 // A damaged table does not spoil the rest: the catalog and other tables stay readable.
 TEST(DamagedTable, OtherTablesStillRead) {
+  SKIP_WITHOUT_REAL_FILES();
   TempDir dir;
   const fs::path source = kFiles / "jet4-test.mdb";
   std::string bytes = ReadBytes(source);

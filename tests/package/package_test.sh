@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build tree, unpacks it into a temporary folder and runs the
-# packaged dravelo-export on the packaged sample database.
+# Builds the Debian package from the build tree, unpacks it into a temporary folder, checks the
+# files a desktop and Debian expect and runs the packaged dravelo-export on the packaged sample
+# database.
 #
 #   package_test.sh <build folder> <work folder>
 set -u
@@ -19,7 +20,7 @@ echo "package: $(basename "$DEB")"
 # Depends names the runtime packages.
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
 echo "Depends: $DEPENDS"
-for p in libqt6widgets6 libsqlite3-0 fonts-wine qt6-translations-l10n qt6-qpa-plugins; do
+for p in libqt6widgets6 libsqlite3-0 fonts-wine qt6-translations-l10n qt6-qpa-plugins libqt6svg6; do
   grep -Eq "(^|, )$p( |,|$)" <<<"$DEPENDS" || fail "Depends does not name $p"
 done
 
@@ -27,11 +28,37 @@ dpkg-deb -x "$DEB" "$WORK/root" || fail "the package does not unpack"
 R="$WORK/root/usr"
 for f in bin/dravelo bin/dravelo-export share/applications/cz.dravelo.Dravelo.desktop \
          share/metainfo/cz.dravelo.Dravelo.metainfo.xml share/icons/hicolor/scalable/apps/dravelo.svg \
-         share/man/man1/dravelo-export.1 share/dravelo/ukazka.mdb; do
+         share/man/man1/dravelo-export.1.gz share/dravelo/ukazka.mdb share/mime/packages/cz.dravelo.Dravelo.xml \
+         share/doc/dravelo/copyright share/doc/dravelo/changelog.gz; do
   [ -f "$R/$f" ] || fail "the package lacks /usr/$f"
 done
 desktop-file-validate "$R/share/applications/cz.dravelo.Dravelo.desktop" || fail "packaged desktop entry"
 grep -qx 'Exec=dravelo %f' "$R/share/applications/cz.dravelo.Dravelo.desktop" || fail "Exec line"
+appstreamcli validate --no-net "$R/share/metainfo/cz.dravelo.Dravelo.metainfo.xml" >/dev/null || fail "packaged metainfo"
+[ ! -e "$R/share/man/man1/dravelo-export.1" ] || fail "the manual page is also uncompressed"
+gzip -t "$R/share/man/man1/dravelo-export.1.gz" "$R/share/doc/dravelo/changelog.gz" || fail "a .gz is no gzip file"
+zcat "$R/share/man/man1/dravelo-export.1.gz" | grep -q '^\.TH DRAVELO-EXPORT 1' || fail "the manual page's header"
+
+# The licence: the machine-readable copyright file says MIT (Expat) and names what the package uses.
+C="$R/share/doc/dravelo/copyright"
+head -n1 "$C" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' || fail "copyright Format"
+grep -qx 'License: Expat' "$C" || fail "copyright does not say MIT (Expat)"
+for l in 'LGPL-3 or GPL-2' 'public domain' 'LGPL-2.1+'; do
+  grep -qF "$l" "$C" || fail "copyright does not name $l"
+done
+grep -qx '  <project_license>MIT</project_license>' "$R/share/metainfo/cz.dravelo.Dravelo.metainfo.xml" || fail "metainfo licence"
+
+# The MIME entry, merged with the system's database: .accdb and .mdb are the type the desktop
+# entry opens.
+M="$WORK/mime"
+mkdir -p "$M/packages"
+cp /usr/share/mime/packages/freedesktop.org.xml "$R/share/mime/packages/cz.dravelo.Dravelo.xml" "$M/packages/"
+update-mime-database "$M" >/dev/null || fail "update-mime-database on the packaged MIME entry"
+for g in accdb mdb; do
+  TYPE=$(awk -F: -v g="*.$g" '$3 == g { print $2; exit }' "$M/globs2")
+  [ -n "$TYPE" ] || fail "no MIME type for *.$g"
+  grep -q "^MimeType=.*$TYPE;" "$R/share/applications/cz.dravelo.Dravelo.desktop" || fail "the desktop entry does not open $TYPE (*.$g)"
+done
 
 # The packaged tool on the packaged sample, from a folder of its own.
 cd "$WORK/run" || fail "no work folder"

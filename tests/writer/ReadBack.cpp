@@ -103,8 +103,10 @@ std::map<std::string, MdbTable> ReadWithLibmdb(const std::string& path, std::siz
 
 JsDump ReadWithMdbReader(const std::string& path, std::size_t every) {
   std::string dir = DRAVELO_MDB_READER_DIR;
-  if (!std::filesystem::exists(dir + "/node_modules/mdb-reader/package.json"))
-    throw std::runtime_error("mdb-reader is not installed in " + dir + " (npm install failed at build time?)");
+  if (!std::filesystem::exists(DRAVELO_MDB_READER_STAMP))
+    throw std::runtime_error(std::string("mdb-reader is not installed (npm install failed at build time); retry with: "
+                                         "cmake --build '") +
+                             DRAVELO_BUILD_DIR + "' --target dravelo_mdb_reader_npm");
   std::string cmd = std::string("'") + DRAVELO_NODE + "' '" + dir + "/dump_mdb_reader.mjs' '" + path + "' " +
                     std::to_string(every) + " 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
