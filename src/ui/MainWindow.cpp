@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "Application.h"
+#include "CustomerSearch.h"
 #include "Dialogs.h"
 #include "ExportStatusView.h"
 #include "FittedLabel.h"
@@ -138,11 +139,11 @@ void MainWindow::buildWidgets() {
   m_customerBox = new QComboBox(m_toolbar);
   m_customerBox->setObjectName(QStringLiteral("customerBox"));
   m_customerBox->setGeometry(144, 26, 201, 22);
-  m_customerBox->setEditable(false);
   m_customerBox->setMaxVisibleItems(8);
   // Fusion drops a list down as a popup menu of every item; this keeps it to 8 rows.
   m_customerBox->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
   m_customerBox->setItemDelegate(new FixedHeightDelegate(m_customerBox));
+  new CustomerSearch(m_customerBox);
 
   m_saveButton = new QPushButton(QStringLiteral("&Uložit zákazníka do *sqlite"), m_toolbar);
   m_saveButton->setAutoDefault(true);

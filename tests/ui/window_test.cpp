@@ -7,14 +7,17 @@
 
 #include <unistd.h>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -251,7 +254,9 @@ TEST_F(WindowTest, FirstStateShowsEveryControl) {
   EXPECT_TRUE(StatusLabel()->text().isEmpty());
   EXPECT_EQ(CustomerBox()->count(), 0);
   EXPECT_EQ(CustomerBox()->currentIndex(), -1);
-  EXPECT_FALSE(CustomerBox()->isEditable());
+  // Editable for finding a customer by typing; nothing typed is ever added to the list.
+  EXPECT_TRUE(CustomerBox()->isEditable());
+  EXPECT_EQ(CustomerBox()->insertPolicy(), QComboBox::NoInsert);
   EXPECT_EQ(CustomerBox()->maxVisibleItems(), 8);
   EXPECT_EQ(ProgressBar()->minimum(), 0);
   EXPECT_EQ(ProgressBar()->maximum(), 100);
@@ -486,6 +491,162 @@ TEST_F(WindowTest, AnApplianceQueryThatFailsKeepsTheSaveButtonEnabled) {
   EXPECT_EQ(GridRows(), 0);
   EXPECT_EQ(Count(), "Pocet záznamů: 9");
   EXPECT_TRUE(SaveButton()->isEnabled());
+}
+
+// ---------------------------------------------------------------------------
+// Finding a customer by typing
+
+const FixtureSource kSearchCustomers{
+    {{12, "Elektro Novák s.r.o.", 3}, {7, "ŠKODA Kříž", 0}, {5, "A=B", 25}, {112, "Nováková Jana", 1}}};
+
+class CustomerSearchTest : public WindowTest {
+ public:  // the cases' actions call these
+  QAbstractItemView* Popup() const { return CustomerBox()->completer()->popup(); }
+  // Keys go to the drop-down while it is up, as the platform routes them, else to the box.
+  QWidget* KeyTarget() const { return Popup()->isVisible() ? static_cast<QWidget*>(Popup()) : CustomerBox(); }
+  void Key(Qt::Key key) { QTest::keyClick(KeyTarget(), key); }
+  // Character by character, accented letters included, into the box with the keyboard focus.
+  void Type(const QString& text) {
+    if (!Popup()->isVisible()) {
+      QApplication::setActiveWindow(window.get());
+      EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+      CustomerBox()->setFocus();
+    }
+    for (const QChar c : text)
+      QTest::sendKeyEvent(QTest::Click, KeyTarget(), static_cast<Qt::Key>(c.toUpper().unicode()), QString(c),
+                          Qt::NoModifier);
+  }
+  // The entries the drop-down offers; none while it is hidden.
+  QStringList Offered() const {
+    QStringList offered;
+    if (!Popup()->isVisible()) return offered;
+    const QAbstractItemModel* model = Popup()->model();
+    for (int r = 0; r < model->rowCount(); ++r) offered << model->index(r, 0).data().toString();
+    return offered;
+  }
+  QString EditText() const { return CustomerBox()->lineEdit()->text(); }
+};
+
+TEST_F(CustomerSearchTest, TypingOffersTheEntriesContainingTheTextCaseAndAccentsIgnored) {
+  open(Source(kSearchCustomers));
+  const QStringList items = Items();
+  struct Case {
+    const char* typed;
+    QStringList offered;
+  };
+  const Case cases[] = {
+      {"novak", {"12=Elektro Novák s.r.o.", "112=Nováková Jana"}},
+      {"NOVÁK", {"12=Elektro Novák s.r.o.", "112=Nováková Jana"}},
+      {"kriz", {"7=ŠKODA Kříž"}},
+      {"škoda", {"7=ŠKODA Kříž"}},
+      {"12", {"12=Elektro Novák s.r.o.", "112=Nováková Jana"}},
+      {"112", {"112=Nováková Jana"}},
+      {"a=b", {"5=A=B"}},
+      {"elektro novák s.r.o", {"12=Elektro Novák s.r.o."}},
+      {"xyz", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Type(QString::fromUtf8(c.typed));
+    EXPECT_EQ(EditText(), QString::fromUtf8(c.typed));
+    EXPECT_EQ(Offered(), c.offered);
+    if (!c.offered.isEmpty()) {
+      EXPECT_LE(Popup()->height(), 8 * 16 + 8);  // at most eight rows, then a scroll bar
+    }
+    // Typing chooses nothing and leaves the list as it was.
+    EXPECT_EQ(CustomerBox()->currentIndex(), -1);
+    EXPECT_EQ(Items(), items);
+    EXPECT_EQ(GridRows(), 0);
+    EXPECT_FALSE(SaveButton()->isEnabled());
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(EditText(), QString());
+    EXPECT_FALSE(Popup()->isVisible());
+  }
+}
+
+TEST_F(CustomerSearchTest, TheDropDownScrollsBeyondEightRows) {
+  FixtureSource source;
+  for (int i = 1; i <= 30; ++i) source.customers.push_back({i, "Firma " + std::to_string(i), 0});
+  open(Source(source));
+  Type("firma");
+  ASSERT_EQ(Offered().size(), 30);
+  EXPECT_EQ(Popup()->viewport()->height() / Popup()->sizeHintForRow(0), 8);
+  EXPECT_TRUE(Popup()->verticalScrollBar()->isVisible());
+}
+
+TEST_F(CustomerSearchTest, AnOfferedEntryIsChosenByKeyboardOrClick) {
+  struct Case {
+    const char* what;
+    const char* typed;
+    std::function<void(CustomerSearchTest&)> choose;
+    int index;
+    int rows;
+  };
+  const Case cases[] = {
+      {"Down, Enter", "a=b",
+       [](CustomerSearchTest& t) {
+         t.Key(Qt::Key_Down);
+         t.Key(Qt::Key_Return);
+       },
+       2, 25},
+      {"Down, Down, Enter", "novak",
+       [](CustomerSearchTest& t) {
+         t.Key(Qt::Key_Down);
+         t.Key(Qt::Key_Down);
+         t.Key(Qt::Key_Enter);
+       },
+       3, 1},
+      {"a click", "novak",
+       [](CustomerSearchTest& t) {
+         QAbstractItemView* popup = t.Popup();
+         const QRect row = popup->visualRect(popup->model()->index(0, 0));
+         QTest::mouseClick(popup->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+       },
+       0, 3},
+      {"the whole entry and Enter", "5=A=B", [](CustomerSearchTest& t) { t.Key(Qt::Key_Return); }, 2, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewWindow();
+    open(Source(kSearchCustomers));
+    Type(QString::fromUtf8(c.typed));
+    ASSERT_FALSE(Offered().isEmpty());
+    c.choose(*this);
+    EXPECT_FALSE(Popup()->isVisible());
+    // As a choice from the list: the customer's appliances, the save button.
+    EXPECT_EQ(CustomerBox()->currentIndex(), c.index);
+    EXPECT_EQ(EditText(), Items().value(c.index));
+    EXPECT_EQ(GridRows(), c.rows);
+    EXPECT_EQ(Count(), QStringLiteral("Pocet záznamů: %1").arg(c.rows));
+    EXPECT_TRUE(SaveButton()->isEnabled());
+    EXPECT_EQ(Items().size(), 4);
+  }
+}
+
+TEST_F(CustomerSearchTest, EscapeAndTextNamingNoEntryRestoreThePreviousChoice) {
+  open(Source(kSearchCustomers));
+  Choose(2);
+  ASSERT_EQ(GridRows(), 25);
+  struct Case {
+    const char* what;
+    const char* typed;
+    Qt::Key key;
+  };
+  for (const Case& c :
+       {Case{"Escape on the drop-down", "nov", Qt::Key_Escape}, Case{"Escape without a match", "xyz", Qt::Key_Escape},
+        Case{"Enter without a match", "xyz", Qt::Key_Return},
+        Case{"Enter on a part of an entry", "Elektro", Qt::Key_Return}}) {
+    SCOPED_TRACE(c.what);
+    CustomerBox()->lineEdit()->selectAll();
+    Type(QString::fromUtf8(c.typed));
+    EXPECT_EQ(EditText(), QString::fromUtf8(c.typed));
+    Key(c.key);
+    EXPECT_FALSE(Popup()->isVisible());
+    EXPECT_EQ(EditText(), "5=A=B");
+    EXPECT_EQ(CustomerBox()->currentIndex(), 2);
+    EXPECT_EQ(GridRows(), 25);
+    EXPECT_TRUE(SaveButton()->isEnabled());
+  }
 }
 
 // ---------------------------------------------------------------------------
