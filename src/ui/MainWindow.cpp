@@ -43,7 +43,7 @@ namespace dravelo::ui {
 
 namespace {
 
-const QString kCountPrefix = QStringLiteral("Pocet záznamů: ");
+const QString kCountPrefix = QStringLiteral("Počet záznamů: ");
 const QString kPathPrefix = QStringLiteral("Soubor: ");
 const QString kConnectionFailed = QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena.");
 
@@ -145,7 +145,7 @@ void MainWindow::buildWidgets() {
   m_customerBox->setItemDelegate(new FixedHeightDelegate(m_customerBox));
   new CustomerSearch(m_customerBox);
 
-  m_saveButton = new QPushButton(QStringLiteral("&Uložit zákazníka do *sqlite"), m_toolbar);
+  m_saveButton = new QPushButton(QStringLiteral("&Uložit zákazníka do SQLite…"), m_toolbar);
   m_saveButton->setAutoDefault(true);
   m_saveButton->setObjectName(QStringLiteral("saveButton"));
   m_saveButton->setGeometry(416, 24, 137, 25);

@@ -229,10 +229,10 @@ TEST_F(WindowTest, FirstStateShowsEveryControl) {
       {"toolbar", {}, true, true},
       {"openButton", "&Otevřít", true, true},
       {"pathLabel", "Soubor: ", true, true},
-      {"countLabel", "Pocet záznamů: 0", true, true},
+      {"countLabel", "Počet záznamů: 0", true, true},
       {"customerLabel", "Výběr zákazníka", true, true},
       {"customerBox", "", true, true},
-      {"saveButton", "&Uložit zákazníka do *sqlite", false, true},
+      {"saveButton", "&Uložit zákazníka do SQLite…", false, true},
       {"statusLabel", "", true, true},
       {"progressBar", {}, true, false},
       {"grid", {}, true, true},
@@ -314,7 +314,7 @@ TEST_F(WindowTest, OpenFillsTheListInQueryOrderWithNothingChosen) {
   EXPECT_FALSE(SaveButton()->isEnabled());
   EXPECT_EQ(PathLabel()->text(), "Soubor: " + path);
   EXPECT_GE(PathLabel()->width(), PathLabel()->fontMetrics().horizontalAdvance(PathLabel()->text()));
-  EXPECT_EQ(Count(), "Pocet záznamů: 0");
+  EXPECT_EQ(Count(), "Počet záznamů: 0");
   EXPECT_TRUE(window->isSourceOpen());
   EXPECT_FALSE(window->isCustomerListQueryOpen());
   EXPECT_TRUE(dialogs.shown.empty());
@@ -336,7 +336,7 @@ TEST_F(WindowTest, CancellingTheOpenDialogChangesNothing) {
   EXPECT_EQ(Items().size(), 3);
   EXPECT_EQ(CustomerBox()->currentIndex(), 0);
   EXPECT_EQ(GridRows(), 3);
-  EXPECT_EQ(Count(), "Pocet záznamů: 3");
+  EXPECT_EQ(Count(), "Počet záznamů: 3");
   EXPECT_TRUE(SaveButton()->isEnabled());
   EXPECT_EQ(PathLabel()->text(), "Soubor: " + path);
   EXPECT_TRUE(window->isSourceOpen());
@@ -354,7 +354,7 @@ TEST_F(WindowTest, ASecondFileReplacesTheFirst) {
   EXPECT_EQ(GridRows(), 0);
   EXPECT_EQ(GridColumns(), 0);
   EXPECT_FALSE(SaveButton()->isEnabled());
-  EXPECT_EQ(Count(), "Pocet záznamů: 0");
+  EXPECT_EQ(Count(), "Počet záznamů: 0");
   EXPECT_EQ(PathLabel()->text(), "Soubor: " + second);
 }
 
@@ -425,7 +425,7 @@ TEST_F(WindowTest, ArrowKeysOnTheClosedListLoadEachCustomerPassed) {
     EXPECT_EQ(CustomerBox()->currentIndex(), s.index);
     EXPECT_EQ(GridRows(), s.rows);
     EXPECT_EQ(GridColumns(), static_cast<int>(SpotrebicColumns().size()));
-    EXPECT_EQ(Count(), QStringLiteral("Pocet záznamů: %1").arg(s.rows));
+    EXPECT_EQ(Count(), QStringLiteral("Počet záznamů: %1").arg(s.rows));
     EXPECT_TRUE(SaveButton()->isEnabled());
   }
 }
@@ -436,17 +436,21 @@ TEST_F(WindowTest, GridShowsEveryResultColumnByNameWithTextForms) {
   const QAbstractItemModel* model = Grid()->model();
   const std::vector<std::string> names = SpotrebicColumns();
   ASSERT_EQ(model->columnCount(), static_cast<int>(names.size()));
-  int datum = -1, proud = -1, id = -1;
+  int datum = -1, proud = -1, id = -1, zaruka = -1;
   for (int c = 0; c < model->columnCount(); ++c) {
     const QString title = model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(title.toStdString(), names[static_cast<std::size_t>(c)]);
     if (title == "DatumNakupu") datum = c;
     if (title == "JmenProud") proud = c;
     if (title == "Id") id = c;
+    if (title == "Zaruka") zaruka = c;
   }
   EXPECT_EQ(model->data(model->index(0, datum)).toString(), "5.3.2024 14:30:00");
   EXPECT_EQ(model->data(model->index(0, proud)).toString(), "2,5");
   EXPECT_EQ(model->data(model->index(2, id)).toString(), "102");
+  // A Yes/No column in Czech words, not the source layer's True/False.
+  EXPECT_EQ(model->data(model->index(0, zaruka)).toString(), "Ano");
+  EXPECT_EQ(model->data(model->index(1, zaruka)).toString(), "Ne");
   EXPECT_EQ(model->data(model->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
             Qt::AlignRight);
 
@@ -466,7 +470,7 @@ TEST_F(WindowTest, MovingThroughTheGridRewritesTheCount) {
   Grid()->setFocus();
   QTest::keyClick(Grid(), Qt::Key_Down);
   EXPECT_EQ(Grid()->currentIndex().row(), 1);
-  EXPECT_EQ(Count(), "Pocet záznamů: 3");
+  EXPECT_EQ(Count(), "Počet záznamů: 3");
   EXPECT_FALSE(Grid()->model()->headerData(1, Qt::Vertical).toString().isEmpty());
   EXPECT_TRUE(Grid()->model()->headerData(0, Qt::Vertical).toString().isEmpty());
 }
@@ -476,20 +480,20 @@ TEST_F(WindowTest, ProgramChangesToTheListRunNoHandler) {
   CustomerBox()->setCurrentIndex(2);
   EXPECT_EQ(GridRows(), 0);
   EXPECT_FALSE(SaveButton()->isEnabled());
-  EXPECT_EQ(Count(), "Pocet záznamů: 0");
+  EXPECT_EQ(Count(), "Počet záznamů: 0");
 }
 
 TEST_F(WindowTest, AnApplianceQueryThatFailsKeepsTheSaveButtonEnabled) {
   FixtureSource source = kThreeCustomers;
   source.noSpotrebic = true;
   open(Source(source));
-  CountLabel()->setText("Pocet záznamů: 9");
+  CountLabel()->setText("Počet záznamů: 9");
   ChooseNext();
   ASSERT_EQ(dialogs.shownOf("errorBox").size(), 1u);
   EXPECT_TRUE(dialogs.shownOf("errorBox")[0].text.endsWith('.'));
   EXPECT_FALSE(window->isGridQueryOpen());
   EXPECT_EQ(GridRows(), 0);
-  EXPECT_EQ(Count(), "Pocet záznamů: 9");
+  EXPECT_EQ(Count(), "Počet záznamů: 9");
   EXPECT_TRUE(SaveButton()->isEnabled());
 }
 
@@ -617,7 +621,7 @@ TEST_F(CustomerSearchTest, AnOfferedEntryIsChosenByKeyboardOrClick) {
     EXPECT_EQ(CustomerBox()->currentIndex(), c.index);
     EXPECT_EQ(EditText(), Items().value(c.index));
     EXPECT_EQ(GridRows(), c.rows);
-    EXPECT_EQ(Count(), QStringLiteral("Pocet záznamů: %1").arg(c.rows));
+    EXPECT_EQ(Count(), QStringLiteral("Počet záznamů: %1").arg(c.rows));
     EXPECT_TRUE(SaveButton()->isEnabled());
     EXPECT_EQ(Items().size(), 4);
   }
