@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include <unistd.h>
+#include <QAccessible>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
@@ -269,6 +270,53 @@ TEST_F(WindowTest, FirstStateShowsEveryControl) {
   EXPECT_EQ(OpenButton()->font().pointSize(), 8);
   if (QFile::exists("/usr/share/wine/fonts/tahoma.ttf")) {
     EXPECT_EQ(window->font().family(), "Tahoma");
+  }
+}
+
+QString AccessibleName(QWidget* widget) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+  return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// A screen reader names each control as the user sees it: by its text, by its label, or, where
+// the screen shows no text, by what it is.
+TEST_F(WindowTest, EveryControlHasAnAccessibleName) {
+  open(Source(kThreeCustomers));
+  Choose(0);
+  struct Case {
+    const char* name;
+    QString accessible;
+  };
+  const Case cases[] = {
+      {"openButton", "Otevřít"},
+      {"pathLabel", PathLabel()->text()},  // "Soubor: " and the path
+      {"countLabel", "Počet záznamů: 3"},
+      {"customerLabel", "Výběr zákazníka"},
+      // Qt on Linux names a combo box by what it shows; its label reaches the reader as a relation.
+      {"customerBox", "12=Elektro Novák s.r.o."},
+      {"saveButton", "Uložit zákazníka do SQLite…"},
+      {"statusLabel", "Stav ukládání"},
+      {"progressBar", "Průběh ukládání"},
+      {"grid", "Spotřebiče zákazníka"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* widget = window->findChild<QWidget*>(QString::fromLatin1(c.name));
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(AccessibleName(widget), c.accessible);
+  }
+  EXPECT_EQ(find<QLabel>("customerLabel")->buddy(), CustomerBox());
+  bool labelled = false;
+  for (const auto& [other, relation] :
+       QAccessible::queryAccessibleInterface(CustomerBox())->relations(QAccessible::Label))
+    labelled = labelled || other->text(QAccessible::Name) == "Výběr zákazníka";
+  EXPECT_TRUE(labelled);
+  EXPECT_EQ(AccessibleName(CustomerBox()->lineEdit()), "Výběr zákazníka");
+  // Whatever takes the keyboard, the line typed into included, has a name.
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisible()) continue;
+    EXPECT_FALSE(AccessibleName(widget).isEmpty())
+        << widget->metaObject()->className() << " " << widget->objectName().toStdString();
   }
 }
 
