@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include <string_view>
 
 #include "Application.h"
+#include "CustomerSearch.h"
 #include "Dialogs.h"
 #include "ExportStatusView.h"
 #include "FittedLabel.h"
@@ -42,7 +44,7 @@ namespace dravelo::ui {
 
 namespace {
 
-const QString kCountPrefix = QStringLiteral("Pocet záznamů: ");
+const QString kCountPrefix = QStringLiteral("Počet záznamů: ");
 const QString kPathPrefix = QStringLiteral("Soubor: ");
 const QString kConnectionFailed = QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena.");
 
@@ -138,13 +140,17 @@ void MainWindow::buildWidgets() {
   m_customerBox = new QComboBox(m_toolbar);
   m_customerBox->setObjectName(QStringLiteral("customerBox"));
   m_customerBox->setGeometry(144, 26, 201, 22);
-  m_customerBox->setEditable(false);
   m_customerBox->setMaxVisibleItems(8);
   // Fusion drops a list down as a popup menu of every item; this keeps it to 8 rows.
   m_customerBox->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
   m_customerBox->setItemDelegate(new FixedHeightDelegate(m_customerBox));
+  new CustomerSearch(m_customerBox);
+  // A screen reader names the box by its label, also the line typed into.
+  m_customerLabel->setBuddy(m_customerBox);
+  m_customerBox->setAccessibleName(m_customerLabel->text());
+  m_customerBox->lineEdit()->setAccessibleName(m_customerLabel->text());
 
-  m_saveButton = new QPushButton(QStringLiteral("&Uložit zákazníka do *sqlite"), m_toolbar);
+  m_saveButton = new QPushButton(QStringLiteral("&Uložit zákazníka do SQLite…"), m_toolbar);
   m_saveButton->setAutoDefault(true);
   m_saveButton->setObjectName(QStringLiteral("saveButton"));
   m_saveButton->setGeometry(416, 24, 137, 25);
@@ -153,6 +159,8 @@ void MainWindow::buildWidgets() {
   m_statusLabel = new QLabel(m_toolbar);
   m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
   m_statusLabel->move(600, 11);
+  // Empty until a run; a screen reader still needs a name for it.
+  m_statusLabel->setAccessibleName(QStringLiteral("Stav ukládání"));
 
   m_progressBar = new QProgressBar(m_toolbar);
   m_progressBar->setObjectName(QStringLiteral("progressBar"));
@@ -161,9 +169,11 @@ void MainWindow::buildWidgets() {
   m_progressBar->setValue(0);
   m_progressBar->setTextVisible(false);
   m_progressBar->setVisible(false);
+  m_progressBar->setAccessibleName(QStringLiteral("Průběh ukládání"));
 
   m_grid = new QTableView(this);
   m_grid->setObjectName(QStringLiteral("grid"));
+  m_grid->setAccessibleName(QStringLiteral("Spotřebiče zákazníka"));
   m_grid->setModel(m_model);
   m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_grid->setSelectionMode(QAbstractItemView::SingleSelection);

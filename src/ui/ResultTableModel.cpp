@@ -72,7 +72,13 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
   }
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     // Text forms of the source layer: dates as d.m.yyyy h:mm:ss, numbers with the locale's separator.
-    return QString::fromStdString(m_dataSet.textAt(index.row(), index.column()));
+    const QString text = QString::fromStdString(m_dataSet.textAt(index.row(), index.column()));
+    // Yes/No in the user's words; the export keeps the source layer's form.
+    if (m_dataSet.fieldTypeAt(index.column()) == FieldType::Boolean) {
+      if (text == QLatin1String("True")) return QStringLiteral("Ano");
+      if (text == QLatin1String("False")) return QStringLiteral("Ne");
+    }
+    return text;
   }
   if (role == Qt::TextAlignmentRole) {
     const bool right = isNumeric(m_dataSet.fieldTypeAt(index.column()));

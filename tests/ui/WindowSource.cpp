@@ -21,7 +21,7 @@ std::vector<std::string> SpotrebicColumns() {
   std::vector<std::string> names{"Id", "Zakaznik_id", "DatumVyrazeni"};
   names.insert(names.end(), std::begin(kTextColumns), std::end(kTextColumns));
   for (const char* c : {"RokVyroby", "JmenNapeti", "JmenProud", "JmenPrikon", "DelkaSitPrivodu", "SkupPouz",
-                        "TridaOchrany", "TypNepripevSpotreb", "Sestava", "Poznamka", "DatumNakupu"})
+                        "TridaOchrany", "TypNepripevSpotreb", "Sestava", "Poznamka", "DatumNakupu", "Zaruka"})
     names.push_back(c);
   return names;
 }
@@ -52,6 +52,7 @@ void WriteSource(const std::string& path, const FixtureSource& source) {
     if (name == "DelkaSitPrivodu") type = ColType::Single;
     if (name == "TypNepripevSpotreb" || name == "Sestava") type = ColType::Byte;
     if (name == "Poznamka") type = ColType::Memo;
+    if (name == "Zaruka") type = ColType::Boolean;
     spotrebic.columns.push_back({name, type, 100});
   }
   mereni.columns = {{"Id", ColType::Long},
@@ -90,6 +91,7 @@ void WriteSource(const std::string& path, const FixtureSource& source) {
       row.push_back(Cell::Int(1));                                      // Sestava
       row.push_back(Cell::Null());                                      // Poznamka
       row.push_back(Cell::Date(encodeAccessDate(2024, 3, 5, 14, 30)));  // DatumNakupu
+      row.push_back(Cell::Bool(id % 2 == 0));                           // Zaruka
       spotrebic.rows.push_back(row);
 
       std::vector<Cell> m{Cell::Int(measurementId++), Cell::Int(id), Cell::Bool(true), Cell::Text("ok")};

@@ -19,7 +19,8 @@ struct FixtureSource {
   bool noMereni = false;     // no Mereni table: the export fails in its measurement phase
 };
 
-// Zakaznik, Spotrebic (its export columns plus DatumNakupu, a date the grid shows),
+// Zakaznik, Spotrebic (its export columns plus DatumNakupu, a date the grid shows, and Zaruka,
+// a Yes/No column, true for even appliance ids),
 // Mereni, RevTechnik and MerPristroj.
 void WriteSource(const std::string& path, const FixtureSource& source);
 

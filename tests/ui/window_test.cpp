@@ -6,15 +6,19 @@
 #include <csignal>
 
 #include <unistd.h>
+#include <QAccessible>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -226,10 +230,10 @@ TEST_F(WindowTest, FirstStateShowsEveryControl) {
       {"toolbar", {}, true, true},
       {"openButton", "&Otevřít", true, true},
       {"pathLabel", "Soubor: ", true, true},
-      {"countLabel", "Pocet záznamů: 0", true, true},
+      {"countLabel", "Počet záznamů: 0", true, true},
       {"customerLabel", "Výběr zákazníka", true, true},
       {"customerBox", "", true, true},
-      {"saveButton", "&Uložit zákazníka do *sqlite", false, true},
+      {"saveButton", "&Uložit zákazníka do SQLite…", false, true},
       {"statusLabel", "", true, true},
       {"progressBar", {}, true, false},
       {"grid", {}, true, true},
@@ -251,7 +255,9 @@ TEST_F(WindowTest, FirstStateShowsEveryControl) {
   EXPECT_TRUE(StatusLabel()->text().isEmpty());
   EXPECT_EQ(CustomerBox()->count(), 0);
   EXPECT_EQ(CustomerBox()->currentIndex(), -1);
-  EXPECT_FALSE(CustomerBox()->isEditable());
+  // Editable for finding a customer by typing; nothing typed is ever added to the list.
+  EXPECT_TRUE(CustomerBox()->isEditable());
+  EXPECT_EQ(CustomerBox()->insertPolicy(), QComboBox::NoInsert);
   EXPECT_EQ(CustomerBox()->maxVisibleItems(), 8);
   EXPECT_EQ(ProgressBar()->minimum(), 0);
   EXPECT_EQ(ProgressBar()->maximum(), 100);
@@ -264,6 +270,53 @@ TEST_F(WindowTest, FirstStateShowsEveryControl) {
   EXPECT_EQ(OpenButton()->font().pointSize(), 8);
   if (QFile::exists("/usr/share/wine/fonts/tahoma.ttf")) {
     EXPECT_EQ(window->font().family(), "Tahoma");
+  }
+}
+
+QString AccessibleName(QWidget* widget) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+  return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// A screen reader names each control as the user sees it: by its text, by its label, or, where
+// the screen shows no text, by what it is.
+TEST_F(WindowTest, EveryControlHasAnAccessibleName) {
+  open(Source(kThreeCustomers));
+  Choose(0);
+  struct Case {
+    const char* name;
+    QString accessible;
+  };
+  const Case cases[] = {
+      {"openButton", "Otevřít"},
+      {"pathLabel", PathLabel()->text()},  // "Soubor: " and the path
+      {"countLabel", "Počet záznamů: 3"},
+      {"customerLabel", "Výběr zákazníka"},
+      // Qt on Linux names a combo box by what it shows; its label reaches the reader as a relation.
+      {"customerBox", "12=Elektro Novák s.r.o."},
+      {"saveButton", "Uložit zákazníka do SQLite…"},
+      {"statusLabel", "Stav ukládání"},
+      {"progressBar", "Průběh ukládání"},
+      {"grid", "Spotřebiče zákazníka"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* widget = window->findChild<QWidget*>(QString::fromLatin1(c.name));
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(AccessibleName(widget), c.accessible);
+  }
+  EXPECT_EQ(find<QLabel>("customerLabel")->buddy(), CustomerBox());
+  bool labelled = false;
+  for (const auto& [other, relation] :
+       QAccessible::queryAccessibleInterface(CustomerBox())->relations(QAccessible::Label))
+    labelled = labelled || other->text(QAccessible::Name) == "Výběr zákazníka";
+  EXPECT_TRUE(labelled);
+  EXPECT_EQ(AccessibleName(CustomerBox()->lineEdit()), "Výběr zákazníka");
+  // Whatever takes the keyboard, the line typed into included, has a name.
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisible()) continue;
+    EXPECT_FALSE(AccessibleName(widget).isEmpty())
+        << widget->metaObject()->className() << " " << widget->objectName().toStdString();
   }
 }
 
@@ -309,7 +362,7 @@ TEST_F(WindowTest, OpenFillsTheListInQueryOrderWithNothingChosen) {
   EXPECT_FALSE(SaveButton()->isEnabled());
   EXPECT_EQ(PathLabel()->text(), "Soubor: " + path);
   EXPECT_GE(PathLabel()->width(), PathLabel()->fontMetrics().horizontalAdvance(PathLabel()->text()));
-  EXPECT_EQ(Count(), "Pocet záznamů: 0");
+  EXPECT_EQ(Count(), "Počet záznamů: 0");
   EXPECT_TRUE(window->isSourceOpen());
   EXPECT_FALSE(window->isCustomerListQueryOpen());
   EXPECT_TRUE(dialogs.shown.empty());
@@ -331,7 +384,7 @@ TEST_F(WindowTest, CancellingTheOpenDialogChangesNothing) {
   EXPECT_EQ(Items().size(), 3);
   EXPECT_EQ(CustomerBox()->currentIndex(), 0);
   EXPECT_EQ(GridRows(), 3);
-  EXPECT_EQ(Count(), "Pocet záznamů: 3");
+  EXPECT_EQ(Count(), "Počet záznamů: 3");
   EXPECT_TRUE(SaveButton()->isEnabled());
   EXPECT_EQ(PathLabel()->text(), "Soubor: " + path);
   EXPECT_TRUE(window->isSourceOpen());
@@ -349,7 +402,7 @@ TEST_F(WindowTest, ASecondFileReplacesTheFirst) {
   EXPECT_EQ(GridRows(), 0);
   EXPECT_EQ(GridColumns(), 0);
   EXPECT_FALSE(SaveButton()->isEnabled());
-  EXPECT_EQ(Count(), "Pocet záznamů: 0");
+  EXPECT_EQ(Count(), "Počet záznamů: 0");
   EXPECT_EQ(PathLabel()->text(), "Soubor: " + second);
 }
 
@@ -420,7 +473,7 @@ TEST_F(WindowTest, ArrowKeysOnTheClosedListLoadEachCustomerPassed) {
     EXPECT_EQ(CustomerBox()->currentIndex(), s.index);
     EXPECT_EQ(GridRows(), s.rows);
     EXPECT_EQ(GridColumns(), static_cast<int>(SpotrebicColumns().size()));
-    EXPECT_EQ(Count(), QStringLiteral("Pocet záznamů: %1").arg(s.rows));
+    EXPECT_EQ(Count(), QStringLiteral("Počet záznamů: %1").arg(s.rows));
     EXPECT_TRUE(SaveButton()->isEnabled());
   }
 }
@@ -431,17 +484,21 @@ TEST_F(WindowTest, GridShowsEveryResultColumnByNameWithTextForms) {
   const QAbstractItemModel* model = Grid()->model();
   const std::vector<std::string> names = SpotrebicColumns();
   ASSERT_EQ(model->columnCount(), static_cast<int>(names.size()));
-  int datum = -1, proud = -1, id = -1;
+  int datum = -1, proud = -1, id = -1, zaruka = -1;
   for (int c = 0; c < model->columnCount(); ++c) {
     const QString title = model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(title.toStdString(), names[static_cast<std::size_t>(c)]);
     if (title == "DatumNakupu") datum = c;
     if (title == "JmenProud") proud = c;
     if (title == "Id") id = c;
+    if (title == "Zaruka") zaruka = c;
   }
   EXPECT_EQ(model->data(model->index(0, datum)).toString(), "5.3.2024 14:30:00");
   EXPECT_EQ(model->data(model->index(0, proud)).toString(), "2,5");
   EXPECT_EQ(model->data(model->index(2, id)).toString(), "102");
+  // A Yes/No column in Czech words, not the source layer's True/False.
+  EXPECT_EQ(model->data(model->index(0, zaruka)).toString(), "Ano");
+  EXPECT_EQ(model->data(model->index(1, zaruka)).toString(), "Ne");
   EXPECT_EQ(model->data(model->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
             Qt::AlignRight);
 
@@ -461,7 +518,7 @@ TEST_F(WindowTest, MovingThroughTheGridRewritesTheCount) {
   Grid()->setFocus();
   QTest::keyClick(Grid(), Qt::Key_Down);
   EXPECT_EQ(Grid()->currentIndex().row(), 1);
-  EXPECT_EQ(Count(), "Pocet záznamů: 3");
+  EXPECT_EQ(Count(), "Počet záznamů: 3");
   EXPECT_FALSE(Grid()->model()->headerData(1, Qt::Vertical).toString().isEmpty());
   EXPECT_TRUE(Grid()->model()->headerData(0, Qt::Vertical).toString().isEmpty());
 }
@@ -471,21 +528,177 @@ TEST_F(WindowTest, ProgramChangesToTheListRunNoHandler) {
   CustomerBox()->setCurrentIndex(2);
   EXPECT_EQ(GridRows(), 0);
   EXPECT_FALSE(SaveButton()->isEnabled());
-  EXPECT_EQ(Count(), "Pocet záznamů: 0");
+  EXPECT_EQ(Count(), "Počet záznamů: 0");
 }
 
 TEST_F(WindowTest, AnApplianceQueryThatFailsKeepsTheSaveButtonEnabled) {
   FixtureSource source = kThreeCustomers;
   source.noSpotrebic = true;
   open(Source(source));
-  CountLabel()->setText("Pocet záznamů: 9");
+  CountLabel()->setText("Počet záznamů: 9");
   ChooseNext();
   ASSERT_EQ(dialogs.shownOf("errorBox").size(), 1u);
   EXPECT_TRUE(dialogs.shownOf("errorBox")[0].text.endsWith('.'));
   EXPECT_FALSE(window->isGridQueryOpen());
   EXPECT_EQ(GridRows(), 0);
-  EXPECT_EQ(Count(), "Pocet záznamů: 9");
+  EXPECT_EQ(Count(), "Počet záznamů: 9");
   EXPECT_TRUE(SaveButton()->isEnabled());
+}
+
+// ---------------------------------------------------------------------------
+// Finding a customer by typing
+
+const FixtureSource kSearchCustomers{
+    {{12, "Elektro Novák s.r.o.", 3}, {7, "ŠKODA Kříž", 0}, {5, "A=B", 25}, {112, "Nováková Jana", 1}}};
+
+class CustomerSearchTest : public WindowTest {
+ public:  // the cases' actions call these
+  QAbstractItemView* Popup() const { return CustomerBox()->completer()->popup(); }
+  // Keys go to the drop-down while it is up, as the platform routes them, else to the box.
+  QWidget* KeyTarget() const { return Popup()->isVisible() ? static_cast<QWidget*>(Popup()) : CustomerBox(); }
+  void Key(Qt::Key key) { QTest::keyClick(KeyTarget(), key); }
+  // Character by character, accented letters included, into the box with the keyboard focus.
+  void Type(const QString& text) {
+    if (!Popup()->isVisible()) {
+      QApplication::setActiveWindow(window.get());
+      EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+      CustomerBox()->setFocus();
+    }
+    for (const QChar c : text)
+      QTest::sendKeyEvent(QTest::Click, KeyTarget(), static_cast<Qt::Key>(c.toUpper().unicode()), QString(c),
+                          Qt::NoModifier);
+  }
+  // The entries the drop-down offers; none while it is hidden.
+  QStringList Offered() const {
+    QStringList offered;
+    if (!Popup()->isVisible()) return offered;
+    const QAbstractItemModel* model = Popup()->model();
+    for (int r = 0; r < model->rowCount(); ++r) offered << model->index(r, 0).data().toString();
+    return offered;
+  }
+  QString EditText() const { return CustomerBox()->lineEdit()->text(); }
+};
+
+TEST_F(CustomerSearchTest, TypingOffersTheEntriesContainingTheTextCaseAndAccentsIgnored) {
+  open(Source(kSearchCustomers));
+  const QStringList items = Items();
+  struct Case {
+    const char* typed;
+    QStringList offered;
+  };
+  const Case cases[] = {
+      {"novak", {"12=Elektro Novák s.r.o.", "112=Nováková Jana"}},
+      {"NOVÁK", {"12=Elektro Novák s.r.o.", "112=Nováková Jana"}},
+      {"kriz", {"7=ŠKODA Kříž"}},
+      {"škoda", {"7=ŠKODA Kříž"}},
+      {"12", {"12=Elektro Novák s.r.o.", "112=Nováková Jana"}},
+      {"112", {"112=Nováková Jana"}},
+      {"a=b", {"5=A=B"}},
+      {"elektro novák s.r.o", {"12=Elektro Novák s.r.o."}},
+      {"xyz", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Type(QString::fromUtf8(c.typed));
+    EXPECT_EQ(EditText(), QString::fromUtf8(c.typed));
+    EXPECT_EQ(Offered(), c.offered);
+    if (!c.offered.isEmpty()) {
+      EXPECT_LE(Popup()->height(), 8 * 16 + 8);  // at most eight rows, then a scroll bar
+    }
+    // Typing chooses nothing and leaves the list as it was.
+    EXPECT_EQ(CustomerBox()->currentIndex(), -1);
+    EXPECT_EQ(Items(), items);
+    EXPECT_EQ(GridRows(), 0);
+    EXPECT_FALSE(SaveButton()->isEnabled());
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(EditText(), QString());
+    EXPECT_FALSE(Popup()->isVisible());
+  }
+}
+
+TEST_F(CustomerSearchTest, TheDropDownScrollsBeyondEightRows) {
+  FixtureSource source;
+  for (int i = 1; i <= 30; ++i) source.customers.push_back({i, "Firma " + std::to_string(i), 0});
+  open(Source(source));
+  Type("firma");
+  ASSERT_EQ(Offered().size(), 30);
+  EXPECT_EQ(Popup()->viewport()->height() / Popup()->sizeHintForRow(0), 8);
+  EXPECT_TRUE(Popup()->verticalScrollBar()->isVisible());
+}
+
+TEST_F(CustomerSearchTest, AnOfferedEntryIsChosenByKeyboardOrClick) {
+  struct Case {
+    const char* what;
+    const char* typed;
+    std::function<void(CustomerSearchTest&)> choose;
+    int index;
+    int rows;
+  };
+  const Case cases[] = {
+      {"Down, Enter", "a=b",
+       [](CustomerSearchTest& t) {
+         t.Key(Qt::Key_Down);
+         t.Key(Qt::Key_Return);
+       },
+       2, 25},
+      {"Down, Down, Enter", "novak",
+       [](CustomerSearchTest& t) {
+         t.Key(Qt::Key_Down);
+         t.Key(Qt::Key_Down);
+         t.Key(Qt::Key_Enter);
+       },
+       3, 1},
+      {"a click", "novak",
+       [](CustomerSearchTest& t) {
+         QAbstractItemView* popup = t.Popup();
+         const QRect row = popup->visualRect(popup->model()->index(0, 0));
+         QTest::mouseClick(popup->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+       },
+       0, 3},
+      {"the whole entry and Enter", "5=A=B", [](CustomerSearchTest& t) { t.Key(Qt::Key_Return); }, 2, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewWindow();
+    open(Source(kSearchCustomers));
+    Type(QString::fromUtf8(c.typed));
+    ASSERT_FALSE(Offered().isEmpty());
+    c.choose(*this);
+    EXPECT_FALSE(Popup()->isVisible());
+    // As a choice from the list: the customer's appliances, the save button.
+    EXPECT_EQ(CustomerBox()->currentIndex(), c.index);
+    EXPECT_EQ(EditText(), Items().value(c.index));
+    EXPECT_EQ(GridRows(), c.rows);
+    EXPECT_EQ(Count(), QStringLiteral("Počet záznamů: %1").arg(c.rows));
+    EXPECT_TRUE(SaveButton()->isEnabled());
+    EXPECT_EQ(Items().size(), 4);
+  }
+}
+
+TEST_F(CustomerSearchTest, EscapeAndTextNamingNoEntryRestoreThePreviousChoice) {
+  open(Source(kSearchCustomers));
+  Choose(2);
+  ASSERT_EQ(GridRows(), 25);
+  struct Case {
+    const char* what;
+    const char* typed;
+    Qt::Key key;
+  };
+  for (const Case& c :
+       {Case{"Escape on the drop-down", "nov", Qt::Key_Escape}, Case{"Escape without a match", "xyz", Qt::Key_Escape},
+        Case{"Enter without a match", "xyz", Qt::Key_Return},
+        Case{"Enter on a part of an entry", "Elektro", Qt::Key_Return}}) {
+    SCOPED_TRACE(c.what);
+    CustomerBox()->lineEdit()->selectAll();
+    Type(QString::fromUtf8(c.typed));
+    EXPECT_EQ(EditText(), QString::fromUtf8(c.typed));
+    Key(c.key);
+    EXPECT_FALSE(Popup()->isVisible());
+    EXPECT_EQ(EditText(), "5=A=B");
+    EXPECT_EQ(CustomerBox()->currentIndex(), 2);
+    EXPECT_EQ(GridRows(), 25);
+    EXPECT_TRUE(SaveButton()->isEnabled());
+  }
 }
 
 // ---------------------------------------------------------------------------
