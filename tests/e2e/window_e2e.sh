@@ -116,7 +116,7 @@ sleep 1
 import -window "$MAIN" "$OUT/window.png" || import -window root "$OUT/window.png" || fail "no screenshot"
 echo "screenshot: $OUT/window.png"
 
-# Save: click "Uložit zákazníka do *sqlite" (416,24 137x25), type a name, no question follows.
+# Save: click "Uložit zákazníka do SQLite…" (416,24 137x25), type a name, no question follows.
 xdotool mousemove --window "$MAIN" 484 36 click 1
 SAVE=$(wait_dialog "save dialog") || fail "the save dialog did not appear"
 type_into "$SAVE" xdotool key ctrl+a
