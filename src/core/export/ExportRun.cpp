@@ -94,9 +94,6 @@ const char* const kFastWriting[] = {
     "PRAGMA locking_mode=EXCLUSIVE",
 };
 
-// The check reads every page of the file: mapped, it costs no system call per page.
-const char* const kReadByMapping = "PRAGMA mmap_size=4294967296";
-
 // Throws ExportInterrupted when the observer asks the run to stop.
 void stopIfRequested(ExportObserver& observer) {
   if (observer.stopRequested()) throw ExportInterrupted(kInterrupted);
@@ -269,7 +266,6 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
     executeWhileProcessing(observer, *database, "COMMIT");
     // The check reads the file back while the disk takes it: the two in parallel.
     runWhileProcessing(observer, [&] {
-      database->execute(kReadByMapping);
       std::future<void> flushed;
       try {
         flushed = std::async(std::launch::async, [&target] { target->flush(); });
