@@ -325,6 +325,8 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFiles, MutatedRealFile, testing::ValuesIn(Files(kRealFiles, ".mdb")), TestName);
+// Without the real files (a checkout without ../shared) there are no cases.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MutatedRealFile);
 
 // Inputs the fuzzer once found harmful, read as they are.
 TEST(FuzzRegressions, ReadCleanlyOrFailWithAccessError) {

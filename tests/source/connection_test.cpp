@@ -221,6 +221,9 @@ TEST(Connection, LinkedTablesNameTheirFile) {
 }
 
 TEST(Connection, RealAccessFiles) {
+  if (!std::filesystem::is_directory(DRAVELO_REAL_ACCESS_DIR))
+    GTEST_SKIP() << "no real Access files in " << DRAVELO_REAL_ACCESS_DIR
+                 << " (cmake -DDRAVELO_REAL_ACCESS_DIR=FOLDER)";
   int seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(DRAVELO_REAL_ACCESS_DIR)) {
     const std::string path = entry.path().string();
