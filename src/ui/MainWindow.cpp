@@ -83,9 +83,8 @@ QString versionText() {
 
 MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent),
-      // The data sets' names appear in their error texts, which the user reads.
+      // The grid query's name appears in its error texts, which the user reads.
       m_gridQuery("ADODataSet1", m_database),
-      m_customerListQuery("ADODataSet_Funkce", m_database),
       m_dialogs(dialogs) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Dravelo MS Access do SQLite"));
@@ -255,7 +254,6 @@ void MainWindow::placeOnScreen(const QRect& available) {
 }
 
 void MainWindow::closeSource() {
-  if (m_customerListQuery.isOpen()) m_customerListQuery.close();
   if (m_gridQuery.isOpen()) m_model->closeDataSet();
   if (m_database.isOpen()) m_database.close();
 }
@@ -363,13 +361,10 @@ void MainWindow::openDatabase(const QString& path) {
   QCoreApplication::processEvents();
 
   m_customerBox->clear();
-  // Nothing is chosen afterwards, also when a row fails; the data set is closed on every way out.
+  // Nothing is chosen afterwards, also when reading the list fails.
   struct ChooseNothingOnExit {
     MainWindow& window;
-    ~ChooseNothingOnExit() {
-      if (window.m_customerListQuery.isOpen()) window.m_customerListQuery.close();
-      window.m_customerBox->setCurrentIndex(-1);
-    }
+    ~ChooseNothingOnExit() { window.m_customerBox->setCurrentIndex(-1); }
   } chooseNothing{*this};
   for (const source::Customer& c : source::listCustomers(m_database))
     m_customerBox->addItem(QString::fromStdString(c.id + "=" + c.name));

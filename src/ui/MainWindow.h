@@ -48,7 +48,6 @@ class MainWindow : public QWidget {
   bool isCloseDeferred() const { return m_closeAfterExport; }
   bool isSourceOpen() const { return m_database.isOpen(); }
   bool isGridQueryOpen() const { return m_gridQuery.isOpen(); }
-  bool isCustomerListQueryOpen() const { return m_customerListQuery.isOpen(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -76,7 +75,6 @@ class MainWindow : public QWidget {
   // Without a view; the connection comes first: the data sets bind to it.
   source::SourceDatabase m_database;
   source::SourceQuery m_gridQuery;
-  source::SourceQuery m_customerListQuery;
   ResultTableModel* m_model = nullptr;
 
   QWidget* m_toolbar = nullptr;

@@ -568,14 +568,6 @@ TEST_F(CliTest, TargetHeldByAnotherProgramIsNotDeleted) {
   }
 }
 
-// The run's temporary files in `folder`.
-std::set<std::string> TemporaryFilesIn(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const std::string& name : FilesIn(folder))
-    if (name.starts_with(".") && name.ends_with(".part")) names.insert(name);
-  return names;
-}
-
 // A customer large enough that every phase takes several batches of rows.
 SourceBuilder LargeCustomer() {
   SourceBuilder s;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,20 +51,11 @@ class ExportRunTest : public ::testing::Test {
   void ExpectTargetReleased() {
     EXPECT_FALSE(IsOpenByThisProcess(target));
     EXPECT_FALSE(std::filesystem::exists(target + "-journal"));
-    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+    EXPECT_EQ(TemporaryFiles(), std::set<std::string>{});
   }
 
   // The run's temporary files left in the target's folder.
-  std::vector<std::string> TemporaryFiles() const {
-    std::vector<std::string> names;
-    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
-    if (!std::filesystem::is_directory(folder)) return names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      const std::string name = entry.path().filename().string();
-      if (name.starts_with(".") && name.find(".part") != std::string::npos) names.push_back(name);
-    }
-    return names;
-  }
+  std::set<std::string> TemporaryFiles() const { return TemporaryFilesIn(std::filesystem::path(target).parent_path()); }
 
   TempFolder folder;
   std::string target = folder.File("cil.sqlite");

@@ -47,6 +47,16 @@ bool IsOpenByThisProcess(const std::filesystem::path& path) {
   return false;
 }
 
+std::set<std::string> TemporaryFilesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".") && name.ends_with(".part")) names.insert(name);
+  }
+  return names;
+}
+
 void RecordingWindow::SetStatus(const std::string& text) {
   status = text;
   log.push_back("status:" + text);

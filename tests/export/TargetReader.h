@@ -3,6 +3,7 @@
 // records every call the export run makes.
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ std::vector<Row> readTable(const std::string& file, const std::string& table);
 
 // Whether this process holds a descriptor open on `path`.
 bool IsOpenByThisProcess(const std::filesystem::path& path);
+
+// The export's temporary files (".….part") in `folder`; none when there is no such folder.
+std::set<std::string> TemporaryFilesIn(const std::filesystem::path& folder);
 
 using testsupport::TempFolder;
 

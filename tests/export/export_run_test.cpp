@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -689,7 +690,7 @@ TEST_F(ExportRunTest, TargetAppearsOnlyWhenFinished) {
   for (int i = 0; i < 3; ++i) s.AddMeasurement(s.AddAppliance(c));
   connect(s);
   int seenDuringRun = 0;
-  std::vector<std::string> temporary;
+  std::set<std::string> temporary;
   window.onProcessMessages = [&] {
     seenDuringRun += fs::exists(target);
     if (temporary.empty()) temporary = TemporaryFiles();
@@ -697,7 +698,7 @@ TEST_F(ExportRunTest, TargetAppearsOnlyWhenFinished) {
   Export(std::to_string(c));
   EXPECT_EQ(seenDuringRun, 0);
   ASSERT_EQ(temporary.size(), 1u);
-  EXPECT_EQ(temporary[0], exporter::TargetFile::temporaryName("cil.sqlite"));
+  EXPECT_EQ(*temporary.begin(), exporter::TargetFile::temporaryName("cil.sqlite"));
   ExpectTargetReleased();
   EXPECT_EQ(ReadRows(target, "PRAGMA journal_mode"), std::vector<Row>{{"text:delete"}});
   EXPECT_EQ(ReadRows(target, "PRAGMA user_version"), std::vector<Row>{{"integer:0"}});
@@ -791,13 +792,13 @@ TEST_F(ExportRunTest, YieldHookOfTheConnectionIsBackAfterTheRun) {
   int ownCalls = 0;
   connection.setYield([&] { ++ownCalls; });
   Export(std::to_string(c));
-  ASSERT_TRUE(connection.Yield());
-  connection.Yield()();
+  ASSERT_TRUE(connection.yieldHook());
+  connection.yieldHook()();
   EXPECT_EQ(ownCalls, 1);
 
   connection.setYield(nullptr);
   EXPECT_THROW(Export(std::to_string(c)), exporter::TargetError);  // the file exists already
-  EXPECT_FALSE(connection.Yield());
+  EXPECT_FALSE(connection.yieldHook());
 }
 
 }  // namespace

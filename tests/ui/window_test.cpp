@@ -364,7 +364,6 @@ TEST_F(WindowTest, OpenFillsTheListInQueryOrderWithNothingChosen) {
   EXPECT_GE(PathLabel()->width(), PathLabel()->fontMetrics().horizontalAdvance(PathLabel()->text()));
   EXPECT_EQ(Count(), "Počet záznamů: 0");
   EXPECT_TRUE(window->isSourceOpen());
-  EXPECT_FALSE(window->isCustomerListQueryOpen());
   EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -452,7 +451,6 @@ TEST_F(WindowTest, ACustomerListThatCannotBeReadReachesTheErrorBox) {
       << dialogs.shownOf("errorBox")[0].text.toStdString();
   EXPECT_TRUE(window->isSourceOpen());
   EXPECT_EQ(CustomerBox()->count(), 0);
-  EXPECT_FALSE(window->isCustomerListQueryOpen());
   EXPECT_FALSE(SaveButton()->isEnabled());
   EXPECT_TRUE(PathLabel()->text().endsWith("zdroj.mdb"));  // kept its earlier text
   EXPECT_FALSE(window->isQuitRequested());
@@ -879,7 +877,6 @@ TEST_F(WindowTest, CloseWithACustomerShownClosesDataSetsAndConnection) {
   ASSERT_TRUE(window->isGridQueryOpen());
   EXPECT_TRUE(window->close());
   EXPECT_FALSE(window->isGridQueryOpen());
-  EXPECT_FALSE(window->isCustomerListQueryOpen());
   EXPECT_FALSE(window->isSourceOpen());
   EXPECT_EQ(GridRows(), 0);
 }
@@ -915,12 +912,9 @@ TEST_F(WindowTest, EndOfSessionDuringAnExportLeavesNoFileAndCloses) {
   Save();
   const QString status = StatusLabel()->text();
   const bool closed = WaitClosed();
+  // Also empties the notifier: the window may close before reading the signal's byte, and the
+  // next window of this process must not take it for a new end of the session.
   stop_signals::forget();
-  // The window may close before its notifier reads the signal's byte; the next window of this
-  // process must not read it as a new end of the session.
-  char pending[64];
-  while (::read(stop_signals::notifierDescriptor(), pending, sizeof pending) > 0) {
-  }
   EXPECT_TRUE(closed);
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(status, QStringLiteral("Export byl přerušen. Cílový soubor nebyl vytvořen."));

@@ -23,8 +23,6 @@ namespace dravelo::exporter {
 
 namespace {
 
-constexpr int kSQLiteBusy = 5;
-
 using source::QueryCloser;
 using source::QueryKind;
 using source::SourceQuery;
@@ -36,19 +34,16 @@ const char* const kQueryName = "ADODataSet_Funkce";
 // connection's previous hook is back on every way out.
 class YieldToObserver {
  public:
-  YieldToObserver(source::SourceDatabase* connection, ExportObserver& observer) : m_connection(connection) {
-    if (!m_connection) return;
-    m_previous = m_connection->Yield();
-    m_connection->setYield([&observer] { observer.processEventsWhileBusy(); });
+  YieldToObserver(source::SourceDatabase& connection, ExportObserver& observer)
+      : m_connection(connection), m_previous(connection.yieldHook()) {
+    m_connection.setYield([&observer] { observer.processEventsWhileBusy(); });
   }
-  ~YieldToObserver() {
-    if (m_connection) m_connection->setYield(std::move(m_previous));
-  }
+  ~YieldToObserver() { m_connection.setYield(std::move(m_previous)); }
   YieldToObserver(const YieldToObserver&) = delete;
   YieldToObserver& operator=(const YieldToObserver&) = delete;
 
  private:
-  source::SourceDatabase* m_connection;
+  source::SourceDatabase& m_connection;
   std::function<void()> m_previous;
 };
 
@@ -66,24 +61,6 @@ void runWhileProcessing(ExportObserver& observer, const std::function<void()>& w
   }
   while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) observer.processEventsWhileBusy();
   done.get();
-}
-
-void executeOnceWhileProcessing(ExportObserver& observer, SqliteDatabase& target, const char* sql) {
-  runWhileProcessing(observer, [&target, sql] { target.execute(sql); });
-}
-
-// The same, tried again while another program's lock outlasts the connection's busy timeout: a
-// file manager or a sync client reading the new file lets go after a moment.
-void executeWhileProcessing(ExportObserver& observer, SqliteDatabase& target, const char* sql) {
-  constexpr int kAttempts = 2;
-  for (int attempt = 1;; ++attempt) {
-    try {
-      executeOnceWhileProcessing(observer, target, sql);
-      return;
-    } catch (const SqliteError& e) {
-      if (attempt == kAttempts || e.code() != kSQLiteBusy) throw;
-    }
-  }
 }
 
 // The temporary file is nobody's but the run's until it is published, and a failure removes it:
@@ -150,7 +127,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
     progress.total = total;
     observer.progressChanged(progress);
   };
-  const YieldToObserver yieldToObserver(&source, observer);
+  const YieldToObserver yieldToObserver(source, observer);
   // What a failure leaves under the target's name: whatever was there before the run.
   struct stat before {};
   const bool existedBefore = ::lstat(request.targetPath.c_str(), &before) == 0;
@@ -263,9 +240,10 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
     sourceState.check();
     stopIfRequested(observer);
     report(ExportPhase::Publishing, progress.done, progress.total);
-    executeWhileProcessing(observer, *database, "COMMIT");
-    // The check reads the file back while the disk takes it: the two in parallel.
+    // The file is locked for the run alone, so no reader delays the COMMIT. The check then reads
+    // the file back while the disk takes it: the two in parallel.
     runWhileProcessing(observer, [&] {
+      database->execute("COMMIT");
       std::future<void> flushed;
       try {
         flushed = std::async(std::launch::async, [&target] { target->flush(); });

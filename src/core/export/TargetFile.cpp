@@ -29,7 +29,14 @@ const char* const kJournalEnds[] = {"-journal", "-wal", "-shm"};
 
 std::string reason(int error) { return systemReason(error); }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+// Whether `path` (a link not followed) names the regular file open as `fd`: the run's files are
+// looked at by name, and a name may have been taken meanwhile.
+bool namesOpenFile(const std::string& path, int fd) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::lstat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
 
 std::uint64_t NameHash(std::string_view name) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a: the same in every build and process
@@ -71,14 +78,7 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 bool removeIfAbandoned(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
-  struct stat opened {};
-  struct stat named {};
-  bool removed = false;
-  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && takeRunMark(fd) && ::lstat(path.c_str(), &named) == 0 &&
-      sameFile(opened, named)) {
-    ::unlink((path + "-journal").c_str());
-    removed = ::unlink(path.c_str()) == 0;
-  }
+  const bool removed = takeRunMark(fd) && namesOpenFile(path, fd) && ::unlink(path.c_str()) == 0;
   ::close(fd);
   return removed;
 }
@@ -125,10 +125,7 @@ TargetFile::TargetFile(const std::string& path, bool replaceExisting, const sour
     }
     // Between the creation and the mark, a run cleaning the folder may take the file for a
     // killed run's: then the name no longer names this file, and it is made again.
-    struct stat opened {};
-    struct stat named {};
-    if (takeRunMark(fd) && ::fstat(fd, &opened) == 0 && ::lstat(m_writingPath.c_str(), &named) == 0 &&
-        sameFile(opened, named)) {
+    if (takeRunMark(fd) && namesOpenFile(m_writingPath, fd)) {
       m_fd = fd;
     } else {
       ::close(fd);
@@ -139,14 +136,7 @@ TargetFile::TargetFile(const std::string& path, bool replaceExisting, const sour
 
 TargetFile::~TargetFile() {
   if (m_fd < 0) return;
-  if (!m_published) {
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(m_fd, &opened) == 0 && ::lstat(m_writingPath.c_str(), &named) == 0 && sameFile(opened, named)) {
-      ::unlink((m_writingPath + "-journal").c_str());
-      ::unlink(m_writingPath.c_str());
-    }
-  }
+  if (!m_published && namesOpenFile(m_writingPath, m_fd)) ::unlink(m_writingPath.c_str());
   ::close(m_fd);
 }
 
@@ -172,9 +162,7 @@ void TargetFile::flush() const {
 }
 
 void TargetFile::publish() {
-  struct stat opened {};
-  struct stat named {};
-  if (::fstat(m_fd, &opened) != 0 || ::lstat(m_writingPath.c_str(), &named) != 0 || !sameFile(opened, named))
+  if (!namesOpenFile(m_writingPath, m_fd))
     throw TargetError("Dočasný soubor " + quotedPath(m_writingPath) + " byl během exportu smazán nebo nahrazen.");
   checkTarget();
   // A journal left at the name by a writer that crashed would be rolled into the new file by

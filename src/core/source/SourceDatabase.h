@@ -92,7 +92,7 @@ class SourceDatabase {
   // can let its window process pending events; none by default. An exception it throws ends
   // the read like a failed one.
   void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
-  const std::function<void()>& Yield() const { return m_yield; }
+  const std::function<void()>& yieldHook() const { return m_yield; }
 
  private:
   friend class SourceQuery;
