@@ -46,9 +46,10 @@ TEST_F(BackgroundWriterTest, BatchesArriveInOrderWithTheirOwnStatements) {
     BackgroundWriter writer(*target);
     int k = 0;
     for (int batch = 0; batch < 300; ++batch) {
-      // Some batches empty, rows reused from earlier batches with fewer or more literals' text.
-      for (int row = 0; row < batch % 7; ++row, ++k) {
-        const bool b = k % 3 == 0;
+      // Some batches empty, rows reused from earlier batches with fewer or more literals' text;
+      // runs of rows of one statement long enough to be written several at a time.
+      for (int row = 0; row < batch % 7 * 11; ++row, ++k) {
+        const bool b = k / 40 % 3 == 0;
         add(writer, b ? kInsertB : kInsertA, k, std::string(static_cast<std::size_t>(k % 40), 'x'));
         expected.push_back({"integer:" + std::to_string(k), std::string("text:") + (b ? "b" : "") +
                                                                 std::string(static_cast<std::size_t>(k % 40), 'x')});
@@ -102,24 +103,41 @@ TEST_F(BackgroundWriterTest, LiteralsOfEveryKindArriveAsExecuteLiteralsWritesThe
 }
 
 TEST_F(BackgroundWriterTest, FailureStopsTheBatchAtTheFailingRowAndComesBackThroughWait) {
-  BackgroundWriter writer(*target);
-  add(writer, kInsertA, 1, "a");
-  add(writer, kInsertA, 2, "b");
-  add(writer, kInsertA, 1, "again");  // k is unique
-  add(writer, kInsertA, 3, "c");
-  writer.submit();
-  try {
-    writer.wait();
-    ADD_FAILURE() << "Wait did not fail";
-  } catch (const SqliteError& e) {
-    EXPECT_NE(std::string(e.what()).find("VALUES(1, 'again');"), std::string::npos) << e.what();
+  // In a transaction and without one; the failing row among a few rows, and among enough rows
+  // of one statement to be written several at a time.
+  for (const bool inTransaction : {false, true}) {
+    for (const int before : {2, 40}) {
+      file = folder.File("cil-" + std::to_string(inTransaction) + "-" + std::to_string(before) + ".sqlite");
+      SetUp();
+      if (inTransaction) target->execute("BEGIN");
+      std::vector<Row> expected;
+      {
+        BackgroundWriter writer(*target);
+        for (int k = 1; k <= before; ++k) {
+          add(writer, kInsertA, k, "a");
+          expected.push_back({"integer:" + std::to_string(k), "text:a"});
+        }
+        add(writer, kInsertA, 1, "again");  // k is unique
+        for (int k = 100; k < 140; ++k) add(writer, kInsertA, k, "after");
+        writer.submit();
+        try {
+          writer.wait();
+          ADD_FAILURE() << "Wait did not fail";
+        } catch (const SqliteError& e) {
+          EXPECT_NE(std::string(e.what()).find("VALUES(1, 'again');"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(writer.writtenRows(), static_cast<std::size_t>(before));
+        // The failure is reported once; the next batch is written as usual.
+        add(writer, kInsertA, 1000, "d");
+        expected.push_back({"integer:1000", "text:d"});
+        writer.submit();
+        writer.wait();
+        writer.wait();
+      }
+      if (inTransaction) target->execute("COMMIT");
+      EXPECT_EQ(Rows(), expected) << inTransaction << " " << before;
+    }
   }
-  // The failure is reported once; the next batch is written as usual.
-  add(writer, kInsertA, 4, "d");
-  writer.submit();
-  writer.wait();
-  writer.wait();
-  EXPECT_EQ(Rows(), (std::vector<Row>{{"integer:1", "text:a"}, {"integer:2", "text:b"}, {"integer:4", "text:d"}}));
 }
 
 TEST_F(BackgroundWriterTest, TheBatchInHandIsWrittenBeforeTheWriterGoes) {

@@ -7,8 +7,10 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,6 +21,7 @@ namespace dravelo {
 namespace {
 
 using test::ReadRows;
+using test::TStoredValue;
 using test::TTempFolder;
 
 // The message of the SqliteError that `action` raises; fails the test when none is raised.
@@ -321,6 +324,67 @@ TEST_F(SQLiteWrapTest, KeptStatementStaysUsableAfterAFailure) {
   EXPECT_EQ(rows[1][0].Text, "'b'");
   EXPECT_EQ(rows[2][0].Text, "NULL");
   EXPECT_EQ(rows[3][0].Text, "'c'");
+}
+
+// Several rows in one statement store exactly what one statement per row stores. A group that
+// cannot go together leaves nothing behind (the rollback journal may be in memory), so that one
+// by one its failing row then gives its own message.
+TEST_F(SQLiteWrapTest, RowsInOneStatementAreAllOrNothing) {
+  const std::string insert = "INSERT INTO t VALUES(NULL, ?, ?);";
+  struct Case {
+    const char* name;
+    std::string rowTemplate;
+    std::vector<std::string> literals;  // four rows
+    bool together;
+  };
+  const Case cases[] = {
+      {"bound values", insert, {"'a'", "1", "NULL", "0", "'O''Neil'", "NULL", "-7", "1"}, true},
+      {"a literal to splice", insert, {"'a'", "1", "1.5", "0", "'c'", "1", "'d'", "0"}, false},
+      {"a failing row", insert, {"'a'", "1", "'b'", "0", "'c'", "5", "'d'", "1"}, false},
+      {"a template of another form",
+       "INSERT INTO t VALUES(NULL, ?, ?) ON CONFLICT DO NOTHING;",
+       {"'a'", "1", "'b'", "0", "'c'", "1", "'d'", "0"},
+       false},
+  };
+  for (const Case& c : cases) {
+    const auto write = [&](const std::string& file, bool grouped) {
+      SqliteDatabase db(file);
+      db.execute("PRAGMA journal_mode=MEMORY");
+      db.execute("BEGIN");
+      db.execute("CREATE TABLE t (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, v, p INTEGER CHECK (p IN (0,1)))");
+      db.executeLiterals(insert, {"'before'", "0"});
+      const std::vector<std::string_view> views(c.literals.begin(), c.literals.end());
+      if (grouped) {
+        EXPECT_EQ(db.executeLiteralRows(c.rowTemplate, views, 4), c.together) << c.name;
+      }
+      std::string failure;
+      if (!grouped || !c.together) {
+        for (std::size_t row = 0; row < 4 && failure.empty(); ++row) {
+          try {
+            db.executeLiterals(c.rowTemplate, std::span<const std::string_view>(views).subspan(2 * row, 2));
+          } catch (const SqliteError& e) {
+            failure = e.what();
+          }
+        }
+      }
+      db.execute("COMMIT");
+      return failure;
+    };
+    const std::string name = std::to_string(&c - cases);
+    const std::string grouped = Folder.File("grouped-" + name + ".sqlite");
+    const std::string single = Folder.File("single-" + name + ".sqlite");
+    EXPECT_EQ(write(grouped, true), write(single, false)) << c.name;
+    const char* const contents =
+        "SELECT Id, typeof(v), quote(v), quote(p) FROM t UNION ALL SELECT name, seq, NULL, NULL FROM sqlite_sequence";
+    const auto stored = [](const std::string& file, const char* sql) {
+      std::vector<std::string> out;
+      for (const auto& row : ReadRows(file, sql))
+        for (const TStoredValue& value : row) out.push_back(std::to_string(value.Type) + ":" + value.Text);
+      return out;
+    };
+    EXPECT_EQ(stored(grouped, contents), stored(single, contents)) << c.name;
+    EXPECT_EQ(stored(grouped, "PRAGMA quick_check"), std::vector<std::string>{"3:ok"}) << c.name;
+  }
 }
 
 TEST_F(SQLiteWrapTest, PlaceholdersAndLiteralsMustPair) {

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <chrono>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -115,15 +116,31 @@ void BackgroundWriter::run() {
 
 void BackgroundWriter::write(Batch& batch) noexcept {
   m_written = 0;
+  const auto literalsOf = [&batch, this](std::size_t firstRow, std::size_t rows) {
+    m_views.clear();
+    const std::size_t first = batch.Rows[firstRow].FirstLiteral;
+    const BatchRow& last = batch.Rows[firstRow + rows - 1];
+    for (std::size_t i = first; i < last.FirstLiteral + last.Literals; ++i) {
+      const std::size_t start = i == 0 ? 0 : batch.Ends[i - 1];
+      m_views.emplace_back(batch.Bytes.data() + start, batch.Ends[i] - start);
+    }
+    return std::span<const std::string_view>(m_views);
+  };
   try {
-    for (; m_written < batch.Rows.size(); ++m_written) {
-      const BatchRow& row = batch.Rows[m_written];
-      m_views.clear();
-      for (std::size_t i = row.FirstLiteral; i < row.FirstLiteral + row.Literals; ++i) {
-        const std::size_t start = i == 0 ? 0 : batch.Ends[i - 1];
-        m_views.emplace_back(batch.Bytes.data() + start, batch.Ends[i] - start);
+    while (m_written < batch.Rows.size()) {
+      // Rows of one template go kRowsPerStatement at a time where they can; the rest, and a
+      // group SQLite refused, one by one, so that a failing row gives its own message.
+      const std::string* text = batch.Rows[m_written].Text;
+      std::size_t group = 1;
+      while (group < kRowsPerStatement && m_written + group < batch.Rows.size() &&
+             batch.Rows[m_written + group].Text == text)
+        ++group;
+      if (group == kRowsPerStatement && m_target.executeLiteralRows(*text, literalsOf(m_written, group), group)) {
+        m_written += group;
+        continue;
       }
-      m_target.executeLiterals(*row.Text, std::span<const std::string_view>(m_views));
+      for (const std::size_t end = m_written + group; m_written < end; ++m_written)
+        m_target.executeLiterals(*batch.Rows[m_written].Text, literalsOf(m_written, 1));
     }
   } catch (...) {
     m_failure = std::current_exception();

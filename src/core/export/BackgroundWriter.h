@@ -61,6 +61,8 @@ class BackgroundWriter {
     }
   };
   enum State : int { kIdle, kSubmitted, kDone, kStop };
+  // Rows of one template written by one statement (see SqliteDatabase::executeLiteralRows).
+  static constexpr std::size_t kRowsPerStatement = 32;
 
   void run();
   void write(Batch& batch) noexcept;

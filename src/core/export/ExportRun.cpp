@@ -64,9 +64,11 @@ void runWhileProcessing(ExportObserver& observer, const std::function<void()>& w
 }
 
 // The temporary file is nobody's but the run's until it is published, and a failure removes it:
-// it needs no journal and no sync while it is written, only one flush before the rename.
+// it needs no journal on disk and no sync while it is written, only one flush before the rename.
+// The journal in memory is what lets SQLite undo one failing statement of many rows; it holds
+// next to nothing, since the file is empty when its one transaction begins.
 const char* const kFastWriting[] = {
-    "PRAGMA journal_mode=OFF",
+    "PRAGMA journal_mode=MEMORY",
     "PRAGMA synchronous=OFF",
     "PRAGMA locking_mode=EXCLUSIVE",
 };

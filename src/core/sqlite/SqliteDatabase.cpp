@@ -65,7 +65,7 @@ struct StatementGuard {
   }
 };
 
-// How many templates keep their prepared statement; the export uses three.
+// How many templates keep their prepared statement; the export uses five.
 constexpr std::size_t kMaxCachedStatements = 8;
 
 // A literal that can be bound instead of spliced, as SQLite reads it in a statement text.
@@ -113,6 +113,24 @@ std::size_t countPlaceholders(const std::string& text) {
   std::size_t count = 0;
   for (char c : text) count += c == '?';
   return count;
+}
+
+// "INSERT ... VALUES(row);" with its row `rows` times, "" when the template is of another form.
+std::string repeatedRows(const std::string& rowTemplate, std::size_t rows) {
+  const std::size_t values = rowTemplate.find("VALUES(");
+  const std::size_t close = rowTemplate.rfind(')');
+  if (values == std::string::npos || close == std::string::npos || close < values) return {};
+  for (std::size_t i = close + 1; i < rowTemplate.size(); ++i)
+    if (rowTemplate[i] != ';' && rowTemplate[i] != ' ') return {};
+  const std::size_t open = values + 6;
+  const std::string_view row(rowTemplate.data() + open, close + 1 - open);
+  std::string text(rowTemplate, 0, open);
+  text.reserve(open + rows * (row.size() + 1) + 1);
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (i > 0) text += ',';
+    text += row;
+  }
+  return text + ';';
 }
 
 // The full statement text: each "?" of the template replaced by its literal.
@@ -270,22 +288,24 @@ std::string SqliteDatabase::queryText(const std::string& sql) {
   return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
 }
 
-SqliteDatabase::CachedStatement& SqliteDatabase::cachedStatement(const std::string& text) {
+SqliteDatabase::CachedStatement& SqliteDatabase::cachedStatement(const std::string& text, std::size_t rows) {
   CachedStatement* entry = nullptr;
   for (CachedStatement& cached : m_statements)
-    if (cached.Text == text) entry = &cached;
+    if (cached.Rows == rows && cached.Text == text) entry = &cached;
   if (!entry) {
     if (m_statements.size() >= kMaxCachedStatements) {
       if (m_statements.front().Statement) sqlite3_finalize(m_statements.front().Statement);
       m_statements.erase(m_statements.begin());
     }
-    entry = &m_statements.emplace_back(CachedStatement{text, nullptr, countPlaceholders(text)});
+    entry = &m_statements.emplace_back(CachedStatement{text, rows, nullptr, rows * countPlaceholders(text)});
   }
   // A template that cannot be prepared (yet), or not with one parameter per "?", has no
   // statement: the plain route then reports its failure as it would for the full text.
   if (!entry->Statement) {
+    const std::string statementText = rows == 1 ? text : repeatedRows(text, rows);
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_handle, text.c_str(), -1, &statement, nullptr) == SQLITE_OK && statement &&
+    if (!statementText.empty() &&
+        sqlite3_prepare_v2(m_handle, statementText.c_str(), -1, &statement, nullptr) == SQLITE_OK && statement &&
         sqlite3_bind_parameter_count(statement) == static_cast<int>(entry->Placeholders)) {
       entry->Statement = statement;
     } else if (statement) {
@@ -295,30 +315,15 @@ SqliteDatabase::CachedStatement& SqliteDatabase::cachedStatement(const std::stri
   return *entry;
 }
 
-void SqliteDatabase::executeLiterals(const std::string& textWithPlaceholders,
-                                     const std::vector<std::string>& literals) {
-  m_views.assign(literals.begin(), literals.end());
-  executeLiterals(textWithPlaceholders, std::span<const std::string_view>(m_views));
-}
-
-void SqliteDatabase::executeLiterals(const std::string& textWithPlaceholders,
-                                     std::span<const std::string_view> literals) {
-  const CachedStatement& cached = cachedStatement(textWithPlaceholders);
-  if (cached.Placeholders != literals.size())
-    throw std::invalid_argument("ExecuteLiterals: " + std::to_string(cached.Placeholders) + " placeholders for " +
-                                std::to_string(literals.size()) + " literals");
-  sqlite3_stmt* statement = cached.Statement;
-  if (!statement) return execute(splice(textWithPlaceholders, literals));
-
-  // Every literal is classified before anything is bound: one that cannot be bound sends the
-  // whole statement the plain way.
+bool SqliteDatabase::bindLiterals(sqlite3_stmt* statement, std::span<const std::string_view> literals) {
+  // Every literal is classified before anything is bound.
   if (m_texts.size() < literals.size()) m_texts.resize(literals.size());
   m_kinds.resize(literals.size());
   m_bound.resize(literals.size());
   m_integers.resize(literals.size());
   for (std::size_t i = 0; i < literals.size(); ++i) {
     m_kinds[i] = static_cast<int>(classifyLiteral(literals[i], m_texts[i], m_bound[i], m_integers[i]));
-    if (m_kinds[i] == static_cast<int>(LiteralKind::Other)) return execute(splice(textWithPlaceholders, literals));
+    if (m_kinds[i] == static_cast<int>(LiteralKind::Other)) return false;
   }
 
   for (std::size_t i = 0; i < literals.size(); ++i) {
@@ -339,11 +344,30 @@ void SqliteDatabase::executeLiterals(const std::string& textWithPlaceholders,
         break;
     }
     if (rc != SQLITE_OK) {
-      // A value SQLite refuses to bind (too long): the plain route gives its own outcome.
+      // A value SQLite refuses to bind (too long).
       sqlite3_clear_bindings(statement);
-      return execute(splice(textWithPlaceholders, literals));
+      return false;
     }
   }
+  return true;
+}
+
+void SqliteDatabase::executeLiterals(const std::string& textWithPlaceholders,
+                                     const std::vector<std::string>& literals) {
+  m_views.assign(literals.begin(), literals.end());
+  executeLiterals(textWithPlaceholders, std::span<const std::string_view>(m_views));
+}
+
+void SqliteDatabase::executeLiterals(const std::string& textWithPlaceholders,
+                                     std::span<const std::string_view> literals) {
+  const CachedStatement& cached = cachedStatement(textWithPlaceholders);
+  if (cached.Placeholders != literals.size())
+    throw std::invalid_argument("ExecuteLiterals: " + std::to_string(cached.Placeholders) + " placeholders for " +
+                                std::to_string(literals.size()) + " literals");
+  sqlite3_stmt* statement = cached.Statement;
+  // A literal that cannot be bound sends the whole statement the plain way, which gives SQLite's
+  // own outcome for it.
+  if (!statement || !bindLiterals(statement, literals)) return execute(splice(textWithPlaceholders, literals));
   const int rc = sqlite3_step(statement);
   if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
     // The bindings stay: the next row binds every parameter again before its step.
@@ -355,6 +379,27 @@ void SqliteDatabase::executeLiterals(const std::string& textWithPlaceholders,
                       failureSystemError());
   sqlite3_clear_bindings(statement);
   throw failure;
+}
+
+bool SqliteDatabase::executeLiteralRows(const std::string& rowTemplate, std::span<const std::string_view> literals,
+                                        std::size_t rows) {
+  const CachedStatement& cached = cachedStatement(rowTemplate, rows);
+  sqlite3_stmt* statement = cached.Statement;
+  if (!statement || cached.Placeholders != literals.size() || !bindLiterals(statement, literals)) return false;
+  const bool inTransaction = sqlite3_get_autocommit(m_handle) == 0;
+  const int rc = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+  if (inTransaction && sqlite3_get_autocommit(m_handle) != 0) {
+    // SQLite gave up the whole transaction (a full disk, an I/O error): one by one would only
+    // write outside it.
+    SqliteError failure(failureText(kTexts.StepFailed, splice(repeatedRows(rowTemplate, rows), literals)),
+                        failureCode(), failureSystemError());
+    sqlite3_clear_bindings(statement);
+    throw failure;
+  }
+  sqlite3_clear_bindings(statement);
+  return false;
 }
 
 void SqliteDatabase::reportFailure(const std::string& message, const std::string& sql) {

@@ -69,6 +69,15 @@ class SqliteDatabase {
   // The same with the literals as views, e.g. into one buffer of many rows' literals.
   void executeLiterals(const std::string& textWithPlaceholders, std::span<const std::string_view> literals);
 
+  // Executes `rows` rows of the one-row template `rowTemplate` ("INSERT ... VALUES(...);") as
+  // one statement, `literals` holding each row's literals in turn: SQLite's work per statement
+  // (its cursors, the AUTOINCREMENT counter) is then done once for all of them. Returns false,
+  // having changed nothing, when the rows must go one by one through ExecuteLiterals instead: a
+  // template of another form, a literal that cannot be bound, or a failing statement, which
+  // SQLite undoes (this takes a rollback journal, in memory or on disk); one by one, the failing
+  // row then gives its own message. Throws when the failure also ended the transaction.
+  bool executeLiteralRows(const std::string& rowTemplate, std::span<const std::string_view> literals, std::size_t rows);
+
   // The first column of the first row of `sql` as text ("" when it gives no row or NULL), for
   // checks such as "PRAGMA quick_check" and "SELECT count(*) ...". Throws like Execute.
   std::string queryText(const std::string& sql);
@@ -76,12 +85,17 @@ class SqliteDatabase {
  private:
   struct CachedStatement {
     std::string Text;
+    std::size_t Rows;          // the statement holds Text's VALUES row this many times
     sqlite3_stmt* Statement;   // nullptr when the template cannot take bound values
-    std::size_t Placeholders;  // the "?" in Text
+    std::size_t Placeholders;  // the "?" in the statement
   };
 
-  // The kept entry of a template, made on first use; prepared again while it has no statement.
-  CachedStatement& cachedStatement(const std::string& text);
+  // The kept entry of a template (repeated `rows` times), made on first use; prepared again
+  // while it has no statement.
+  CachedStatement& cachedStatement(const std::string& text, std::size_t rows = 1);
+  // Binds each literal as the value SQLite makes of it in a statement text; false, with nothing
+  // bound, when one of them cannot be bound.
+  bool bindLiterals(sqlite3_stmt* statement, std::span<const std::string_view> literals);
   // The message Execute gives for the connection's current error; the statement text is
   // quoted up to its first 2000 characters, a longer one then ends in "…".
   std::string failureText(const std::string& message, const std::string& sql) const;
