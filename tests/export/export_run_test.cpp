@@ -705,6 +705,28 @@ TEST_F(ExportRunTest, TargetAppearsOnlyWhenFinished) {
   EXPECT_EQ(Count("mereni"), 3u);
 }
 
+// The file is counted before it is published: a row the run did not write (here one that a
+// trigger slips in beside each setting) fails the run like any other failure.
+TEST_F(ExportRunTest, FileHoldingOtherRowsThanWrittenIsNotPublished) {
+  SourceBuilder s;
+  const auto c = s.AddCustomer("Firma");
+  for (int i = 0; i < 40; ++i) s.AddMeasurement(s.AddAppliance(c));
+  connect(s);
+  window.onProcessMessages = [&] {
+    if (window.status == kStatusMereni)
+      window.database->execute(
+          "CREATE TRIGGER IF NOT EXISTS navic AFTER INSERT ON nastaveni "
+          "BEGIN INSERT INTO mereni (Spotrebic_id, Revize_Zkouska) VALUES (1, 0); END");
+  };
+  EXPECT_EQ(ExportFailing(std::to_string(c)),
+            "Kontrola zapsaného souboru selhala: počty řádků nesouhlasí se zapsanými.\r\n"
+            "Export nebyl dokončen. Cílový soubor nebyl vytvořen.");
+  window.onProcessMessages = nullptr;
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(TemporaryFiles().size(), 0u);
+  ExpectTargetReleased();
+}
+
 // Stale SQLite files at the target's name (a crashed writer's journal, another database's WAL)
 // are removed before the new file takes the name: the file reads as a clean export.
 TEST_F(ExportRunTest, StaleJournalsAtTheNameDoNotTouchTheNewFile) {
