@@ -279,7 +279,7 @@ void MainWindow::updateRecentMenu() {
   m_recentMenu->clear();
   const QStringList recent = m_settings.recentDatabases();
   for (int i = 0; i < recent.size(); ++i) {
-    const QString path = recent.at(i);
+    const QString& path = recent.at(i);
     QString shown = m_recentMenu->fontMetrics().elidedText(path, Qt::ElideMiddle, 480);
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a "&" in a path is no mnemonic
     // The text after the tab shows in the menu's shortcut column.
