@@ -1,8 +1,10 @@
 #include "Dialogs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace dravelo::ui {
 
@@ -66,5 +68,7 @@ void QtDialogs::about(const QString& text) {
   box.setIconPixmap(QApplication::windowIcon().pixmap(48, 48));
   box.exec();
 }
+
+bool QtDialogs::openFolder(const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
 
 }  // namespace dravelo::ui

@@ -40,6 +40,8 @@ class Dialogs {
   virtual void errorBox(const QString& text) = 0;
   // The "O programu" box: the program's icon, OK.
   virtual void about(const QString& text) = 0;
+  // Shows `folder` in the user's file manager; false when no program could be asked to.
+  virtual bool openFolder(const QString& folder) = 0;
 };
 
 // Qt's own dialogs (never the native ones) and QMessageBox.
@@ -52,6 +54,7 @@ class QtDialogs : public Dialogs {
   bool question(const QString& caption, const QString& text) override;
   void errorBox(const QString& text) override;
   void about(const QString& text) override;
+  bool openFolder(const QString& folder) override;
 };
 
 // "Dravelo": the caption of every box that has none of its own.

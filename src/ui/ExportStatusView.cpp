@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "Application.h"
 #include "Dialogs.h"
 #include "FittedLabel.h"
 #include "common/StopSignals.h"
@@ -24,12 +25,29 @@ QString failureStatus(const std::exception& error) {
 }
 
 ExportStatusView::ExportStatusView(QLabel* statusLabel, QProgressBar* progressBar, QPushButton* saveButton,
-                                   Dialogs& dialogs)
-    : m_statusLabel(statusLabel), m_progressBar(progressBar), m_saveButton(saveButton), m_dialogs(dialogs) {}
+                                   QPushButton* folderButton, Dialogs& dialogs)
+    : m_statusLabel(statusLabel),
+      m_progressBar(progressBar),
+      m_saveButton(saveButton),
+      m_folderButton(folderButton),
+      m_dialogs(dialogs) {
+  QObject::connect(m_folderButton, &QPushButton::clicked, m_folderButton,
+                   [this] { runHandler([this] { openSavedFolder(); }); });
+}
 
 void ExportStatusView::reset() {
   setFittedText(m_statusLabel, QString());
   m_progressBar->setVisible(false);
+  m_folderButton->setVisible(false);
+}
+
+void ExportStatusView::openSavedFolder() {
+  if (m_savedFolder.isEmpty()) return;
+  if (!m_dialogs.openFolder(m_savedFolder)) {
+    m_dialogs.warning(QString(), QStringLiteral("Složku „%1“ se nepodařilo otevřít ve správci souborů.\n"
+                                                "Otevřete ji prosím ručně.")
+                                     .arg(m_savedFolder));
+  }
 }
 
 // The room right of the label on its panel.
@@ -37,31 +55,36 @@ int ExportStatusView::resultWidth() const {
   return std::max(m_statusLabel->parentWidget()->width() - m_statusLabel->x() - 8, 120);
 }
 
-// Wrapped within the room right of the label's place; `fullText`, the text before a long path
-// was shortened, as its tooltip.
+// Wrapped within the room right of the label's place and above the folder button; `fullText`,
+// the text before a long path was shortened, as its tooltip.
 void ExportStatusView::showResult(const QString& text, const QString& fullText) {
   const int width = resultWidth();
   m_statusLabel->setWordWrap(true);
   m_statusLabel->setText(text);
   m_statusLabel->setToolTip(fullText);
-  m_statusLabel->resize(width, std::min(m_statusLabel->heightForWidth(width),
-                                        m_statusLabel->parentWidget()->height() - m_statusLabel->y()));
+  m_statusLabel->resize(width,
+                        std::min(m_statusLabel->heightForWidth(width), m_folderButton->y() - 2 - m_statusLabel->y()));
 }
 
-void ExportStatusView::showSaved(const QString& targetPath, const exporter::ExportSummary& summary) {
-  const QString contents = QStringLiteral(" – ") +
-                           QString::fromStdString(exporter::applianceCountText(summary.appliances)) +
-                           QStringLiteral(", ") + QString::number(summary.measurements) + QStringLiteral(" měření");
+void ExportStatusView::showSaved(const QString& targetPath, const exporter::ExportSummary& summary, int retired) {
+  const auto number = [](std::int64_t n) { return QString::fromStdString(exporter::groupedNumber(n)); };
+  QString contents = QStringLiteral(" – ") + QString::fromStdString(exporter::applianceCountText(summary.appliances));
+  if (retired > 0) contents += QStringLiteral(" (%1 vyřazených se neukládá)").arg(number(retired));
+  contents += QStringLiteral(", ") + number(summary.measurements) + QStringLiteral(" měření");
   const QString prefix = QStringLiteral("Uloženo: ");
   const QString path = QFileInfo(targetPath).absoluteFilePath();
+  // The path is whole when it fits on a line, else shortened in its middle.
   const int room = resultWidth() - m_statusLabel->fontMetrics().horizontalAdvance(prefix);
   const QString shown = m_statusLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, room);
   showResult(prefix + shown + contents, prefix + path + contents);
+  m_savedFolder = QFileInfo(path).absolutePath();
+  m_folderButton->setVisible(true);
 }
 
 void ExportStatusView::showFailure(const std::exception& error) {
   // The whole text gets the room; the bar of the failed run would only look like progress.
   m_progressBar->setVisible(false);
+  m_folderButton->setVisible(false);
   const QString status = failureStatus(error);
   showResult(status, status);
 }
@@ -73,6 +96,7 @@ void ExportStatusView::RunObserver::progressChanged(const exporter::ExportProgre
   QProgressBar* bar = m_view.m_progressBar;
   if (progress.phase == ExportPhase::Starting) {
     m_view.m_saveButton->setEnabled(false);
+    m_view.m_folderButton->setVisible(false);
     setFittedText(m_view.m_statusLabel, QString());
     bar->setValue(0);
     bar->setVisible(true);

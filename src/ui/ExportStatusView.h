@@ -1,6 +1,7 @@
 #pragma once
 // The window's view of an export run: progress in the status label and the bar while it
-// runs, then what became of the run in the status label.
+// runs, then what became of the run in the status label, and after a save the button that
+// shows the file's folder.
 #include <QString>
 #include <exception>
 
@@ -16,14 +17,17 @@ class Dialogs;
 
 class ExportStatusView {
  public:
-  // The label and the bar sit on one panel; the result text gets the room right of the label.
-  ExportStatusView(QLabel* statusLabel, QProgressBar* progressBar, QPushButton* saveButton, Dialogs& dialogs);
+  // The label, the bar and the folder button sit on one panel; the result text gets the room
+  // right of the label, above the folder button.
+  ExportStatusView(QLabel* statusLabel, QProgressBar* progressBar, QPushButton* saveButton, QPushButton* folderButton,
+                   Dialogs& dialogs);
 
-  // No status text, no bar: the state before any run.
+  // No status text, no bar, no folder button: the state before any run.
   void reset();
-  // "Uloženo: <path> – N spotřebičů, M měření"; a long path is shortened in its middle, the
-  // tooltip has it whole.
-  void showSaved(const QString& targetPath, const exporter::ExportSummary& summary);
+  // "Uloženo: <path> – N spotřebičů (R vyřazených se neukládá), M měření", the part in
+  // brackets only when `retired` > 0; a path too long for the line is shortened in its middle,
+  // the tooltip has it whole. The folder button shows.
+  void showSaved(const QString& targetPath, const exporter::ExportSummary& summary, int retired);
   // The last line of the error, which says what became of the target; the bar goes.
   void showFailure(const std::exception& error);
 
@@ -46,11 +50,14 @@ class ExportStatusView {
  private:
   int resultWidth() const;
   void showResult(const QString& text, const QString& fullText);
+  void openSavedFolder();
 
   QLabel* m_statusLabel;
   QProgressBar* m_progressBar;
   QPushButton* m_saveButton;
+  QPushButton* m_folderButton;
   Dialogs& m_dialogs;
+  QString m_savedFolder;
 };
 
 // The status line after a failed run: the message's last line, which says what became of the

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string_view>
@@ -47,6 +49,7 @@ namespace {
 const QString kCountPrefix = QStringLiteral("Počet záznamů: ");
 const QString kPathPrefix = QStringLiteral("Soubor: ");
 const QString kConnectionFailed = QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena.");
+const QString kRecentTitle = QStringLiteral("Naposledy otevřené");
 
 // The window's size at its design (client area); the minimum unless the screen is smaller.
 constexpr QSize kDesignSize(804, 578);
@@ -85,7 +88,8 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent),
       // The grid query's name appears in its error texts, which the user reads.
       m_gridQuery("ADODataSet1", m_database),
-      m_dialogs(dialogs) {
+      m_dialogs(dialogs),
+      m_lastSaveFolder(m_settings.saveFolder()) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Dravelo MS Access do SQLite"));
   setFont(mainWindowFont());
@@ -93,12 +97,19 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
   m_model = new ResultTableModel(m_gridQuery, this);
   m_model->setObjectName(QStringLiteral("resultModel"));
   buildWidgets();
-  m_statusView = std::make_unique<ExportStatusView>(m_statusLabel, m_progressBar, m_saveButton, m_dialogs);
+  m_statusView =
+      std::make_unique<ExportStatusView>(m_statusLabel, m_progressBar, m_saveButton, m_folderButton, m_dialogs);
 
-  // Client area 804 x 578, no smaller, centred on the screen, as far as the screen allows.
+  // Client area 804 x 578, no smaller, centred on the screen, as far as the screen allows;
+  // where the user left it, when it was moved or resized.
   setMinimumSize(kDesignSize);
   resize(kDesignSize);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) placeOnScreen(screen->availableGeometry());
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+    QList<QRect> screens{primary->availableGeometry()};
+    for (const QScreen* screen : QGuiApplication::screens())
+      if (screen != primary) screens << screen->availableGeometry();
+    placeAsRemembered(screens);
+  }
 
   setAcceptDrops(true);
   connectCommands();
@@ -122,6 +133,20 @@ void MainWindow::buildWidgets() {
   m_openButton->setAutoDefault(true);
   m_openButton->setObjectName(QStringLiteral("openButton"));
   m_openButton->setGeometry(16, 24, 75, 25);
+
+  // The arrow beside "Otevřít" drops down the databases opened last (Ctrl+1 to Ctrl+5).
+  m_recentMenu = new QMenu(kRecentTitle, this);
+  m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
+  m_recentButton = new QToolButton(m_toolbar);
+  m_recentButton->setObjectName(QStringLiteral("recentButton"));
+  m_recentButton->setGeometry(92, 24, 17, 25);
+  m_recentButton->setArrowType(Qt::DownArrow);
+  m_recentButton->setPopupMode(QToolButton::InstantPopup);
+  m_recentButton->setMenu(m_recentMenu);
+  // The arrow alone; the style would add a second, smaller one for the menu.
+  m_recentButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+  m_recentButton->setToolTip(kRecentTitle);
+  m_recentButton->setAccessibleName(kRecentTitle);
 
   m_pathLabel = new QLabel(m_toolbar);
   m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
@@ -170,6 +195,14 @@ void MainWindow::buildWidgets() {
   m_progressBar->setVisible(false);
   m_progressBar->setAccessibleName(QStringLiteral("Průběh ukládání"));
 
+  // Below the status text, shown after a save only.
+  m_folderButton = new QPushButton(QStringLiteral("Otevřít &složku"), m_toolbar);
+  m_folderButton->setAutoDefault(true);
+  m_folderButton->setObjectName(QStringLiteral("openFolderButton"));
+  m_folderButton->setAccessibleName(QStringLiteral("Otevřít složku s uloženým souborem"));
+  m_folderButton->setGeometry(600, 68, 100, 23);
+  m_folderButton->setVisible(false);
+
   m_grid = new QTableView(this);
   m_grid->setObjectName(QStringLiteral("grid"));
   m_grid->setAccessibleName(QStringLiteral("Spotřebiče zákazníka"));
@@ -188,10 +221,12 @@ void MainWindow::buildWidgets() {
   layout->addWidget(m_toolbar);
   layout->addWidget(m_grid, 1);
 
-  setTabOrder(m_openButton, m_customerBox);
+  setTabOrder(m_openButton, m_recentButton);
+  setTabOrder(m_recentButton, m_customerBox);
   setTabOrder(m_customerBox, m_saveButton);
   setTabOrder(m_saveButton, m_progressBar);
-  setTabOrder(m_progressBar, m_grid);
+  setTabOrder(m_progressBar, m_folderButton);
+  setTabOrder(m_folderButton, m_grid);
 }
 
 void MainWindow::connectCommands() {
@@ -202,6 +237,12 @@ void MainWindow::connectCommands() {
   shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { m_openButton->click(); });
   shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { m_saveButton->click(); });
   shortcut(QKeySequence(Qt::Key_F1), [this] { showAbout(); });
+  for (int i = 0; i < UserSettings::kRecentCount; ++i) {
+    shortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)), [this, i] {
+      const QStringList recent = m_settings.recentDatabases();
+      if (i < recent.size()) openRecent(recent.at(i));
+    });
+  }
 
   // The end of the session closes the window; a running export ends first and removes its file.
   if (stop_signals::notifierDescriptor() >= 0) {
@@ -231,15 +272,35 @@ void MainWindow::showInitialState() {
   m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
   m_saveButton->setEnabled(false);
   m_statusView->reset();
+  updateRecentMenu();
+}
+
+void MainWindow::updateRecentMenu() {
+  m_recentMenu->clear();
+  const QStringList recent = m_settings.recentDatabases();
+  for (int i = 0; i < recent.size(); ++i) {
+    const QString& path = recent.at(i);
+    QString shown = m_recentMenu->fontMetrics().elidedText(path, Qt::ElideMiddle, 480);
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a "&" in a path is no mnemonic
+    // The text after the tab shows in the menu's shortcut column.
+    QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 %2\tCtrl+%1").arg(i + 1).arg(shown));
+    action->setToolTip(path);
+    connect(action, &QAction::triggered, this, [this, path] { runHandler([this, path] { openRecent(path); }); });
+  }
+  m_recentButton->setEnabled(!recent.isEmpty() && !m_exporting);
+}
+
+QMargins MainWindow::frameMarginsOrGuess() const {
+  if (isVisible() && frameGeometry() != geometry()) {
+    const QRect outer = frameGeometry(), inner = geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+  }
+  return kFrameGuess;
 }
 
 void MainWindow::placeOnScreen(const QRect& available) {
-  QMargins frame = kFrameGuess;
-  if (isVisible() && frameGeometry() != geometry()) {
-    const QRect outer = frameGeometry(), inner = geometry();
-    frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                     outer.bottom() - inner.bottom());
-  }
+  const QMargins frame = frameMarginsOrGuess();
   const QSize room = available.marginsRemoved(frame).size();
   if (room.width() >= kDesignSize.width() && room.height() >= kDesignSize.height()) {
     setMinimumSize(kDesignSize);
@@ -253,22 +314,47 @@ void MainWindow::placeOnScreen(const QRect& available) {
   setGeometry(outer.marginsRemoved(frame));
 }
 
+void MainWindow::placeAsRemembered(const QList<QRect>& screens) {
+  if (screens.isEmpty()) return;
+  const std::optional<QRect> saved = m_settings.windowGeometry();
+  const QRect* home = nullptr;
+  qint64 largest = 0;
+  for (const QRect& available : screens) {
+    const QRect common = saved ? available.intersected(*saved) : QRect();
+    const qint64 area = static_cast<qint64>(common.width()) * common.height();
+    if (area > largest) {
+      largest = area;
+      home = &available;
+    }
+  }
+  const QRect& available = home ? *home : screens.first();
+  placeOnScreen(available);  // the minimum this screen allows
+  if (!saved) return;
+  const QMargins frame = frameMarginsOrGuess();
+  const QRect room = available.marginsRemoved(frame);
+  QRect client(saved->topLeft(), saved->size().expandedTo(minimumSize()).boundedTo(room.size()));
+  if (!home) client.moveCenter(room.center());
+  // The whole frame, title bar included, on the screen.
+  client.moveLeft(std::clamp(client.left(), room.left(), room.right() - client.width() + 1));
+  client.moveTop(std::clamp(client.top(), room.top(), room.bottom() - client.height() + 1));
+  setGeometry(client);
+}
+
 void MainWindow::closeSource() {
   if (m_gridQuery.isOpen()) m_model->closeDataSet();
   if (m_database.isOpen()) m_database.close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (m_quitRequested) {  // ending after a failed connection: the source is left as it is
-    event->accept();
-    return;
-  }
-  if (m_exporting) {  // held until the run ends
+  if (m_exporting && !m_quitRequested) {  // held until the run ends
     m_closeAfterExport = true;
     event->ignore();
     return;
   }
-  closeSource();
+  // A maximised window is remembered at its size before maximising.
+  m_settings.setWindowGeometry(isMaximized() || isFullScreen() ? normalGeometry() : geometry());
+  // Ending after a failed connection, the source is left as it is.
+  if (!m_quitRequested) closeSource();
   event->accept();
 }
 
@@ -285,13 +371,31 @@ void MainWindow::closeIfDeferred() {
 
 void MainWindow::chooseDatabase() {
   if (m_exporting) return;
-  const std::optional<QString> path =
-      m_dialogs.getOpenFileName(this, {QStringLiteral("Vyberte soubor databáze MDB"), openDialogFolder(m_programFolder),
-                                       QStringLiteral("Databáze MS Access (*.mdb *.accdb)")});
+  const std::optional<QString> path = m_dialogs.getOpenFileName(
+      this, {QStringLiteral("Vyberte soubor databáze MDB"), openDialogFolder(m_settings.openFolder(), m_programFolder),
+             QStringLiteral("Databáze MS Access (*.mdb *.accdb)")});
   if (!path) return;
-  openDatabase(*path);
-  setFittedText(m_pathLabel, kPathPrefix + *path);
+  m_settings.setOpenFolder(QFileInfo(*path).absolutePath());
+  openChosen(*path);
+}
+
+void MainWindow::openChosen(const QString& path) {
+  openDatabase(path);
+  setFittedText(m_pathLabel, kPathPrefix + path);
   m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
+}
+
+void MainWindow::openRecent(const QString& path) {
+  if (m_exporting || m_quitRequested) return;
+  if (!QFileInfo(path).isFile()) {
+    m_settings.removeRecentDatabase(path);
+    updateRecentMenu();
+    m_dialogs.warning(QString(), QStringLiteral("Databáze „%1“ nebyla nalezena.\n"
+                                                "Byla odebrána ze seznamu naposledy otevřených.")
+                                     .arg(path));
+    return;
+  }
+  openChosen(path);
 }
 
 void MainWindow::openFile(const QString& path) {
@@ -305,10 +409,7 @@ void MainWindow::openFile(const QString& path) {
                           .arg(path));
     return;
   }
-  const QString full = info.absoluteFilePath();
-  openDatabase(full);
-  setFittedText(m_pathLabel, kPathPrefix + full);
-  m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
+  openChosen(info.absoluteFilePath());
 }
 
 void MainWindow::showAbout() {
@@ -368,6 +469,8 @@ void MainWindow::openDatabase(const QString& path) {
   } chooseNothing{*this};
   for (const source::Customer& c : source::listCustomers(m_database))
     m_customerBox->addItem(QString::fromStdString(c.id + "=" + c.name));
+  m_settings.addRecentDatabase(QFileInfo(path).absoluteFilePath());
+  updateRecentMenu();
 }
 
 void MainWindow::onCustomerChosen() {
@@ -427,18 +530,28 @@ void MainWindow::saveCustomer() {
   exportCustomer(*target, id, replace);
 }
 
+// The grid lists all of the customer's appliances, the export those without DatumVyrazeni.
+// The grid shows the customer being saved: only choosing one changes it, and nothing can be
+// chosen during a run.
+int MainWindow::retiredCount(const QString& customerId, int exported) const {
+  if (!m_gridQuery.isOpen() || m_gridQuery.parameter() != customerId.toStdString()) return 0;
+  return std::max(m_gridQuery.rowCount() - exported, 0);
+}
+
 void MainWindow::exportCustomer(const QString& targetPath, const QString& customerId, bool replace) {
   if (m_exporting) return;
   // Nothing disturbs a running export: no other source, no other customer, no closing.
-  // On every way out the two controls come back; the save button follows the run.
+  // On every way out the open controls and the list come back; the save button follows the run.
   m_exporting = true;
   m_openButton->setEnabled(false);
+  m_recentButton->setEnabled(false);
   m_customerBox->setEnabled(false);
   struct EndRunOnExit {
     MainWindow& window;
     ~EndRunOnExit() {
       window.m_exporting = false;
       window.m_openButton->setEnabled(true);
+      window.updateRecentMenu();
       window.m_customerBox->setEnabled(true);
       if (window.m_closeAfterExport) QTimer::singleShot(0, &window, &MainWindow::closeIfDeferred);
     }
@@ -458,7 +571,8 @@ void MainWindow::exportCustomer(const QString& targetPath, const QString& custom
     throw;
   }
   m_lastSaveFolder = QFileInfo(targetPath).absolutePath();
-  m_statusView->showSaved(targetPath, summary);
+  m_settings.setSaveFolder(m_lastSaveFolder);
+  m_statusView->showSaved(targetPath, summary, retiredCount(customerId, summary.appliances));
 }
 
 }  // namespace dravelo::ui

@@ -1,11 +1,14 @@
 #pragma once
 // The one window of the program: open a source database, choose a customer, look at the
 // customer's appliances, save the customer into a SQLite file.
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <memory>
 
 #include "ResultTableModel.h"
+#include "UserSettings.h"
 #include "source/SourceDatabase.h"
 
 class QCloseEvent;
@@ -13,9 +16,11 @@ class QComboBox;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class QToolButton;
 
 namespace dravelo::ui {
 
@@ -35,6 +40,11 @@ class MainWindow : public QWidget {
   // Keeps the window inside `available` (a screen's available area, frame included); on a
   // screen smaller than the design size the minimum gives way and the grid shrinks.
   void placeOnScreen(const QRect& available);
+  // Where the window was at its last close, on one of `screens` (their available areas, the
+  // primary one first): moved fully onto the screen that holds most of it, centred on the
+  // primary screen when it lies off all of them; never smaller than the minimum. Without a
+  // remembered place, as placeOnScreen on the primary screen.
+  void placeAsRemembered(const QList<QRect>& screens);
 
   // The program's folder with a trailing "/": where the open dialog starts when a database
   // lies there, and never where the save dialog starts.
@@ -58,6 +68,10 @@ class MainWindow : public QWidget {
  private:
   // Handlers. Errors leave them; the window routes them to the application's error box.
   void chooseDatabase();
+  // One of the recently opened databases; a file that is gone leaves the list.
+  void openRecent(const QString& path);
+  // Opens `path` as a file chosen in the open dialog.
+  void openChosen(const QString& path);
   void openDatabase(const QString& path);
   void onCustomerChosen();
   void onResultChanged();
@@ -65,10 +79,14 @@ class MainWindow : public QWidget {
   // `replace`: the user agreed to replace an existing file at `targetPath`.
   void exportCustomer(const QString& targetPath, const QString& customerId, bool replace);
   void showAbout();
+  // The customer's appliances taken out of service: shown in the grid, left out of the file.
+  int retiredCount(const QString& customerId, int exported) const;
 
   void buildWidgets();
   void connectCommands();
   void showInitialState();
+  void updateRecentMenu();
+  QMargins frameMarginsOrGuess() const;
   void closeSource();
   void closeIfDeferred();
 
@@ -79,6 +97,8 @@ class MainWindow : public QWidget {
 
   QWidget* m_toolbar = nullptr;
   QPushButton* m_openButton = nullptr;
+  QToolButton* m_recentButton = nullptr;
+  QMenu* m_recentMenu = nullptr;
   QLabel* m_pathLabel = nullptr;
   QLabel* m_countLabel = nullptr;
   QLabel* m_customerLabel = nullptr;
@@ -86,12 +106,14 @@ class MainWindow : public QWidget {
   QPushButton* m_saveButton = nullptr;
   QLabel* m_statusLabel = nullptr;
   QProgressBar* m_progressBar = nullptr;
+  QPushButton* m_folderButton = nullptr;
   QTableView* m_grid = nullptr;
   std::unique_ptr<ExportStatusView> m_statusView;
 
   Dialogs& m_dialogs;
+  UserSettings m_settings;
   QString m_programFolder;
-  QString m_lastSaveFolder;  // folder of the last file saved in this run
+  QString m_lastSaveFolder;  // folder of the last file saved, remembered across runs
   bool m_exporting = false;
   bool m_closeAfterExport = false;
   bool m_quitRequested = false;

@@ -26,7 +26,8 @@ QString documentsFolder() {
   return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
-QString openDialogFolder(const QString& programFolder) {
+QString openDialogFolder(const QString& lastOpenFolder, const QString& programFolder) {
+  if (!lastOpenFolder.isEmpty() && QFileInfo(lastOpenFolder).isDir()) return lastOpenFolder;
   const QStringList databases =
       QDir(programFolder).entryList({QStringLiteral("*.mdb"), QStringLiteral("*.accdb")}, QDir::Files);
   return databases.isEmpty() ? documentsFolder() : programFolder;

@@ -92,6 +92,8 @@ type_into() {
   xdotool windowfocus "$window" && sleep 0.3 && "$@"
 }
 
+# A first run: the program's remembered settings go to the output folder, not the user's.
+export XDG_CONFIG_HOME="$OUT/config"
 (cd "$OUT/work" && exec "$PROGRAM" "$BIN/ukazka.mdb") >"$OUT/program.log" 2>&1 &
 APP_PID=$!
 
@@ -108,8 +110,9 @@ sleep 0.5
 sleep 1
 wait_only_main || fail "a box appeared after start"
 
-# Choose the first customer with the keyboard: Tab to the list, arrow down on the closed list.
-type_into "$MAIN" xdotool key Tab
+# Choose the first customer with the keyboard: Tab past the recent-files arrow (the database just
+# opened is listed) to the list, arrow down on the closed list.
+type_into "$MAIN" xdotool key Tab Tab
 sleep 0.2
 xdotool key Down
 sleep 1

@@ -30,6 +30,8 @@ class ScriptedDialogs : public ui::Dialogs {
   std::vector<ui::OpenDialogSettings> openRequests;
   std::vector<ui::SaveDialogSettings> saveRequests;
   std::vector<ShownBox> shown;
+  std::vector<QString> openedFolders;  // asked of the file manager
+  bool folderOpens = true;             // the file manager's answer
 
   // Runs while the information box is "open", e.g. to look at the window during a run.
   std::function<void(const QString&)> onInformation;
@@ -71,6 +73,10 @@ class ScriptedDialogs : public ui::Dialogs {
   }
   void errorBox(const QString& text) override { shown.push_back({"errorBox", QString(), text}); }
   void about(const QString& text) override { shown.push_back({"about", QString(), text}); }
+  bool openFolder(const QString& folder) override {
+    openedFolders.push_back(folder);
+    return folderOpens;
+  }
 
   std::vector<ShownBox> shownOf(const QString& kind) const {
     std::vector<ShownBox> result;

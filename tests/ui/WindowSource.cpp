@@ -78,7 +78,8 @@ void WriteSource(const std::string& path, const FixtureSource& source) {
   for (const auto& z : source.customers) {
     for (int i = 0; i < z.appliances; ++i) {
       const std::int64_t id = applianceId++;
-      std::vector<Cell> row{Cell::Int(id), Cell::Int(z.id), Cell::Null()};
+      const Cell retiredOn = i < z.retired ? Cell::Date(encodeAccessDate(2023, 6, 30)) : Cell::Null();
+      std::vector<Cell> row{Cell::Int(id), Cell::Int(z.id), retiredOn};
       for (const char* c : kTextColumns) row.push_back(Cell::Text(std::string(c) + " " + std::to_string(id)));
       row.push_back(Cell::Int(2020));                                   // RokVyroby
       row.push_back(Cell::Int(230));                                    // JmenNapeti

@@ -10,6 +10,7 @@ struct FixtureCustomer {
   std::int64_t id;
   std::string company;  // Firma; empty writes NULL
   int appliances = 0;   // each with one measurement
+  int retired = 0;      // of these, the first ones have DatumVyrazeni set: taken out of service
 };
 
 struct FixtureSource {

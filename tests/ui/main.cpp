@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QTemporaryDir>
 
 #include "Application.h"
 #include "common/NumberFormat.h"
@@ -9,6 +10,10 @@
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // What the window remembers goes to a folder of this run, never to the user's own settings.
+  const QTemporaryDir config;
+  if (!config.isValid()) return 1;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   ::testing::InitGoogleTest(&argc, argv);
   dravelo::setDecimalSeparator(",");
   dravelo::sqliteInitialize();

@@ -15,14 +15,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -30,6 +33,7 @@
 #include "Application.h"
 #include "MainWindow.h"
 #include "ScriptedDialogs.h"
+#include "UserSettings.h"
 #include "WindowSource.h"
 #include "common/StopSignals.h"
 #include "export/TargetFile.h"
@@ -62,6 +66,8 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
+    // Each test starts as a first run: nothing remembered.
+    QFile::remove(ui::UserSettings::filePath());
     App()->setDialogs(&dialogs);
     NewWindow();
   }
@@ -88,6 +94,8 @@ class WindowTest : public ::testing::Test {
   QWidget* Toolbar() const { return find<QWidget>("toolbar"); }
   QPushButton* OpenButton() const { return find<QPushButton>("openButton"); }
   QPushButton* SaveButton() const { return find<QPushButton>("saveButton"); }
+  QToolButton* RecentButton() const { return find<QToolButton>("recentButton"); }
+  QPushButton* FolderButton() const { return find<QPushButton>("openFolderButton"); }
   QLabel* PathLabel() const { return find<QLabel>("pathLabel"); }
   QLabel* CountLabel() const { return find<QLabel>("countLabel"); }
   QLabel* StatusLabel() const { return find<QLabel>("statusLabel"); }
@@ -138,6 +146,16 @@ class WindowTest : public ::testing::Test {
   int GridRows() const { return Grid()->model()->rowCount(); }
   int GridColumns() const { return Grid()->model()->columnCount(); }
   QString Count() const { return CountLabel()->text(); }
+  // The recently opened databases as the menu offers them, by their full paths.
+  QStringList Recent() const {
+    QStringList paths;
+    for (const QAction* action : RecentButton()->menu()->actions()) paths << action->toolTip();
+    return paths;
+  }
+  void Activate() {
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
   // Waits for the deferred close that follows a run.
   bool WaitClosed() {
     for (int i = 0; i < 200 && window->isVisible(); ++i) QTest::qWait(10);
@@ -164,13 +182,14 @@ void ExpectLayoutHolds(QWidget* window) {
     EXPECT_NE(widget, nullptr) << name;
     return widget ? QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()) : QRect();
   };
-  const char* const toolbarControls[] = {"openButton",  "pathLabel",  "countLabel",  "customerLabel",
-                                         "customerBox", "saveButton", "statusLabel", "progressBar"};
+  const char* const toolbarControls[] = {"openButton",    "recentButton",    "pathLabel",  "countLabel",
+                                         "customerLabel", "customerBox",     "saveButton", "statusLabel",
+                                         "progressBar",   "openFolderButton"};
   for (const char* name : toolbarControls) {
     SCOPED_TRACE(name);
     auto* widget = window->findChild<QWidget*>(QString::fromLatin1(name));
     ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->isVisible(), QByteArray(name) != "progressBar");
+    EXPECT_EQ(widget->isVisible(), QByteArray(name) != "progressBar" && QByteArray(name) != "openFolderButton");
     EXPECT_TRUE(window->rect().contains(rectOf(name)));
     EXPECT_FALSE(rectOf(name).intersects(rectOf("grid")));
     for (const char* other : toolbarControls) {
@@ -189,7 +208,8 @@ void ExpectLayoutHolds(QWidget* window) {
     const char* second;
     bool leftOf;  // else above
   };
-  for (const Before& b : {Before{"openButton", "customerBox", true}, Before{"customerBox", "saveButton", true},
+  for (const Before& b : {Before{"openButton", "recentButton", true}, Before{"recentButton", "customerBox", true},
+                          Before{"customerBox", "saveButton", true}, Before{"progressBar", "openFolderButton", false},
                           Before{"saveButton", "progressBar", true}, Before{"saveButton", "statusLabel", true},
                           Before{"openButton", "customerLabel", true}, Before{"customerLabel", "saveButton", true},
                           Before{"openButton", "pathLabel", false}, Before{"pathLabel", "countLabel", false},
@@ -229,6 +249,7 @@ TEST_F(WindowTest, FirstStateShowsEveryControl) {
   const Control controls[] = {
       {"toolbar", {}, true, true},
       {"openButton", "&Otevřít", true, true},
+      {"recentButton", {}, false, true},  // nothing opened yet
       {"pathLabel", "Soubor: ", true, true},
       {"countLabel", "Počet záznamů: 0", true, true},
       {"customerLabel", "Výběr zákazníka", true, true},
@@ -236,6 +257,7 @@ TEST_F(WindowTest, FirstStateShowsEveryControl) {
       {"saveButton", "&Uložit zákazníka do SQLite…", false, true},
       {"statusLabel", "", true, true},
       {"progressBar", {}, true, false},
+      {"openFolderButton", "Otevřít &složku", true, false},  // after a save only
       {"grid", {}, true, true},
   };
   for (const Control& c : controls) {
@@ -289,6 +311,7 @@ TEST_F(WindowTest, EveryControlHasAnAccessibleName) {
   };
   const Case cases[] = {
       {"openButton", "Otevřít"},
+      {"recentButton", "Naposledy otevřené"},
       {"pathLabel", PathLabel()->text()},  // "Soubor: " and the path
       {"countLabel", "Počet záznamů: 3"},
       {"customerLabel", "Výběr zákazníka"},
@@ -297,6 +320,7 @@ TEST_F(WindowTest, EveryControlHasAnAccessibleName) {
       {"saveButton", "Uložit zákazníka do SQLite…"},
       {"statusLabel", "Stav ukládání"},
       {"progressBar", "Průběh ukládání"},
+      {"openFolderButton", "Otevřít složku s uloženým souborem"},
       {"grid", "Spotřebiče zákazníka"},
   };
   for (const Case& c : cases) {
@@ -321,7 +345,8 @@ TEST_F(WindowTest, EveryControlHasAnAccessibleName) {
 }
 
 TEST_F(WindowTest, TabOrderRunsThroughTheControlsAndTheGrid) {
-  const QList<QWidget*> expected{OpenButton(), CustomerBox(), SaveButton(), ProgressBar(), Grid()};
+  const QList<QWidget*> expected{OpenButton(),  RecentButton(), CustomerBox(), SaveButton(),
+                                 ProgressBar(), FolderButton(), Grid()};
   QList<QWidget*> seen;
   QWidget* w = OpenButton();
   do {
@@ -777,6 +802,62 @@ TEST_F(WindowTest, SaveWritesTheCustomerAndReports) {
   EXPECT_EQ(GridRows(), 3);  // the run leaves the grid alone
 }
 
+TEST_F(WindowTest, StatusAfterASaveCountsTheRetiredAppliancesAndShowsTheFolder) {
+  const FixtureSource source{{{12, "Elektro Novák s.r.o.", 5, 2}, {3, "Velký odběratel", 1003, 3}}};
+  open(Source(source));
+  ASSERT_EQ(Items(), (QStringList{"12=Elektro Novák s.r.o.", "3=Velký odběratel"}));
+  const QString nbsp(QChar(0x00A0));
+  struct Case {
+    int customer;
+    int windowWidth;
+    QString contents;
+  };
+  const Case cases[] = {
+      {0, 804, " – 3 spotřebiče (2 vyřazených se neukládá), 3 měření"},
+      {1, 1600, " – 1" + nbsp + "000 spotřebičů (3 vyřazených se neukládá), 1" + nbsp + "000 měření"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.customer);
+    window->resize(c.windowWidth, window->height());
+    Choose(c.customer);
+    const QString target = tempPath(QStringLiteral("zakaznik%1.sqlite").arg(c.customer));
+    dialogs.saveAnswers.push_back(target);
+    Save();
+    ASSERT_EQ(dialogs.shownOf("information").size(), 1u);
+    dialogs.shown.clear();
+    EXPECT_EQ(StatusLabel()->toolTip(), "Uloženo: " + target + c.contents);
+    // The path whole when the line has room for it, else shortened in its middle.
+    if (c.windowWidth > 1000) {
+      EXPECT_EQ(StatusLabel()->text(), StatusLabel()->toolTip());
+    } else {
+      const QString text = StatusLabel()->text();
+      EXPECT_TRUE(text.startsWith("Uloženo: ") && text.endsWith(c.contents)) << text.toStdString();
+      EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+    }
+    EXPECT_EQ(Scalar(target, "SELECT count(*) FROM spotrebice"), c.customer == 0 ? "3" : "1000");
+    // The folder button, below the text, shows the folder in the file manager.
+    ASSERT_TRUE(FolderButton()->isVisible());
+    EXPECT_LE(StatusLabel()->geometry().bottom(), FolderButton()->geometry().top());
+    dialogs.openedFolders.clear();
+    QTest::mouseClick(FolderButton(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.openedFolders, std::vector<QString>{dir.path()});
+  }
+
+  // No file manager to ask: said in a box.
+  dialogs.folderOpens = false;
+  QTest::mouseClick(FolderButton(), Qt::LeftButton);
+  ASSERT_EQ(dialogs.shownOf("warning").size(), 1u);
+  EXPECT_EQ(dialogs.shownOf("warning")[0].text, "Složku „" + dir.path() +
+                                                    "“ se nepodařilo otevřít ve správci souborů.\n"
+                                                    "Otevřete ji prosím ručně.");
+
+  // A failed run has no folder to show.
+  dialogs.saveAnswers.push_back(tempPath("chybi/zakaznik.sqlite"));
+  Save();
+  EXPECT_FALSE(FolderButton()->isVisible());
+  EXPECT_FALSE(StatusLabel()->text().startsWith("Uloženo")) << StatusLabel()->text().toStdString();
+}
+
 TEST_F(WindowTest, AnExistingTargetIsReplacedOnlyAfterYes) {
   open(Source(kThreeCustomers));
   Choose(0);
@@ -1045,6 +1126,7 @@ TEST_F(WindowTest, SaveDialogStartsInTheLastFolderElseBesideTheSourceElseInDocum
   QTemporaryDir home;
   ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
   const HomeOverride homeOverride(home.path());
+  NewWindow();  // a run in that home
   const QString documents = home.path() + "/Documents";
   ASSERT_TRUE(QDir(dir.path()).mkpath("zdroj") && QDir(dir.path()).mkpath("jinam"));
   const QString source = Source(kThreeCustomers, "zdroj/zdroj.mdb");
@@ -1062,7 +1144,14 @@ TEST_F(WindowTest, SaveDialogStartsInTheLastFolderElseBesideTheSourceElseInDocum
   Save();
   EXPECT_EQ(Canonical(startFolder()), Canonical(tempPath("jinam")));  // where the last file went
 
-  // A new window (a new run of the program) whose program folder is the source's folder.
+  // A new window (a new run of the program) remembers it.
+  NewWindow();
+  open(source);
+  Choose(0);
+  EXPECT_EQ(Canonical(startFolder()), Canonical(tempPath("jinam")));
+
+  // Once that folder is gone, the rules above; with the source's folder as the program folder.
+  ASSERT_TRUE(QDir(tempPath("jinam")).removeRecursively());
   NewWindow();
   window->setProgramFolder(tempPath("zdroj") + "/");
   open(source);
@@ -1079,10 +1168,11 @@ TEST_F(WindowTest, SaveDialogStartsInTheLastFolderElseBesideTheSourceElseInDocum
   }
 }
 
-TEST_F(WindowTest, OpenDialogStartsBesideADatabaseElseInDocuments) {
+TEST_F(WindowTest, OpenDialogStartsInTheLastFolderElseBesideADatabaseElseInDocuments) {
   QTemporaryDir home;
   ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
   const HomeOverride homeOverride(home.path());
+  NewWindow();  // a run in that home
   ASSERT_TRUE(QDir(dir.path()).mkpath("program"));
   window->setProgramFolder(tempPath("program") + "/");
   const auto startFolder = [&] {
@@ -1093,6 +1183,15 @@ TEST_F(WindowTest, OpenDialogStartsBesideADatabaseElseInDocuments) {
   EXPECT_EQ(Canonical(startFolder()), Canonical(home.path() + "/Documents"));  // installed
   Source(kThreeCustomers, "program/ukazka.mdb");
   EXPECT_EQ(startFolder(), window->programFolder());  // the build tree
+
+  // The folder a file was last chosen in, also in the next run, while it exists.
+  ASSERT_TRUE(QDir(dir.path()).mkpath("jinde"));
+  open(Source(kThreeCustomers, "jinde/zdroj.mdb"));
+  NewWindow();
+  window->setProgramFolder(tempPath("program") + "/");
+  EXPECT_EQ(Canonical(startFolder()), Canonical(tempPath("jinde")));
+  ASSERT_TRUE(QDir(tempPath("jinde")).removeRecursively());
+  EXPECT_EQ(startFolder(), window->programFolder());
 }
 
 TEST_F(WindowTest, AFileNamedOutsideTheDialogOpensAsFromTheDialog) {
@@ -1179,6 +1278,136 @@ TEST_F(WindowTest, TheCustomerListDropsDownEightRows) {
   EXPECT_EQ(rows, 8);
   QTest::keyClick(view, Qt::Key_Escape);
   EXPECT_FALSE(view->isVisible());
+}
+
+// ---------------------------------------------------------------------------
+// What the window remembers for the user
+
+TEST_F(WindowTest, RecentDatabasesAreRememberedAcrossRunsAndOpenedFromTheMenuOrCtrlDigit) {
+  QStringList paths;
+  for (int i = 0; i < 6; ++i) paths << Source(kThreeCustomers, QStringLiteral("db%1.mdb").arg(i));
+  open(paths[0]);
+  open(paths[1]);
+  EXPECT_EQ(Recent(), (QStringList{paths[1], paths[0]}));
+  EXPECT_TRUE(RecentButton()->isEnabled());
+  // Opened again, a file moves to the front; five are kept.
+  for (const QString& path : paths) window->openFile(path);
+  window->openFile(paths[2]);
+  const QStringList expected{paths[2], paths[5], paths[4], paths[3], paths[1]};
+  EXPECT_EQ(Recent(), expected);
+  const QList<QAction*> actions = RecentButton()->menu()->actions();
+  EXPECT_EQ(actions[0]->text(), "&1 " + paths[2] + "\tCtrl+1");
+  EXPECT_EQ(actions[4]->text(), "&5 " + paths[1] + "\tCtrl+5");
+
+  // In the user's settings file, which holds nothing else.
+  const QString file = qEnvironmentVariable("XDG_CONFIG_HOME") + "/dravelo/dravelo.conf";
+  ASSERT_TRUE(QFileInfo::exists(file));
+  window->close();
+  {
+    const QSettings stored(file, QSettings::IniFormat);
+    EXPECT_EQ(stored.value("recent/databases").toStringList(), expected);
+    EXPECT_EQ(stored.allKeys(), (QStringList{"dialogs/openFolder", "recent/databases", "window/geometry"}));
+  }
+
+  // The next run offers the same list; Ctrl+1 and the menu open as the open dialog would.
+  NewWindow();
+  EXPECT_EQ(Recent(), expected);
+  Activate();
+  const std::size_t opens = dialogs.openRequests.size();
+  QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
+  EXPECT_EQ(PathLabel()->text(), "Soubor: " + paths[2]);
+  EXPECT_EQ(Items().size(), 3);
+  EXPECT_EQ(CustomerBox()->currentIndex(), -1);
+  RecentButton()->menu()->actions()[3]->trigger();
+  EXPECT_EQ(PathLabel()->text(), "Soubor: " + paths[3]);
+  EXPECT_EQ(Recent().first(), paths[3]);
+  EXPECT_EQ(dialogs.openRequests.size(), opens);
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(WindowTest, ARecentDatabaseThatIsGoneLeavesTheListWithAMessage) {
+  const QString kept = Source(kThreeCustomers, "zustava.mdb");
+  const QString gone = Source(kThreeCustomers, "zmizi.mdb");
+  open(gone);
+  open(kept);
+  ASSERT_TRUE(QFile::remove(gone));
+  Activate();
+  QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].kind, "warning");
+  EXPECT_EQ(dialogs.shown[0].text,
+            "Databáze „" + gone + "“ nebyla nalezena.\nByla odebrána ze seznamu naposledy otevřených.");
+  EXPECT_EQ(Recent(), QStringList{kept});
+  EXPECT_EQ(PathLabel()->text(), "Soubor: " + kept);  // the open database stays
+  EXPECT_EQ(Items().size(), 3);
+  EXPECT_FALSE(window->isQuitRequested());
+
+  // A file that is there but cannot be opened gets the usual message of a failed connection,
+  // and stays in the list.
+  const QString damaged = tempPath("poskozena.tmp");
+  {
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+  }
+  ASSERT_TRUE(QFile::remove(kept) && QFile::rename(damaged, kept));
+  dialogs.shown.clear();
+  // Inside the running loop, which the failed connection ends.
+  QTimer::singleShot(0, window.get(), [this] { RecentButton()->menu()->actions()[0]->trigger(); });
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_TRUE(dialogs.shown[0].text.startsWith("Selhalo připojení k databázi. Aplikace bude ukončena."))
+      << dialogs.shown[0].text.toStdString();
+  EXPECT_TRUE(window->isQuitRequested());
+  EXPECT_EQ(Recent(), QStringList{kept});
+}
+
+TEST_F(WindowTest, TheWindowPlaceIsRememberedAndKeptOnScreen) {
+  const QRect primary(0, 0, 1920, 1040), second(1920, 0, 1280, 1024);
+  // Written when the window closes, read by the next run.
+  window->placeAsRemembered({primary});
+  window->setGeometry(QRect(120, 140, 900, 650));
+  QTest::qWait(20);
+  window->close();
+  NewWindow();
+  window->placeAsRemembered({primary, second});
+  EXPECT_EQ(window->geometry(), QRect(120, 140, 900, 650));
+  // The frame, title bar included, goes on the screen too.
+  const QRect outer = window->frameGeometry(), inner = window->geometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+
+  struct Case {
+    const char* what;
+    QRect saved;
+    QList<QRect> screens;
+    QRect expected;  // empty: centred on the primary screen, at the saved size
+  };
+  const Case cases[] = {
+      {"on the second screen", {2100, 60, 1000, 700}, {primary, second}, {2100, 60, 1000, 700}},
+      {"the second screen is gone", {2100, 60, 1000, 700}, {primary}, {}},
+      {"off every screen", {-5000, 4000, 1000, 700}, {primary, second}, {}},
+      {"partly beyond the right edge", {1500, 100, 900, 650}, {primary}, {1920 - frame.right() - 900, 100, 900, 650}},
+      {"above the top edge", {100, -200, 900, 650}, {primary}, {100, frame.top(), 900, 650}},
+      {"smaller than the minimum", {100, 100, 300, 200}, {primary}, {100, 100, 804, 578}},
+      {"larger than the screen", {0, 0, 3000, 2000}, {primary}, primary.marginsRemoved(frame)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::UserSettings().setWindowGeometry(c.saved);
+    window->placeAsRemembered(c.screens);
+    const QRect placed = window->geometry();
+    if (c.expected.isValid()) {
+      EXPECT_EQ(placed, c.expected);
+    } else {
+      EXPECT_EQ(placed.size(), c.saved.size());
+      EXPECT_LE(std::abs(placed.center().x() - primary.center().x()), 16);
+      EXPECT_LE(std::abs(placed.center().y() - primary.center().y()), 16);
+    }
+    EXPECT_TRUE(primary.contains(window->frameGeometry()) || second.contains(window->frameGeometry()));
+    EXPECT_EQ(window->minimumSize(), QSize(804, 578));
+  }
 }
 
 TEST_F(WindowTest, F1ShowsAboutTheProgram) {

@@ -12,7 +12,11 @@ inline constexpr const char* kCompleted = "Konverze je dokončena.";
 inline constexpr const char* kNotCompleted = "Export nebyl dokončen.";
 inline constexpr const char* kInterrupted = "Export byl přerušen.";
 
-// "1 spotřebič", "3 spotřebiče", "12 spotřebičů".
+// "18 987": groups of three digits joined by a no-break space (U+00A0), so that a number
+// never breaks across lines.
+std::string groupedNumber(std::int64_t number);
+
+// "1 spotřebič", "3 spotřebiče", "12 spotřebičů", "1 200 spotřebičů" (digits grouped).
 std::string applianceCountText(std::int64_t count);
 
 }  // namespace dravelo::exporter

@@ -1,0 +1,49 @@
+// The window's start-up on a database named on the command line, as the program does it, up
+// to the moment the window shows the database's customers; then the process ends. It is timed
+// from outside, as a whole process (bench/run runs it under hyperfine), so that loading the
+// libraries, Qt's platform and fonts count as a user waits for them.
+//
+//   bench_startup <database.mdb>      exit status 0 once the customers are shown, 1 otherwise
+#include <QComboBox>
+#include <QIcon>
+#include <QTimer>
+#include <cstdio>
+
+#include "Application.h"
+#include "Dialogs.h"
+#include "MainWindow.h"
+#include "common/MemoryArenas.h"
+#include "sqlite/SqliteDatabase.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: bench_startup <database.mdb>\n");
+    return 2;
+  }
+  dravelo::limitMemoryArenas();
+  dravelo::sqliteInitialize();
+  int result = 1;
+  {
+    dravelo::ui::Application application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("cz.dravelo.Dravelo"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/dravelo.svg")));
+    dravelo::ui::QtDialogs dialogs;
+    application.setDialogs(&dialogs);
+    {
+      dravelo::ui::MainWindow window(dialogs);
+      window.show();
+      const QString path = QCoreApplication::arguments().at(1);
+      QTimer::singleShot(0, &window, [&window, &path, &result] {
+        dravelo::ui::runHandler([&window, &path] { window.openFile(path); });
+        const auto* customers = window.findChild<QComboBox*>(QStringLiteral("customerBox"));
+        result = customers != nullptr && customers->count() > 0 ? 0 : 1;
+        // Ends once the window has drawn the list: the paint requests are already queued.
+        QTimer::singleShot(0, &QCoreApplication::quit);
+      });
+      QCoreApplication::exec();
+      application.setDialogs(nullptr);
+    }
+  }
+  dravelo::sqliteShutdown();
+  return result;
+}

@@ -1,0 +1,63 @@
+#include "UserSettings.h"
+
+#include <QStandardPaths>
+
+namespace dravelo::ui {
+
+namespace {
+
+const QString kRecentKey = QStringLiteral("recent/databases");
+const QString kOpenFolderKey = QStringLiteral("dialogs/openFolder");
+const QString kSaveFolderKey = QStringLiteral("dialogs/saveFolder");
+const QString kGeometryKey = QStringLiteral("window/geometry");
+
+}  // namespace
+
+// An explicit file rather than the organisation and application names: QSettings looks the
+// config folder up only once per process.
+UserSettings::UserSettings() : m_settings(filePath(), QSettings::IniFormat) {}
+
+QString UserSettings::filePath() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/dravelo/dravelo.conf");
+}
+
+void UserSettings::setValue(const QString& key, const QVariant& value) {
+  m_settings.setValue(key, value);
+  m_settings.sync();  // another window, or the next run, reads the file
+}
+
+QStringList UserSettings::recentDatabases() const {
+  QStringList paths = m_settings.value(kRecentKey).toStringList();
+  paths.removeAll(QString());
+  paths.removeDuplicates();
+  return paths.mid(0, kRecentCount);
+}
+
+void UserSettings::addRecentDatabase(const QString& path) {
+  QStringList paths = recentDatabases();
+  paths.removeAll(path);
+  paths.prepend(path);
+  setValue(kRecentKey, paths.mid(0, kRecentCount));
+}
+
+void UserSettings::removeRecentDatabase(const QString& path) {
+  QStringList paths = recentDatabases();
+  paths.removeAll(path);
+  setValue(kRecentKey, paths);
+}
+
+QString UserSettings::openFolder() const { return m_settings.value(kOpenFolderKey).toString(); }
+void UserSettings::setOpenFolder(const QString& folder) { setValue(kOpenFolderKey, folder); }
+QString UserSettings::saveFolder() const { return m_settings.value(kSaveFolderKey).toString(); }
+void UserSettings::setSaveFolder(const QString& folder) { setValue(kSaveFolderKey, folder); }
+
+std::optional<QRect> UserSettings::windowGeometry() const {
+  const QRect geometry = m_settings.value(kGeometryKey).toRect();
+  if (!geometry.isValid()) return std::nullopt;
+  return geometry;
+}
+
+void UserSettings::setWindowGeometry(const QRect& geometry) { setValue(kGeometryKey, geometry); }
+
+}  // namespace dravelo::ui
