@@ -18,7 +18,7 @@ if ! command -v Xvfb >/dev/null 2>&1; then
   echo "SKIP: Xvfb is not installed (Debian package xvfb); the end-to-end window test cannot run."
   exit $SKIP
 fi
-for tool in xdotool sqlite3 import; do
+for tool in xdotool xprop sqlite3 import; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/install-deps installs it)"; exit 1; }
 done
 [ -x "$PROGRAM" ] || { echo "FAIL: no program at $PROGRAM"; exit 1; }
@@ -101,6 +101,8 @@ MAIN=$(timeout 20 xdotool search --sync --onlyvisible --name "Dravelo MS Access 
 [ -n "$MAIN" ] || fail "the main window did not appear"
 TITLE=$(xdotool getwindowname "$MAIN")
 [ "$TITLE" = "Dravelo MS Access do SQLite [verze 2026-06-22]" ] || fail "caption is '$TITLE'"
+# The program's own icon, built in, so that it shows also when run from the build tree.
+xprop -id "$MAIN" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' || fail "the window has no icon"
 eval "$(xdotool getwindowgeometry --shell "$MAIN")"
 [ "$WIDTH" = 804 ] && [ "$HEIGHT" = 578 ] || fail "window is ${WIDTH}x$HEIGHT, not 804x578"
 [ "$X" = $(((1280 - 804) / 2)) ] && [ "$Y" = $(((1024 - 578) / 2)) ] || fail "window at $X,$Y is not centred"
