@@ -143,7 +143,10 @@ TEST(CalculatedDamage, BadLengthGivesTheDamagedPage) {
       rows.next();
       ADD_FAILURE() << d.what << ": read";
     } catch (const AccessError& e) {
-      EXPECT_EQ(std::string(e.what()), "damaged.accdb: damaged page " + page + " (data of Osoby)") << d.what;
+      EXPECT_EQ(std::string(e.what()), "Soubor damaged.accdb je poškozený (stránka " + page +
+                                           ", data tabulky Osoby). Opravte ho v Accessu příkazem Zkomprimovat a "
+                                           "opravit databázi, nebo otevřete jeho zálohu.")
+          << d.what;
     }
   }
 }

@@ -140,7 +140,8 @@ TEST(CraftedCatalog, DefinitionsSharingAContinuationPage) {
     const auto first = db->findTable(order[0]);
     ASSERT_NE(first, nullptr);
     const std::string message =
-        "shared.mdb: damaged page " + std::to_string(shared) + " (table definition of " + order[1] + ")";
+        "Soubor shared.mdb je poškozený (stránka " + std::to_string(shared) + ", definice tabulky " + order[1] +
+        "). Opravte ho v Accessu příkazem Zkomprimovat a opravit databázi, nebo otevřete jeho zálohu.";
     for (int attempt = 0; attempt < 2; ++attempt) {
       try {
         db->findTable(order[1]);

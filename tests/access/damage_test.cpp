@@ -91,7 +91,7 @@ struct DamageCase {
   const char* name;
   const char* source;  // real file the damage starts from ("" for none)
   std::function<std::string(const std::string& bytes, const fs::path& source)> damage;
-  const char* message;  // expected part of the message, after "<file>: "
+  const char* message;  // expected part of the message, which starts "Soubor <file> "
 };
 
 void ZeroPage(std::string& bytes, std::uint32_t page) {
@@ -101,9 +101,9 @@ void ZeroPage(std::string& bytes, std::uint32_t page) {
 
 const DamageCase kCases[] = {
     {"EmptyFile", "", [](const std::string&, const fs::path&) { return std::string(); },
-     "not an Access database (the file is empty)"},
+     "Soubor EmptyFile.mdb je prázdný, není to databáze Accessu."},
     {"TextFile", "", [](const std::string&, const fs::path&) { return std::string("ID;Name\n1;Mereni\n"); },
-     "not an Access database"},
+     "není databáze Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb)."},
     {"RandomBytes", "",
      [](const std::string&, const fs::path&) {
        std::mt19937 rng(4);
@@ -111,52 +111,52 @@ const DamageCase kCases[] = {
        for (char& c : s) c = static_cast<char>(rng());
        return s;
      },
-     "not an Access database"},
+     "není databáze Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb)."},
     {"ZeroedHeaderPage", "jet4-test.mdb",
      [](std::string b, const fs::path&) {
        ZeroPage(b, 0);
        return b;
      },
-     "not an Access database"},
+     "není databáze Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb)."},
     {"UnknownVersion", "jet4-test.mdb",
      [](std::string b, const fs::path&) {
        b[0x14] = 0x17;
        return b;
      },
-     "unknown Access file format (version byte 23)"},
+     "má neznámou verzi formátu Accessu (bajt verze 23). Uložte databázi v Accessu jako .accdb nebo .mdb"},
     {"TruncatedToHeader", "jet4-test.mdb", [](const std::string& b, const fs::path&) { return b.substr(0, 6000); },
-     "the file is truncated (6000 bytes)"},
+     "je zkrácený (má jen 6000 bajtů). Otevřete úplnou kopii databáze"},
     {"TruncatedHalfway", "jet4-ole-memo.mdb",
      [](const std::string& b, const fs::path&) { return b.substr(0, b.size() / 2); },
-     "lies beyond the end of the file; the file is damaged or truncated"},
+     "je zkrácený nebo poškozený (stránka"},
     {"TruncatedEncoded", "jet3-encoded.mdb",
      [](const std::string& b, const fs::path&) { return b.substr(0, 5 * 2048 + 100); },
-     "lies beyond the end of the file; the file is damaged or truncated"},
+     "je zkrácený nebo poškozený (stránka"},
     {"ZeroedCatalogDefinition", "jet3-test.mdb",
      [](std::string b, const fs::path&) {
        ZeroPage(b, 2);
        return b;
      },
-     "damaged page 2 (table definition of MSysObjects)"},
+     "je poškozený (stránka 2, definice tabulky MSysObjects). Opravte ho v Accessu"},
     {"ZeroedTableDefinition", "jet4-deleted-rows.mdb",
      [](std::string b, const fs::path& src) {
        ZeroPage(b, definitionPage(src, "Table"));
        return b;
      },
-     "damaged page 23 (table definition of Table)"},
+     "je poškozený (stránka 23, definice tabulky Table). Opravte ho v Accessu"},
     {"TableDefinitionChainLoop", "jet4-deleted-rows.mdb",
      [](std::string b, const fs::path& src) {
        const std::uint32_t page = definitionPage(src, "Table");
        std::memcpy(b.data() + page * 4096 + 4, &page, 4);  // next definition page: itself
        return b;
      },
-     "damaged page 23 (table definition of Table)"},
+     "je poškozený (stránka 23, definice tabulky Table). Opravte ho v Accessu"},
     {"ZeroedDataPage", "jet4-deleted-rows.mdb",
      [](std::string b, const fs::path& src) {
        ZeroPage(b, FirstDataPage(b, definitionPage(src, "Table")));
        return b;
      },
-     "(data of Table)"},
+     ", data tabulky Table). Opravte ho v Accessu"},
     {"OverflowPointerLoop", "jet4-overflow.mdb",
      [](std::string b, const fs::path& src) {
        // Point a moved row's slot at itself.
@@ -175,7 +175,7 @@ const DamageCase kCases[] = {
        }
        throw std::runtime_error("no overflow slot");
      },
-     "(data of Table1)"},
+     ", data tabulky Table1). Opravte ho v Accessu"},
     {"LongValueChainLoop", "jet4-ole-memo.mdb",
      [](std::string b, const fs::path&) {
        // Every long-value row continues with itself.
@@ -192,7 +192,7 @@ const DamageCase kCases[] = {
        }
        return b;
      },
-     "(long value in MSP_PROJECTS)"},
+     ", dlouhá hodnota v tabulce MSP_PROJECTS"},
     {"MemoLongerThanFile", "jet4-numeric.mdb",
      [](std::string b, const fs::path&) {
        // The inline memo "some data": 11 bytes, compressed Unicode.
@@ -205,7 +205,7 @@ const DamageCase kCases[] = {
        b[at + 3] = '\xbf';
        return b;
      },
-     "is larger than the file"},
+     "bajtech je větší než celý soubor). Opravte ho v Accessu"},
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
@@ -230,7 +230,7 @@ TEST_P(DamagedFiles, GiveOneClearError) {
     FAIL() << "no error for " << c.name;
   } catch (const AccessError& e) {
     const std::string message = e.what();
-    EXPECT_EQ(message.rfind(name + ": ", 0), 0u) << message;
+    EXPECT_EQ(message.rfind("Soubor " + name + " ", 0), 0u) << message;
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
   }
 }
@@ -245,13 +245,16 @@ TEST(ForeignPaths, FolderAndMissingFile) {
     Database::open(dir.path().string());
     FAIL();
   } catch (const AccessError& e) {
-    EXPECT_EQ(std::string(e.what()), folderName + ": is a folder, not an Access database");
+    EXPECT_EQ(std::string(e.what()),
+              "Složka " + folderName + " není databáze Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb).");
   }
   try {
     Database::open((dir.path() / "ukazka.mdb").string());
     FAIL();
   } catch (const AccessError& e) {
-    EXPECT_EQ(std::string(e.what()), "ukazka.mdb: cannot open the file: No such file or directory");
+    EXPECT_EQ(std::string(e.what()),
+              "Soubor ukazka.mdb nelze otevřít: Soubor nebo složka neexistuje. Zkontrolujte, že soubor existuje a že "
+              "máte právo ho číst.");
   }
   // A named pipe must not block the open.
   const fs::path fifo = dir.path() / "pipe.mdb";
@@ -260,7 +263,8 @@ TEST(ForeignPaths, FolderAndMissingFile) {
     Database::open(fifo.string());
     FAIL();
   } catch (const AccessError& e) {
-    EXPECT_EQ(std::string(e.what()), "pipe.mdb: not an Access database (not a regular file)");
+    EXPECT_EQ(std::string(e.what()),
+              "pipe.mdb není soubor, ale zařízení nebo roura. Otevřete soubor databáze Accessu (.mdb nebo .accdb).");
   }
 }
 

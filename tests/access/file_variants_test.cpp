@@ -160,8 +160,13 @@ const CodePageCase kCodePageCases[] = {
     {"UnspecifiedGeneral", 0, 0x409, "plain text", 1252, nullptr},
     {"UnspecifiedArabic", 0, 0x401, "ASCII only", 1256, nullptr},
     // Multi-byte code pages are refused, never read as single bytes.
-    {"Cp932", 932, 0x411, "", 0, "code page 932 is not a single-byte code page"},
-    {"UnspecifiedJapanese", 0, 0x411, "", 0, "code page 932 is not a single-byte code page"},
+    {"Cp932", 932, 0x411, "", 0,
+     "Texty databáze cp.mdb jsou v kódové stránce 932, kterou nelze číst: není jednobajtová. Převeďte databázi v "
+     "Accessu do formátu Access 2000 nebo novějšího a otevřete ji znovu."},
+    {"UnspecifiedJapanese", 0, 0x411, "", 0,
+     "Texty databáze cp.mdb jsou v kódové stránce 932, kterou nelze číst: není jednobajtová (hlavička kódovou "
+     "stránku neuvádí, tato patří k řazení databáze). Převeďte databázi v Accessu do formátu Access 2000 nebo "
+     "novějšího a otevřete ji znovu."},
 };
 
 class Jet3CodePage : public testing::TestWithParam<CodePageCase> {};
@@ -186,8 +191,7 @@ TEST_P(Jet3CodePage, TextReadsInTheFilesCodePage) {
       Database::open(path);
       FAIL() << "opened";
     } catch (const AccessError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
-      EXPECT_EQ(std::string(e.what()).rfind("cp.mdb: ", 0), 0u) << e.what();
+      EXPECT_EQ(std::string(e.what()), c.error);
     }
     return;
   }

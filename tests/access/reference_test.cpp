@@ -347,9 +347,8 @@ TEST(EncryptedAccdb, IsRefusedClearly) {
     Database::open((kFiles / file).string());
     FAIL() << file << " opened";
   } catch (const AccessError& e) {
-    const std::string message = e.what();
-    EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << message;
-    EXPECT_NE(message.find("encrypted with a password (Office encryption)"), std::string::npos) << message;
+    EXPECT_EQ(std::string(e.what()),
+              "Databáze " + file + " je zašifrovaná heslem. Odstraňte heslo v Accessu a otevřete ji znovu.");
   }
 }
 

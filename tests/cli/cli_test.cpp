@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "FailingSources.h"
 #include "SourceFixture.h"
 #include "TargetReader.h"
 #include "TestJson.h"
@@ -299,8 +300,8 @@ TEST_F(CliTest, ReportsAFailedExportWithTheErrorBoxText) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "ADODataSet_Funkce: Field 'KodRFID' not found\r\nExport nebyl dokončen. Cílový soubor nebyl "
-            "vytvořen.\n");
+            "Sloupec KodRFID v tabulce Spotrebic chybí. Otevřete databázi, ve které tento sloupec je.\r\nExport "
+            "nebyl dokončen. Cílový soubor nebyl vytvořen.\n");
   EXPECT_EQ(FilesIn(work), std::set<std::string>{});
 }
 
@@ -322,6 +323,21 @@ TEST_F(CliTest, RefusesSourcesThatCannotBeConnected) {
       EXPECT_EQ(r.out, "");
       EXPECT_TRUE(FilesIn(work).empty());
     }
+  }
+}
+
+// The reasons the window gives for a source it cannot work with, on standard error: after the
+// sentence about the failed connection when the file is refused, alone when the customer list
+// cannot be read.
+TEST_F(CliTest, FailingSourcesGiveTheWindowsReason) {
+  for (const testsupport::FailingSource& c : testsupport::failingSources()) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (temp.path() / c.fileName).string();
+    c.make(path);
+    const Result r = run({path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, (c.refusedAtConnection ? "Selhalo připojení k databázi. " : "") + c.message(path) + "\n");
   }
 }
 
@@ -485,7 +501,9 @@ TEST_F(CliTest, SourceThatIsNoFileIsRefusedAtOnce) {
       EXPECT_EQ(r.status, 1) << path << " " << args.back();
       EXPECT_EQ(r.err.rfind("Selhalo připojení k databázi. ", 0), 0u) << r.err;
       if (path == fifo) {
-        EXPECT_NE(r.err.find("It is not a file"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, "Selhalo připojení k databázi. " + fifo +
+                             " není soubor, ale zařízení nebo roura. Otevřete soubor databáze Accessu (.mdb nebo "
+                             ".accdb).\n");
       }
     }
   }

@@ -520,17 +520,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExportFailureTest,
     ::testing::Values(
         FailureCase{"MissingKodRFID", [](SourceBuilder& s) { s.DropColumn("Spotrebic", "KodRFID"); },
-                    "ADODataSet_Funkce: Field 'KodRFID' not found", false, kStatusSpotrebice},
+                    "Sloupec KodRFID v tabulce Spotrebic chybí. Otevřete databázi, ve které tento sloupec je.", false,
+                    kStatusSpotrebice},
         FailureCase{"ProhlidkaAsNumber",
                     [](SourceBuilder& s) {
                       s.SetColumn("Mereni", {"Prohlidka", ColType::Integer}, Cell::Int(1));
                     },
-                    "Cannot access field 'Prohlidka' as type Boolean", false, kStatusMereni},
+                    "Sloupec Prohlidka v dotazu na měření (tabulky Mereni, RevTechnik a MerPristroj) nelze číst "
+                    "jako ano/ne. Změňte v Accessu jeho typ na Ano/Ne.",
+                    false, kStatusMereni},
         FailureCase{"CounterAsText",
                     [](SourceBuilder& s) {
                       s.SetColumn("Spotrebic", {"Sestava", ColType::Text}, Cell::Text("1"));
                     },
-                    "Cannot access field 'Sestava' as type Integer", false, kStatusSpotrebice},
+                    "Sloupec Sestava v tabulce Spotrebic nelze číst jako celé číslo. Změňte v Accessu jeho typ na "
+                    "číslo.",
+                    false, kStatusSpotrebice},
         FailureCase{"MeasuredValueNotANumber",
                     [](SourceBuilder& s) {
                       s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Text}, Cell::Text("0,5"));
@@ -563,7 +568,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "INSERT INTO mereni (",
                     true, kStatusMereni, FailSecondAppliancesMeasurements},
         FailureCase{"CustomerRowLacksTel", [](SourceBuilder& s) { s.DropColumn("Zakaznik", "Tel"); },
-                    "ADODataSet_Funkce: Field 'Tel' not found", false, kStatusMereni}),
+                    "Sloupec Tel v tabulce Zakaznik chybí. Otevřete databázi, ve které tento sloupec je.", false,
+                    kStatusMereni}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The rows are written a batch behind the reading. When an INSERT fails, the window has seen

@@ -176,7 +176,10 @@ void ExpectCleanOrAccessError(MemoryFile& file, Watchdog& watchdog, const std::s
     ++outcomes.clean;
   } catch (const AccessError& e) {
     ++outcomes.errors;
-    if (std::strstr(e.what(), ": ") == nullptr) ADD_FAILURE() << what << ": error without a file name: " << e.what();
+    // The reader names the file by its name, without its folders.
+    const std::string name = " " + fs::path(path).filename().string() + " ";
+    if (std::strstr(e.what(), name.c_str()) == nullptr)
+      ADD_FAILURE() << what << ": error without the file name: " << e.what();
   } catch (const std::exception& e) {
     ADD_FAILURE() << what << ": " << e.what();
   } catch (...) {

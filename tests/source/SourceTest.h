@@ -57,13 +57,13 @@ struct CaseSource {
   source::SourceQuery dataSet{"ADODataSet_Funkce", connection};
 };
 
-inline std::string MissingTable(const std::string& table) {
-  return "The Microsoft Jet database engine cannot find the input table or query '" + table +
-         "'.  Make sure it exists and that its name is spelled correctly.";
+// `file`: CaseSource's file by default.
+inline std::string MissingTable(const std::string& table, const std::string& file = "s.mdb") {
+  return "Tabulka " + table + " v databázi " + file + " chybí. Otevřete databázi, ve které tato tabulka je.";
 }
 
 inline std::string MissingColumn(const std::string& column, const std::string& table) {
-  return "The Microsoft Jet database engine cannot find the field '" + column + "' in the table '" + table + "'.";
+  return "Sloupec " + column + " v tabulce " + table + " chybí. Otevřete databázi, ve které tento sloupec je.";
 }
 
 }  // namespace dravelo::sourcetest

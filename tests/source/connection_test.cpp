@@ -98,20 +98,21 @@ TEST(Connection, RefusesWhatTheEngineRefuses) {
     std::string path;
     std::string message;
   } cases[] = {
-      {missing, "Could not find file '" + missing + "'."},
-      {folder.File("no-such-folder/x.mdb"), "Could not find file '" + folder.File("no-such-folder/x.mdb") + "'."},
-      {"", "Could not find file ''."},
-      {text, "Unrecognized database format '" + text + "'."},
-      {empty, "Unrecognized database format '" + empty + "'."},
-      {folder.File(""), "Unrecognized database format '" + folder.File("") + "'."},
-      {protectedJet4, "Not a valid password."},
-      {protectedJet3, "Not a valid password."},
+      {missing, "Soubor " + missing + " neexistuje. Zkontrolujte cestu a název souboru."},
+      {folder.File("no-such-folder/x.mdb"),
+       "Soubor " + folder.File("no-such-folder/x.mdb") + " neexistuje. Zkontrolujte cestu a název souboru."},
+      {"", "Není zadán žádný soubor. Otevřete soubor databáze Accessu (.mdb nebo .accdb)."},
+      {text, "Soubor text.mdb není databáze Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb)."},
+      {empty,
+       "Soubor empty.mdb je prázdný, není to databáze Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb)."},
+      {folder.File(""),
+       "Složka " + folder.File("") + " není databáze Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb)."},
+      {protectedJet4, "Databáze je chráněná heslem. Odstraňte heslo v Accessu a otevřete ji znovu."},
+      {protectedJet3, "Databáze je chráněná heslem. Odstraňte heslo v Accessu a otevřete ji znovu."},
   };
   for (const auto& c : cases) {
     SourceDatabase connection;
-    const std::string error = ConnectError(connection, c.path);
-    // The engine's sentence first; the reader's own detail may follow it.
-    EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
+    EXPECT_EQ(ConnectError(connection, c.path), c.message);
   }
 }
 
@@ -123,8 +124,9 @@ TEST(Connection, UnreadableFileIsRefused) {
   ::chmod(path.c_str(), 0);
   SourceDatabase connection;
   EXPECT_EQ(ConnectError(connection, path),
-            "The Microsoft Jet database engine cannot open the file '" + path +
-                "'.  It is already opened exclusively by another user, or you need permission to view its data.");
+            "Soubor " + path +
+                " nelze otevřít: Přístup odepřen. Zkontrolujte, že máte právo ho číst a že ho nemá zamčený jiný "
+                "program.");
 }
 
 TEST(Connection, FailedConnectLeavesNothingBehind) {
@@ -172,9 +174,9 @@ TEST(Connection, DataSetsMayOutliveTheirConnection) {
   EXPECT_THROW(dataSet.open(), SourceError);
 }
 
-// The real Access-made files: password-protected and .accdb files are refused like the engine
-// refuses them; the others connect, and the customer list query names the missing Zakaznik.
-// A long read looks at the clock every 256 rows and yields once 20 ms have passed.
+// The real Access-made files: password-protected .mdb and encrypted .accdb files are refused; the others connect, and
+// the customer list query names the missing Zakaznik. A long read looks at the clock every 256 rows and yields once 20
+// ms have passed.
 TEST(Connection, YielderCallsTheHookOnlyAtACheckAfterItsInterval) {
   int calls = 0;
   const std::function<void()> hook = [&] { ++calls; };
@@ -236,10 +238,9 @@ TEST(Connection, RealAccessFiles) {
     SourceQuery dataSet("ADODataSet_Funkce", connection);
     const std::string error = ConnectError(connection, path);
     if (name.find("-password") != std::string::npos && name.find("no-password") == std::string::npos) {
-      EXPECT_EQ(error, "Not a valid password.");
+      EXPECT_EQ(error, "Databáze je chráněná heslem. Odstraňte heslo v Accessu a otevřete ji znovu.");
     } else if (name.find("-encrypted") != std::string::npos) {
-      EXPECT_EQ(error.rfind("Unrecognized database format '" + path + "'.", 0), 0u) << error;
-      EXPECT_NE(error.find("encrypted with a password (Office encryption)"), std::string::npos) << error;
+      EXPECT_EQ(error, "Databáze " + name + " je zašifrovaná heslem. Odstraňte heslo v Accessu a otevřete ji znovu.");
     } else {
       ASSERT_EQ(error, "");
       dataSet.setQuery(QueryKind::CustomerList);
@@ -247,9 +248,8 @@ TEST(Connection, RealAccessFiles) {
         dataSet.open();
         ADD_FAILURE() << "customer list query ran";
       } catch (const SourceError& e) {
-        EXPECT_STREQ(e.what(),
-                     "The Microsoft Jet database engine cannot find the input table or query 'Zakaznik'.  Make sure "
-                     "it exists and that its name is spelled correctly.");
+        EXPECT_EQ(std::string(e.what()),
+                  "Tabulka Zakaznik v databázi " + name + " chybí. Otevřete databázi, ve které tato tabulka je.");
       }
       EXPECT_FALSE(dataSet.isOpen());
       EXPECT_TRUE(connection.isOpen());

@@ -294,7 +294,9 @@ TEST_F(MeasurementTest, TextThatIsNoNumberCannotBeAdded) {
       "Mereni",
       {{"Spotrebic_id", Cell::Int(2)}, {"RozdilProud", Cell::Text(" 2,5 ")}, {"DotykRozdilProud", Cell::Double(1)}});
   connect(tables);
-  EXPECT_EQ(OpenError(work, QueryKind::Measurements, "1"), "Data type mismatch in criteria expression.");
+  EXPECT_EQ(OpenError(work, QueryKind::Measurements, "1"),
+            "Hodnota 'abc' v tabulce Mereni není číslo, takže ji dotaz na měření nemůže sečíst. Opravte ji v Accessu "
+            "na číslo.");
   EXPECT_EQ(OpenError(work, QueryKind::Measurements, "2"), "");
   EXPECT_EQ(work.field("RozdilProud").asText(), "3,5");
 }
@@ -409,14 +411,14 @@ TEST_F(MeasurementTest, KalListMustBeInExactlyOneTable) {
     std::string message;
   } cases[] = {
       {{},
-       "The Microsoft Jet database engine cannot find the field 'KalList' in any of the tables 'Mereni', 'RevTechnik' "
-       "and 'MerPristroj'."},
+       "Sloupec KalList není v žádné z tabulek Mereni, RevTechnik a MerPristroj. Otevřete databázi, ve které ho "
+       "jedna z nich má."},
       {{"Mereni", "MerPristroj"},
-       "The specified field 'KalList' could refer to more than one table listed in the FROM clause of your SQL "
-       "statement."},
+       "Sloupec KalList je ve více tabulkách z Mereni, RevTechnik a MerPristroj, takže není jasné, který číst. "
+       "Ponechte ho v Accessu jen v jedné z nich."},
       {{"RevTechnik", "MerPristroj"},
-       "The specified field 'KalList' could refer to more than one table listed in the FROM clause of your SQL "
-       "statement."},
+       "Sloupec KalList je ve více tabulkách z Mereni, RevTechnik a MerPristroj, takže není jasné, který číst. "
+       "Ponechte ho v Accessu jen v jedné z nich."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -508,7 +510,9 @@ TEST_F(MeasurementTest, YesNoStoredAsNumberCannotBeReadAsYesNo) {
         try {
           work.field("Prohlidka").asBool();
         } catch (const SourceError& e) {
-          EXPECT_STREQ(e.what(), "Cannot access field 'Prohlidka' as type Boolean");
+          EXPECT_STREQ(e.what(),
+                       "Sloupec Prohlidka v dotazu na měření (tabulky Mereni, RevTechnik a MerPristroj) nelze číst "
+                       "jako ano/ne. Změňte v Accessu jeho typ na Ano/Ne.");
           throw;
         }
       },
@@ -575,9 +579,11 @@ TEST_F(MeasurementTest, ResultsFollowTheFileWhenItChanges) {
   withPassword.password = "heslo";
   after.write(path, withPassword);
   BumpModificationTime(path, 30);
-  EXPECT_EQ(OpenError(work, QueryKind::Measurements, "5"), "Not a valid password.");
+  EXPECT_EQ(OpenError(work, QueryKind::Measurements, "5"),
+            "Databáze je chráněná heslem. Odstraňte heslo v Accessu a otevřete ji znovu.");
   std::remove(path.c_str());
-  EXPECT_EQ(OpenError(work, QueryKind::Measurements, "5"), "Could not find file '" + path + "'.");
+  EXPECT_EQ(OpenError(work, QueryKind::Measurements, "5"),
+            "Soubor " + path + " neexistuje. Zkontrolujte cestu a název souboru.");
   after.write(path);
   EXPECT_EQ(OpenError(work, QueryKind::Measurements, "5"), "");
   EXPECT_EQ(work.rowCount(), 2);

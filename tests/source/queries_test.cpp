@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -89,7 +90,8 @@ TEST_F(QueryTest, ListCustomersSplitsEachLineAtItsFirstEquals) {
     listCustomers(missing.connection);
     ADD_FAILURE() << "no error";
   } catch (const SourceError& e) {
-    EXPECT_STREQ(e.what(), "ADODataSet_Funkce: Field 'Firma' not found");
+    // The column and its table; the data set's name means nothing to the user.
+    EXPECT_EQ(std::string(e.what()), MissingColumn("Firma", "Zakaznik"));
   }
 }
 
@@ -227,10 +229,13 @@ TEST_F(QueryTest, AnIdThatIsNoIntegerFailsBeforeAnythingIsRead) {
        {"", "abc", "12a", " 12", "12 ", "1.5", "1,5", "-", "+3", "0x10", "99999999999999999999"}) {
     for (QueryKind query :
          {QueryKind::Appliances, QueryKind::ActiveAppliances, QueryKind::CustomerRow, QueryKind::Measurements}) {
-      EXPECT_EQ(OpenError(work, query, bad), "'" + bad + "' is not a valid integer value") << bad;
+      EXPECT_EQ(OpenError(work, query, bad),
+                "Id '" + bad + "' není celé číslo, podle kterého by šlo hledat. Opravte ho v Accessu.")
+          << bad;
     }
   }
-  EXPECT_EQ(OpenError(work, QueryKind::CustomerRow, "1"), "Could not find file '" + path + "'.");
+  EXPECT_EQ(OpenError(work, QueryKind::CustomerRow, "1"),
+            "Soubor " + path + " neexistuje. Zkontrolujte cestu a název souboru.");
 }
 
 TEST_F(QueryTest, MissingTablesAndColumnsAreNamed) {
@@ -283,7 +288,7 @@ TEST_F(QueryTest, ColumnsAreFoundWithLetterCaseIgnored) {
     EXPECT_FALSE(work.hasField(other)) << other;
 }
 
-TEST_F(QueryTest, ColumnsTheResultLacksNameTheDataSet) {
+TEST_F(QueryTest, ColumnsTheResultLacksNameTheColumnAndItsTable) {
   auto tables = SourceTables::Standard();
   tables.RemoveColumn("Spotrebic", "KodRFID");
   tables.AddRow("Spotrebic", {{"Zakaznik_id", Cell::Int(1)}});
@@ -295,7 +300,7 @@ TEST_F(QueryTest, ColumnsTheResultLacksNameTheDataSet) {
       dataSet->field("KodRFID");
       ADD_FAILURE();
     } catch (const SourceError& e) {
-      EXPECT_EQ(std::string(e.what()), dataSet->name() + ": Field 'KodRFID' not found");
+      EXPECT_EQ(std::string(e.what()), MissingColumn("KodRFID", "Spotrebic"));
     }
     EXPECT_FALSE(dataSet->hasField("KodRFID"));
   }
@@ -317,6 +322,9 @@ TEST_F(QueryTest, AFormTheColumnDoesNotOfferIsRefusedEvenForNull) {
   } cases[] = {{"Prohlidka", "Boolean"},     {"Nazev", "Integer"},    {"Poznamka", "Integer"},
                {"DatumVyrazeni", "Integer"}, {"Nazev", "DateTime"},   {"JmenProud", "DateTime"},
                {"Nazev", "Boolean"},         {"JmenProud", "Boolean"}};
+  // What the column cannot be read as, and the Access type it would need.
+  const std::map<std::string, std::pair<std::string, std::string>> wording = {
+      {"Boolean", {"ano/ne", "Ano/Ne"}}, {"Integer", {"celé číslo", "číslo"}}, {"DateTime", {"datum", "Datum a čas"}}};
   work.setQuery(QueryKind::Appliances, "1");
   work.open();
   for (int row = 0; row < 2; ++row) {
@@ -332,7 +340,9 @@ TEST_F(QueryTest, AFormTheColumnDoesNotOfferIsRefusedEvenForNull) {
           field.asDayNumber();
         ADD_FAILURE() << c.column << " as " << c.type;
       } catch (const SourceError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot access field '" + std::string(c.column) + "' as type " + type);
+        const auto& [asWhat, accessType] = wording.at(type);
+        EXPECT_EQ(std::string(e.what()), "Sloupec " + std::string(c.column) + " v tabulce Spotrebic nelze číst jako " +
+                                             asWhat + ". Změňte v Accessu jeho typ na " + accessType + ".");
       }
     }
     work.next();

@@ -33,9 +33,9 @@ TEST(ErrorText, FullStopAppendedWhenTheLastCharacterSortsAfterIt) {
     const char* shown;
   };
   const Case cases[] = {
-      {"Table 'Zakaznik' not found", "Table 'Zakaznik' not found."},  // ' is 0x27: before the full stop
-      {"ADODataSet_Funkce: Field 'Id' not found", "ADODataSet_Funkce: Field 'Id' not found."},
-      {"Field 'Id'", "Field 'Id'"},
+      {"Sloupec Id v tabulce Zakaznik chybí", "Sloupec Id v tabulce Zakaznik chybí."},
+      {"Hodnota 'abc' není číslo", "Hodnota 'abc' není číslo."},
+      {"Hodnota 'abc'", "Hodnota 'abc'"},  // ' is 0x27: before the full stop
       {"no such table: x", "no such table: x."},
       {"ends with a full stop.", "ends with a full stop."},
       {"ends with a slash /", "ends with a slash /."},   // 0x2F

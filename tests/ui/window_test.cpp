@@ -449,9 +449,9 @@ TEST_F(WindowTest, AFailedConnectionWarnsAndEndsTheProgramWithoutFormClose) {
   EXPECT_EQ(dialogs.shown[0].kind, "warning");
   EXPECT_EQ(dialogs.shown[0].caption, "");  // the box bears the application title
   // The sentence, then the reader's reason under it.
-  EXPECT_TRUE(dialogs.shown[0].text.startsWith(
-      QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena.\n\nUnrecognized database format")))
-      << dialogs.shown[0].text.toStdString();
+  EXPECT_EQ(dialogs.shown[0].text,
+            QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena.\n\nSoubor neni.mdb není databáze "
+                           "Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb)."));
   EXPECT_TRUE(window->isQuitRequested());
   EXPECT_FALSE(window->isSourceOpen());
   EXPECT_FALSE(SaveButton()->isEnabled());

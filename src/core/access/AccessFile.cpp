@@ -47,7 +47,7 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
   static const char kAceMagic[] = "Standard ACE DB";
   if (headerSize < 0x100 || u32(header) != 0x00000100 ||
       (std::memcmp(header + 4, kJetMagic, 16) != 0 && std::memcmp(header + 4, kAceMagic, 16) != 0)) {
-    file->fail("not an Access database");
+    file->fail("Soubor " + file->name + " není databáze Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb).");
   }
 
   const std::uint8_t versionByte = header[0x14];
@@ -76,7 +76,9 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
       file->version = JetVersion::Ace17;
       break;
     default:
-      file->fail("unknown Access file format (version byte " + std::to_string(versionByte) + ")");
+      file->fail("Soubor " + file->name + " má neznámou verzi formátu Accessu (bajt verze " +
+                 std::to_string(versionByte) +
+                 "). Uložte databázi v Accessu jako .accdb nebo .mdb a otevřete ji znovu.");
   }
   detail::unmaskHeader(header, maskLength);
   file->codePage = u16(header + detail::kCodePageOffset);
@@ -85,9 +87,7 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
   // An .accdb with a database password is encrypted whole (Office encryption); its key field
   // is then set. Plain .accdb pages are laid out as Jet 4's.
   if (versionByte >= 2 && file->dbKey != 0) {
-    file->fail(
-        "the database is encrypted with a password (Office encryption) and cannot be read; "
-        "remove the password in Access first");
+    file->fail("Databáze " + file->name + " je zašifrovaná heslem. Odstraňte heslo v Accessu a otevřete ji znovu.");
   }
 
   if (file->jet4) {
@@ -110,14 +110,17 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
     std::string why;
     file->textTable = detail::loadCodePage(file->textCodePage, why);
     if (file->textTable == nullptr) {
-      if (file->codePage == 0) why += " (the header names no code page; this is its sort order's)";
-      file->fail(why);
+      if (file->codePage == 0) why += " (hlavička kódovou stránku neuvádí, tato patří k řazení databáze)";
+      file->fail("Texty databáze " + file->name + " jsou v kódové stránce " + std::to_string(file->textCodePage) +
+                 ", kterou nelze číst: " + why +
+                 ". Převeďte databázi v Accessu do formátu Access 2000 nebo novějšího a otevřete ji znovu.");
     }
   }
 
   file->pageCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(file->fileSize / file->pageSize, 0xFFFFFFu));
   if (file->pageCount <= detail::kCatalogPage) {
-    file->fail("the file is truncated (" + std::to_string(file->fileSize) + " bytes)");
+    file->fail("Soubor " + file->name + " je zkrácený (má jen " + std::to_string(file->fileSize) +
+               " bajtů). Otevřete úplnou kopii databáze, například zálohu.");
   }
 
   std::unique_ptr<Database> db(new Database());

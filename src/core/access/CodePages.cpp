@@ -98,13 +98,13 @@ int textCodePage(int headerCodePage, int sortOrder) {
 
 std::unique_ptr<SingleByteTable> loadCodePage(int codePage, std::string& why) {
   if (!isSingleByte(codePage)) {
-    why = "text code page " + std::to_string(codePage) + " is not a single-byte code page and cannot be read";
+    why = "není jednobajtová";
     return nullptr;
   }
   const std::string name = "CP" + std::to_string(codePage);
   iconv_t cd = iconv_open("UTF-16LE", name.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    why = "text code page " + std::to_string(codePage) + " cannot be read: the system does not know it";
+    why = "systém ji nezná";
     return nullptr;
   }
   auto table = std::make_unique<SingleByteTable>();

@@ -17,7 +17,7 @@ struct SingleByteTable {
 int textCodePage(int headerCodePage, int sortOrder);
 
 // The table of a single-byte code page; nullptr with `why` set when it cannot be read (unknown
-// to the system, or not a single-byte code page).
+// to the system, or not a single-byte code page): a Czech clause whose subject is the code page.
 std::unique_ptr<SingleByteTable> loadCodePage(int codePage, std::string& why);
 
 }  // namespace dravelo::access::detail

@@ -48,8 +48,11 @@ struct FileState {
   std::uint32_t rowCountOffset() const { return jet4 ? 12 : 8; }
   std::uint32_t rowTableOffset() const { return jet4 ? 14 : 10; }
 
-  [[noreturn]] void fail(const std::string& what) const;
-  [[noreturn]] void damaged(std::uint32_t page, std::string_view context) const;
+  // Throws AccessError with `message`, a whole sentence for the user that names the file.
+  [[noreturn]] void fail(const std::string& message) const;
+  // The file is damaged at `page`; `context` says what was read there ("data tabulky X"),
+  // `detail` (if any) what is wrong with it.
+  [[noreturn]] void damaged(std::uint32_t page, std::string_view context, std::string_view detail = {}) const;
   [[noreturn]] void beyondEnd(std::uint32_t page, std::string_view context) const;
 
   // Opens `path` (kept in `fd`): a regular file that is not empty; sets `fileSize`.

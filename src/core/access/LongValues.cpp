@@ -40,14 +40,13 @@ void CursorState::longValueData(const std::uint8_t* p, std::uint32_t size, std::
   length = word & kLongValueLengthMask;
   const std::uint32_t kind = word & ~kLongValueLengthMask;
   if (length > file->fileSize) {
-    file->fail("damaged page " + std::to_string(page) + " (" + m_longValueContext + "): a value of " +
-               std::to_string(length) + " bytes is larger than the file");
+    file->damaged(page, m_longValueContext,
+                  "hodnota o " + std::to_string(length) + " bajtech je větší než celý soubor");
   }
   if (kind != kLongValueInline) {
     bytesSoFar += length;
     if (bytesSoFar > file->fileSize) {
-      file->fail("damaged page " + std::to_string(page) + " (" + m_longValueContext +
-                 "): long values share their data");
+      file->damaged(page, m_longValueContext, "dlouhé hodnoty sdílejí svá data");
     }
   }
   if (kind == kLongValueInline) {

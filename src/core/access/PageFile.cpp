@@ -12,6 +12,7 @@
 
 #include "access/FileState.h"
 #include "access/Rc4.h"
+#include "common/SystemError.h"
 
 namespace dravelo::access::detail {
 
@@ -27,33 +28,43 @@ Database::FileStatus statusFrom(const struct stat& st) {
   return status;
 }
 
+constexpr const char* kOpenAccessFile = "Otevřete soubor databáze Accessu (.mdb nebo .accdb).";
+constexpr const char* kRepair =
+    "Opravte ho v Accessu příkazem Zkomprimovat a opravit databázi, nebo otevřete jeho zálohu.";
+constexpr const char* kCheckDisk = "Zkontrolujte disk nebo médium, na kterém soubor je, a otevřete ho znovu.";
+
 }  // namespace
 
 FileState::~FileState() {
   if (fd >= 0) ::close(fd);
 }
 
-void FileState::fail(const std::string& what) const { throw AccessError(name + ": " + what); }
+void FileState::fail(const std::string& message) const { throw AccessError(message); }
 
-void FileState::damaged(std::uint32_t page, std::string_view context) const {
-  fail("damaged page " + std::to_string(page) + " (" + std::string(context) + ")");
+void FileState::damaged(std::uint32_t page, std::string_view context, std::string_view detail) const {
+  std::string where = "stránka " + std::to_string(page) + ", " + std::string(context);
+  if (!detail.empty()) where += ": " + std::string(detail);
+  fail("Soubor " + name + " je poškozený (" + where + "). " + kRepair);
 }
 
 void FileState::beyondEnd(std::uint32_t page, std::string_view context) const {
-  fail("page " + std::to_string(page) + " (" + std::string(context) +
-       ") lies beyond the end of the file; the file is damaged or truncated");
+  fail("Soubor " + name + " je zkrácený nebo poškozený (stránka " + std::to_string(page) + ", " + std::string(context) +
+       ", leží za koncem souboru). Otevřete úplnou kopii databáze, například zálohu.");
 }
 
 void FileState::open(const std::string& path) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer; reads of regular files ignore it.
   fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) fail(std::string("cannot open the file: ") + std::strerror(errno));
+  if (fd < 0) {
+    fail("Soubor " + name + " nelze otevřít: " + systemReason(errno) +
+         ". Zkontrolujte, že soubor existuje a že máte právo ho číst.");
+  }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) fail(std::string("cannot read the file: ") + std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) fail("is a folder, not an Access database");
-  if (!S_ISREG(st.st_mode)) fail("not an Access database (not a regular file)");
+  if (::fstat(fd, &st) != 0) fail("Soubor " + name + " nelze přečíst: " + systemReason(errno) + ". " + kCheckDisk);
+  if (S_ISDIR(st.st_mode)) fail("Složka " + name + " není databáze Accessu. " + kOpenAccessFile);
+  if (!S_ISREG(st.st_mode)) fail(name + " není soubor, ale zařízení nebo roura. " + kOpenAccessFile);
   fileSize = static_cast<std::uint64_t>(st.st_size);
-  if (fileSize == 0) fail("not an Access database (the file is empty)");
+  if (fileSize == 0) fail("Soubor " + name + " je prázdný, není to databáze Accessu. " + kOpenAccessFile);
 }
 
 void FileState::readHead(std::uint8_t* header, std::size_t headerSize) const {
@@ -61,14 +72,16 @@ void FileState::readHead(std::uint8_t* header, std::size_t headerSize) const {
   while (got < headerSize) {
     const ssize_t n = ::pread(fd, header + got, headerSize - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail(std::string("cannot read the file: ") + (n < 0 ? std::strerror(errno) : "unexpected end"));
+    if (n < 0) fail("Soubor " + name + " nelze přečíst: " + systemReason(errno) + ". " + kCheckDisk);
+    if (n == 0)
+      fail("Soubor " + name + " se během čtení zkrátil. Počkejte, až ho jiný program dopíše, a otevřete ho znovu.");
     got += static_cast<std::size_t>(n);
   }
 }
 
 Database::FileStatus FileState::status() const {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) fail(std::string("cannot read the file: ") + std::strerror(errno));
+  if (::fstat(fd, &st) != 0) fail("Soubor " + name + " nelze přečíst: " + systemReason(errno) + ". " + kCheckDisk);
   return statusFrom(st);
 }
 
@@ -91,7 +104,8 @@ std::uint32_t FileState::readRaw(std::uint32_t first, std::uint32_t count, std::
     const ssize_t n = ::pread(fd, out + done, want - done, offset + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail("cannot read page " + std::to_string(page) + ": " + std::strerror(errno));
+      fail("Stránku " + std::to_string(page) + " souboru " + name + " nelze přečíst: " + systemReason(errno) + ". " +
+           kCheckDisk);
     }
     if (n == 0) break;  // the file ends (or shrank while open)
     done += static_cast<std::size_t>(n);

@@ -16,8 +16,8 @@ constexpr int kMaxOverflowHops = 8;
 CursorState::CursorState(std::shared_ptr<const FileState> f, std::shared_ptr<const Table> t,
                          const std::vector<int>& columnIndexes, bool scan)
     : file(std::move(f)), table(std::move(t)) {
-  m_dataContext = "data of " + table->name();
-  m_longValueContext = "long value in " + table->name();
+  m_dataContext = "data tabulky " + table->name();
+  m_longValueContext = "dlouhá hodnota v tabulce " + table->name();
   columns.reserve(columnIndexes.size());
   for (int i : columnIndexes) columns.push_back(table->m_layout[static_cast<std::size_t>(i)]);
   values.resize(columns.size());
@@ -50,7 +50,7 @@ std::uint16_t CursorState::rowExtent(const std::uint8_t* p, std::uint32_t page, 
 // The table's pages from its usage map, in map order. Two kinds of map exist:
 // an inline bitmap with a start page, and a list of bitmap pages.
 void CursorState::collectPages() {
-  const std::string context = "page usage map of " + table->name();
+  const std::string context = "mapa stránek tabulky " + table->name();
   const std::uint32_t mapPage = table->m_usageMap >> 8;
   const std::uint32_t mapRow = table->m_usageMap & 0xFF;
   const std::uint8_t* p = load(m_overflow, mapPage, context);

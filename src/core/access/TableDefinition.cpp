@@ -53,7 +53,7 @@ void setColumnType(ColumnInfo& info, std::uint8_t typeCode) {
 }
 
 std::shared_ptr<Table> FileState::readTable(std::uint32_t page, const std::string& tableName) const {
-  const std::string context = "table definition of " + tableName;
+  const std::string context = "definice tabulky " + tableName;
   std::vector<std::uint8_t> def(pageSize);
   readPage(page, def.data(), context);
   if (def[0] != kTableDefinitionPage) damaged(page, context);

@@ -104,7 +104,7 @@ double parseNumberText(const std::string& text) {
   double value = 0;
   const auto result = std::from_chars(s.data(), s.data() + s.size(), value);
   if (s.empty() || result.ec != std::errc() || result.ptr != s.data() + s.size()) {
-    throw SourceError(kCriteriaTypeMismatch);
+    throw SourceError(textNotANumberMessage(text));
   }
   return value;
 }

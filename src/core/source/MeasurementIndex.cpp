@@ -148,7 +148,8 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database
   index->rozdilProud = planSum({column(mRozdilProud), column(mDotykRozdilProud)});
   index->nahradUnikProud = planSum({column(mNahrad1), column(mNahrad2)});
 
-  if (categoryOf(column(mSpotrebicId)) != Category::Number) throw SourceError(kCriteriaTypeMismatch);
+  if (categoryOf(column(mSpotrebicId)) != Category::Number)
+    throw SourceError(criteriaColumnMessage(kMereniNames[mSpotrebicId], "Mereni"));
   auto joinable = [](const ColumnInfo& a, const ColumnInfo& b) {
     const Category ca = categoryOf(a), cb = categoryOf(b);
     return ca == cb && ca != Category::Other;

@@ -8,6 +8,7 @@
 
 #include "source/MeasurementIndex.h"
 #include "source/NumberText.h"
+#include "source/SourceMessages.h"
 #include "source/SourceQueries.h"
 #include "source/ValueForms.h"
 
@@ -33,7 +34,7 @@ bool SourceDatabase::isOpen() const { return m_state != nullptr; }
 void SourceDatabase::open(const std::string& path) {
   if (isOpen()) {
     if (path == m_path) return;
-    throw SourceError("Operation is not allowed when the object is open.");
+    throw SourceError("Vnitřní chyba programu: je otevřená jiná databáze, nejdřív ji zavřete.");
   }
   m_path = path;
   auto state = std::make_unique<detail::SourceState>(m_path);
@@ -151,7 +152,7 @@ SourceQuery::~SourceQuery() {
 }
 
 void SourceQuery::setQuery(QueryKind query, const std::string& parameter) {
-  if (m_active) throw SourceError(m_name + ": Cannot perform this operation on an open dataset");
+  if (m_active) throw SourceError("Vnitřní chyba programu (" + m_name + "): dotaz je otevřený, nejdřív ho zavřete.");
   m_query = query;
   m_parameter = parameter;
   m_querySet = true;
@@ -159,9 +160,9 @@ void SourceQuery::setQuery(QueryKind query, const std::string& parameter) {
 
 void SourceQuery::open() {
   if (m_active) return;
-  if (!m_querySet) throw SourceError(m_name + ": No query has been set");
+  if (!m_querySet) throw SourceError("Vnitřní chyba programu (" + m_name + "): dotaz není zadaný.");
   if (!m_connection || !m_connection->isOpen())
-    throw SourceError(m_name + ": Cannot perform this operation on a closed database");
+    throw SourceError("Vnitřní chyba programu (" + m_name + "): databáze není otevřená.");
   auto result = std::make_unique<Result>();
   result->table = detail::runQuery(*m_connection->m_state, m_query, m_parameter, m_connection->m_yield);
   if (!m_lookup || m_lookup->columns != result->table.columns) {
@@ -189,7 +190,7 @@ void SourceQuery::close() {
 }
 
 void SourceQuery::checkActive() const {
-  if (!m_active) throw SourceError(m_name + ": Cannot perform this operation on a closed dataset");
+  if (!m_active) throw SourceError("Vnitřní chyba programu (" + m_name + "): dotaz není otevřený.");
 }
 
 void SourceQuery::loadCurrent() {
@@ -238,7 +239,8 @@ bool SourceQuery::hasField(std::string_view name) const { return m_active && m_l
 
 const SourceField& SourceQuery::field(std::string_view name) const {
   const int column = m_active ? m_lookup->find(name) : -1;
-  if (column < 0) throw SourceError(m_name + ": Field '" + std::string(name) + "' not found");
+  // The component's name means nothing to the user: the column and where it should be.
+  if (column < 0) throw SourceError(detail::missingColumnMessage(std::string(name), detail::queryPlace(m_query)));
   return m_fields[static_cast<std::size_t>(column)];
 }
 
@@ -246,9 +248,10 @@ int SourceQuery::fieldCount() const { return m_active ? static_cast<int>(m_field
 
 void SourceQuery::checkCell(int row, int column) const {
   checkActive();
-  if (column < 0 || column >= fieldCount()) throw SourceError(m_name + ": Field index out of range");
+  if (column < 0 || column >= fieldCount())
+    throw SourceError("Vnitřní chyba programu (" + m_name + "): sloupec " + std::to_string(column) + " neexistuje.");
   if (row < 0 || static_cast<std::size_t>(row) >= m_result->table.rowCount())
-    throw SourceError(m_name + ": Record index out of range");
+    throw SourceError("Vnitřní chyba programu (" + m_name + "): řádek " + std::to_string(row) + " neexistuje.");
 }
 
 const std::string& SourceQuery::fieldNameAt(int column) const { return fieldAt(column).name(); }
@@ -257,7 +260,8 @@ FieldType SourceQuery::fieldTypeAt(int column) const { return fieldAt(column).ty
 
 const SourceField& SourceQuery::fieldAt(int column) const {
   checkActive();
-  if (column < 0 || column >= fieldCount()) throw SourceError(m_name + ": Field index out of range");
+  if (column < 0 || column >= fieldCount())
+    throw SourceError("Vnitřní chyba programu (" + m_name + "): sloupec " + std::to_string(column) + " neexistuje.");
   return m_fields[static_cast<std::size_t>(column)];
 }
 
@@ -276,16 +280,22 @@ std::string SourceQuery::textAt(int row, int column) const {
 
 namespace {
 
-std::int32_t roundToInt32(long double value, const std::string& field) {
+std::int32_t roundToInt32(long double value, const std::string& field, QueryKind query) {
   // Ties to even, as the engine rounds a number to an integer.
   const long double rounded = std::nearbyint(value);
   if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) {
-    throw SourceError("Cannot access field '" + field + "' as type Integer: the value is out of range");
+    throw SourceError("Hodnota ve sloupci " + field + " " + detail::queryPlace(query) +
+                      " je na celé číslo příliš velká. Opravte ji v Accessu.");
   }
   return static_cast<std::int32_t>(rounded);
 }
 
 }  // namespace
+
+std::string SourceField::wrongTypeMessage(const char* asWhat, const char* accessType) const {
+  return "Sloupec " + m_name + " " + detail::queryPlace(m_owner->m_query) + " nelze číst jako " + asWhat +
+         ". Změňte v Accessu jeho typ na " + accessType + ".";
+}
 
 bool SourceField::isNull() const { return m_owner->atEnd() || m_owner->m_result->current[m_column].kind == Kind::Null; }
 
@@ -314,7 +324,7 @@ std::int32_t SourceField::asInt() const {
     case FieldType::Decimal:
       break;
     default:
-      throw SourceError("Cannot access field '" + m_name + "' as type Integer");
+      throw SourceError(wrongTypeMessage("celé číslo", "číslo"));
   }
   if (isNull()) return 0;
   const Value& v = m_owner->m_result->current[m_column];
@@ -322,31 +332,31 @@ std::int32_t SourceField::asInt() const {
     case Kind::Boolean:
       return v.boolean ? -1 : 0;
     case Kind::Integer:
-      return roundToInt32(static_cast<long double>(v.integer), m_name);
+      return roundToInt32(static_cast<long double>(v.integer), m_name, m_owner->m_query);
     case Kind::Currency:
-      return roundToInt32(static_cast<long double>(v.integer) / 10000.0L, m_name);
+      return roundToInt32(static_cast<long double>(v.integer) / 10000.0L, m_name, m_owner->m_query);
     case Kind::Single:
-      return roundToInt32(v.single, m_name);
+      return roundToInt32(v.single, m_name, m_owner->m_query);
     case Kind::Double:
-      return roundToInt32(v.real, m_name);
+      return roundToInt32(v.real, m_name, m_owner->m_query);
     case Kind::Numeric: {
       long double m = static_cast<long double>(v.numeric.mantissa);
       for (int i = 0; i < v.numeric.scale; ++i) m /= 10;
-      return roundToInt32(v.numeric.negative ? -m : m, m_name);
+      return roundToInt32(v.numeric.negative ? -m : m, m_name, m_owner->m_query);
     }
     default:
-      throw SourceError("Cannot access field '" + m_name + "' as type Integer");
+      throw SourceError(wrongTypeMessage("celé číslo", "číslo"));
   }
 }
 
 bool SourceField::asBool() const {
-  if (m_type != FieldType::Boolean) throw SourceError("Cannot access field '" + m_name + "' as type Boolean");
+  if (m_type != FieldType::Boolean) throw SourceError(wrongTypeMessage("ano/ne", "Ano/Ne"));
   if (isNull()) return false;
   return m_owner->m_result->current[m_column].boolean;
 }
 
 double SourceField::asDayNumber() const {
-  if (m_type != FieldType::DateTime) throw SourceError("Cannot access field '" + m_name + "' as type DateTime");
+  if (m_type != FieldType::DateTime) throw SourceError(wrongTypeMessage("datum", "Datum a čas"));
   if (isNull()) return 0;
   return m_owner->m_result->current[m_column].real;
 }

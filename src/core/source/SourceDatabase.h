@@ -1,8 +1,8 @@
 #pragma once
 // The connection to an Access source file and the data sets that run Dravelo's six source
 // queries over it: one connection per source file, data sets that fetch their whole result on
-// opening, columns found by name with letter case ignored, and error texts that name the data
-// set and the column, as the window and the command-line tool show them.
+// opening, columns found by name with letter case ignored, and Czech error texts that name the
+// file, table and column and say what to do, as the window and the command-line tool show them.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -129,6 +129,8 @@ class SourceField {
   friend class SourceQuery;
   SourceField(const SourceQuery* owner, int column, std::string name, FieldType type)
       : m_owner(owner), m_column(column), m_name(std::move(name)), m_type(type) {}
+  // This column cannot be read as `asWhat`; the user is told which Access type it needs.
+  std::string wrongTypeMessage(const char* asWhat, const char* accessType) const;
   const SourceQuery* m_owner;
   int m_column;
   std::string m_name;
@@ -165,7 +167,8 @@ class SourceQuery {
   int rowIndex() const;  // 0-based current row; rowCount() when at the end
 
   bool hasField(std::string_view name) const;  // letter case ignored; false when closed
-  // "<component>: Field 'X' not found" when the result has no such column.
+  // SourceError naming the column and its table (or the measurement query) when the result
+  // has no such column.
   const SourceField& field(std::string_view name) const;
 
   // The whole result by position, for the grid. FieldAt reads the current row; IsNullAt and

@@ -113,7 +113,7 @@ ResultTable runQuery(SourceState& source, QueryKind query, const std::string& pa
               customerColumn = requireColumn(table, "Zakaznik_id", "Spotrebic");
               if (active) removedColumn = requireColumn(table, "DatumVyrazeni", "Spotrebic");
               if (categoryOf(table.columns()[static_cast<std::size_t>(customerColumn)]) != Category::Number)
-                throw SourceError(kCriteriaTypeMismatch);
+                throw SourceError(criteriaColumnMessage("Zakaznik_id", "Spotrebic"));
             },
             [&](const access::RowCursor& row) {
               if (wholeValue(row.get(static_cast<std::size_t>(customerColumn))) != id) return false;
@@ -128,7 +128,7 @@ ResultTable runQuery(SourceState& source, QueryKind query, const std::string& pa
             [&](const access::Table& table) {
               idColumn = requireColumn(table, "Id", "Zakaznik");
               if (categoryOf(table.columns()[static_cast<std::size_t>(idColumn)]) != Category::Number)
-                throw SourceError(kCriteriaTypeMismatch);
+                throw SourceError(criteriaColumnMessage("Id", "Zakaznik"));
             },
             [&](const access::RowCursor& row) { return wholeValue(row.get(static_cast<std::size_t>(idColumn))) == id; },
             all, yielder);

@@ -16,10 +16,10 @@ namespace {
 
 [[noreturn]] void throwCannotFind(const std::string& path, int error) {
   if (path.empty() || error == ENOENT || error == ENOTDIR) throw SourceError(cannotFindFileMessage(path));
-  throw SourceError(cannotOpenFileMessage(path));
+  throw SourceError(cannotOpenFileMessage(path, error));
 }
 
-// Opens the file as the engine would, with the engine's reasons for refusing it. `stamp` is
+// Opens the file, with a reason the user can act on when it is refused. `stamp` is
 // that of the file the reader opened.
 std::unique_ptr<access::Database> openChecked(const std::string& path, FileStamp& stamp) {
   struct stat st {};
@@ -27,14 +27,15 @@ std::unique_ptr<access::Database> openChecked(const std::string& path, FileStamp
   // A FIFO or a device is refused before it is opened: opening one may wait forever.
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw SourceError(notAFileMessage(path));
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw SourceError(cannotOpenFileMessage(path));
+  if (fd < 0) throw SourceError(cannotOpenFileMessage(path, errno));
   ::close(fd);
   std::unique_ptr<access::Database> db;
   try {
     db = access::Database::open(path);
     stamp = db->status();
   } catch (const access::AccessError& e) {
-    throw SourceError(unrecognizedFormatMessage(path, e.what()));
+    // The reader's own sentence names the file and says what to do.
+    throw SourceError(e.what());
   }
   // The file format would let us read past the password; the password is respected instead.
   if (db->hasPassword()) throw SourceError(kNotAValidPassword);

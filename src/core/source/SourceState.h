@@ -20,7 +20,7 @@ struct SourceState {
   explicit SourceState(std::string path);
   ~SourceState();
 
-  // Opens the file (first connect). Throws SourceError with the engine's reason.
+  // Opens the file (first connect). Throws SourceError with the reason.
   void connect();
   // The reader for the file as it is now: reopened, and the index dropped, when the file has
   // changed since it was opened. While held, the reader of the file that was open then, checked
