@@ -21,6 +21,11 @@ struct ShownBox {
   QString text;
 };
 
+// GCC 12 takes the answers' copied optional<QString> for uninitialised where it inlines them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 class ScriptedDialogs : public ui::Dialogs {
  public:
   std::deque<std::optional<QString>> openAnswers;
@@ -85,5 +90,8 @@ class ScriptedDialogs : public ui::Dialogs {
     return result;
   }
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace dravelo::uitest
