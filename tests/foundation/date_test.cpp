@@ -83,7 +83,7 @@ TEST(AccessDate, RejectsValuesOutsideTheCalendar) {
     decodeAccessDate(-693594);
     ADD_FAILURE() << "no error for 31 December of year 0";
   } catch (const ConvertError& e) {
-    EXPECT_STREQ(e.what(), "'-693594' is not a valid date");
+    EXPECT_STREQ(e.what(), "'-693594' není platné datum. Opravte hodnotu v Accessu.");
   }
 }
 

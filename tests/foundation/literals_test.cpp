@@ -127,7 +127,7 @@ TEST_F(SqlLiteralsTest, SqlNenuloveRejectsWhatIsNotANumber) {
       sqlNonZero(text);
       ADD_FAILURE() << "accepted: " << text;
     } catch (const ConvertError& e) {
-      EXPECT_EQ(e.what(), "'" + std::string(text) + "' is not a valid floating point value");
+      EXPECT_EQ(e.what(), "'" + std::string(text) + "' není platné číslo. Opravte hodnotu v Accessu.");
     }
   }
 }

@@ -41,7 +41,7 @@ bool isPlainInteger(std::string_view text) {
 // whether the number is zero, decided on the digits so that no rounding can blur it.
 bool isZeroNumber(std::string_view text, const std::string& separator) {
   const auto fail = [text]() -> bool {
-    throw ConvertError("'" + std::string(text) + "' is not a valid floating point value");
+    throw ConvertError("'" + std::string(text) + "' není platné číslo. Opravte hodnotu v Accessu.");
   };
   std::size_t i = 0;
   const std::size_t n = text.size();
