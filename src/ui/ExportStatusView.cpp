@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -73,10 +74,24 @@ void ExportStatusView::showSaved(const QString& targetPath, const exporter::Expo
   contents += QStringLiteral(", ") + number(summary.measurements) + QStringLiteral(" měření");
   const QString prefix = QStringLiteral("Uloženo: ");
   const QString path = QFileInfo(targetPath).absoluteFilePath();
-  // The path is whole when it fits on a line, else shortened in its middle.
-  const int room = resultWidth() - m_statusLabel->fontMetrics().horizontalAdvance(prefix);
-  const QString shown = m_statusLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, room);
-  showResult(prefix + shown + contents, prefix + path + contents);
+  const QString whole = prefix + path + contents;
+  // The path is whole when it fits: on one line, or over the lines above the folder button,
+  // broken after its slashes (a zero-width space marks where); else shortened in its middle.
+  const QFontMetrics metrics = m_statusLabel->fontMetrics();
+  const int width = resultWidth();
+  const int height = m_folderButton->y() - 2 - m_statusLabel->y();
+  QString broken = path;
+  broken.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+  broken = prefix + broken + contents;
+  if (metrics.horizontalAdvance(whole) <= width) {
+    showResult(whole, whole);
+  } else if (const QRect lines = metrics.boundingRect(QRect(0, 0, width, 10 * height), Qt::TextWordWrap, broken);
+             lines.width() <= width && lines.height() <= height) {
+    showResult(broken, whole);
+  } else {
+    const int room = width - metrics.horizontalAdvance(prefix);
+    showResult(prefix + metrics.elidedText(path, Qt::ElideMiddle, room) + contents, whole);
+  }
   m_savedFolder = QFileInfo(path).absolutePath();
   m_folderButton->setVisible(true);
 }

@@ -142,6 +142,9 @@ BOXNAME=$(xdotool getwindowname "$BOX")
 type_into "$BOX" xdotool key Return
 wait_only_main || fail "the completion box did not close"
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended"
+sleep 0.3
+import -window "$MAIN" "$OUT/window-saved.png" || import -window root "$OUT/window-saved.png" || fail "no screenshot"
+echo "screenshot after saving: $OUT/window-saved.png"
 
 # The file holds the customer.
 q() { sqlite3 "$TARGET" "$1"; }

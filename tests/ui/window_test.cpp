@@ -807,32 +807,51 @@ TEST_F(WindowTest, StatusAfterASaveCountsTheRetiredAppliancesAndShowsTheFolder) 
   open(Source(source));
   ASSERT_EQ(Items(), (QStringList{"12=Elektro Novák s.r.o.", "3=Velký odběratel"}));
   const QString nbsp(QChar(0x00A0));
+  enum class Shown { OneLine, OverLines, Shortened };
   struct Case {
     int customer;
     int windowWidth;
+    QString folder;  // below the temporary folder
     QString contents;
+    Shown shown;
   };
+  const QString few = " – 3 spotřebiče (2 vyřazených se neukládá), 3 měření";
   const Case cases[] = {
-      {0, 804, " – 3 spotřebiče (2 vyřazených se neukládá), 3 měření"},
-      {1, 1600, " – 1" + nbsp + "000 spotřebičů (3 vyřazených se neukládá), 1" + nbsp + "000 měření"},
+      {0, 804, "", few, Shown::OverLines},
+      {0, 804, QString(120, QLatin1Char('d')), few, Shown::Shortened},
+      {1, 1600, "", " – 1" + nbsp + "000 spotřebičů (3 vyřazených se neukládá), 1" + nbsp + "000 měření",
+       Shown::OneLine},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.customer);
+    SCOPED_TRACE(&c - cases);
     window->resize(c.windowWidth, window->height());
     Choose(c.customer);
-    const QString target = tempPath(QStringLiteral("zakaznik%1.sqlite").arg(c.customer));
+    if (!c.folder.isEmpty()) {
+      ASSERT_TRUE(QDir(dir.path()).mkpath(c.folder));
+    }
+    const QString target = tempPath((c.folder.isEmpty() ? QString() : c.folder + "/") +
+                                    QStringLiteral("zakaznik%1.sqlite").arg(c.customer));
     dialogs.saveAnswers.push_back(target);
     Save();
     ASSERT_EQ(dialogs.shownOf("information").size(), 1u);
     dialogs.shown.clear();
     EXPECT_EQ(StatusLabel()->toolTip(), "Uloženo: " + target + c.contents);
-    // The path whole when the line has room for it, else shortened in its middle.
-    if (c.windowWidth > 1000) {
-      EXPECT_EQ(StatusLabel()->text(), StatusLabel()->toolTip());
-    } else {
-      const QString text = StatusLabel()->text();
-      EXPECT_TRUE(text.startsWith("Uloženo: ") && text.endsWith(c.contents)) << text.toStdString();
-      EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+    // The path whole when the room has it, on one line or broken over a few after its slashes,
+    // else shortened in its middle.
+    const QString text = StatusLabel()->text();
+    switch (c.shown) {
+      case Shown::OneLine:
+        EXPECT_EQ(text, StatusLabel()->toolTip());
+        break;
+      case Shown::OverLines:
+        EXPECT_NE(text, StatusLabel()->toolTip());
+        EXPECT_EQ(QString(text).remove(QChar(0x200B)), StatusLabel()->toolTip());
+        EXPECT_GT(StatusLabel()->height(), StatusLabel()->fontMetrics().height() * 2);
+        break;
+      case Shown::Shortened:
+        EXPECT_TRUE(text.startsWith("Uloženo: ") && text.endsWith(c.contents)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+        break;
     }
     EXPECT_EQ(Scalar(target, "SELECT count(*) FROM spotrebice"), c.customer == 0 ? "3" : "1000");
     // The folder button, below the text, shows the folder in the file manager.
@@ -840,7 +859,7 @@ TEST_F(WindowTest, StatusAfterASaveCountsTheRetiredAppliancesAndShowsTheFolder) 
     EXPECT_LE(StatusLabel()->geometry().bottom(), FolderButton()->geometry().top());
     dialogs.openedFolders.clear();
     QTest::mouseClick(FolderButton(), Qt::LeftButton);
-    EXPECT_EQ(dialogs.openedFolders, std::vector<QString>{dir.path()});
+    EXPECT_EQ(dialogs.openedFolders, std::vector<QString>{QFileInfo(target).absolutePath()});
   }
 
   // No file manager to ask: said in a box.
