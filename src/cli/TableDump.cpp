@@ -232,7 +232,7 @@ void dumpTable(const access::Database& db, const std::string& name, std::ostream
     if (const access::LinkedTableInfo* link = db.findLinkedTable(name)) {
       throw std::runtime_error(source::detail::linkedTableMessage(*link));
     }
-    throw std::runtime_error("Tabulka '" + name + "' v databázi není");
+    throw std::runtime_error("Tabulka '" + name + "' v databázi není. Tabulky databáze vypíše volba --tables");
   }
   const auto& columns = table->columns();
   std::vector<int> all;

@@ -254,7 +254,9 @@ int exportCustomer(const Options& o) {
       break;
     }
   }
-  if (!found) throw Failure{"Zákazník s Id " + o.customerId + " v databázi není."};
+  if (!found)
+    throw Failure{"Zákazník s Id " + o.customerId +
+                  " v databázi není. Seznam zákazníků vypíše dravelo-export jen s názvem databáze."};
   const std::string target = o.target.empty() ? proposedName(*found) + ".sqlite" : o.target;
   exportOne(src, o, *found, target);
   return 0;

@@ -260,7 +260,8 @@ TEST_F(CliTest, RefusesAnUnknownCustomerBeforeTouchingAnyFile) {
   for (const std::string id : {"99", "0", "-1", "99999999999999999999"}) {
     const Result r = run({source, id, "cil.sqlite"});
     EXPECT_EQ(r.status, 1) << id;
-    EXPECT_EQ(r.err, "Zákazník s Id " + id + " v databázi není.\n");
+    EXPECT_EQ(r.err, "Zákazník s Id " + id +
+                         " v databázi není. Seznam zákazníků vypíše dravelo-export jen s názvem databáze.\n");
     EXPECT_TRUE(FilesIn(work).empty()) << id;
   }
   // Leading zeros still name the customer.
@@ -428,7 +429,7 @@ TEST_F(CliTest, DumpsRowsAsJsonLines) {
 
   const Result missing = run({source, "--dump", "Nic"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "Tabulka 'Nic' v databázi není.\n");
+  EXPECT_EQ(missing.err, "Tabulka 'Nic' v databázi není. Tabulky databáze vypíše volba --tables.\n");
 }
 
 TEST_F(CliTest, ShowsProgressOnlyOnATerminal) {
