@@ -5,13 +5,12 @@
 //
 //   bench_startup <database.mdb>      exit status 0 once the customers are shown, 1 otherwise
 #include <QComboBox>
-#include <QIcon>
+#include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
 
-#include "Application.h"
-#include "Dialogs.h"
 #include "MainWindow.h"
+#include "WindowProgram.h"
 #include "common/MemoryArenas.h"
 #include "sqlite/SqliteDatabase.h"
 
@@ -23,27 +22,13 @@ int main(int argc, char** argv) {
   dravelo::limitMemoryArenas();
   dravelo::sqliteInitialize();
   int result = 1;
-  {
-    dravelo::ui::Application application(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral("cz.dravelo.Dravelo"));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/dravelo.svg")));
-    dravelo::ui::QtDialogs dialogs;
-    application.setDialogs(&dialogs);
-    {
-      dravelo::ui::MainWindow window(dialogs);
-      window.show();
-      const QString path = QCoreApplication::arguments().at(1);
-      QTimer::singleShot(0, &window, [&window, &path, &result] {
-        dravelo::ui::runHandler([&window, &path] { window.openFile(path); });
-        const auto* customers = window.findChild<QComboBox*>(QStringLiteral("customerBox"));
-        result = customers != nullptr && customers->count() > 0 ? 0 : 1;
-        // Ends once the window has drawn the list: the paint requests are already queued.
-        QTimer::singleShot(0, &QCoreApplication::quit);
-      });
-      QCoreApplication::exec();
-      application.setDialogs(nullptr);
-    }
-  }
+  // The program's own start, which opens the database named on the command line.
+  dravelo::ui::runWindowProgram(argc, argv, [&result](dravelo::ui::MainWindow& window) {
+    const auto* customers = window.findChild<QComboBox*>(QStringLiteral("customerBox"));
+    result = customers != nullptr && customers->count() > 0 ? 0 : 1;
+    // Ends once the window has drawn the list: the paint requests are already queued.
+    QTimer::singleShot(0, &QCoreApplication::quit);
+  });
   dravelo::sqliteShutdown();
   return result;
 }
