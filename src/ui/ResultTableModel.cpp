@@ -46,26 +46,6 @@ int ResultTableModel::columnCount(const QModelIndex& parent) const {
   return m_dataSet.fieldCount();
 }
 
-namespace {
-
-bool isNumeric(FieldType type) {
-  switch (type) {
-    case FieldType::Byte:
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::Currency:
-    case FieldType::Single:
-    case FieldType::Double:
-    case FieldType::Decimal:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !m_dataSet.isOpen() || index.row() >= rowCount() || index.column() >= columnCount()) {
     return {};
@@ -81,7 +61,7 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     return text;
   }
   if (role == Qt::TextAlignmentRole) {
-    const bool right = isNumeric(m_dataSet.fieldTypeAt(index.column()));
+    const bool right = source::isNumericField(m_dataSet.fieldTypeAt(index.column()));
     return QVariant::fromValue(Qt::Alignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
   }
   return {};

@@ -312,8 +312,8 @@ std::string_view SourceField::asText(std::string& scratch) const {
   return scratch;
 }
 
-std::int32_t SourceField::asInt() const {
-  switch (m_type) {
+bool isNumericField(FieldType type) {
+  switch (type) {
     case FieldType::Byte:
     case FieldType::SmallInt:
     case FieldType::Integer:
@@ -322,10 +322,14 @@ std::int32_t SourceField::asInt() const {
     case FieldType::Single:
     case FieldType::Double:
     case FieldType::Decimal:
-      break;
+      return true;
     default:
-      throw SourceError(wrongTypeMessage("celé číslo", "číslo"));
+      return false;
   }
+}
+
+std::int32_t SourceField::asInt() const {
+  if (!isNumericField(m_type)) throw SourceError(wrongTypeMessage("celé číslo", "číslo"));
   if (isNull()) return 0;
   const Value& v = m_owner->m_result->current[m_column];
   switch (v.kind) {

@@ -52,6 +52,9 @@ enum class FieldType {
   Unsupported
 };
 
+// A number of any width or kind (not Yes/No, not a date).
+bool isNumericField(FieldType type);
+
 class SourceQuery;
 namespace detail {
 struct SourceState;
