@@ -1,8 +1,8 @@
 // Dravelo: start-up and shut-down. The SQLite library is initialised before the window
 // exists and shut down only after the window and the application object are gone.
 #include "WindowProgram.h"
-#include "common/MemoryArenas.h"
-#include "common/StopSignals.h"
+#include "platform/MemoryArenas.h"
+#include "platform/StopSignals.h"
 #include "sqlite/SqliteDatabase.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "common/StopSignals.h"
+#include "platform/StopSignals.h"
 
 namespace dravelo::cli {
 

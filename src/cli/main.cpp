@@ -1,14 +1,11 @@
 // dravelo-export: converts customers of an inspection record keeper's Access database into
 // SQLite files from the command line, through the same export run as the window.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -19,9 +16,11 @@
 #include "ConsoleProgress.h"
 #include "TableDump.h"
 #include "access/AccessFile.h"
-#include "common/MemoryArenas.h"
-#include "common/StopSignals.h"
-#include "common/SystemError.h"
+#include "platform/ConsoleStreams.h"
+#include "platform/FileSystem.h"
+#include "platform/MemoryArenas.h"
+#include "platform/StopSignals.h"
+#include "platform/SystemError.h"
 #include "common/Utf8.h"
 #include "export/ExportRun.h"
 #include "export/ExportTexts.h"
@@ -31,7 +30,6 @@
 #include "source/SourceDatabase.h"
 #include "sqlite/SqliteDatabase.h"
 
-namespace fs = std::filesystem;
 using namespace dravelo;
 
 namespace {
@@ -83,7 +81,8 @@ bool isWholeNumber(const std::string& text) {
   return true;
 }
 
-Options parse(int argc, char** argv) {
+Options parse(const std::vector<std::string>& argv) {
+  const int argc = static_cast<int>(argv.size());
   Options o;
   std::vector<std::string> positional;
   bool all = false, tables = false, dump = false, optionsEnded = false;
@@ -183,18 +182,18 @@ class Source {
   source::SourceQuery ADODataSet_Funkce{"ADODataSet_Funkce", connection};
 };
 
-bool showProgress(const Options& o) { return !o.quiet && isatty(STDERR_FILENO) == 1; }
+bool showProgress(const Options& o) { return !o.quiet && standardErrorIsTerminal(); }
 
 // One export as the save command does it: an existing file is replaced only with --force (the
 // run deletes it, unless it is the source or in use elsewhere).
 void exportOne(Source& src, const Options& o, const Customer& c, const std::string& target) {
-  std::error_code ec;
-  const auto status = fs::status(target, ec);
-  if (!o.force && fs::exists(status) && !fs::is_directory(status))
+  FileStatus status;
+  int error = 0;
+  if (!o.force && pathStatus(target, status, error) && status.kind != FileKind::Folder)
     throw Failure{"Soubor " + target + " existuje. Přepsat ho lze volbou --force."};
   cli::ConsoleProgress progress(showProgress(o));
   // SQLite reads a name starting with "file:" as a URI; an absolute path is always a plain file.
-  const std::string file = fs::absolute(target, ec).string();
+  const std::string file = absolutePath(target);
   const exporter::ExportSummary summary =
       exporter::exportCustomer(src.connection, {c.id, file.empty() ? target : file, o.force}, progress);
   progress.clear();
@@ -264,13 +263,16 @@ int exportCustomer(const Options& o) {
 
 int exportAll(const Options& o) {
   Source src(o.source);
-  if (!fs::is_directory(o.target)) throw Failure{"Složka " + o.target + " neexistuje."};
+  FileStatus folder;
+  int error = 0;
+  if (!pathStatus(o.target, folder, error) || folder.kind != FileKind::Folder)
+    throw Failure{"Složka " + o.target + " neexistuje."};
   const std::vector<Customer> customers = src.customers();
   const std::vector<std::string> names = fileNamesForAll(customers);
   std::vector<std::string> failed;
   for (std::size_t i = 0; i < customers.size(); ++i) {
     const Customer& c = customers[i];
-    const std::string target = (fs::path(o.target) / (names[i] + ".sqlite")).string();
+    const std::string target = inFolder(o.target, names[i] + ".sqlite");
     if (names[i] != proposedName(c))
       std::cout << "Zákazník " << utf8::oneLine(c.id + "=" + c.firma) << ": navržený název " << proposedName(c)
                 << ".sqlite má i jiný zákazník, ukládá se jako " << names[i] << ".sqlite." << std::endl;
@@ -339,7 +341,7 @@ int run(const Options& o) {
 bool outputWritten() {
   std::cout.flush();
   if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good()) return true;
-  const int error = errno;
+  const int error = lastSystemError();
   std::cerr << "Výstup programu nelze zapsat" << (error != 0 ? ": " + systemReason(error) : std::string()) << ".\n";
   return false;
 }
@@ -351,14 +353,10 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(true);
   // A closed standard output: nothing written there may land in a file opened later on its
   // descriptor, and writing counts as failed.
-  if (::fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF) {
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0 && null != STDOUT_FILENO) ::close(null);
-    std::cout.setstate(std::ios::badbit);
-  }
+  if (!prepareStandardStreams()) std::cout.setstate(std::ios::badbit);
   Options options;
   try {
-    options = parse(argc, argv);
+    options = parse(commandLineArguments(argc, argv));
   } catch (const UsageError& e) {
     std::cerr << e.message << "\n\n" << kUsage;
     return 2;

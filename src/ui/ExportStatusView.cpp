@@ -11,7 +11,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "FittedLabel.h"
-#include "common/StopSignals.h"
+#include "platform/StopSignals.h"
 #include "export/ExportTexts.h"
 
 namespace dravelo::ui {

@@ -1,7 +1,6 @@
 #include "MainWindow.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -34,7 +33,7 @@
 #include "ExportStatusView.h"
 #include "FittedLabel.h"
 #include "StartFolders.h"
-#include "common/StopSignals.h"
+#include "platform/StopSignals.h"
 #include "common/Utf8.h"
 #include "export/ExportRun.h"
 #include "export/ExportTexts.h"
@@ -248,11 +247,18 @@ void MainWindow::connectCommands() {
   if (stop_signals::notifierDescriptor() >= 0) {
     auto* notifier = new QSocketNotifier(stop_signals::notifierDescriptor(), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
-      char drained[64];
-      while (::read(stop_signals::notifierDescriptor(), drained, sizeof drained) > 0) {
-      }
+      stop_signals::drainNotifier();
       close();
     });
+  } else {
+    // No descriptor to watch (Windows): the stop is looked for now and then.
+    auto* stopCheck = new QTimer(this);
+    connect(stopCheck, &QTimer::timeout, this, [this, stopCheck] {
+      if (stop_signals::received() == 0) return;
+      stopCheck->stop();
+      close();
+    });
+    stopCheck->start(100);
   }
 
   connect(m_openButton, &QPushButton::clicked, this, [this] { runHandler([this] { chooseDatabase(); }); });

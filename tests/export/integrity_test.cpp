@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ExportRunFixture.h"
-#include "common/FileInUse.h"
+#include "platform/FileInUse.h"
 #include "export/TargetFile.h"
 
 namespace dravelo::exporttest {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/LargeAllocator.h"
+#include "platform/LargeAllocator.h"
 
 namespace {
 

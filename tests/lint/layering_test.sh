@@ -8,10 +8,12 @@ trap 'rm -rf "$work"' EXIT
 
 make_tree() {
   rm -rf "$work/src"
-  mkdir -p "$work/src/core/"{common,access,sqlite,source,export} "$work/src/"{ui,cli,app}
-  for f in common/Text access/Reader sqlite/Database source/Query export/Run; do
+  mkdir -p "$work/src/core/"{platform,common,access,sqlite,source,export} "$work/src/"{ui,cli,app}
+  for f in platform/Files common/Text access/Reader sqlite/Database source/Query export/Run; do
     echo '#pragma once' >"$work/src/core/$f.h"
   done
+  echo '#include "platform/Files.h"' >"$work/src/core/common/Text.h"
+  printf '#ifdef _WIN32\n#endif\n' >"$work/src/core/platform/Files.h"
   echo '#include "common/Text.h"' >"$work/src/core/access/Reader.cpp"
   printf '#include "access/Reader.h"\n#include "Query.h"\n' >"$work/src/core/source/Query.cpp"
   printf '#include "source/Query.h"\n#include "sqlite/Database.h"\n' >"$work/src/core/export/Run.cpp"
@@ -39,6 +41,8 @@ expect pass "includes that point down" nothing
 expect fail "access includes export (up)" append core/access/Reader.cpp '#include "export/Run.h"'
 expect fail "access includes sqlite (sideways)" append core/access/Reader.cpp '#include "sqlite/Database.h"'
 expect fail "common includes source (up)" append core/common/Text.h '#include "source/Query.h"'
+expect fail "platform includes common (up)" append core/platform/Files.h '#include "common/Text.h"'
+expect fail "a core file outside platform asks for the system" append core/source/Query.cpp '#if defined(_WIN32)'
 expect fail "the core includes Qt" append core/export/Run.cpp '#include <QString>'
 expect fail "cli includes the window" append cli/main.cpp '#include "Window.h"'
 expect fail "an include of nothing in src" append core/export/Run.cpp '#include "nowhere/Missing.h"'

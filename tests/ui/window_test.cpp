@@ -35,7 +35,7 @@
 #include "ScriptedDialogs.h"
 #include "UserSettings.h"
 #include "WindowSource.h"
-#include "common/StopSignals.h"
+#include "platform/StopSignals.h"
 #include "export/TargetFile.h"
 #include "sqlite/SqliteDatabase.h"
 

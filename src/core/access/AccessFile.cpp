@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 #include "access/Bytes.h"
 #include "access/Catalog.h"
@@ -36,7 +35,7 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
   using detail::u16;
   using detail::u32;
   auto file = std::make_shared<detail::FileState>();
-  file->name = std::filesystem::path(path).filename().string();
+  file->name = path.substr(path.find_last_of(pathSeparators()) + 1);
   if (file->name.empty()) file->name = path;
   file->open(path);
 

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileSystem.h"
+
 namespace dravelo::access {
 
 class AccessError : public std::runtime_error {
@@ -237,13 +239,9 @@ class Database {
   const std::string& fileName() const;  // as used in error messages
 
   // The file this reader reads, as it is now, whatever its path names meanwhile.
-  struct FileStatus {
-    std::uint64_t device = 0, inode = 0, size = 0;
-    std::int64_t mtimeSeconds = 0, mtimeNanoseconds = 0;
-    bool operator==(const FileStatus&) const = default;
-  };
+  using FileStatus = dravelo::FileStatus;
   FileStatus status() const;  // throws AccessError when the file cannot be looked at
-  // The same of the file a path names now; false with `error` (errno) when there is none.
+  // The same of the file a path names now; false with `error` (the system's code) when there is none.
   static bool statusOf(const std::string& path, FileStatus& status, int& error);
 
   // Catalog order; system tables (by the catalog's flags) and linked tables left out.

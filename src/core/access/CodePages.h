@@ -1,5 +1,5 @@
 #pragma once
-// Single-byte code pages of Access 97 (Jet 3) text, built through the C library's iconv.
+// Single-byte code pages of Access 97 (Jet 3) text, built from the system's converters.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -27,7 +27,7 @@ constexpr std::uint16_t kSlotOffsetMask = 0x1FFF;
 
 struct FileState {
   std::string name;  // file name used in messages
-  int fd = -1;
+  FileHandle file = kNoFile;
   JetVersion version = JetVersion::Jet4;
   bool jet4 = true;
   std::uint32_t pageSize = 4096;
@@ -55,11 +55,11 @@ struct FileState {
   [[noreturn]] void damaged(std::uint32_t page, std::string_view context, std::string_view detail = {}) const;
   [[noreturn]] void beyondEnd(std::uint32_t page, std::string_view context) const;
 
-  // Opens `path` (kept in `fd`): a regular file that is not empty; sets `fileSize`.
+  // Opens `path` (kept in `file`): a regular file that is not empty; sets `fileSize`.
   void open(const std::string& path);
   // Reads the first `size` bytes of the file (no more than it holds) into `out`.
   void readHead(std::uint8_t* out, std::size_t size) const;
-  // The open file as it is now; the same of the file a path names now (false with errno).
+  // The open file as it is now; the same of the file a path names now (false with the system's error code).
   Database::FileStatus status() const;
   static bool statusOf(const std::string& path, Database::FileStatus& status, int& error);
 

@@ -12,21 +12,11 @@
 
 #include "access/FileState.h"
 #include "access/Rc4.h"
-#include "common/SystemError.h"
+#include "platform/SystemError.h"
 
 namespace dravelo::access::detail {
 
 namespace {
-
-Database::FileStatus statusFrom(const struct stat& st) {
-  Database::FileStatus status;
-  status.device = static_cast<std::uint64_t>(st.st_dev);
-  status.inode = static_cast<std::uint64_t>(st.st_ino);
-  status.size = static_cast<std::uint64_t>(st.st_size);
-  status.mtimeSeconds = st.st_mtim.tv_sec;
-  status.mtimeNanoseconds = st.st_mtim.tv_nsec;
-  return status;
-}
 
 constexpr const char* kOpenAccessFile = "Otevřete soubor databáze Accessu (.mdb nebo .accdb).";
 constexpr const char* kRepair =
@@ -35,9 +25,7 @@ constexpr const char* kCheckDisk = "Zkontrolujte disk nebo médium, na kterém s
 
 }  // namespace
 
-FileState::~FileState() {
-  if (fd >= 0) ::close(fd);
-}
+FileState::~FileState() { closeFile(file); }
 
 void FileState::fail(const std::string& message) const { throw AccessError(message); }
 
@@ -53,26 +41,27 @@ void FileState::beyondEnd(std::uint32_t page, std::string_view context) const {
 }
 
 void FileState::open(const std::string& path) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; reads of regular files ignore it.
-  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    fail("Soubor " + name + " nelze otevřít: " + systemReason(errno) +
+  int error = 0;
+  file = openForReading(path, error);
+  if (file == kNoFile) {
+    fail("Soubor " + name + " nelze otevřít: " + systemReason(error) +
          ". Zkontrolujte, že soubor existuje a že máte právo ho číst.");
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) fail("Soubor " + name + " nelze přečíst: " + systemReason(errno) + ". " + kCheckDisk);
-  if (S_ISDIR(st.st_mode)) fail("Složka " + name + " není databáze Accessu. " + kOpenAccessFile);
-  if (!S_ISREG(st.st_mode)) fail(name + " není soubor, ale zařízení nebo roura. " + kOpenAccessFile);
-  fileSize = static_cast<std::uint64_t>(st.st_size);
+  FileStatus st;
+  if (!fileStatus(file, st, error))
+    fail("Soubor " + name + " nelze přečíst: " + systemReason(error) + ". " + kCheckDisk);
+  if (st.kind == FileKind::Folder) fail("Složka " + name + " není databáze Accessu. " + kOpenAccessFile);
+  if (st.kind != FileKind::Regular) fail(name + " není soubor, ale zařízení nebo roura. " + kOpenAccessFile);
+  fileSize = st.size;
   if (fileSize == 0) fail("Soubor " + name + " je prázdný, není to databáze Accessu. " + kOpenAccessFile);
 }
 
 void FileState::readHead(std::uint8_t* header, std::size_t headerSize) const {
   std::size_t got = 0;
   while (got < headerSize) {
-    const ssize_t n = ::pread(fd, header + got, headerSize - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail("Soubor " + name + " nelze přečíst: " + systemReason(errno) + ". " + kCheckDisk);
+    int error = 0;
+    const std::int64_t n = readAt(file, header + got, headerSize - got, got, error);
+    if (n < 0) fail("Soubor " + name + " nelze přečíst: " + systemReason(error) + ". " + kCheckDisk);
     if (n == 0)
       fail("Soubor " + name + " se během čtení zkrátil. Počkejte, až ho jiný program dopíše, a otevřete ho znovu.");
     got += static_cast<std::size_t>(n);
@@ -80,31 +69,27 @@ void FileState::readHead(std::uint8_t* header, std::size_t headerSize) const {
 }
 
 Database::FileStatus FileState::status() const {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) fail("Soubor " + name + " nelze přečíst: " + systemReason(errno) + ". " + kCheckDisk);
-  return statusFrom(st);
+  FileStatus st;
+  int error = 0;
+  if (!fileStatus(file, st, error))
+    fail("Soubor " + name + " nelze přečíst: " + systemReason(error) + ". " + kCheckDisk);
+  return st;
 }
 
 bool FileState::statusOf(const std::string& path, Database::FileStatus& status, int& error) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    error = errno;
-    return false;
-  }
-  status = statusFrom(st);
-  return true;
+  return pathStatus(path, status, error);
 }
 
 std::uint32_t FileState::readRaw(std::uint32_t first, std::uint32_t count, std::uint8_t* out, std::uint32_t page,
                                  std::string_view context) const {
-  const off_t offset = static_cast<off_t>(first) * pageSize;
+  const std::uint64_t offset = static_cast<std::uint64_t>(first) * pageSize;
   const std::size_t want = static_cast<std::size_t>(count) * pageSize;
   std::size_t done = 0;
   while (done < want) {
-    const ssize_t n = ::pread(fd, out + done, want - done, offset + static_cast<off_t>(done));
+    int error = 0;
+    const std::int64_t n = readAt(file, out + done, want - done, offset + done, error);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("Stránku " + std::to_string(page) + " souboru " + name + " nelze přečíst: " + systemReason(errno) + ". " +
+      fail("Stránku " + std::to_string(page) + " souboru " + name + " nelze přečíst: " + systemReason(error) + ". " +
            kCheckDisk);
     }
     if (n == 0) break;  // the file ends (or shrank while open)

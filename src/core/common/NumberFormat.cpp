@@ -1,13 +1,11 @@
 #include "common/NumberFormat.h"
 
-#include <langinfo.h>
-#include <clocale>
-
 #include <atomic>
 #include <mutex>
 #include <optional>
 
 #include "common/Utf8.h"
+#include "platform/DecimalSeparator.h"
 
 namespace dravelo {
 
@@ -19,20 +17,12 @@ std::optional<std::string> gSeparator;
 // after row neither lock nor copy.
 std::atomic<unsigned> gGeneration{1};
 
-// The user's LC_NUMERIC decimal point, through a private locale object so that the
-// process locale (which the library never sets) stays untouched.
+// The user's decimal separator; "." when the system gives none or one that is not valid UTF-8
+// (a legacy locale codeset), which is of no use to us.
 std::string localeSeparator() {
-  std::string result = ".";
-  locale_t loc = newlocale(LC_NUMERIC_MASK, "", nullptr);
-  if (loc == nullptr) return result;
-  const char* radix = nl_langinfo_l(RADIXCHAR, loc);
-  if (radix && *radix) {
-    std::string text = radix;
-    // A separator that is not valid UTF-8 (a legacy locale codeset) is of no use to us.
-    if (utf8::encode(utf8::decode(text)) == text) result = text;
-  }
-  freelocale(loc);
-  return result;
+  const std::string text = systemDecimalSeparator();
+  if (text.empty() || utf8::encode(utf8::decode(text)) != text) return ".";
+  return text;
 }
 
 }  // namespace

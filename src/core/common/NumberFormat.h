@@ -1,6 +1,6 @@
 #pragma once
 // The decimal separator of the number format Dravelo reads and writes. It defaults to the
-// user's LC_NUMERIC decimal point, read without changing the process locale; tests set it.
+// user's decimal separator (LC_NUMERIC, Windows' regional settings); tests set it.
 #include <string>
 
 namespace dravelo {

@@ -1,7 +1,5 @@
 #include "export/ExportRun.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <functional>
 #include <future>
@@ -11,7 +9,8 @@
 #include <vector>
 
 #include "common/ConvertError.h"
-#include "common/SystemError.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 #include "export/BackgroundWriter.h"
 #include "export/ExportTexts.h"
 #include "export/StepsBehind.h"
@@ -135,8 +134,8 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
   };
   const YieldToObserver yieldToObserver(source, observer);
   // What a failure leaves under the target's name: whatever was there before the run.
-  struct stat before {};
-  const bool existedBefore = ::lstat(request.targetPath.c_str(), &before) == 0;
+  int error = 0;
+  const bool existedBefore = pathKind(request.targetPath, error) != FileKind::Missing;
   const std::string untouched = existedBefore
                                     ? "Původní soubor " + quotedPath(request.targetPath) + " zůstal beze změny."
                                     : std::string("Cílový soubor nebyl vytvořen.");

@@ -1,18 +1,13 @@
 #include "export/TargetFile.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 
-#include "common/FileInUse.h"
-#include "common/FilePublishing.h"
-#include "common/SystemError.h"
+#include "platform/FileInUse.h"
+#include "platform/FilePublishing.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 #include "common/Utf8.h"
 
 namespace dravelo::exporter {
@@ -28,15 +23,6 @@ constexpr std::size_t kKeptNameBytes = 200;
 const char* const kJournalEnds[] = {"-journal", "-wal", "-shm"};
 
 std::string reason(int error) { return systemReason(error); }
-
-// Whether `path` (a link not followed) names the regular file open as `fd`: the run's files are
-// looked at by name, and a name may have been taken meanwhile.
-bool namesOpenFile(const std::string& path, int fd) {
-  struct stat opened {};
-  struct stat named {};
-  return ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::lstat(path.c_str(), &named) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
 
 std::uint64_t NameHash(std::string_view name) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a: the same in every build and process
@@ -58,37 +44,39 @@ bool isTemporaryName(std::string_view name) {
 }
 
 std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
+  const std::size_t slash = path.find_last_of(pathSeparators());
   if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  // The root keeps its separator, and so does a drive (C:\x): "C:" alone is a folder of its own.
+  if (slash == 0 || path[slash - 1] == ':') return path.substr(0, slash + 1);
+  return path.substr(0, slash);
 }
 
 std::string nameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
+  const std::size_t slash = path.find_last_of(pathSeparators());
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string inFolder(const std::string& folder, const std::string& name) {
-  if (folder == ".") return name;
-  return folder == "/" ? "/" + name : folder + "/" + name;
+std::string inTargetFolder(const std::string& folder, const std::string& name) {
+  return folder == "." ? name : inFolder(folder, name);
 }
 
 // Removes the temporary file at `path` when no run holds its mark: the file of a run that was
 // killed. True when it is gone.
 bool removeIfAbandoned(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
-  const bool removed = takeRunMark(fd) && namesOpenFile(path, fd) && ::unlink(path.c_str()) == 0;
-  ::close(fd);
+  int error = 0;
+  const FileKind kind = pathKind(path, error);
+  if (kind == FileKind::Missing) return true;
+  if (kind != FileKind::Regular) return false;
+  const FileHandle file = openExisting(path, error);
+  if (file == kNoFile) return isNotFound(error);
+  const bool removed = takeRunMark(file) && namesOpenFile(path, file) && removeFile(path) == 0;
+  closeFile(file);
   return removed;
 }
 
 void removeAbandonedInFolder(const std::string& folder) {
-  DIR* entries = ::opendir(folder.c_str());
-  if (!entries) return;
-  while (const dirent* entry = ::readdir(entries))
-    if (isTemporaryName(entry->d_name)) removeIfAbandoned(inFolder(folder, entry->d_name));
-  ::closedir(entries);
+  for (const std::string& name : folderEntries(folder))
+    if (isTemporaryName(name)) removeIfAbandoned(inTargetFolder(folder, name));
 }
 
 std::string inUseMessage(const std::string& path) {
@@ -111,43 +99,44 @@ TargetFile::TargetFile(const std::string& path, bool replaceExisting, const sour
   checkTarget();
 
   const std::string folder = folderOf(path);
-  m_writingPath = inFolder(folder, temporaryName(nameOf(path)));
+  m_writingPath = inTargetFolder(folder, temporaryName(nameOf(path)));
   removeAbandonedInFolder(folder);
   // The temporary file's name is the same for every run into this target: creating it with
   // O_EXCL and marking it is the claim. A file there whose mark nobody holds is a killed run's.
-  for (int attempt = 0; attempt < 8 && m_fd < 0; ++attempt) {
-    const int fd = createExclusive(m_writingPath);
-    if (fd < 0) {
-      if (errno != EEXIST)
-        throw TargetError("Cílový soubor " + quotedPath(path) + " nelze vytvořit: " + reason(errno) + ".");
+  for (int attempt = 0; attempt < 8 && m_file == kNoFile; ++attempt) {
+    int error = 0;
+    const FileHandle file = createExclusive(m_writingPath, error);
+    if (file == kNoFile) {
+      if (!isNameTaken(error))
+        throw TargetError("Cílový soubor " + quotedPath(path) + " nelze vytvořit: " + reason(error) + ".");
       if (!removeIfAbandoned(m_writingPath)) throw TargetError(inUseMessage(path));
       continue;
     }
     // Between the creation and the mark, a run cleaning the folder may take the file for a
     // killed run's: then the name no longer names this file, and it is made again.
-    if (takeRunMark(fd) && namesOpenFile(m_writingPath, fd)) {
-      m_fd = fd;
+    if (takeRunMark(file) && namesOpenFile(m_writingPath, file)) {
+      m_file = file;
     } else {
-      ::close(fd);
+      closeFile(file);
     }
   }
-  if (m_fd < 0) throw TargetError(inUseMessage(path));
+  if (m_file == kNoFile) throw TargetError(inUseMessage(path));
 }
 
 TargetFile::~TargetFile() {
-  if (m_fd < 0) return;
-  if (!m_published && namesOpenFile(m_writingPath, m_fd)) ::unlink(m_writingPath.c_str());
-  ::close(m_fd);
+  if (m_file == kNoFile) return;
+  if (!m_published && namesOpenFile(m_writingPath, m_file)) removeFile(m_writingPath);
+  closeFile(m_file);
 }
 
 void TargetFile::checkTarget() const {
-  struct stat link {};
-  if (::lstat(m_path.c_str(), &link) != 0) {
-    if (errno == ENOENT) return;
-    throw TargetError("Cílový soubor " + quotedPath(m_path) + " nelze vytvořit: " + reason(errno) + ".");
-  }
-  struct stat file {};
-  if (::stat(m_path.c_str(), &file) == 0 && S_ISDIR(file.st_mode))
+  int error = 0;
+  const FileKind kind = pathKind(m_path, error);
+  if (kind == FileKind::Missing) return;
+  if (kind == FileKind::Other && error != 0)
+    throw TargetError("Cílový soubor " + quotedPath(m_path) + " nelze vytvořit: " + reason(error) + ".");
+  FileStatus file;
+  if (kind == FileKind::Folder || (kind == FileKind::Link && pathStatus(m_path, file, error) && file.kind == FileKind::Folder))
     throw TargetError("Cílový soubor " + quotedPath(m_path) + " je složka. Zvolte jiný název.");
   if (m_source && m_source->isSourceFile(m_path))
     throw TargetError("Cílový soubor " + quotedPath(m_path) +
@@ -157,29 +146,32 @@ void TargetFile::checkTarget() const {
 }
 
 void TargetFile::flush() const {
-  if (const int error = flushFile(m_fd))
+  if (const int error = flushFile(m_file))
     throw TargetError("Cílový soubor " + quotedPath(m_path) + " nelze zapsat na disk: " + reason(error) + ".");
 }
 
 void TargetFile::publish() {
-  if (!namesOpenFile(m_writingPath, m_fd))
+  if (!namesOpenFile(m_writingPath, m_file))
     throw TargetError("Dočasný soubor " + quotedPath(m_writingPath) + " byl během exportu smazán nebo nahrazen.");
   checkTarget();
   // A journal left at the name by a writer that crashed would be rolled into the new file by
   // its next reader. One that a process holds belongs to a live connection: the name is in use.
   for (const char* end : kJournalEnds) {
     const std::string journal = m_path + end;
-    struct stat st {};
-    if (::lstat(journal.c_str(), &st) != 0) continue;
+    // A name too long to exist cannot hold a journal either.
+    int error = 0;
+    if (pathKind(journal, error) == FileKind::Missing || error != 0) continue;
     if (inUseElsewhere(journal)) throw TargetError(inUseMessage(m_path));
-    if (::unlink(journal.c_str()) != 0 && errno != ENOENT)
-      throw TargetError("Starý soubor " + quotedPath(journal) + " nelze smazat: " + reason(errno) + ".");
+    error = removeFile(journal);
+    if (error != 0 && !isNotFound(error))
+      throw TargetError("Starý soubor " + quotedPath(journal) + " nelze smazat: " + reason(error) + ".");
   }
   // A new file's permissions (0666 less the umask, as created), or those of the file replaced.
-  struct stat existing {};
-  if (::stat(m_path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) ::fchmod(m_fd, existing.st_mode & 07777);
+  copyPermissions(m_path, m_file);
   if (const int error = renameFile(m_writingPath, m_path, m_replaceExisting)) {
-    if (error == EEXIST) throw TargetError("Cílový soubor " + quotedPath(m_path) + " už existuje.");
+    if (isNameTaken(error)) throw TargetError("Cílový soubor " + quotedPath(m_path) + " už existuje.");
+    // Windows: the file the name holds is open in a program that does not share its deletion.
+    if (isInUseError(error)) throw TargetError(inUseMessage(m_path));
     throw TargetError("Cílový soubor " + quotedPath(m_path) + " nelze vytvořit: " + reason(error) + ".");
   }
   m_published = true;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/FileSystem.h"
 #include "source/SourceDatabase.h"
 
 namespace dravelo::exporter {
@@ -53,7 +54,7 @@ class TargetFile {
   bool m_replaceExisting;
   bool m_published = false;
   const source::SourceDatabase* m_source;
-  int m_fd = -1;
+  FileHandle m_file = kNoFile;
 };
 
 // "„path“", as messages quote a file.

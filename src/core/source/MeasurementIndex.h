@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "access/AccessFile.h"
-#include "common/LargeAllocator.h"
+#include "platform/LargeAllocator.h"
 #include "source/Arithmetic.h"
 #include "source/ResultTable.h"
 #include "source/Yielder.h"

@@ -1,11 +1,10 @@
 #include "source/SourceDatabase.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "platform/FileSystem.h"
 #include "source/MeasurementIndex.h"
 #include "source/NumberText.h"
 #include "source/SourceMessages.h"
@@ -59,21 +58,17 @@ std::uint64_t SourceDatabase::measurementBatchesRead() const {
 }
 
 bool SourceDatabase::isSourceFile(const std::string& path) const {
-  struct stat target {};
-  if (path.empty() || ::stat(path.c_str(), &target) != 0) return false;
-  const auto same = [&target](std::uint64_t device, std::uint64_t inode) {
-    return static_cast<std::uint64_t>(target.st_dev) == device && static_cast<std::uint64_t>(target.st_ino) == inode;
-  };
+  FileStatus target;
+  int error = 0;
+  if (path.empty() || !pathStatus(path, target, error)) return false;
   if (m_state && m_state->db) {
     try {
-      const access::Database::FileStatus open = m_state->db->status();
-      if (same(open.device, open.inode)) return true;
+      if (m_state->db->status().sameFileAs(target)) return true;
     } catch (const access::AccessError&) {
     }
   }
-  struct stat named {};
-  return !m_path.empty() && ::stat(m_path.c_str(), &named) == 0 &&
-         same(static_cast<std::uint64_t>(named.st_dev), static_cast<std::uint64_t>(named.st_ino));
+  FileStatus named;
+  return !m_path.empty() && pathStatus(m_path, named, error) && named.sameFileAs(target);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "source/SourceMessages.h"
 
-#include "common/SystemError.h"
+#include "platform/SystemError.h"
 #include "source/SourceDatabase.h"
 
 namespace dravelo::source::detail {

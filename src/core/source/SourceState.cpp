@@ -1,11 +1,6 @@
 #include "source/SourceState.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "platform/FileSystem.h"
 #include "source/MeasurementIndex.h"
 #include "source/SourceDatabase.h"
 #include "source/SourceMessages.h"
@@ -15,20 +10,22 @@ namespace dravelo::source::detail {
 namespace {
 
 [[noreturn]] void throwCannotFind(const std::string& path, int error) {
-  if (path.empty() || error == ENOENT || error == ENOTDIR) throw SourceError(cannotFindFileMessage(path));
+  if (path.empty() || isNotFound(error)) throw SourceError(cannotFindFileMessage(path));
   throw SourceError(cannotOpenFileMessage(path, error));
 }
 
 // Opens the file, with a reason the user can act on when it is refused. `stamp` is
 // that of the file the reader opened.
 std::unique_ptr<access::Database> openChecked(const std::string& path, FileStamp& stamp) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) throwCannotFind(path, path.empty() ? ENOENT : errno);
+  if (path.empty()) throwCannotFind(path, 0);
+  FileStatus st;
+  int error = 0;
+  if (!pathStatus(path, st, error)) throwCannotFind(path, error);
   // A FIFO or a device is refused before it is opened: opening one may wait forever.
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw SourceError(notAFileMessage(path));
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw SourceError(cannotOpenFileMessage(path, errno));
-  ::close(fd);
+  if (st.kind != FileKind::Regular && st.kind != FileKind::Folder) throw SourceError(notAFileMessage(path));
+  const FileHandle file = openForReading(path, error);
+  if (file == kNoFile) throw SourceError(cannotOpenFileMessage(path, error));
+  closeFile(file);
   std::unique_ptr<access::Database> db;
   try {
     db = access::Database::open(path);

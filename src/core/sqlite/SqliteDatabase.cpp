@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/Utf8.h"
-#include "sqlite/WriteErrors.h"
+#include "platform/SqliteWriteErrors.h"
 
 namespace dravelo {
 

@@ -1,4 +1,4 @@
-#include "common/SystemError.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <cstring>

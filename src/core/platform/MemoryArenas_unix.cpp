@@ -1,4 +1,4 @@
-#include "common/MemoryArenas.h"
+#include "platform/MemoryArenas.h"
 
 #include <malloc.h>
 

@@ -1,4 +1,4 @@
-#include "common/FileInUse.h"
+#include "platform/FileInUse.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -72,13 +72,15 @@ bool inUseElsewhere(const std::string& path) {
   return inUse;
 }
 
-bool takeRunMark(int fd) {
+bool takeRunMark(FileHandle file) {
   struct flock mark {};
   mark.l_type = F_WRLCK;
   mark.l_whence = SEEK_SET;
   mark.l_start = kMarkOffset;
   mark.l_len = 1;
-  return ::fcntl(fd, F_OFD_SETLK, &mark) == 0 || (errno != EAGAIN && errno != EACCES);
+  return ::fcntl(static_cast<int>(file), F_OFD_SETLK, &mark) == 0 || (errno != EAGAIN && errno != EACCES);
 }
+
+bool isInUseError(int) { return false; }
 
 }  // namespace dravelo

@@ -1,4 +1,4 @@
-#include "common/LargeAllocator.h"
+#include "platform/LargeAllocator.h"
 
 #include <sys/mman.h>
 

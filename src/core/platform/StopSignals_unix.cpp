@@ -1,4 +1,4 @@
-#include "common/StopSignals.h"
+#include "platform/StopSignals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,11 +42,17 @@ void install() {
 
 int received() noexcept { return receivedSignal.load(std::memory_order_relaxed); }
 
-void forget() noexcept {
-  receivedSignal.store(0, std::memory_order_relaxed);
+void request(int signal) noexcept { OnStopSignal(signal); }
+
+void drainNotifier() noexcept {
   char drained[64];
   while (pipeRead >= 0 && ::read(pipeRead, drained, sizeof drained) > 0) {
   }
+}
+
+void forget() noexcept {
+  receivedSignal.store(0, std::memory_order_relaxed);
+  drainNotifier();
 }
 
 int notifierDescriptor() noexcept { return pipeRead; }

@@ -1,4 +1,4 @@
-#include "common/FilePublishing.h"
+#include "platform/FilePublishing.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,11 +8,19 @@
 
 namespace dravelo {
 
-int createExclusive(const std::string& path) {
-  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+FileHandle createExclusive(const std::string& path, int& error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) error = errno;
+  return fd < 0 ? kNoFile : fd;
 }
 
-int flushFile(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+FileHandle openExisting(const std::string& path, int& error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) error = errno;
+  return fd < 0 ? kNoFile : fd;
+}
+
+int flushFile(FileHandle file) { return ::fsync(static_cast<int>(file)) == 0 ? 0 : errno; }
 
 int renameFile(const std::string& from, const std::string& to, bool replace) {
   if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
@@ -28,5 +36,7 @@ void flushFolder(const std::string& folder) {
   ::fsync(fd);
   ::close(fd);
 }
+
+bool isNameTaken(int error) { return error == EEXIST; }
 
 }  // namespace dravelo

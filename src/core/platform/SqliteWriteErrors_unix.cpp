@@ -1,4 +1,4 @@
-#include "sqlite/WriteErrors.h"
+#include "platform/SqliteWriteErrors.h"
 
 #include <sqlite3.h>
 #include <sys/types.h>
