@@ -11,7 +11,7 @@
 
 #include "MainWindow.h"
 #include "WindowProgram.h"
-#include "common/MemoryArenas.h"
+#include "platform/MemoryArenas.h"
 #include "sqlite/SqliteDatabase.h"
 
 int main(int argc, char** argv) {
