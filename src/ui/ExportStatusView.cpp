@@ -11,8 +11,8 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "FittedLabel.h"
-#include "platform/StopSignals.h"
 #include "export/ExportTexts.h"
+#include "platform/StopSignals.h"
 
 namespace dravelo::ui {
 

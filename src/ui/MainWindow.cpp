@@ -33,12 +33,12 @@
 #include "ExportStatusView.h"
 #include "FittedLabel.h"
 #include "StartFolders.h"
-#include "platform/StopSignals.h"
 #include "common/Utf8.h"
 #include "export/ExportRun.h"
 #include "export/ExportTexts.h"
 #include "export/ProposedFileName.h"
 #include "export/TargetRows.h"
+#include "platform/StopSignals.h"
 #include "source/Customers.h"
 
 namespace dravelo::ui {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "ExportRunFixture.h"
-#include "platform/FileInUse.h"
 #include "export/TargetFile.h"
+#include "platform/FileInUse.h"
 
 namespace dravelo::exporttest {
 namespace {

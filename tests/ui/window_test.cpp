@@ -35,8 +35,8 @@
 #include "ScriptedDialogs.h"
 #include "UserSettings.h"
 #include "WindowSource.h"
-#include "platform/StopSignals.h"
 #include "export/TargetFile.h"
+#include "platform/StopSignals.h"
 #include "sqlite/SqliteDatabase.h"
 
 namespace dravelo::uitest {

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "common/ConvertError.h"
-#include "platform/FileSystem.h"
-#include "platform/SystemError.h"
 #include "export/BackgroundWriter.h"
 #include "export/ExportTexts.h"
 #include "export/StepsBehind.h"
 #include "export/TargetFile.h"
 #include "export/TargetRows.h"
 #include "export/TargetSchema.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 
 namespace dravelo::exporter {
 

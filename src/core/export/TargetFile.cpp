@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/Utf8.h"
 #include "platform/FileInUse.h"
 #include "platform/FilePublishing.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
-#include "common/Utf8.h"
 
 namespace dravelo::exporter {
 
@@ -136,7 +136,8 @@ void TargetFile::checkTarget() const {
   if (kind == FileKind::Other && error != 0)
     throw TargetError("Cílový soubor " + quotedPath(m_path) + " nelze vytvořit: " + reason(error) + ".");
   FileStatus file;
-  if (kind == FileKind::Folder || (kind == FileKind::Link && pathStatus(m_path, file, error) && file.kind == FileKind::Folder))
+  if (kind == FileKind::Folder ||
+      (kind == FileKind::Link && pathStatus(m_path, file, error) && file.kind == FileKind::Folder))
     throw TargetError("Cílový soubor " + quotedPath(m_path) + " je složka. Zvolte jiný název.");
   if (m_source && m_source->isSourceFile(m_path))
     throw TargetError("Cílový soubor " + quotedPath(m_path) +
