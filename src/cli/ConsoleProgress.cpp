@@ -1,6 +1,5 @@
 #include "ConsoleProgress.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -60,7 +59,7 @@ void ConsoleProgress::completed(const std::string& message) {
 void ConsoleProgress::pauseIfAsked(const exporter::ExportProgress& progress) {
   if (m_paused || m_pausePhase != phaseName(progress.phase) || progress.done < m_pauseAt) return;
   m_paused = true;
-  std::raise(SIGSTOP);
+  stop_signals::holdForTest();
 }
 
 void ConsoleProgress::draw() {

@@ -1,11 +1,11 @@
 #include "export/BackgroundWriter.h"
 
-#include <sched.h>
-
 #include <chrono>
 #include <span>
 #include <system_error>
 #include <utility>
+
+#include "platform/Processors.h"
 
 namespace dravelo::exporter {
 
@@ -34,14 +34,6 @@ void awaitState(std::atomic<int>& state, Done done) {
   }
   for (int seen = state.load(std::memory_order_acquire); !done(seen); seen = state.load(std::memory_order_acquire))
     state.wait(seen, std::memory_order_acquire);
-}
-
-// Processors this process may run on.
-unsigned usableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::thread::hardware_concurrency();
 }
 
 }  // namespace

@@ -54,6 +54,9 @@ void copyPermissions(const std::string& path, FileHandle file);
 // `path` made absolute against the current folder, without looking at the files it names; the
 // path itself when that fails.
 std::string absolutePath(const std::string& path);
+// `path` as a library that takes UTF-8 paths (SQLite) must be given it to reach a file at any
+// length: on Windows the "\\?\" form of a long path, on Linux the path itself.
+std::string longPathForm(const std::string& path);
 // `name` in `folder`, with one separator between them.
 std::string inFolder(const std::string& folder, const std::string& name);
 

@@ -116,6 +116,8 @@ std::string absolutePath(const std::string& path) {
   return error || absolute.empty() ? path : absolute.string();
 }
 
+std::string longPathForm(const std::string& path) { return path; }
+
 std::string inFolder(const std::string& folder, const std::string& name) {
   if (folder.empty() || folder.back() == '/') return folder + name;
   return folder + "/" + name;

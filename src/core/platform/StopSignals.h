@@ -19,6 +19,10 @@ void forget() noexcept;
 int notifierDescriptor() noexcept;
 // Empties the notifier once its event loop has seen it; the signal stays received.
 void drainNotifier() noexcept;
+// Holds the program where it is, for a test to act at a known moment: on Linux it stops
+// (SIGSTOP) until continued; on Windows, which has no such stop, it waits until a stop signal
+// comes (at most a minute).
+void holdForTest();
 // The exit status of a program that ends because of `signal`: 128 plus its number.
 inline int exitStatus(int signal) { return 128 + signal; }
 

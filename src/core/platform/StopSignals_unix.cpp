@@ -57,4 +57,6 @@ void forget() noexcept {
 
 int notifierDescriptor() noexcept { return pipeRead; }
 
+void holdForTest() { std::raise(SIGSTOP); }
+
 }  // namespace dravelo::stop_signals

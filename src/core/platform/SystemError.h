@@ -4,8 +4,8 @@
 
 namespace dravelo {
 
-// The common errno values in Czech ("Přístup odepřen"), the system's own text for the rest;
-// no full stop at the end.
+// The common error codes of the system (errno on Linux, GetLastError on Windows) in Czech
+// ("Přístup odepřen"), the system's own text for the rest; no full stop at the end.
 std::string systemReason(int error);
 
 }  // namespace dravelo

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/Utf8.h"
+#include "platform/FileSystem.h"
 #include "platform/SqliteWriteErrors.h"
 
 namespace dravelo {
@@ -231,7 +232,7 @@ SqliteDatabase::SqliteDatabase(const std::string& fileName) {
   // Without the connection's own mutex: one connection is never used by two threads at once
   // (the export's commit thread runs while the window thread leaves the connection alone).
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  const int rc = sqlite3_open_v2(fileName.c_str(), &m_handle, flags, nullptr);
+  const int rc = sqlite3_open_v2(longPathForm(fileName).c_str(), &m_handle, flags, nullptr);
   if (rc == SQLITE_OK) {
     // Another program reading the file for a moment (a preview, the sqlite3 shell) then
     // delays a statement or the COMMIT instead of failing it with "database is locked".
