@@ -14,9 +14,15 @@ namespace dravelo::ui {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // Without the translations (qt6-translations-l10n) Qt's own texts stay English.
-  if (m_qtTranslator.load(QLocale(QLocale::Czech, QLocale::CzechRepublic), QStringLiteral("qtbase"),
-                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    installTranslator(&m_qtTranslator);
+  // A Windows folder carries them beside the program.
+  const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
+  for (const QString& folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
+    if (m_qtTranslator.load(czech, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+      installTranslator(&m_qtTranslator);
+      break;
+    }
+  }
 }
 
 QString errorBoxText(const QString& message) {
@@ -48,11 +54,17 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 
 QFont windowFont(const QString& tahomaFile) {
   QFont font = QApplication::font();
+#ifdef Q_OS_WIN
+  // The system's own Tahoma.
+  Q_UNUSED(tahomaFile);
+  font = QFont(QStringLiteral("Tahoma"));
+#else
   if (QFile::exists(tahomaFile)) {
     const int id = QFontDatabase::addApplicationFont(tahomaFile);
     const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
     if (!families.isEmpty()) font = QFont(families.first());
   }
+#endif
   font.setPointSize(8);
   return font;
 }

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QUrl>
 
 namespace dravelo::ui {
@@ -69,6 +71,17 @@ void QtDialogs::about(const QString& text) {
   box.exec();
 }
 
-bool QtDialogs::openFolder(const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
+bool QtDialogs::openFolder(const QString& folder, const QString& file) {
+#ifdef Q_OS_WIN
+  // Explorer opens the folder with the file selected, as Windows programs show a saved file.
+  if (!file.isEmpty() &&
+      QProcess::startDetached(QStringLiteral("explorer.exe"),
+                              {QStringLiteral("/select,") + QDir::toNativeSeparators(file)}))
+    return true;
+#else
+  Q_UNUSED(file);
+#endif
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
 
 }  // namespace dravelo::ui

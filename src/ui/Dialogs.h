@@ -40,8 +40,9 @@ class Dialogs {
   virtual void errorBox(const QString& text) = 0;
   // The "O programu" box: the program's icon, OK.
   virtual void about(const QString& text) = 0;
-  // Shows `folder` in the user's file manager; false when no program could be asked to.
-  virtual bool openFolder(const QString& folder) = 0;
+  // Shows `folder` in the user's file manager, with `file` in it selected where the file manager
+  // can be asked to (Explorer); false when no program could be asked to.
+  virtual bool openFolder(const QString& folder, const QString& file) = 0;
 };
 
 // Qt's own dialogs (never the native ones) and QMessageBox.
@@ -54,7 +55,7 @@ class QtDialogs : public Dialogs {
   bool question(const QString& caption, const QString& text) override;
   void errorBox(const QString& text) override;
   void about(const QString& text) override;
-  bool openFolder(const QString& folder) override;
+  bool openFolder(const QString& folder, const QString& file) override;
 };
 
 // "Dravelo": the caption of every box that has none of its own.

@@ -44,7 +44,7 @@ void ExportStatusView::reset() {
 
 void ExportStatusView::openSavedFolder() {
   if (m_savedFolder.isEmpty()) return;
-  if (!m_dialogs.openFolder(m_savedFolder)) {
+  if (!m_dialogs.openFolder(m_savedFolder, m_savedFile)) {
     m_dialogs.warning(QString(), QStringLiteral("Složku „%1“ se nepodařilo otevřít ve správci souborů.\n"
                                                 "Otevřete ji prosím ručně.")
                                      .arg(m_savedFolder));
@@ -93,6 +93,7 @@ void ExportStatusView::showSaved(const QString& targetPath, const exporter::Expo
     showResult(prefix + metrics.elidedText(path, Qt::ElideMiddle, room) + contents, whole);
   }
   m_savedFolder = QFileInfo(path).absolutePath();
+  m_savedFile = QFileInfo(path).absoluteFilePath();
   m_folderButton->setVisible(true);
 }
 

@@ -58,6 +58,7 @@ class ExportStatusView {
   QPushButton* m_folderButton;
   Dialogs& m_dialogs;
   QString m_savedFolder;
+  QString m_savedFile;
 };
 
 // The status line after a failed run: the message's last line, which says what became of the

@@ -13,6 +13,12 @@ const QString kGeometryKey = QStringLiteral("window/geometry");
 
 }  // namespace
 
+#ifdef Q_OS_WIN
+// The user's key in the registry, where Windows programs keep what they remember.
+UserSettings::UserSettings() : m_settings(filePath(), QSettings::NativeFormat) {}
+
+QString UserSettings::filePath() { return QStringLiteral("HKEY_CURRENT_USER\\Software\\Dravelo"); }
+#else
 // An explicit file rather than the organisation and application names: QSettings looks the
 // config folder up only once per process.
 UserSettings::UserSettings() : m_settings(filePath(), QSettings::IniFormat) {}
@@ -21,6 +27,7 @@ QString UserSettings::filePath() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
          QStringLiteral("/dravelo/dravelo.conf");
 }
+#endif
 
 void UserSettings::setValue(const QString& key, const QVariant& value) {
   m_settings.setValue(key, value);

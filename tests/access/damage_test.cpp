@@ -1,7 +1,15 @@
 // Damaged and foreign files: each gives one AccessError naming the file and the fault.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -10,6 +18,7 @@
 #include <random>
 #include <sstream>
 
+#include "TestTempFolder.h"
 #include "access/AccessFile.h"
 
 namespace fs = std::filesystem;
@@ -34,24 +43,15 @@ std::string ReadBytes(const fs::path& path) {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "dravelo-access-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
   fs::path write(const std::string& name, const std::string& bytes) const {
-    const fs::path p = m_path / name;
+    const fs::path p = path() / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   }
-  const fs::path& path() const { return m_path; }
+  const fs::path& path() const { return m_folder.path(); }
 
  private:
-  fs::path m_path;
+  dravelo::testsupport::TempFolder m_folder;
 };
 
 // Opens the file and reads every value of every user table.
@@ -257,15 +257,29 @@ TEST(ForeignPaths, FolderAndMissingFile) {
               "máte právo ho číst.");
   }
   // A named pipe must not block the open.
+#ifdef _WIN32
+  // Windows keeps its pipes apart from the folders, under \\.\pipe\.
+  const std::wstring pipeName = L"\\\\.\\pipe\\dravelo-" + std::to_wstring(GetCurrentProcessId()) + L"-pipe.mdb";
+  const HANDLE server = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
+                                         4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  const fs::path fifo = pipeName;
+  const std::string fifoName = fifo.filename().string();
+#else
   const fs::path fifo = dir.path() / "pipe.mdb";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string fifoName = "pipe.mdb";
+#endif
   try {
     Database::open(fifo.string());
     FAIL();
   } catch (const AccessError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "pipe.mdb není soubor, ale zařízení nebo roura. Otevřete soubor databáze Accessu (.mdb nebo .accdb).");
+              fifoName + " není soubor, ale zařízení nebo roura. Otevřete soubor databáze Accessu (.mdb nebo .accdb).");
   }
+#ifdef _WIN32
+  CloseHandle(server);
+#endif
 }
 
 // A damaged table does not spoil the rest: the catalog and other tables stay readable.

@@ -474,7 +474,7 @@ TEST_F(CliTest, CompanyNamesMakeOneLineAndDistinctFileNames) {
   const std::string cut = cjk.substr(0, 240);
   const Result all = run({source, "--all", "--force"});
   EXPECT_EQ(all.status, 0) << all.err;
-  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"Firma_Bas.sqlite", "Firma_Cas.sqlite", "Firma_Novy_Zavod\\.sqlite",
+  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"Firma_Bas.sqlite", "Firma_Cas.sqlite", "Firma_Novy_Zavod_.sqlite",
                                                   cut + ".sqlite", "AB-5.sqlite", "AB-6.sqlite"}));
   EXPECT_NE(all.out.find("Zákazník 5=A.B: navržený název AB.sqlite má i jiný zákazník, ukládá se jako AB-5.sqlite.\n"),
             std::string::npos)

@@ -49,13 +49,13 @@ class ExportRunTest : public ::testing::Test {
 
   // What every way out of a run must leave: target closed and released, no journal left.
   void ExpectTargetReleased() {
-    EXPECT_FALSE(IsOpenByThisProcess(target));
-    EXPECT_FALSE(std::filesystem::exists(target + "-journal"));
+    EXPECT_FALSE(IsOpenByThisProcess(testsupport::pathOf(target)));
+    EXPECT_FALSE(std::filesystem::exists(testsupport::pathOf(target + "-journal")));
     EXPECT_EQ(TemporaryFiles(), std::set<std::string>{});
   }
 
   // The run's temporary files left in the target's folder.
-  std::set<std::string> TemporaryFiles() const { return TemporaryFilesIn(std::filesystem::path(target).parent_path()); }
+  std::set<std::string> TemporaryFiles() const { return TemporaryFilesIn(testsupport::pathOf(target).parent_path()); }
 
   TempFolder folder;
   std::string target = folder.File("cil.sqlite");

@@ -1,6 +1,13 @@
 #include "TargetReader.h"
 
 #include <sqlite3.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include "StoredRows.h"
 
@@ -37,6 +44,17 @@ std::vector<Row> readTable(const std::string& file, const std::string& table) {
 }
 
 bool IsOpenByThisProcess(const std::filesystem::path& path) {
+#ifdef _WIN32
+  // Windows lists no process's handles; an open that shares nothing is refused while any
+  // handle to the file is open, and the tests' files are open in this process alone.
+  const HANDLE handle =
+      CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+#else
   std::error_code ec;
   const auto wanted = std::filesystem::weakly_canonical(path, ec);
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
@@ -45,13 +63,14 @@ bool IsOpenByThisProcess(const std::filesystem::path& path) {
     if (!linkError && target == wanted) return true;
   }
   return false;
+#endif
 }
 
 std::set<std::string> TemporaryFilesIn(const std::filesystem::path& folder) {
   std::set<std::string> names;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
+    const std::string name = testsupport::utf8Of(entry.path().filename());
     if (name.starts_with(".") && name.ends_with(".part")) names.insert(name);
   }
   return names;

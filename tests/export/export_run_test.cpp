@@ -2,11 +2,21 @@
 // target, read back through the sqlite3 library.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -644,7 +654,9 @@ TEST_F(ExportRunTest, ExistingTargetIsLeftAsItWasUnlessReplaced) {
     existing.execute("CREATE TABLE mereni (x)");
     existing.execute("INSERT INTO mereni VALUES ('stará data')");
   }
+#ifndef _WIN32
   ::chmod(target.c_str(), 0640);
+#endif
   const std::string before = Bytes(target);
   const std::string unchanged =
       "\r\nExport nebyl dokončen. Původní soubor \u201E" + target + "\u201C zůstal beze změny.";
@@ -674,6 +686,13 @@ TEST_F(ExportRunTest, ExistingTargetIsLeftAsItWasUnlessReplaced) {
   EXPECT_EQ(Count("spotrebice"), 1u);
   EXPECT_EQ(Count("mereni"), 1u);
   EXPECT_EQ(Count("nastaveni"), 12u);
+#ifdef _WIN32
+  // Windows has no permission bits: a new file takes its folder's access rights; the published
+  // file is an ordinary one, no longer hidden as the temporary was.
+  const DWORD attributes = GetFileAttributesW(testsupport::pathOf(target).c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u);
+#else
   // The file replaced gave its permissions; a new file gets those of any new file.
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -685,6 +704,7 @@ TEST_F(ExportRunTest, ExistingTargetIsLeftAsItWasUnlessReplaced) {
   Export(std::to_string(c));
   ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+#endif
 }
 
 // The file under the target's name appears only when it is finished: during the run the name
@@ -733,6 +753,61 @@ TEST_F(ExportRunTest, FileHoldingOtherRowsThanWrittenIsNotPublished) {
   ExpectTargetReleased();
 }
 
+// Writes into `file` in one transaction too large for the cache and ends the process mid-way:
+// no rollback, no checkpoint, so the journal or WAL stays as a killed writer leaves it.
+[[noreturn]] void WriteAndDie(const std::string& file, const char* mode) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db, (std::string("PRAGMA journal_mode=") + mode).c_str(), nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(1);", nullptr, nullptr, nullptr);
+  sqlite3_exec(db,
+               "PRAGMA cache_size=1; BEGIN; INSERT INTO t SELECT randomblob(9000) FROM "
+               "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<50) SELECT i FROM n);",
+               nullptr, nullptr, nullptr);
+  std::_Exit(0);
+}
+
+#ifdef _WIN32
+// Windows has no fork: the test program starts itself again as the writer, told what to write
+// by this variable, which it looks at before any test runs.
+const wchar_t* const kCrashedWriterVariable = L"DRAVELO_TEST_CRASHED_WRITER";
+
+std::string Utf8(const std::wstring& wide) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+[[maybe_unused]] const bool kRunsAsCrashedWriter = [] {
+  std::wstring value(32768, L'\0');
+  const DWORD length = GetEnvironmentVariableW(kCrashedWriterVariable, value.data(), static_cast<DWORD>(value.size()));
+  if (length == 0 || length >= value.size()) return false;
+  value.resize(length);
+  const std::size_t bar = value.find(L'|');
+  if (bar == std::wstring::npos) return false;
+  WriteAndDie(Utf8(value.substr(bar + 1)), Utf8(value.substr(0, bar)).c_str());
+}();
+
+void RunCrashedWriter(const std::string& file, const char* mode) {
+  std::wstring program(32768, L'\0');
+  program.resize(GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
+  const std::wstring value = std::wstring(mode, mode + std::strlen(mode)) + L"|" + testsupport::pathOf(file).wstring();
+  ASSERT_TRUE(SetEnvironmentVariableW(kCrashedWriterVariable, value.c_str()));
+  std::wstring commandLine = L"\"" + program + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                      &startup, &process);
+  SetEnvironmentVariableW(kCrashedWriterVariable, nullptr);
+  ASSERT_TRUE(started) << GetLastError();
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+#endif
+
 // Stale SQLite files at the target's name (a crashed writer's journal, another database's WAL)
 // are removed before the new file takes the name: the file reads as a clean export.
 TEST_F(ExportRunTest, StaleJournalsAtTheNameDoNotTouchTheNewFile) {
@@ -747,20 +822,14 @@ TEST_F(ExportRunTest, StaleJournalsAtTheNameDoNotTouchTheNewFile) {
   // A hot journal and a WAL, made by a writer of another database at this name killed mid-write.
   const auto crashedWriter = [&](const char* mode) {
     const std::string other = folder.File(std::string("jiny-") + mode + ".sqlite");
+#ifdef _WIN32
+    RunCrashedWriter(other, mode);
+#else
     const pid_t child = ::fork();
-    if (child == 0) {
-      sqlite3* db = nullptr;
-      sqlite3_open(other.c_str(), &db);
-      sqlite3_exec(db, (std::string("PRAGMA journal_mode=") + mode).c_str(), nullptr, nullptr, nullptr);
-      sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(1);", nullptr, nullptr, nullptr);
-      sqlite3_exec(db,
-                   "PRAGMA cache_size=1; BEGIN; INSERT INTO t SELECT randomblob(9000) FROM "
-                   "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<50) SELECT i FROM n);",
-                   nullptr, nullptr, nullptr);
-      ::_exit(0);  // no rollback, no checkpoint: the journal stays
-    }
+    if (child == 0) WriteAndDie(other, mode);
     int status = 0;
     ::waitpid(child, &status, 0);
+#endif
     return other;
   };
   for (const char* mode : {"delete", "wal"}) {

@@ -1,12 +1,10 @@
 // What the run does when the files around it change: the source replaced or written while it
 // is read, a target that is the source, a target another run holds, a target that cannot be
 // deleted. Each ends in a correct file or in a failure that says so; never in a false success.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -104,10 +102,8 @@ TEST_F(IntegrityTest, SourceChangedInPlaceStopsTheRun) {
       {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app | std::ios::binary) << '\0'; }},
       {"touched",
        [](const std::string& path) {
-         struct stat st {};
-         ASSERT_EQ(::stat(path.c_str(), &st), 0);
-         const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 5, st.st_mtim.tv_nsec}};
-         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         const fs::path file = testsupport::pathOf(path);
+         fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
        }},
   };
   for (const Case& k : cases) {
@@ -196,6 +192,9 @@ TEST_F(IntegrityTest, TemporaryFilesOfKilledRunsAreRemovedByTheNext) {
 // A target in a folder where no file can be made (the kernel's own file system): the run fails
 // with the system's reason, and the file at the name is left as it was.
 TEST_F(IntegrityTest, TargetWhoseFolderTakesNoFilesStopsTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no folder that refuses new files to every user: an administrator writes everywhere";
+#endif
   connect(Source("Vrtačka"));
   target = "/proc/version";
   const std::string before = Bytes(target);

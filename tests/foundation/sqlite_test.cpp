@@ -247,7 +247,8 @@ TEST_F(SQLiteWrapTest, BoundLiteralsStoreWhatTheStatementTextStores) {
 }
 
 TEST_F(SQLiteWrapTest, BoundTextKeepsAnEmbeddedNul) {
-  const std::string file = Folder.File("nul.sqlite");
+  // Not "nul.sqlite": Windows takes NUL with any extension for its null device.
+  const std::string file = Folder.File("embedded-nul.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (x TEXT, y TEXT)");
   db.executeLiterals("INSERT INTO t VALUES(?, ?)", {std::string("'with\0nul'", 10), std::string("'\0''\0'", 6)});

@@ -5,6 +5,7 @@
 
 #include "common/FileNameText.h"
 #include "common/Utf8.h"
+#include "export/ProposedFileName.h"
 
 namespace dravelo {
 namespace {
@@ -34,10 +35,11 @@ TEST(BezDiakritiky, ReplacesTheTableLettersOnly) {
 TEST(NahraditNepovolene, ReplacesForbiddenAndControlCharactersOnly) {
   const Case cases[] = {
       {"", ""},
-      {"„Firma“ s.r.o.", "_Firma“ s.r.o."},
-      {"A/B\\C", "A_B\\C"},
+      {"„Firma“ s.r.o.", "_Firma_ s.r.o."},
+      {"A/B\\C", "A_B_C"},
       {"*/:;<=>?[]|„", "____________"},
-      {"\"“”\\. ", "\"“”\\. "},
+      // Windows' disks refuse the quotation marks and the backslash too.
+      {"\"“”\\. ", "____. "},
       {"Čistá: firma?", "Čistá_ firma_"},
       // A NUL would end the file name at the system; other control characters have no place in it.
       {std::string("a\0b", 3), "a_b"},
@@ -59,6 +61,56 @@ TEST(NahraditNepovolene, ReplacesForbiddenAndControlCharactersOnly) {
        "B"},
   };
   for (const auto& c : cases) EXPECT_EQ(replaceForbiddenCharacters(c.text), c.expected) << c.text;
+}
+
+// What Windows' disks refuse is refused before an export starts, with a reason naming it.
+TEST(WindowsNames, RefusesWhatWindowsDisksRefuse) {
+  const Case cases[] = {
+      {"Firma.sqlite", ""},
+      {"Zákazníci 😀.sqlite", ""},
+      {"CONSOLE.sqlite", ""},
+      {"COM0.sqlite", ""},
+      {".skryty.sqlite", ""},
+      {"a:b.sqlite", "Název souboru nesmí obsahovat znak „:“."},
+      {"a?b", "Název souboru nesmí obsahovat znak „?“."},
+      {"Firma\"A\"sro.sqlite", "Název souboru nesmí obsahovat znak „\"“."},
+      {"a\\b_c.sqlite", "Název souboru nesmí obsahovat znak „\\“."},
+      {"a|b", "Název souboru nesmí obsahovat znak „|“."},
+      {"a\tb", "Název souboru nesmí obsahovat řídicí znaky."},
+      {"out.sqlite ", "Název souboru nesmí končit mezerou ani tečkou."},
+      {"tečka.", "Název souboru nesmí končit mezerou ani tečkou."},
+      {"", "Název souboru nesmí být prázdný."},
+      {"CON", "Název „CON“ má v systému Windows zařízení, soubor se tak jmenovat nesmí."},
+      {"nul.sqlite", "Název „nul“ má v systému Windows zařízení, soubor se tak jmenovat nesmí."},
+      {"AUX .sqlite", "Název „AUX “ má v systému Windows zařízení, soubor se tak jmenovat nesmí."},
+      {"com1.tar.gz", "Název „com1“ má v systému Windows zařízení, soubor se tak jmenovat nesmí."},
+      {"LPT9.sqlite", "Název „LPT9“ má v systému Windows zařízení, soubor se tak jmenovat nesmí."},
+      {std::string(255, 'n'), ""},
+      {std::string(256, 'n'), "Název souboru je příliš dlouhý (nejvýš 255 znaků)."},
+      // Characters beyond the BMP take two of the 255 UTF-16 units.
+      {std::string(253, 'n') + "😀", ""},
+      {std::string(254, 'n') + "😀", "Název souboru je příliš dlouhý (nejvýš 255 znaků)."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(windowsNameProblem(c.text), c.expected) << c.text;
+}
+
+// The proposed name travels to Windows machines: whatever the company is called, Windows takes it.
+TEST(ProposedName, IsANameWindowsTakes) {
+  const Case cases[] = {
+      {"Elektro Novák s.r.o.", "ElektroNovaksro"},
+      {"Firma \"A\" s.r.o.", "Firma_A_sro"},
+      {"„Kříž“ & syn", "_Kriz_&syn"},
+      {"a\\b c", "a_bc"},
+      {"CON", "CON_"},
+      {"Aux.", "Aux_"},
+      {"com1", "com1_"},
+      {"Tab\tulka", "Tab_ulka"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = exporter::proposedFileName(c.text);
+    EXPECT_EQ(name, c.expected) << c.text;
+    EXPECT_EQ(windowsNameProblem(name + ".sqlite"), "") << c.text;
+  }
 }
 
 TEST(OdstranitZnak, RemovesEveryOccurrence) {

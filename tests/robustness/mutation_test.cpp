@@ -3,6 +3,11 @@
 // Every copy must read cleanly or end in an AccessError, within a time limit;
 // any other exception, a malformed value, a crash or a hang is a reader fault.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -97,7 +102,12 @@ void InstallCrashReport() {
 #ifdef DRAVELO_ASAN
     __sanitizer_set_death_callback(SayCurrent);
 #else
+#ifdef _WIN32
+    // Windows has no SIGBUS; its C library reports an access violation as SIGSEGV.
+    for (int sig : {SIGSEGV, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, OnFatalSignal);
+#else
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, OnFatalSignal);
+#endif
 #endif
   });
 }

@@ -2,11 +2,9 @@
 
 #include "common/NumberFormat.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -147,11 +145,8 @@ void SourceTables::write(const std::string& path, testsupport::WriterOptions opt
 }
 
 void BumpModificationTime(const std::string& path, int seconds) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("stat failed");
-  struct timespec times[2] = {st.st_atim, st.st_mtim};
-  times[1].tv_sec += seconds;
-  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("utimensat failed");
+  const std::filesystem::path file = testsupport::pathOf(path);
+  std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(seconds));
 }
 
 }  // namespace dravelo::sourcetest

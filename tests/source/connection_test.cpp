@@ -1,8 +1,17 @@
 // Connecting: paths as they stand, every reason to refuse a file, no partial state after a
 // refusal, closing, and the real Access files.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -116,6 +125,25 @@ TEST(Connection, RefusesWhatTheEngineRefuses) {
   }
 }
 
+#ifdef _WIN32
+// A program holding the file open with no sharing at all locks everyone else out; the handle
+// could as well be another process's, since Windows checks sharing per handle.
+TEST(Connection, FileOpenWithoutSharingIsRefused) {
+  TempFolder folder;
+  const std::string path = folder.File("zamceno.mdb");
+  SourceTables::Standard().write(path);
+  const HANDLE held = CreateFileW(testsupport::pathOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  SourceDatabase connection;
+  EXPECT_EQ(ConnectError(connection, path),
+            "Soubor " + path +
+                " nelze otevřít: Soubor je otevřen v jiném programu. Zkontrolujte, že máte právo ho číst a že ho "
+                "nemá zamčený jiný program.");
+  CloseHandle(held);
+  EXPECT_EQ(ConnectError(connection, path), "");
+}
+#else
 TEST(Connection, UnreadableFileIsRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TempFolder folder;
@@ -127,6 +155,39 @@ TEST(Connection, UnreadableFileIsRefused) {
             "Soubor " + path +
                 " nelze otevřít: Přístup odepřen. Zkontrolujte, že máte právo ho číst a že ho nemá zamčený jiný "
                 "program.");
+}
+#endif
+
+// Access keeps its database open for reading and writing, sharing both (not its deletion): the
+// file reads all the same.
+TEST(Connection, FileThatAccessHoldsOpenReads) {
+  TempFolder folder;
+  const std::string path = folder.File("otevrena v Accessu.mdb");
+  auto tables = SourceTables::Standard();
+  tables.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text("Elektro Novák")}});
+  tables.write(path);
+#ifdef _WIN32
+  const HANDLE held = CreateFileW(testsupport::pathOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+#else
+  const int held = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+#endif
+  SourceDatabase connection;
+  ASSERT_EQ(ConnectError(connection, path), "");
+  SourceQuery dataSet("ADODataSet_Funkce", connection);
+  dataSet.setQuery(QueryKind::CustomerList);
+  dataSet.open();
+  EXPECT_EQ(dataSet.field("Firma").asText(), "Elektro Novák");
+  dataSet.close();
+  connection.close();
+#ifdef _WIN32
+  CloseHandle(held);
+#else
+  ::close(held);
+#endif
 }
 
 TEST(Connection, FailedConnectLeavesNothingBehind) {

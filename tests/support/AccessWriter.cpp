@@ -1,12 +1,21 @@
 #include "AccessWriter.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
@@ -221,6 +230,22 @@ void Rc4(const std::uint8_t* key, std::size_t keyLen, std::uint8_t* data, std::s
   }
 }
 
+#ifdef _WIN32
+// Unicode -> byte table of a Windows code page, built once through the system's converter.
+std::unordered_map<char32_t, std::uint8_t> CodePageTable(int codePage) {
+  const auto page = static_cast<UINT>(codePage);
+  if (!IsValidCodePage(page)) fail("unsupported code page " + std::to_string(codePage));
+  std::unordered_map<char32_t, std::uint8_t> table;
+  for (int b = 1; b < 256; ++b) {
+    const char in = static_cast<char>(b);
+    wchar_t out[2] = {};
+    if (MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, &in, 1, out, 2) == 1 && (out[0] < 0xD800 || out[0] > 0xDFFF))
+      table.emplace(static_cast<char32_t>(out[0]), static_cast<std::uint8_t>(b));
+  }
+  table[0] = 0;
+  return table;
+}
+#else
 // Unicode -> byte table of a Windows code page, built once through iconv.
 std::unordered_map<char32_t, std::uint8_t> CodePageTable(int codePage) {
   std::string name = "CP" + std::to_string(codePage);
@@ -247,6 +272,7 @@ std::unordered_map<char32_t, std::uint8_t> CodePageTable(int codePage) {
   table[0] = 0;
   return table;
 }
+#endif
 
 struct Column {
   std::string name;
@@ -1106,7 +1132,12 @@ struct AccessWriter::Impl {
       tdefs[all[k]->tdefPage] = std::move(d);
     }
 
+#ifdef _WIN32
+    // The path is UTF-8; fopen would read it in the ANSI code page.
+    std::FILE* fp = _wfopen(std::filesystem::path(std::u8string(path.begin(), path.end())).c_str(), L"wb");
+#else
     std::FILE* fp = std::fopen(path.c_str(), "wb");
+#endif
     if (!fp) fail("cannot create " + path + ": " + std::strerror(errno));
     bool ok = true;
     auto put = [&](const std::uint8_t* data, std::size_t n) {

@@ -1,5 +1,6 @@
 #include "FailingSources.h"
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -8,6 +9,9 @@
 namespace dravelo::testsupport {
 
 namespace {
+
+// On Windows a narrow path is in the ANSI code page; ours are UTF-8.
+std::filesystem::path utf8Path(const std::string& path) { return std::u8string(path.begin(), path.end()); }
 
 // A customer table as the customer list reads it; `withFirma` false leaves out its Firma column.
 TableData customers(bool withFirma) {
@@ -20,13 +24,13 @@ TableData customers(bool withFirma) {
 }
 
 void writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(utf8Path(path), std::ios::binary | std::ios::trunc);
   out << bytes;
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(utf8Path(path), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

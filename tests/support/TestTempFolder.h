@@ -1,9 +1,15 @@
 #pragma once
 // A fresh, uniquely named folder for one test's files, removed with everything in it afterwards.
+// Paths are UTF-8 strings, as the core takes them.
 #include <filesystem>
 #include <string>
 
 namespace dravelo::testsupport {
+
+// A UTF-8 path as std::filesystem takes it, and back: on Windows a narrow string there is in the
+// ANSI code page, which cannot hold every name.
+std::filesystem::path pathOf(const std::string& utf8);
+std::string utf8Of(const std::filesystem::path& path);
 
 class TempFolder {
  public:
@@ -14,7 +20,7 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::filesystem::path& path() const { return m_path; }
-  std::string File(const std::string& name) const { return (m_path / name).string(); }
+  std::string File(const std::string& name) const { return utf8Of(m_path / pathOf(name)); }
 
  private:
   std::filesystem::path m_path;

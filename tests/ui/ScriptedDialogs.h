@@ -78,7 +78,7 @@ class ScriptedDialogs : public ui::Dialogs {
   }
   void errorBox(const QString& text) override { shown.push_back({"errorBox", QString(), text}); }
   void about(const QString& text) override { shown.push_back({"about", QString(), text}); }
-  bool openFolder(const QString& folder) override {
+  bool openFolder(const QString& folder, const QString&) override {
     openedFolders.push_back(folder);
     return folderOpens;
   }

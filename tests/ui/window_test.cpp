@@ -733,7 +733,7 @@ TEST_F(WindowTest, SaveProposesANameMadeFromTheCompanyName) {
                 {5, "A=B", 0},
                 {7, "", 0},
                 {8, "„Firma“ a/b\\c", 0}}}));
-  const QString expected[] = {"ElektroNovaksro", "Servis_Kriz&syn", "A_B", "", "_Firma“a_b\\c"};
+  const QString expected[] = {"ElektroNovaksro", "Servis_Kriz&syn", "A_B", "", "_Firma_a_b_c"};
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     Choose(i);

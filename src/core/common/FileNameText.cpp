@@ -31,8 +31,10 @@ std::string mapCharacters(std::string_view text, Map map) {
   return out;
 }
 
-constexpr std::array<char32_t, 12> kNotAllowed = {U'*', U'/', U':', U';', U'<', U'=',
-                                                  U'>', U'?', U'[', U']', U'|', U'\u201E'};
+// The quotation marks and the backslash too: Windows' disks, where the files travel, refuse
+// them (the curly quotes are folded to '"' by some of them).
+constexpr std::array<char32_t, 16> kNotAllowed = {U'*', U'/', U':', U';',      U'<',      U'=',     U'>',     U'?',
+                                                  U'[', U']', U'|', U'\u201E', U'\u201C', U'\u201D', U'"', U'\\'};
 
 // The accented letters that lose their accent, sorted by code point.
 constexpr std::array<std::pair<char32_t, char32_t>, 35> kPlainLetters = {{
@@ -56,6 +58,35 @@ std::string replaceForbiddenCharacters(std::string_view text) {
     const bool control = ch < 0x20 || (ch >= 0x7F && ch <= 0x9F);
     return control || std::find(kNotAllowed.begin(), kNotAllowed.end(), ch) != kNotAllowed.end() ? U'_' : ch;
   });
+}
+
+bool isWindowsDeviceName(std::string_view name) {
+  // The device is meant whatever follows the first full stop, and blanks before it are ignored.
+  std::string base(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' && base[3] <= '9';
+}
+
+std::string windowsNameProblem(std::string_view name) {
+  constexpr std::string_view kForbidden = "\"\\/:*?<>|";
+  const std::u32string characters = utf8::decode(name);
+  for (char32_t c : characters) {
+    if (c < 0x20) return "Název souboru nesmí obsahovat řídicí znaky.";
+    if (c < 0x80 && kForbidden.find(static_cast<char>(c)) != std::string_view::npos)
+      return "Název souboru nesmí obsahovat znak „" + std::string(1, static_cast<char>(c)) + "“.";
+  }
+  if (name.empty()) return "Název souboru nesmí být prázdný.";
+  if (name.back() == ' ' || name.back() == '.') return "Název souboru nesmí končit mezerou ani tečkou.";
+  if (isWindowsDeviceName(name))
+    return "Název „" + std::string(name.substr(0, name.find('.'))) +
+           "“ má v systému Windows zařízení, soubor se tak jmenovat nesmí.";
+  std::size_t units = 0;
+  for (char32_t c : characters) units += c > 0xFFFF ? 2 : 1;
+  if (units > 255) return "Název souboru je příliš dlouhý (nejvýš 255 znaků).";
+  return {};
 }
 
 std::string withoutDiacritics(std::string_view text) {

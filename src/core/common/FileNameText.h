@@ -9,10 +9,18 @@ namespace dravelo {
 // The text without every occurrence of `c` (case matters).
 std::string withoutCharacter(std::string_view text, char32_t c);
 
-// Every character not allowed in a file name (* / : ; < = > ? [ ] | and the low
-// double quotation mark U+201E) and every control character (U+0000-U+001F,
+// Every character not allowed in a file name (* / \ : ; < = > ? [ ] | " and the double
+// quotation marks U+201C, U+201D, U+201E) and every control character (U+0000-U+001F,
 // U+007F-U+009F) becomes "_"; nothing else changes.
 std::string replaceForbiddenCharacters(std::string_view text);
+
+// A name Windows gives a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, case ignored),
+// alone or before an extension: a file of that name would be the device.
+bool isWindowsDeviceName(std::string_view name);
+
+// Why Windows' disks (NTFS, FAT, exFAT, a share) refuse `name` as a file name, a Czech sentence;
+// empty when they take it.
+std::string windowsNameProblem(std::string_view name);
 
 // The Czech (and a few other) accented letters of the table become plain letters;
 // every other character, among them the capitals Ä Ë Ő Ö Ů Ű Ü, stays.

@@ -11,7 +11,8 @@ inline constexpr std::size_t kMaxProposedNameBytes = 255 - 7 - 8;
 
 // The file name (no folder, no extension) proposed for a company name: accents removed,
 // full stops and blanks removed, characters not allowed in a file name (control characters
-// among them) replaced by "_", cut at a character boundary to kMaxProposedNameBytes bytes.
+// among them) replaced by "_", cut at a character boundary to kMaxProposedNameBytes bytes; a
+// name Windows gives a device ("CON") gets a "_" after it.
 std::string proposedFileName(const std::string& companyName);
 
 }  // namespace dravelo::exporter

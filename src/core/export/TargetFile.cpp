@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/FileNameText.h"
 #include "common/Utf8.h"
 #include "platform/FileInUse.h"
 #include "platform/FilePublishing.h"
@@ -96,9 +97,15 @@ std::string TargetFile::temporaryName(const std::string& targetName) {
 
 TargetFile::TargetFile(const std::string& path, bool replaceExisting, const source::SourceDatabase* source)
     : m_path(path), m_replaceExisting(replaceExisting), m_source(source) {
+  const std::string folder = folderOf(path);
+  // Before anything is looked at or made: such a name would fail only at the end, or name a device.
+  if (followsWindowsNameRules(folder)) {
+    const std::string problem = windowsNameProblem(nameOf(path));
+    if (!problem.empty())
+      throw TargetError("Cílový soubor " + quotedPath(path) + " nelze vytvořit. " + problem + " Zvolte jiný název.");
+  }
   checkTarget();
 
-  const std::string folder = folderOf(path);
   m_writingPath = inTargetFolder(folder, temporaryName(nameOf(path)));
   removeAbandonedInFolder(folder);
   // The temporary file's name is the same for every run into this target: creating it with

@@ -60,6 +60,10 @@ std::string longPathForm(const std::string& path);
 // `name` in `folder`, with one separator between them.
 std::string inFolder(const std::string& folder, const std::string& name);
 
+// Whether the disk that holds `folder` takes file names by Windows' rules (no "\\ : * ? \" < > |",
+// no device names, no trailing blank or full stop): always on Windows.
+bool followsWindowsNameRules(const std::string& folder);
+
 // The characters that end a folder's name in a path: "/" on Linux, "/" and "\\" on Windows.
 const char* pathSeparators();
 

@@ -123,6 +123,8 @@ std::string inFolder(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+bool followsWindowsNameRules(const std::string&) { return false; }
+
 const char* pathSeparators() { return "/"; }
 
 bool isNotFound(int error) { return error == ENOENT || error == ENOTDIR; }

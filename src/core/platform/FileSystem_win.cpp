@@ -164,6 +164,8 @@ std::string inFolder(const std::string& folder, const std::string& name) {
   return folder + (folder.find('\\') != std::string::npos ? "\\" : "/") + name;
 }
 
+bool followsWindowsNameRules(const std::string&) { return true; }
+
 const char* pathSeparators() { return "/\\"; }
 
 bool isNotFound(int error) {
