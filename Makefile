@@ -2,6 +2,7 @@
 #   make run    install what is missing, build, start the program
 #   make test   install what is missing, build, run every test (plain, sanitizer and fuzz builds)
 #   make package  build the Debian package dravelo_VERSION_ARCH.deb in $(BUILD)/package
+#   make windows  cross-build for Windows: the installer and the portable zip in $(WIN_BUILD)/dist
 #   make lint   check the format, clang-tidy's findings and the layering of includes
 #   make format apply the format
 JOBS ?= $(shell nproc)
@@ -9,11 +10,12 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
+WIN_BUILD ?= build-windows
 FUZZ_SECONDS ?= 60
 # CI builds treat warnings as errors.
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all deps build run test test-plain test-asan test-tsan test-fuzz lint format bench package clean
+.PHONY: all deps build run test test-plain test-asan test-tsan test-fuzz test-windows windows lint format bench package clean
 
 all: build
 
@@ -28,7 +30,7 @@ run: build
 	@if [ -x $(BUILD)/bin/dravelo ]; then cd $(BUILD)/bin && ./dravelo; \
 	else echo "The window is not built yet; the command-line tool is in $(BUILD)/bin."; fi
 
-test: deps test-plain lint test-asan test-tsan test-fuzz
+test: deps test-plain lint test-asan test-tsan test-fuzz test-windows
 
 test-plain:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVELO_WERROR=$(WERROR)
@@ -56,6 +58,18 @@ test-fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target dravelo_fuzz_targets
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -L fuzz
 
+# Qt and SQLite for Windows are built from Debian's source once, into ~/.cache/dravelo.
+windows:
+	DRAVELO_WERROR=$(WERROR) scripts/windows/build $(WIN_BUILD) all windows_dist
+
+# The Windows build's tests under Wine: the core's, the window's, the installer and the window
+# end to end; then the command-line tool's tests of the plain build drive dravelo-export.exe.
+test-windows: windows
+	ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target cli_tests
+	DRAVELO_EXPORT_COMMAND=$(CURDIR)/$(WIN_BUILD)/dravelo-export-under-wine DRAVELO_EXPORT_SYSTEM=windows \
+	  $(BUILD)/bin/cli_tests --gtest_brief=1
+
 # The layering first (seconds), then the format, then clang-tidy over every source of src/ with the
 # plain build's compile commands.
 lint: build
@@ -74,4 +88,4 @@ bench: build
 	bench/run $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)

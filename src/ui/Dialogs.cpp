@@ -17,6 +17,13 @@ QString applicationTitle() {
 
 namespace {
 
+// Windows' own file dialogs, which its users know; Qt's own elsewhere, the same on every desktop.
+#ifdef Q_OS_WIN
+constexpr bool kNativeFileDialogs = true;
+#else
+constexpr bool kNativeFileDialogs = false;
+#endif
+
 // Message texts come from files and libraries; they are shown as they are, never as markup.
 int showMessage(QMessageBox::Icon icon, const QString& caption, const QString& text,
                 QMessageBox::StandardButtons buttons) {
@@ -29,7 +36,7 @@ int showMessage(QMessageBox::Icon icon, const QString& caption, const QString& t
 
 std::optional<QString> QtDialogs::getOpenFileName(QWidget* owner, const OpenDialogSettings& settings) {
   QFileDialog dialog(owner, settings.title, settings.folder, settings.filter);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, !kNativeFileDialogs);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -39,7 +46,7 @@ std::optional<QString> QtDialogs::getOpenFileName(QWidget* owner, const OpenDial
 
 std::optional<QString> QtDialogs::getSaveFileName(QWidget* owner, const SaveDialogSettings& settings) {
   QFileDialog dialog(owner, QString(), settings.folder);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, !kNativeFileDialogs);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -42,6 +42,11 @@ void ExportStatusView::reset() {
   m_folderButton->setVisible(false);
 }
 
+void ExportStatusView::showNote(const QString& text) {
+  reset();
+  setFittedText(m_statusLabel, text);
+}
+
 void ExportStatusView::openSavedFolder() {
   if (m_savedFolder.isEmpty()) return;
   if (!m_dialogs.openFolder(m_savedFolder, m_savedFile)) {

@@ -24,6 +24,8 @@ class ExportStatusView {
 
   // No status text, no bar, no folder button: the state before any run.
   void reset();
+  // A note on the open database in the status line (no bar, no folder button).
+  void showNote(const QString& text);
   // "Uloženo: <path> – N spotřebičů (R vyřazených se neukládá), M měření", the part in
   // brackets only when `retired` > 0; a path too long for the line is shortened in its middle,
   // the tooltip has it whole. The folder button shows.

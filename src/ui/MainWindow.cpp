@@ -37,6 +37,7 @@
 #include "export/ExportRun.h"
 #include "export/ExportTexts.h"
 #include "export/ProposedFileName.h"
+#include "export/TargetFile.h"
 #include "export/TargetRows.h"
 #include "platform/StopSignals.h"
 #include "source/Customers.h"
@@ -477,6 +478,12 @@ void MainWindow::openDatabase(const QString& path) {
     m_customerBox->addItem(QString::fromStdString(c.id + "=" + c.name));
   m_settings.addRecentDatabase(QFileInfo(path).absoluteFilePath());
   updateRecentMenu();
+  // Access working on the file meanwhile is no reason to refuse it: the export reads one state
+  // of it, and stops if Access changes it.
+  const std::string lock = m_database.lockFileHeldElsewhere();
+  if (!lock.empty())
+    m_statusView->showNote(QStringLiteral("Databázi má otevřenou i jiný program (zámek %1).")
+                               .arg(QString::fromStdString(exporter::quotedPath(lock))));
 }
 
 void MainWindow::onCustomerChosen() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/FileInUse.h"
 #include "platform/FileSystem.h"
 #include "source/MeasurementIndex.h"
 #include "source/NumberText.h"
@@ -69,6 +70,20 @@ bool SourceDatabase::isSourceFile(const std::string& path) const {
   }
   FileStatus named;
   return !m_path.empty() && pathStatus(m_path, named, error) && named.sameFileAs(target);
+}
+
+std::string SourceDatabase::lockFileHeldElsewhere() const {
+  const std::size_t dot = m_path.find_last_of('.');
+  const std::size_t separator = m_path.find_last_of(pathSeparators());
+  if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return {};
+  std::string extension = m_path.substr(dot);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const char* lockEnd = extension == ".mdb" ? ".ldb" : extension == ".accdb" ? ".laccdb" : nullptr;
+  if (!lockEnd) return {};
+  const std::string lock = m_path.substr(0, dot) + lockEnd;
+  int error = 0;
+  return pathKind(lock, error) == FileKind::Regular && inUseElsewhere(lock) ? lock : std::string();
 }
 
 // ---------------------------------------------------------------------------

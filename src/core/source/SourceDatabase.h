@@ -90,6 +90,10 @@ class SourceDatabase {
   // Whether `path` names the file this connection reads (links followed; the same device and
   // inode), or the file its path names now. False when not connected or no such file.
   bool isSourceFile(const std::string& path) const;
+  // The lock file Access keeps beside a database it has open ("X.ldb" beside "X.mdb", "X.laccdb"
+  // beside "X.accdb"), when another program holds it: Access has the database open. Empty
+  // otherwise. Reading goes on: nothing is ever written to the source.
+  std::string lockFileHeldElsewhere() const;
 
   // Called from inside long reads (opening a data set) about every 20 ms, so that a caller
   // can let its window process pending events; none by default. An exception it throws ends
