@@ -2,6 +2,13 @@
 // is read, a target that is the source, a target another run holds, a target that cannot be
 // deleted. Each ends in a correct file or in a failure that says so; never in a false success.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -69,10 +76,18 @@ TEST_F(IntegrityTest, SourceReplacedOrDeletedDuringTheRunIsNotRead) {
     target = folder.File(deleted ? "smazany.sqlite" : "nahrazeny.sqlite");
     window = RecordingWindow();
     AtMeasurements([&] {
-      if (deleted)
+      if (deleted) {
         fs::remove(sourcePath());
-      else
+      } else {
+#ifdef _WIN32
+        // Windows may refuse to replace a file that is open, however it is shared: then the run
+        // reads its file all the more.
+        std::error_code refused;
+        fs::rename(other, sourcePath(), refused);
+#else
         fs::rename(other, sourcePath());
+#endif
+      }
     });
     const exporter::ExportSummary summary = Export("1");
     EXPECT_EQ(summary.appliances, 2);
@@ -86,9 +101,17 @@ TEST_F(IntegrityTest, SourceReplacedOrDeletedDuringTheRunIsNotRead) {
     EXPECT_EQ(ReadRows(target, "SELECT Hodnota FROM nastaveni WHERE Klic = 'Nazev'"), std::vector<Row>{{"text:Firma"}});
     window.onProcessMessages = nullptr;
   }
+#ifdef _WIN32
+  // Windows (before Windows 10's own way, and Wine) removes a name only when its last handle is
+  // closed: the run let go of the file, and once the connection does, the name is gone.
+  connection.close();
+  EXPECT_FALSE(fs::exists(testsupport::pathOf(sourcePath())));
+  EXPECT_THROW(connection.open(sourcePath()), source::SourceError);
+#else
   // Outside a run, the connection follows the path again.
   dataSet.setQuery(source::QueryKind::CustomerList);
   EXPECT_THROW(dataSet.open(), source::SourceError);  // the path was deleted last
+#endif
 }
 
 // The file the run reads is written meanwhile (grown, or only touched): the run stops, says so
@@ -131,9 +154,20 @@ TEST_F(IntegrityTest, TargetThatIsTheSourceIsRefusedAndTheSourceKept) {
   const std::string original = Bytes(sourcePath());
   const std::string symlink = folder.File("odkaz.sqlite");
   const std::string hardlink = folder.File("tvrdy.sqlite");
+#ifdef _WIN32
+  // The C++ library has no symbolic links on Windows; the system makes one where the user may
+  // (Wine says it did and makes none).
+  std::vector<std::string> paths = {sourcePath(), hardlink};
+  const bool linked = CreateSymbolicLinkW(testsupport::pathOf(symlink).c_str(), testsupport::pathOf(sourcePath()).c_str(),
+                                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+                      fs::exists(testsupport::pathOf(symlink));
+  if (linked) paths.push_back(symlink);
+#else
+  const std::vector<std::string> paths = {sourcePath(), symlink, hardlink};
   fs::create_symlink(sourcePath(), symlink);
+#endif
   fs::create_hard_link(sourcePath(), hardlink);
-  for (const std::string& path : {sourcePath(), symlink, hardlink}) {
+  for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     target = path;
     const std::string message = ExportFailing("1", true);
@@ -141,7 +175,13 @@ TEST_F(IntegrityTest, TargetThatIsTheSourceIsRefusedAndTheSourceKept) {
     EXPECT_EQ(Bytes(sourcePath()), original);
     EXPECT_TRUE(fs::exists(path));
   }
+#ifdef _WIN32
+  if (linked) {
+    EXPECT_TRUE(GetFileAttributesW(testsupport::pathOf(symlink).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+  }
+#else
   EXPECT_TRUE(fs::is_symlink(symlink));
+#endif
   target = folder.File("cil.sqlite");
   Export("1");  // the source still reads
 }
@@ -169,24 +209,40 @@ TEST_F(IntegrityTest, SecondRunIntoATargetInUseIsRefused) {
   EXPECT_EQ(Count("spotrebice"), 1u);
 }
 
-// A killed run leaves its temporary file; the next run into that folder removes it, and only
-// files of runs that no longer hold them.
-TEST_F(IntegrityTest, TemporaryFilesOfKilledRunsAreRemovedByTheNext) {
+// A killed run leaves its temporary file; the next run into the same target removes it. Nothing
+// else goes: not another target's temporary file (a run on another client of a share may hold it
+// without a lock this one could see), not a live run's, not a file that only looks like one.
+TEST_F(IntegrityTest, TemporaryFileOfAKilledRunIsRemovedByTheNextRunIntoItsTarget) {
   connect(Source("Vrtačka"));
-  const std::string killed = folder.File(exporter::TargetFile::temporaryName("stary.sqlite"));
-  { std::ofstream(killed) << "napůl zapsaný"; }
+  const std::string killed = folder.File(exporter::TargetFile::temporaryName(target.substr(target.find_last_of("/\\") + 1)));
+  { std::ofstream(fs::u8path(killed)) << "napůl zapsaný"; }
+  const std::string otherTarget = folder.File(exporter::TargetFile::temporaryName("stary.sqlite"));
+  { std::ofstream(fs::u8path(otherTarget)) << "napůl zapsaný jiný"; }
   const std::string foreign = folder.File(".poznamky.part");  // not a name a run makes
-  { std::ofstream(foreign) << "cizí"; }
+  { std::ofstream(fs::u8path(foreign)) << "cizí"; }
   std::optional<exporter::TargetFile> live;
   live.emplace(folder.File("jiny.sqlite"), false, nullptr);
   Export("1");
-  EXPECT_FALSE(fs::exists(killed));
-  EXPECT_TRUE(fs::exists(foreign));
-  EXPECT_TRUE(fs::exists(live->writingPath()));
+  EXPECT_FALSE(fs::exists(fs::u8path(killed)));
+  EXPECT_TRUE(fs::exists(fs::u8path(otherTarget)));
+  EXPECT_TRUE(fs::exists(fs::u8path(foreign)));
+  EXPECT_TRUE(fs::exists(fs::u8path(live->writingPath())));
   const std::string livePath = live->writingPath();
   live.reset();
-  EXPECT_FALSE(fs::exists(livePath));
-  EXPECT_FALSE(fs::exists(folder.File("jiny.sqlite")));
+  EXPECT_FALSE(fs::exists(fs::u8path(livePath)));
+  EXPECT_FALSE(fs::exists(fs::u8path(folder.File("jiny.sqlite"))));
+}
+
+// Letter case: on a disk that ignores it, "TWO.sqlite" and "two.sqlite" are one file, so both
+// names meet at one claim.
+TEST(TemporaryName, IsTheSameForNamesThatDifferInCaseOnly) {
+  const auto claim = [](const std::string& name) {
+    const std::string temporary = exporter::TargetFile::temporaryName(name);
+    return temporary.substr(temporary.rfind('~'));
+  };
+  EXPECT_EQ(claim("TWO.sqlite"), claim("two.sqlite"));
+  EXPECT_EQ(claim("Čížek.sqlite"), claim("čížek.SQLITE"));
+  EXPECT_NE(claim("one.sqlite"), claim("two.sqlite"));
 }
 
 // A target in a folder where no file can be made (the kernel's own file system): the run fails

@@ -186,6 +186,22 @@ char32_t foldCase(char32_t c) {
   return c;
 }
 
+std::string foldedCase(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t start = i;
+    const char32_t c = next(text, i);
+    const char32_t folded = foldCase(c);
+    if (folded == c)
+      out.append(text.substr(start, i - start));
+    else
+      append(out, folded);
+  }
+  return out;
+}
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {

@@ -46,5 +46,7 @@ std::string fromUtf16(const char16_t* units, std::size_t count);
 // Greek and Cyrillic basics): used to match table and column names with letter case ignored.
 char32_t foldCase(char32_t c);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
+// The text with every character folded so; a malformed byte passes as it came.
+std::string foldedCase(std::string_view text);
 
 }  // namespace dravelo::utf8

@@ -16,6 +16,7 @@
 #include "export/TargetRows.h"
 #include "export/TargetSchema.h"
 #include "platform/FileSystem.h"
+#include "platform/SqliteOwnFiles.h"
 #include "platform/SystemError.h"
 
 namespace dravelo::exporter {
@@ -155,7 +156,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
     query.close();
 
     target.emplace(request.targetPath, request.replaceExisting, &source);
-    database = std::make_unique<SqliteDatabase>(target->writingPath());
+    database = std::make_unique<SqliteDatabase>(target->libraryPath(), sqlite_own_files::layerName());
     for (const char* pragma : kFastWriting) database->execute(pragma);
     observer.targetOpened(*database);
     report(ExportPhase::Schema, 0, 0);

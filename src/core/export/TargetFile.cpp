@@ -10,6 +10,7 @@
 #include "platform/FilePublishing.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "platform/TargetFolder.h"
 
 namespace dravelo::exporter {
 
@@ -23,6 +24,10 @@ constexpr std::size_t kKeptNameBytes = 200;
 
 const char* const kJournalEnds[] = {"-journal", "-wal", "-shm"};
 
+// On a share or a FUSE mount another client's lock on a temporary file cannot be seen: such a file
+// is taken for a killed run's only once it has been still for longer than any live run is.
+constexpr std::int64_t kStillOnSharedDisks = 10 * 60;
+
 std::string reason(int error) { return systemReason(error); }
 
 std::uint64_t NameHash(std::string_view name) {
@@ -32,16 +37,6 @@ std::uint64_t NameHash(std::string_view name) {
     hash *= 0x100000001b3ULL;
   }
   return hash;
-}
-
-bool isTemporaryName(std::string_view name) {
-  if (name.size() < 1 + 1 + kHashDigits + kTemporaryEnd.size() || name.front() != '.' || !name.ends_with(kTemporaryEnd))
-    return false;
-  const std::string_view hash = name.substr(name.size() - kTemporaryEnd.size() - kHashDigits, kHashDigits);
-  if (name[name.size() - kTemporaryEnd.size() - kHashDigits - 1] != '~') return false;
-  for (char c : hash)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
 }
 
 std::string folderOf(const std::string& path) {
@@ -57,29 +52,6 @@ std::string nameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string inTargetFolder(const std::string& folder, const std::string& name) {
-  return folder == "." ? name : inFolder(folder, name);
-}
-
-// Removes the temporary file at `path` when no run holds its mark: the file of a run that was
-// killed. True when it is gone.
-bool removeIfAbandoned(const std::string& path) {
-  int error = 0;
-  const FileKind kind = pathKind(path, error);
-  if (kind == FileKind::Missing) return true;
-  if (kind != FileKind::Regular) return false;
-  const FileHandle file = openExisting(path, error);
-  if (file == kNoFile) return isNotFound(error);
-  const bool removed = takeRunMark(file) && namesOpenFile(path, file) && removeFile(path) == 0;
-  closeFile(file);
-  return removed;
-}
-
-void removeAbandonedInFolder(const std::string& folder) {
-  for (const std::string& name : folderEntries(folder))
-    if (isTemporaryName(name)) removeIfAbandoned(inTargetFolder(folder, name));
-}
-
 std::string inUseMessage(const std::string& path) {
   return "Cílový soubor " + quotedPath(path) +
          " právě používá jiný program. Zavřete ho v tom programu, nebo zvolte jiný název.";
@@ -91,37 +63,42 @@ std::string quotedPath(const std::string& path) { return "\u201E" + path + "\u20
 
 std::string TargetFile::temporaryName(const std::string& targetName) {
   char hash[kHashDigits + 1];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(NameHash(targetName)));
+  // Of the name as a disk that ignores case sees it: "TWO.sqlite" and "two.sqlite" meet at one claim.
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(NameHash(utf8::foldedCase(targetName))));
   return "." + utf8::cutToBytes(targetName, kKeptNameBytes) + "~" + hash + std::string(kTemporaryEnd);
 }
 
 TargetFile::TargetFile(const std::string& path, bool replaceExisting, const source::SourceDatabase* source)
-    : m_path(path), m_replaceExisting(replaceExisting), m_source(source) {
-  const std::string folder = folderOf(path);
+    : m_path(path), m_name(nameOf(path)), m_replaceExisting(replaceExisting), m_source(source) {
+  if (const int error = m_folder.open(folderOf(path)))
+    throw TargetError("Cílový soubor " + quotedPath(path) + " nelze vytvořit: " + reason(error) + ".");
+  if (m_name.empty() || m_name == "." || m_name == "..")
+    throw TargetError("Cílový soubor " + quotedPath(m_path) + " je složka. Zvolte jiný název.");
   // Before anything is looked at or made: such a name would fail only at the end, or name a device.
-  if (followsWindowsNameRules(folder)) {
-    const std::string problem = windowsNameProblem(nameOf(path));
+  if (m_folder.rules().windowsNames) {
+    const std::string problem = windowsNameProblem(m_name);
     if (!problem.empty())
       throw TargetError("Cílový soubor " + quotedPath(path) + " nelze vytvořit. " + problem + " Zvolte jiný název.");
   }
   checkTarget();
 
-  m_writingPath = inTargetFolder(folder, temporaryName(nameOf(path)));
-  removeAbandonedInFolder(folder);
-  // The temporary file's name is the same for every run into this target: creating it with
-  // O_EXCL and marking it is the claim. A file there whose mark nobody holds is a killed run's.
+  m_temporaryName = temporaryName(m_name);
+  m_writingPath = m_folder.shownPath(m_temporaryName);
+  // The temporary file's name is the same for every run into this target: creating it
+  // exclusively (which every client of a share sees) and marking it is the claim. A file there
+  // whose mark nobody holds is a killed run's.
   for (int attempt = 0; attempt < 8 && m_file == kNoFile; ++attempt) {
     int error = 0;
-    const FileHandle file = createExclusive(m_writingPath, error);
+    const FileHandle file = m_folder.createExclusive(m_temporaryName, error);
     if (file == kNoFile) {
       if (!isNameTaken(error))
         throw TargetError("Cílový soubor " + quotedPath(path) + " nelze vytvořit: " + reason(error) + ".");
-      if (!removeIfAbandoned(m_writingPath)) throw TargetError(inUseMessage(path));
+      removeIfAbandoned();
       continue;
     }
-    // Between the creation and the mark, a run cleaning the folder may take the file for a
-    // killed run's: then the name no longer names this file, and it is made again.
-    if (takeRunMark(file) && namesOpenFile(m_writingPath, file)) {
+    // Between the creation and the mark, a run cleaning up may take the file for a killed run's:
+    // then the name no longer names this file, and it is made again.
+    if (takeRunMark(file) && m_folder.namesOpenFile(m_temporaryName, file)) {
       m_file = file;
     } else {
       closeFile(file);
@@ -132,25 +109,60 @@ TargetFile::TargetFile(const std::string& path, bool replaceExisting, const sour
 
 TargetFile::~TargetFile() {
   if (m_file == kNoFile) return;
-  if (!m_published && namesOpenFile(m_writingPath, m_file)) removeFile(m_writingPath);
+  if (!m_published && m_folder.namesOpenFile(m_temporaryName, m_file)) m_folder.remove(m_temporaryName);
   closeFile(m_file);
+}
+
+std::string TargetFile::libraryPath() const { return m_folder.libraryPath(m_temporaryName); }
+
+bool TargetFile::isSource(const std::string& name) const {
+  return m_source && m_source->isSourceFile(m_folder.libraryPath(name));
+}
+
+void TargetFile::removeIfAbandoned() const {
+  int error = 0;
+  // Only a regular file of this user, never the source (whatever it is called).
+  if (m_folder.kind(m_temporaryName, error) != FileKind::Regular || !m_folder.ownedByThisUser(m_temporaryName) ||
+      isSource(m_temporaryName))
+    throw TargetError(inUseMessage(m_path));
+  const FileHandle file = m_folder.openExisting(m_temporaryName, error);
+  if (file == kNoFile) {
+    if (isNotFound(error)) return;  // gone meanwhile: the next attempt may take the name
+    throw TargetError(inUseMessage(m_path));
+  }
+  const bool unmarked = takeRunMark(file);
+  const bool sameFile = m_folder.namesOpenFile(m_temporaryName, file);
+  if (unmarked && sameFile && !m_folder.rules().locksSeenByEveryone) {
+    const std::int64_t still = m_folder.secondsUnchanged(m_temporaryName);
+    if (still < kStillOnSharedDisks) {
+      closeFile(file);
+      throw TargetError(
+          "Do cílového souboru " + quotedPath(m_path) + " se možná právě ukládá z jiného počítače (dočasný soubor " +
+          quotedPath(m_writingPath) + " se naposledy změnil před " + std::to_string(still / 60) +
+          " min). Na síťovém disku ho lze považovat za opuštěný až po " + std::to_string(kStillOnSharedDisks / 60) +
+          " minutách bez změny. Počkejte, nebo zvolte jiný název.");
+    }
+  }
+  const bool removed = unmarked && sameFile && m_folder.remove(m_temporaryName) == 0;
+  closeFile(file);
+  if (!removed) throw TargetError(inUseMessage(m_path));
 }
 
 void TargetFile::checkTarget() const {
   int error = 0;
-  const FileKind kind = pathKind(m_path, error);
+  const FileKind kind = m_folder.kind(m_name, error);
   if (kind == FileKind::Missing) return;
   if (kind == FileKind::Other && error != 0)
     throw TargetError("Cílový soubor " + quotedPath(m_path) + " nelze vytvořit: " + reason(error) + ".");
   FileStatus file;
   if (kind == FileKind::Folder ||
-      (kind == FileKind::Link && pathStatus(m_path, file, error) && file.kind == FileKind::Folder))
+      (kind == FileKind::Link && m_folder.status(m_name, file, error) && file.kind == FileKind::Folder))
     throw TargetError("Cílový soubor " + quotedPath(m_path) + " je složka. Zvolte jiný název.");
-  if (m_source && m_source->isSourceFile(m_path))
+  if (isSource(m_name))
     throw TargetError("Cílový soubor " + quotedPath(m_path) +
                       " je otevřená zdrojová databáze. Zvolte jiný název, zdrojová databáze se nesmí přepsat.");
   if (!m_replaceExisting) throw TargetError("Cílový soubor " + quotedPath(m_path) + " už existuje.");
-  if (inUseElsewhere(m_path)) throw TargetError(inUseMessage(m_path));
+  if (m_folder.inUseElsewhere(m_name)) throw TargetError(inUseMessage(m_path));
 }
 
 void TargetFile::flush() const {
@@ -159,32 +171,41 @@ void TargetFile::flush() const {
 }
 
 void TargetFile::publish() {
-  if (!namesOpenFile(m_writingPath, m_file))
+  if (!m_folder.namesOpenFile(m_temporaryName, m_file))
     throw TargetError("Dočasný soubor " + quotedPath(m_writingPath) + " byl během exportu smazán nebo nahrazen.");
   checkTarget();
   // A journal left at the name by a writer that crashed would be rolled into the new file by
   // its next reader. One that a process holds belongs to a live connection: the name is in use.
   for (const char* end : kJournalEnds) {
-    const std::string journal = m_path + end;
+    const std::string journal = m_name + end;
     // A name too long to exist cannot hold a journal either.
     int error = 0;
-    if (pathKind(journal, error) == FileKind::Missing || error != 0) continue;
-    if (inUseElsewhere(journal)) throw TargetError(inUseMessage(m_path));
-    error = removeFile(journal);
+    const FileKind kind = m_folder.kind(journal, error);
+    if (kind == FileKind::Missing || error != 0) continue;
+    if (isSource(journal))
+      throw TargetError("Soubor " + quotedPath(m_folder.shownPath(journal)) +
+                        " je otevřená zdrojová databáze a jmenuje se jako deník cílového souboru, který by se smazal. "
+                        "Zvolte jiný název cílového souboru.");
+    if (m_folder.inUseElsewhere(journal)) throw TargetError(inUseMessage(m_path));
+    error = m_folder.remove(journal);
     if (error != 0 && !isNotFound(error))
-      throw TargetError("Starý soubor " + quotedPath(journal) + " nelze smazat: " + reason(error) + ".");
+      throw TargetError("Starý soubor " + quotedPath(m_folder.shownPath(journal)) + " nelze smazat: " + reason(error) +
+                        ".");
   }
-  // A new file's permissions (0666 less the umask, as created), or those of the file replaced.
-  copyPermissions(m_path, m_file);
-  if (const int error = renameFile(m_writingPath, m_path, m_replaceExisting)) {
+  // A new file's permissions (0666 less the umask, as created), or those of this user's file it
+  // replaces.
+  m_folder.takePermissionsOf(m_name, m_file);
+  if (const int error = m_folder.rename(m_temporaryName, m_name, m_replaceExisting)) {
     if (isNameTaken(error)) throw TargetError("Cílový soubor " + quotedPath(m_path) + " už existuje.");
     // Windows: the file the name holds is open in a program that does not share its deletion.
     if (isInUseError(error)) throw TargetError(inUseMessage(m_path));
     throw TargetError("Cílový soubor " + quotedPath(m_path) + " nelze vytvořit: " + reason(error) + ".");
   }
   m_published = true;
-  // The new name itself reaches the disk with its folder.
-  flushFolder(folderOf(m_path));
+  // The new name reaches the disk with its folder; FAT writes a renamed file's entry only when
+  // the file itself is flushed again.
+  m_folder.flush();
+  flushFile(m_file);
 }
 
 }  // namespace dravelo::exporter

@@ -227,12 +227,12 @@ void sqliteInitialize() {
 
 void sqliteShutdown() { sqlite3_shutdown(); }
 
-SqliteDatabase::SqliteDatabase(const std::string& fileName) {
+SqliteDatabase::SqliteDatabase(const std::string& fileName, const char* fileLayer) {
   m_handle = nullptr;
   // Without the connection's own mutex: one connection is never used by two threads at once
   // (the export's commit thread runs while the window thread leaves the connection alone).
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  const int rc = sqlite3_open_v2(longPathForm(fileName).c_str(), &m_handle, flags, nullptr);
+  const int rc = sqlite3_open_v2(longPathForm(fileName).c_str(), &m_handle, flags, fileLayer);
   if (rc == SQLITE_OK) {
     // Another program reading the file for a moment (a preview, the sqlite3 shell) then
     // delays a statement or the COMMIT instead of failing it with "database is locked".

@@ -47,7 +47,8 @@ class SqliteDatabase {
   // A statement that finds the file locked by another connection retries for up to
   // kBusyTimeoutMs before it fails with SQLITE_BUSY.
   // Throws SqliteError and leaves no open connection when the file cannot be opened.
-  explicit SqliteDatabase(const std::string& fileName);
+  // `fileLayer` names the SQLite file layer (VFS) to use, the default one when null.
+  explicit SqliteDatabase(const std::string& fileName, const char* fileLayer = nullptr);
   virtual ~SqliteDatabase();
 
   static constexpr int kBusyTimeoutMs = 5000;
