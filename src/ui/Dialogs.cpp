@@ -8,7 +8,13 @@
 #include <QProcess>
 #include <QUrl>
 
+#include "common/Utf8.h"
+
 namespace dravelo::ui {
+
+QString shownPath(const QString& path) {
+  return QString::fromStdString(utf8::visiblePath(QDir::toNativeSeparators(path).toStdString()));
+}
 
 QString applicationTitle() {
   const QString name = QCoreApplication::applicationName();
@@ -81,9 +87,8 @@ void QtDialogs::about(const QString& text) {
 bool QtDialogs::openFolder(const QString& folder, const QString& file) {
 #ifdef Q_OS_WIN
   // Explorer opens the folder with the file selected, as Windows programs show a saved file.
-  if (!file.isEmpty() &&
-      QProcess::startDetached(QStringLiteral("explorer.exe"),
-                              {QStringLiteral("/select,") + QDir::toNativeSeparators(file)}))
+  if (!file.isEmpty() && QProcess::startDetached(QStringLiteral("explorer.exe"),
+                                                 {QStringLiteral("/select,") + QDir::toNativeSeparators(file)}))
     return true;
 #else
   Q_UNUSED(file);

@@ -8,6 +8,10 @@ class QWidget;
 
 namespace dravelo::ui {
 
+// A path as the window shows it: the system's separators, control and direction characters
+// escaped ("\u202E"), so that a file name cannot show itself as another.
+QString shownPath(const QString& path);
+
 struct OpenDialogSettings {
   QString title;
   QString folder;  // start folder

@@ -78,7 +78,7 @@ void ExportStatusView::showSaved(const QString& targetPath, const exporter::Expo
   if (retired > 0) contents += QStringLiteral(" (%1 vyřazených se neukládá)").arg(number(retired));
   contents += QStringLiteral(", ") + number(summary.measurements) + QStringLiteral(" měření");
   const QString prefix = QStringLiteral("Uloženo: ");
-  const QString path = QFileInfo(targetPath).absoluteFilePath();
+  const QString path = shownPath(QFileInfo(targetPath).absoluteFilePath());
   const QString whole = prefix + path + contents;
   // The path is whole when it fits: on one line, or over the lines above the folder button,
   // broken after its slashes (a zero-width space marks where); else shortened in its middle.

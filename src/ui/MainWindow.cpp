@@ -287,11 +287,11 @@ void MainWindow::updateRecentMenu() {
   const QStringList recent = m_settings.recentDatabases();
   for (int i = 0; i < recent.size(); ++i) {
     const QString& path = recent.at(i);
-    QString shown = m_recentMenu->fontMetrics().elidedText(path, Qt::ElideMiddle, 480);
+    QString shown = m_recentMenu->fontMetrics().elidedText(shownPath(path), Qt::ElideMiddle, 480);
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a "&" in a path is no mnemonic
     // The text after the tab shows in the menu's shortcut column.
     QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 %2\tCtrl+%1").arg(i + 1).arg(shown));
-    action->setToolTip(path);
+    action->setToolTip(shownPath(path));
     connect(action, &QAction::triggered, this, [this, path] { runHandler([this, path] { openRecent(path); }); });
   }
   m_recentButton->setEnabled(!recent.isEmpty() && !m_exporting);
@@ -399,7 +399,7 @@ void MainWindow::openRecent(const QString& path) {
     updateRecentMenu();
     m_dialogs.warning(QString(), QStringLiteral("Databáze „%1“ nebyla nalezena.\n"
                                                 "Byla odebrána ze seznamu naposledy otevřených.")
-                                     .arg(path));
+                                     .arg(shownPath(path)));
     return;
   }
   openChosen(path);
@@ -413,7 +413,7 @@ void MainWindow::openFile(const QString& path) {
     m_dialogs.warning(QString(),
                       QCoreApplication::translate("QFileDialog",
                                                   "%1\nFile not found.\nPlease verify the correct file name was given.")
-                          .arg(path));
+                          .arg(shownPath(path)));
     return;
   }
   openChosen(info.absoluteFilePath());

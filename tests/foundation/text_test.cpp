@@ -178,6 +178,25 @@ TEST(CutToBytes, EndsAtACharacterBoundaryWithinTheLimit) {
     EXPECT_EQ(utf8::cutToBytes(c.text, c.maxBytes), c.expected) << c.text.size() << " bytes cut to " << c.maxBytes;
 }
 
+// A path in a message or the window: what would hide or reorder its characters is escaped, a
+// Windows separator stays.
+TEST(VisiblePath, EscapesControlAndDirectionCharactersOnly) {
+  const Case cases[] = {
+      {"/home/technik/Zákazníci 😀/cil.sqlite", "/home/technik/Zákazníci 😀/cil.sqlite"},
+      {"C:\\Users\\technik\\cil.sqlite", "C:\\Users\\technik\\cil.sqlite"},
+      // "evil\u202Etxt.exe" would show as "evilexe.txt".
+      {"evil\u202Etxt.exe", "evil\\u202Etxt.exe"},
+      {"a\u200Eb\u200Fc\u061Cd", "a\\u200Eb\\u200Fc\\u061Cd"},
+      {"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069",
+       "\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u2069"},
+      {"radek\nnovy\tx\x01", "radek\\nnovy\\tx\\x01"},
+      {"a\xFF", "a\\xFF"},
+      // Neighbours stay.
+      {"\u2029\u2065\u206A\u200D", "\\u2029\u2065\u206A\u200D"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8::visiblePath(c.text), c.expected) << c.text;
+}
+
 TEST(OneLine, EscapesWhatWouldBreakTheLineAndKeepsTheRest) {
   const Case cases[] = {
       {"", ""},

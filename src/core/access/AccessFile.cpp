@@ -11,6 +11,7 @@
 #include "access/Cursor.h"
 #include "access/FileState.h"
 #include "access/Rc4.h"
+#include "common/Utf8.h"
 
 namespace dravelo::access {
 
@@ -35,8 +36,9 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
   using detail::u16;
   using detail::u32;
   auto file = std::make_shared<detail::FileState>();
-  file->name = path.substr(path.find_last_of(pathSeparators()) + 1);
-  if (file->name.empty()) file->name = path;
+  // As messages show it: a name's control and direction characters escaped.
+  file->name = utf8::visiblePath(path.substr(path.find_last_of(pathSeparators()) + 1));
+  if (file->name.empty()) file->name = utf8::visiblePath(path);
   file->open(path);
 
   std::uint8_t header[2048] = {};

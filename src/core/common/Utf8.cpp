@@ -110,7 +110,15 @@ std::string cutToBytes(std::string_view text, std::size_t maxBytes) {
   return std::string(text.substr(0, end));
 }
 
-std::string oneLine(std::string_view text) {
+namespace {
+
+bool isDirectionControl(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// oneLine's escaping; `path` keeps backslashes (Windows' separators) and also escapes the
+// characters that reorder text, so that a name cannot show itself as another.
+std::string escaped(std::string_view text, bool path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
@@ -127,7 +135,7 @@ std::string oneLine(std::string_view text) {
     }
     switch (c) {
       case U'\\':
-        out += "\\\\";
+        out += path ? "\\" : "\\\\";
         continue;
       case U'\n':
         out += "\\n";
@@ -145,7 +153,7 @@ std::string oneLine(std::string_view text) {
       out += "\\x";
       out += kHex[c >> 4];
       out += kHex[c & 0xF];
-    } else if (c == 0x2028 || c == 0x2029) {
+    } else if (c == 0x2028 || c == 0x2029 || (path && isDirectionControl(c))) {
       out += "\\u";
       for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
     } else {
@@ -154,6 +162,12 @@ std::string oneLine(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string oneLine(std::string_view text) { return escaped(text, false); }
+
+std::string visiblePath(std::string_view path) { return escaped(path, true); }
 
 std::string fromUtf16(const char16_t* units, std::size_t count) {
   std::string out;

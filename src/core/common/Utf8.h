@@ -37,6 +37,10 @@ std::string cutToBytes(std::string_view text, std::size_t maxBytes);
 // U+2028 and U+2029 "\xHH" (code points below 0x100) or "\uHHHH", in uppercase hex. A malformed
 // byte becomes "\xHH" of the byte, so the result is valid UTF-8. Every other character stays.
 std::string oneLine(std::string_view text);
+// A path as messages and the window show it: as oneLine, but a backslash stays (Windows'
+// separator), and the characters that reorder text (U+061C, U+200E, U+200F, U+202A-U+202E,
+// U+2066-U+2069) become "\uHHHH" too, so that a name cannot show itself as another.
+std::string visiblePath(std::string_view path);
 
 // UTF-16 (as stored by Access, little-endian units already assembled) to UTF-8.
 // A valid surrogate pair becomes one code point; a lone surrogate becomes U+FFFD.

@@ -59,7 +59,7 @@ std::string inUseMessage(const std::string& path) {
 
 }  // namespace
 
-std::string quotedPath(const std::string& path) { return "\u201E" + path + "\u201C"; }
+std::string quotedPath(const std::string& path) { return "\u201E" + utf8::visiblePath(path) + "\u201C"; }
 
 std::string TargetFile::temporaryName(const std::string& targetName) {
   char hash[kHashDigits + 1];

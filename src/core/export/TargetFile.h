@@ -70,7 +70,8 @@ class TargetFile {
   FileHandle m_file = kNoFile;
 };
 
-// "„path“", as messages quote a file.
+// "„path“", as messages quote a file, its control and direction characters escaped
+// (utf8::visiblePath).
 std::string quotedPath(const std::string& path);
 
 }  // namespace dravelo::exporter

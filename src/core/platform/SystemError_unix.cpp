@@ -43,6 +43,20 @@ std::string systemReason(int error) {
       return "Soubor je na jiném disku";
     case ELOOP:
       return "Příliš mnoho symbolických odkazů";
+    case EINVAL:
+      return "Disk takový název nebo takovou operaci nepřijímá";
+    case ESTALE:
+      return "Soubor nebo složka na síťovém disku mezitím zmizela; připojte disk znovu";
+    case ENOTCONN:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case EHOSTUNREACH:
+      return "Spojení se síťovým diskem bylo přerušeno";
+    case ETIMEDOUT:
+      return "Síťový disk neodpovídá";
+    case ENXIO:
+    case ENODEV:
+      return "Zařízení není připojené (vyjmuté médium)";
     default:
       return std::strerror(error);
   }

@@ -1,5 +1,6 @@
 #include "source/SourceMessages.h"
 
+#include "common/Utf8.h"
 #include "platform/SystemError.h"
 #include "source/SourceDatabase.h"
 
@@ -80,16 +81,16 @@ std::string notAnIntegerMessage(const std::string& text) {
 
 std::string cannotFindFileMessage(const std::string& path) {
   if (path.empty()) return "Není zadán žádný soubor. " + std::string(kOpenAccessFile);
-  return "Soubor " + path + " neexistuje. Zkontrolujte cestu a název souboru.";
+  return "Soubor " + utf8::visiblePath(path) + " neexistuje. Zkontrolujte cestu a název souboru.";
 }
 
 std::string cannotOpenFileMessage(const std::string& path, int error) {
-  return "Soubor " + path + " nelze otevřít: " + systemReason(error) +
+  return "Soubor " + utf8::visiblePath(path) + " nelze otevřít: " + systemReason(error) +
          ". Zkontrolujte, že máte právo ho číst a že ho nemá zamčený jiný program.";
 }
 
 std::string notAFileMessage(const std::string& path) {
-  return path + " není soubor, ale zařízení nebo roura. " + kOpenAccessFile;
+  return utf8::visiblePath(path) + " není soubor, ale zařízení nebo roura. " + kOpenAccessFile;
 }
 
 std::shared_ptr<const access::Table> requireTable(const access::Database& db, const std::string& name) {
