@@ -84,6 +84,16 @@ TargetFile::TargetFile(const std::string& path, bool replaceExisting, const sour
 
   m_temporaryName = temporaryName(m_name);
   m_writingPath = m_folder.shownPath(m_temporaryName);
+  // SQLite deletes a journal it finds beside an empty database; this run's journal is in memory,
+  // so a file there is somebody else's (or the source), and stays.
+  for (const char* end : kJournalEnds) {
+    int error = 0;
+    const std::string side = m_temporaryName + end;
+    if (m_folder.kind(side, error) != FileKind::Missing || (error != 0 && !isNotFound(error)))
+      throw TargetError("Vedle cílového souboru " + quotedPath(m_path) + " leží soubor " +
+                        quotedPath(m_folder.shownPath(side)) +
+                        ", který by export smazal. Přesuňte ho jinam, nebo zvolte jiný název.");
+  }
   // The temporary file's name is the same for every run into this target: creating it
   // exclusively (which every client of a share sees) and marking it is the claim. A file there
   // whose mark nobody holds is a killed run's.
@@ -125,6 +135,9 @@ void TargetFile::removeIfAbandoned() const {
   if (m_folder.kind(m_temporaryName, error) != FileKind::Regular || !m_folder.ownedByThisUser(m_temporaryName) ||
       isSource(m_temporaryName))
     throw TargetError(inUseMessage(m_path));
+  // Open in another process: a live run, or a FUSE layer that holds it for a run behind it, whose
+  // lock does not reach this side. Asked before this run's own mark is taken.
+  if (m_folder.inUseElsewhere(m_temporaryName)) throw TargetError(inUseMessage(m_path));
   const FileHandle file = m_folder.openExisting(m_temporaryName, error);
   if (file == kNoFile) {
     if (isNotFound(error)) return;  // gone meanwhile: the next attempt may take the name
@@ -136,11 +149,12 @@ void TargetFile::removeIfAbandoned() const {
     const std::int64_t still = m_folder.secondsUnchanged(m_temporaryName);
     if (still < kStillOnSharedDisks) {
       closeFile(file);
-      throw TargetError(
-          "Do cílového souboru " + quotedPath(m_path) + " se možná právě ukládá z jiného počítače (dočasný soubor " +
-          quotedPath(m_writingPath) + " se naposledy změnil před " + std::to_string(still / 60) +
-          " min). Na síťovém disku ho lze považovat za opuštěný až po " + std::to_string(kStillOnSharedDisks / 60) +
-          " minutách bez změny. Počkejte, nebo zvolte jiný název.");
+      throw TargetError("Do cílového souboru " + quotedPath(m_path) + " se možná právě ukládá jinde (dočasný soubor " +
+                        quotedPath(m_writingPath) + " se naposledy změnil před " + std::to_string(still / 60) +
+                        " min). Na tomto disku nelze poznat, zda ukládání ještě běží: dočasný soubor se smí "
+                        "považovat za opuštěný až po " +
+                        std::to_string(kStillOnSharedDisks / 60) +
+                        " minutách bez změny. Počkejte, nebo zvolte jiný název.");
     }
   }
   const bool removed = unmarked && sameFile && m_folder.remove(m_temporaryName) == 0;
