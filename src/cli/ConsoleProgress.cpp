@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string_view>
 
 #include "platform/StopSignals.h"
@@ -59,6 +60,8 @@ void ConsoleProgress::completed(const std::string& message) {
 void ConsoleProgress::pauseIfAsked(const exporter::ExportProgress& progress) {
   if (m_paused || m_pausePhase != phaseName(progress.phase) || progress.done < m_pauseAt) return;
   m_paused = true;
+  // Windows has no stop that a test could wait for: the file tells it the run holds here.
+  if (const char* announce = std::getenv("DRAVELO_EXPORT_PAUSED_FILE")) std::ofstream marker(announce);
   stop_signals::holdForTest();
 }
 

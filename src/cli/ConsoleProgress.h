@@ -26,8 +26,9 @@ class ConsoleProgress : public exporter::ExportObserver {
  private:
   void draw();
   // The test hook: DRAVELO_EXPORT_PAUSE_AT="PHASE[:DONE]" (schema, appliances, measurements,
-  // settings, publishing) stops the process with SIGSTOP once, when the run reaches that point,
-  // so that a test can signal it at a known moment.
+  // settings, publishing) holds the run once, when it reaches that point, so that a test can
+  // signal it at a known moment: on Linux the process stops with SIGSTOP, on Windows it waits for
+  // a stop signal. DRAVELO_EXPORT_PAUSED_FILE names a file created just before it holds.
   void pauseIfAsked(const exporter::ExportProgress& progress);
 
   bool m_show;

@@ -534,7 +534,15 @@ void MainWindow::saveCustomer() {
   if (!target) return;
   const QFileInfo info(*target);
   bool replace = false;
-  if (info.exists() && !info.isDir()) {
+  if (info.isSymbolicLink()) {
+    // The link itself is replaced, not followed: the question says so.
+    if (!m_dialogs.question(QStringLiteral("Pozor"),
+                            QStringLiteral("Soubor je odkaz na %1. Chcete odkaz nahradit novým souborem?\n"
+                                           "Soubor, na který odkazuje, zůstane beze změny.")
+                                .arg(shownPath(info.symLinkTarget()))))
+      return;
+    replace = true;
+  } else if (info.exists() && !info.isDir()) {
     if (!m_dialogs.question(QStringLiteral("Pozor"), QStringLiteral("Soubor existuje. Chcete tento soubor smazat?")))
       return;
     // The run deletes it, once it knows the file is neither the source nor in use elsewhere.

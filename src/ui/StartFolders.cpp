@@ -5,11 +5,19 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "platform/FileSystem.h"
+
 namespace dravelo::ui {
 
 namespace {
 
+// By which folder the system says each is: on Windows one folder has many spellings (case,
+// short names, separators) that canonical paths keep apart.
 bool sameFolder(const QString& a, const QString& b) {
+  FileStatus first, second;
+  int error = 0;
+  if (pathStatus(a.toStdString(), first, error) && pathStatus(b.toStdString(), second, error))
+    return first.sameFileAs(second);
   return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
 }
 

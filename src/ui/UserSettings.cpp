@@ -17,7 +17,11 @@ const QString kGeometryKey = QStringLiteral("window/geometry");
 // The user's key in the registry, where Windows programs keep what they remember.
 UserSettings::UserSettings() : m_settings(filePath(), QSettings::NativeFormat) {}
 
-QString UserSettings::filePath() { return QStringLiteral("HKEY_CURRENT_USER\\Software\\Dravelo"); }
+// DRAVELO_SETTINGS_KEY names another key: the registry has no per-run folder to point at, as
+// XDG_CONFIG_HOME is on Linux, and tests must not touch the user's own key.
+QString UserSettings::filePath() {
+  return qEnvironmentVariable("DRAVELO_SETTINGS_KEY", QStringLiteral("HKEY_CURRENT_USER\\Software\\Dravelo"));
+}
 #else
 // An explicit file rather than the organisation and application names: QSettings looks the
 // config folder up only once per process.

@@ -1,6 +1,7 @@
 #pragma once
-// What the window remembers for the user between runs, in ~/.config/dravelo/dravelo.conf:
-// the databases opened last, the open and save dialogs' last folders and the window's place.
+// What the window remembers for the user between runs, in ~/.config/dravelo/dravelo.conf (on
+// Windows in the user's registry key): the databases opened last, the open and save dialogs'
+// last folders and the window's place.
 // Nothing else is written there.
 #include <QRect>
 #include <QSettings>
@@ -18,7 +19,8 @@ class UserSettings {
   UserSettings();
 
   // $XDG_CONFIG_HOME/dravelo/dravelo.conf (~/.config when unset), looked up when asked, so that
-  // a changed home takes effect.
+  // a changed home takes effect. On Windows the registry key HKEY_CURRENT_USER\Software\Dravelo,
+  // or the one $DRAVELO_SETTINGS_KEY names.
   static QString filePath();
 
   // Full paths, the most recent first, at most kRecentCount.

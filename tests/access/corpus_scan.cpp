@@ -17,6 +17,12 @@ using dravelo::access::Value;
 
 namespace {
 
+// A path as the reader takes it: UTF-8 (on Windows, path::string() gives the ANSI code page).
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 bool IsAccessName(const fs::path& path) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -58,7 +64,7 @@ int main(int argc, char** argv) {
   for (const fs::path& file : files) {
     std::unique_ptr<Database> db;
     try {
-      db = Database::open(file.string());
+      db = Database::open(Utf8(file));
     } catch (const AccessError& e) {
       std::printf("not readable: %s\n", e.what());
       ++refused;
@@ -67,7 +73,7 @@ int main(int argc, char** argv) {
     try {
       for (const std::string& name : AllTables(*db)) {
         const auto table = db->findTable(name);
-        if (!table) throw AccessError(file.filename().string() + ": table " + name + " not found");
+        if (!table) throw AccessError(Utf8(file.filename()) + ": table " + name + " not found");
         std::vector<int> all(table->columns().size());
         for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
         auto cursor = db->scan(table, all);

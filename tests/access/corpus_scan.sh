@@ -1,9 +1,9 @@
 #!/bin/sh
 # Unpacks the real-file corpus (once) and reads every table of every file in it and in the
-# files with reference readings. Usage: corpus_scan.sh SCANNER CORPUS_DIR REAL_ACCESS_DIR UNPACK_DIR
-# Exits 77 (skipped) when the corpus is not there.
+# files with reference readings. Usage: corpus_scan.sh SCANNER CORPUS_DIR REAL_ACCESS_DIR UNPACK_DIR [RUNNER]
+# (RUNNER runs the scanner: Wine for a Windows build). Exits 77 (skipped) when the corpus is not there.
 set -e
-scanner=$1 corpus=$2 real=$3 unpack=$4
+scanner=$1 corpus=$2 real=$3 unpack=$4 runner=${5:-}
 [ -d "$corpus" ] && [ -d "$real" ] || { echo "no corpus at $corpus"; exit 77; }
 for set in "$corpus"/*/; do
   name=$(basename "$set")
@@ -14,4 +14,4 @@ for set in "$corpus"/*/; do
     touch "$unpack/$name.stamp"
   fi
 done
-exec "$scanner" "$unpack" "$real"
+exec ${runner:+"$runner"} "$scanner" "$unpack" "$real"

@@ -260,8 +260,8 @@ TEST(ForeignPaths, FolderAndMissingFile) {
 #ifdef _WIN32
   // Windows keeps its pipes apart from the folders, under \\.\pipe\.
   const std::wstring pipeName = L"\\\\.\\pipe\\dravelo-" + std::to_wstring(GetCurrentProcessId()) + L"-pipe.mdb";
-  const HANDLE server = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
-                                         4096, 0, nullptr);
+  const HANDLE server =
+      CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
   const fs::path fifo = pipeName;
   const std::string fifoName = fifo.filename().string();

@@ -1,5 +1,11 @@
 // dravelo-export run as a separate process: exit codes, what it prints and the files it writes.
+// The tool is the Linux build's, or the Windows build's under Wine: DRAVELO_EXPORT_COMMAND names a
+// script that runs dravelo-export.exe, DRAVELO_EXPORT_SYSTEM=windows says so, and
+// DRAVELO_HOLD_FILE_COMMAND (by default hold-file-under-wine beside it) one that runs
+// hold_file.exe (tests/windows), a Windows program that holds a file open.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -9,6 +15,9 @@
 #include <unistd.h>
 
 #include <locale.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FailingSources.h"
@@ -46,9 +56,59 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
+// The Windows tool under Wine, or the Linux one.
+bool OnWindows() {
+  const char* system = std::getenv("DRAVELO_EXPORT_SYSTEM");
+  return system && std::string(system) == "windows";
+}
+
+std::string ToolCommand() {
+  const char* command = std::getenv("DRAVELO_EXPORT_COMMAND");
+  return command && *command ? command : DRAVELO_EXPORT_BIN;
+}
+
+// A Linux path as a Windows program under Wine names it: on drive Z:, with backslashes.
+std::string WindowsPath(const fs::path& path) {
+  std::string text = (path.is_absolute() ? "Z:" : "") + path.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+// An absolute path as the tool shows it (it makes a target's path absolute for SQLite).
+std::string Shown(const fs::path& absolute) { return OnWindows() ? WindowsPath(absolute) : absolute.string(); }
+
+// Waits for `pid` (with `options` such as WUNTRACED) at most `seconds`; a process that takes
+// longer is killed and the test fails, rather than the whole run hanging. The wait status.
+int WaitFor(pid_t pid, int options = 0, int seconds = 120) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  auto pause = std::chrono::microseconds(100);
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, options | WNOHANG);
+    if (done == pid) return status;
+    if (done < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(10000));
+  }
+  ADD_FAILURE() << "process " << pid << " still running after " << seconds << " s: killed";
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// In the child: the tool reads no input, and a terminal there would give Wine's programs a console.
+void InputFromNowhere() {
+  const int nothing = open("/dev/null", O_RDONLY);
+  if (nothing >= 0 && nothing != STDIN_FILENO) {
+    dup2(nothing, STDIN_FILENO);
+    close(nothing);
+  }
+}
+
 std::vector<char*> Argv(const std::vector<std::string>& args, std::vector<std::string>& storage) {
   storage = args;
-  storage.insert(storage.begin(), DRAVELO_EXPORT_BIN);
+  storage.insert(storage.begin(), ToolCommand());
   std::vector<char*> argv;
   for (std::string& a : storage) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -67,6 +127,7 @@ Result RunTool(const std::vector<std::string>& args, const fs::path& cwd, const 
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(127);
     if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+    InputFromNowhere();
     setenv("LC_ALL", locale.c_str(), 1);
     if (!localePath.empty()) {
       setenv("LOCPATH", localePath.c_str(), 1);
@@ -86,8 +147,7 @@ Result RunTool(const std::vector<std::string>& args, const fs::path& cwd, const 
     execv(argv[0], argv.data());
     _exit(127);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = WaitFor(pid);
   Result r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = ReadFile(out);
@@ -109,14 +169,14 @@ Result RunOnTerminal(const std::vector<std::string>& args, const fs::path& cwd) 
   }
   Result r;
   char buffer[4096];
-  for (;;) {
+  pollfd output{master, POLLIN, 0};
+  while (poll(&output, 1, 120000) == 1) {
     const ssize_t n = read(master, buffer, sizeof buffer);
     if (n <= 0) break;  // EIO once the child has closed the terminal
     r.out.append(buffer, static_cast<std::size_t>(n));
   }
   close(master);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = WaitFor(pid);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }
@@ -239,6 +299,7 @@ TEST_F(CliTest, AccdbFilesWorkAsMdbFiles) {
 }
 
 TEST_F(CliTest, ExportsUnderTheLocaleDecimalSeparator) {
+  if (OnWindows()) GTEST_SKIP() << "LC_ALL locales: on Windows the separator comes from the user's regional settings";
   // A Czech locale (decimal comma) compiled into the test's own folder.
   const fs::path locales = temp.path() / "locales";
   fs::create_directories(locales);
@@ -285,10 +346,20 @@ TEST_F(CliTest, ReplacesAnExistingTargetOnlyWithForce) {
   EXPECT_EQ(ReadRows(target.string(), "SELECT count(*) FROM spotrebice"), std::vector<Row>{{"integer:2"}});
 }
 
+// SQLite must not read a target name as a URI. Windows forbids ":" and "?" in a name: the tool
+// says so before any work.
 TEST_F(CliTest, TargetNamesThatLookLikeUrisAreFiles) {
   Standard().write(source);
   const std::string name = "file:cil.sqlite?mode=memory";
   const Result r = run({source, "1", name});
+  if (OnWindows()) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cílový soubor \u201E" + Shown(work / name) +
+                         "\u201C nelze vytvořit. Název souboru nesmí obsahovat znak \u201E:\u201C. Zvolte jiný "
+                         "název.\r\nExport nebyl dokončen. Cílový soubor nebyl vytvořen.\n");
+    EXPECT_EQ(FilesIn(work), std::set<std::string>{});
+    return;
+  }
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadRows((work / name).string(), "SELECT count(*) FROM spotrebice"), std::vector<Row>{{"integer:2"}});
 }
@@ -568,6 +639,7 @@ class Holder {
 // An existing target that another program holds open or locked is not deleted, even with
 // --force; once that program lets go, it is replaced.
 TEST_F(CliTest, TargetHeldByAnotherProgramIsNotDeleted) {
+  if (OnWindows()) GTEST_SKIP() << "a Linux process's open files and locks are not seen by Windows programs";
   Standard().write(source);
   const fs::path target = work / "cil.sqlite";
   for (const bool locked : {true, false}) {
@@ -587,6 +659,170 @@ TEST_F(CliTest, TargetHeldByAnotherProgramIsNotDeleted) {
   }
 }
 
+// The script that runs hold_file.exe: DRAVELO_HOLD_FILE_COMMAND, by default the one the Windows
+// build writes beside DRAVELO_EXPORT_COMMAND.
+std::string HoldFileCommand() {
+  const char* command = std::getenv("DRAVELO_HOLD_FILE_COMMAND");
+  if (command && *command) return command;
+  return (fs::path(ToolCommand()).parent_path() / "hold-file-under-wine").string();
+}
+
+// hold_file.exe under Wine: another Windows program that holds `path` open with the access and
+// sharing given as hold_file takes them ("rw", "rwd", "-"), and with `lock` a SQLite reader's
+// lock, until the object goes.
+class WindowsHolder {
+ public:
+  WindowsHolder(const fs::path& path, const std::string& access, const std::string& sharing, bool lock = false) {
+    const std::string command = HoldFileCommand();
+    if (!fs::exists(command)) {
+      ADD_FAILURE() << "no " << command << ": DRAVELO_HOLD_FILE_COMMAND names the script that runs hold_file.exe";
+      return;
+    }
+    release_ = own_.path() / "release";
+    errPath_ = own_.path() / "stderr.txt";
+    std::vector<std::string> args = {command};
+    if (lock) args.emplace_back("--lock");
+    for (const std::string& a : {access, sharing, WindowsPath(path), WindowsPath(release_)}) args.push_back(a);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      if (!freopen(errPath_.c_str(), "w", stderr)) _exit(127);
+      InputFromNowhere();
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    // Until "held", or until it ends (its output then closes; Wine's services never get the pipe).
+    std::string said;
+    pollfd ready{out[0], POLLIN, 0};
+    while (said.find('\n') == std::string::npos && poll(&ready, 1, 120000) == 1) {
+      char buffer[64];
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      said.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    held_ = said == "held\n";
+  }
+  ~WindowsHolder() {
+    if (pid_ <= 0) return;
+    std::ofstream(release_).close();
+    const int status = WaitFor(pid_);
+    if (held_) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Err();
+    }
+  }
+  bool Held() const { return held_; }
+  std::string Err() const { return ReadFile(errPath_); }
+
+ private:
+  TempFolder own_;  // its release file and stderr
+  pid_t pid_ = -1;
+  bool held_ = false;
+  fs::path release_, errPath_;
+};
+
+// A source another Windows program holds open: Access keeps its database open for reading and
+// writing and shares both, and the tool reads and exports it all the same; a database opened
+// without sharing (Access's exclusive mode) is refused with the system's reason.
+TEST_F(CliTest, SourceHeldByAnotherWindowsProgram) {
+  if (!OnWindows()) GTEST_SKIP() << "Windows sharing modes";
+  Standard().write(source);
+  const std::string list = run({source}).out;
+  ASSERT_EQ(list, "1=Elektro Novák s.r.o.\n2=A=B\n3=Servis: Kříž & syn\n");
+  struct Case {
+    const char* name;
+    const char* access;
+    const char* sharing;
+    bool readable;
+  };
+  for (const Case& k : {Case{"Access", "rw", "rw", true}, Case{"a reader sharing everything", "r", "rwd", true},
+                        Case{"Access opened exclusively", "rw", "-", false}}) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(work);
+    fs::create_directories(work);
+    WindowsHolder holder(source, k.access, k.sharing);
+    ASSERT_TRUE(holder.Held()) << holder.Err();
+    const Result listed = run({source});
+    const Result exported = run({source, "1", "cil.sqlite"});
+    if (k.readable) {
+      EXPECT_EQ(listed.status, 0) << listed.err;
+      EXPECT_EQ(listed.out, list);
+      EXPECT_EQ(exported.status, 0) << exported.err;
+      EXPECT_EQ(ReadRows((work / "cil.sqlite").string(), "SELECT count(*) FROM mereni"),
+                std::vector<Row>{{"integer:3"}});
+    } else {
+      for (const Result& r : {listed, exported}) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Selhalo připojení k databázi. Soubor " + source +
+                             " nelze otevřít: Soubor je otevřen v jiném programu. Zkontrolujte, že máte právo ho "
+                             "číst a že ho nemá zamčený jiný program.\n");
+      }
+      EXPECT_EQ(FilesIn(work), std::set<std::string>{});
+    }
+  }
+}
+
+// A target another Windows program holds open (Access, a SQLite reader with its lock, a reader
+// that shares everything) is refused with the tool's "in use" message, even with --force, and
+// stays as it was; once the program lets go, it is replaced. --all goes on with the others.
+TEST_F(CliTest, TargetHeldByAnotherWindowsProgramIsRefused) {
+  if (!OnWindows()) GTEST_SKIP() << "Windows sharing modes";
+  Standard().write(source);
+  const fs::path target = work / "cil.sqlite";
+  const std::string inUse = "Cílový soubor \u201E" + Shown(target) +
+                            "\u201C právě používá jiný program. Zavřete ho v tom programu, nebo zvolte jiný název.";
+  struct Case {
+    const char* name;
+    const char* access;
+    const char* sharing;
+    bool lock;
+  };
+  for (const Case& k :
+       {Case{"Access", "rw", "rw", false}, Case{"a SQLite reader in a read transaction", "rw", "rw", true},
+        Case{"a reader sharing everything", "r", "rwd", false}}) {
+    SCOPED_TRACE(k.name);
+    ASSERT_EQ(run({source, "2", target.string(), "--force"}).status, 0);
+    const std::string before = ReadFile(target);
+    {
+      WindowsHolder holder(target, k.access, k.sharing, k.lock);
+      ASSERT_TRUE(holder.Held()) << holder.Err();
+      const Result r = run({source, "1", target.string(), "--force"});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, inUse + "\r\nExport nebyl dokončen. Původní soubor \u201E" + Shown(target) +
+                           "\u201C zůstal beze změny.\n");
+      EXPECT_EQ(ReadFile(target), before);
+      EXPECT_EQ(FilesIn(work), std::set<std::string>{"cil.sqlite"});
+    }
+    const Result r = run({source, "1", target.string(), "--force"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadRows(target.string(), "SELECT count(*) FROM spotrebice"), std::vector<Row>{{"integer:2"}});
+  }
+
+  fs::remove_all(work);
+  fs::create_directories(work);
+  ASSERT_EQ(run({source, "--all"}).status, 0);
+  const fs::path held = work / "A_B.sqlite";
+  const std::string before = ReadFile(held);
+  WindowsHolder holder(held, "rw", "rw");
+  ASSERT_TRUE(holder.Held()) << holder.Err();
+  const Result all = run({source, "--all", "--force"});
+  EXPECT_EQ(all.status, 1);
+  EXPECT_NE(all.err.find("2=A=B: Cílový soubor \u201E" + Shown(held) + "\u201C právě používá jiný program."),
+            std::string::npos)
+      << all.err;
+  EXPECT_NE(all.err.find("Nepodařilo se exportovat 1 z 3 zákazníků:\n"), std::string::npos) << all.err;
+  EXPECT_EQ(ReadFile(held), before);
+  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"ElektroNovaksro.sqlite", "A_B.sqlite", "Servis_Kriz&syn.sqlite"}));
+}
+
 // A customer large enough that every phase takes several batches of rows.
 SourceBuilder LargeCustomer() {
   SourceBuilder s;
@@ -599,26 +835,45 @@ SourceBuilder LargeCustomer() {
   return s;
 }
 
-// The tool started in `cwd` and stopped (SIGSTOP) where DRAVELO_EXPORT_PAUSE_AT says.
+// The tool started in `cwd` and held where DRAVELO_EXPORT_PAUSE_AT says: stopped (SIGSTOP) on
+// Linux; on Windows, which has no such stop, waiting for a stop signal once it has created the
+// file DRAVELO_EXPORT_PAUSED_FILE names.
 class PausedTool {
  public:
   PausedTool(const std::vector<std::string>& args, const fs::path& cwd, const std::string& pauseAt) {
+    static int count = 0;
     std::vector<std::string> storage;
     std::vector<char*> argv = Argv(args, storage);
     const fs::path err = cwd.parent_path() / "stderr-paused.txt";
+    const fs::path paused = cwd.parent_path() / ("paused-" + std::to_string(++count));
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(cwd.c_str()) != 0 || !freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout))
         _exit(127);
+      InputFromNowhere();
       setenv("LC_ALL", "C.UTF-8", 1);
       setenv("DRAVELO_EXPORT_PAUSE_AT", pauseAt.c_str(), 1);
+      if (OnWindows()) setenv("DRAVELO_EXPORT_PAUSED_FILE", paused.c_str(), 1);
       execv(argv[0], argv.data());
       _exit(127);
     }
-    int status = 0;
-    waitpid(pid_, &status, WUNTRACED);
-    stopped_ = WIFSTOPPED(status);
     errPath_ = err;
+    if (OnWindows()) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (!fs::exists(paused) && std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+          ended_ = true;  // it ended without holding
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      stopped_ = fs::exists(paused);
+      return;
+    }
+    const int status = WaitFor(pid_, WUNTRACED);
+    stopped_ = WIFSTOPPED(status);
+    ended_ = !stopped_;
   }
   ~PausedTool() {
     if (pid_ > 0 && !ended_) {
@@ -630,9 +885,8 @@ class PausedTool {
   // Sends `signal`, lets the tool go on, and returns how it ended (exit status, or -signal).
   int End(int signal) {
     kill(pid_, signal);
-    kill(pid_, SIGCONT);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    if (!OnWindows()) kill(pid_, SIGCONT);
+    const int status = WaitFor(pid_);
     ended_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1000;
   }
@@ -654,8 +908,13 @@ TEST_F(CliTest, StoppedOrKilledExportLeavesNothingOrTheOldFile) {
   const fs::path older = temp.path() / "starsi.sqlite";
   ASSERT_EQ(run({source, "1", older.string(), "--quiet"}).status, 0);
   const std::string olderBytes = ReadFile(older);
+  // Windows has Ctrl+C, and a kill (TerminateProcess, here SIGKILL to the Wine process); SIGTERM
+  // and SIGHUP have no Windows counterpart that Wine could send.
+  const std::vector<int> signals =
+      OnWindows() ? std::vector<int>{SIGKILL, SIGINT} : std::vector<int>{SIGKILL, SIGINT, SIGTERM, SIGHUP};
+  const int liveStop = OnWindows() ? SIGINT : SIGTERM;
   for (const char* moment : {"schema", "appliances:150", "measurements:200", "settings", "publishing"}) {
-    for (const int signal : {SIGKILL, SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : signals) {
       for (const bool replace : {false, true}) {
         SCOPED_TRACE(std::string(moment) + " " + strsignal(signal) + (replace ? " --force" : ""));
         fs::remove(target);
@@ -676,7 +935,7 @@ TEST_F(CliTest, StoppedOrKilledExportLeavesNothingOrTheOldFile) {
           continue;
         }
         EXPECT_EQ(ended, 128 + signal) << tool.Err();
-        const std::string outcome = replace ? "Původní soubor \u201E" + target.string() + "\u201C zůstal beze změny."
+        const std::string outcome = replace ? "Původní soubor \u201E" + Shown(target) + "\u201C zůstal beze změny."
                                             : std::string("Cílový soubor nebyl vytvořen.");
         EXPECT_EQ(tool.Err(), "Export byl přerušen. " + outcome + "\n");
         EXPECT_EQ(TemporaryFilesIn(work), std::set<std::string>{});
@@ -688,7 +947,7 @@ TEST_F(CliTest, StoppedOrKilledExportLeavesNothingOrTheOldFile) {
     const Result next = run({source, "1", "dalsi.sqlite"});
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(TemporaryFilesIn(work), std::set<std::string>{exporter::TargetFile::temporaryName("zivy.sqlite")});
-    EXPECT_EQ(live.End(SIGTERM), 128 + SIGTERM);
+    EXPECT_EQ(live.End(liveStop), 128 + liveStop);
     EXPECT_EQ(TemporaryFilesIn(work), std::set<std::string>{});
     fs::remove(work / "dalsi.sqlite");
   }
@@ -709,10 +968,10 @@ TEST_F(CliTest, InterruptedExportOfAllKeepsTheFinishedFiles) {
   EXPECT_EQ(FilesIn(work), std::set<std::string>{});
 }
 
-// A disk that fills up (here a file size limit) in the schema, appliance or measurement phase,
-// and a source damaged halfway: the run fails with the reason, and no file is left under the
-// target's name, nor a temporary one.
-TEST_F(CliTest, FailedExportLeavesNoFile) {
+// A disk that fills up (here a file size limit) in the schema, appliance or measurement phase:
+// the run fails with the reason, and no file is left under the target's name, nor a temporary one.
+TEST_F(CliTest, FullDiskLeavesNoFile) {
+  if (OnWindows()) GTEST_SKIP() << "rlimits: a file size limit is Linux's";
   LargeCustomer().write(source);
   struct Case {
     const char* name;
@@ -732,9 +991,12 @@ TEST_F(CliTest, FailedExportLeavesNoFile) {
     EXPECT_TRUE(r.err.ends_with("\r\nExport nebyl dokončen. Cílový soubor nebyl vytvořen.\n")) << r.err;
     EXPECT_EQ(FilesIn(work), std::set<std::string>{});
   }
+}
 
-  // Pages overwritten at several places, as an interrupted copy leaves them: some files no
-  // longer open, the others fail within the run.
+// Pages overwritten at several places, as an interrupted copy leaves them: some files no longer
+// open, the others fail within the run; no file is left under the target's name, nor a temporary one.
+TEST_F(CliTest, DamagedSourceLeavesNoFile) {
+  LargeCustomer().write(source);
   const std::string damaged = (temp.path() / "poskozena.mdb").string();
   int failedInTheRun = 0;
   const std::uintmax_t pages = fs::file_size(source) / 4096;
@@ -767,6 +1029,92 @@ TEST_F(CliTest, LongestTargetNamesWork) {
   EXPECT_EQ(FilesIn(work), std::set<std::string>{name});
 }
 
+// The forms a path is given in: as is, and on Windows also in Windows' own form (drive letter
+// and backslashes).
+std::vector<std::pair<std::string, std::function<std::string(const fs::path&)>>> PathForms() {
+  std::vector<std::pair<std::string, std::function<std::string(const fs::path&)>>> forms = {
+      {"as is", [](const fs::path& p) { return p.string(); }}};
+  if (OnWindows()) forms.emplace_back("Windows form", [](const fs::path& p) { return WindowsPath(p); });
+  return forms;
+}
+
+// What a source and a target in the folders `in` and `out` give, with every path given in every
+// form: the list, the tables, an export, the refusal of an existing target, --all into `out`,
+// and the same by relative paths from `cwd`.
+void ExpectToolWorksIn(const fs::path& in, const fs::path& out, const std::string& sourceName,
+                       const std::string& targetName, const fs::path& cwd) {
+  const fs::path source = in / sourceName, target = out / targetName;
+  for (const auto& [form, path] : PathForms()) {
+    SCOPED_TRACE(form);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const Result list = RunTool({path(source)}, cwd);
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, "1=Elektro Novák s.r.o.\n2=A=B\n3=Servis: Kříž & syn\n");
+    const Result tables = RunTool({path(source), "--tables"}, cwd);
+    EXPECT_EQ(tables.status, 0) << tables.err;
+    EXPECT_EQ(tables.out, "Zakaznik\t3\nSpotrebic\t2\nMereni\t3\nRevTechnik\t0\nMerPristroj\t0\n");
+
+    const Result exported = RunTool({path(source), "1", path(target)}, cwd);
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, "Konverze je dokončena. " + path(target) + ": spotřebičů 2, měření 3\n");
+    EXPECT_EQ(exported.err, "");
+    EXPECT_EQ(ReadRows(target.string(), "SELECT Hodnota FROM nastaveni WHERE Klic = 'Nazev'"),
+              std::vector<Row>{{"text:Elektro Novák s.r.o."}});
+    const Result refused = RunTool({path(source), "2", path(target)}, cwd);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Soubor " + path(target) + " existuje. Přepsat ho lze volbou --force.\n");
+    const Result forced = RunTool({path(source), "2", path(target), "--force"}, cwd);
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(ReadRows(target.string(), "SELECT Hodnota FROM nastaveni WHERE Klic = 'Nazev'"),
+              std::vector<Row>{{"text:A=B"}});
+
+    const Result all = RunTool({path(source), "--all", path(out)}, cwd);
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.out.find("Konverze je dokončena. " + path(out / "Servis_Kriz&syn.sqlite") + ": spotřebičů 0"),
+              std::string::npos)
+        << all.out;
+    EXPECT_EQ(FilesIn(out),
+              (std::set<std::string>{targetName, "ElektroNovaksro.sqlite", "A_B.sqlite", "Servis_Kriz&syn.sqlite"}));
+
+    const fs::path relativeSource = source.lexically_relative(cwd), relativeTarget = target.lexically_relative(cwd);
+    fs::remove(target);
+    const Result relative = RunTool({path(relativeSource), "3", path(relativeTarget)}, cwd);
+    EXPECT_EQ(relative.status, 0) << relative.err;
+    EXPECT_EQ(relative.out, "Konverze je dokončena. " + path(relativeTarget) + ": spotřebičů 0, měření 0\n");
+    EXPECT_EQ(ReadRows(target.string(), "SELECT Hodnota FROM nastaveni WHERE Klic = 'Nazev'"),
+              std::vector<Row>{{"text:Servis: Kříž & syn"}});
+
+    const fs::path missing = in / ("chybí " + sourceName);
+    const Result notThere = RunTool({path(missing)}, cwd);
+    EXPECT_EQ(notThere.status, 1);
+    EXPECT_EQ(notThere.err, "Selhalo připojení k databázi. Soubor " + path(missing) +
+                                " neexistuje. Zkontrolujte cestu a název souboru.\n");
+  }
+}
+
+// Czech letters and a character outside the Basic Multilingual Plane in the folders and names of
+// the source and the target (one UTF-16 surrogate pair on Windows).
+TEST_F(CliTest, PathsWithCzechAndNonBmpCharacters) {
+  const fs::path in = temp.path() / "Zákazníci 😀", out = temp.path() / "Výstup 😀 ěščřžýáíé";
+  fs::create_directories(in);
+  Standard().write((in / "Žluťoučký kůň 😀.mdb").string());
+  ExpectToolWorksIn(in, out, "Žluťoučký kůň 😀.mdb", "Cíl 😀.sqlite", in);
+}
+
+// Paths longer than Windows' old limit of 260 characters, for the source, the target and the
+// folder of --all, absolute and relative (and shorter than the 512 bytes the test's SQLite reads).
+TEST_F(CliTest, PathsLongerThan260Characters) {
+  fs::path deep = temp.path();
+  for (char c = 'a'; deep.string().size() < 270; ++c) deep /= std::string(50, c);
+  fs::create_directories(deep);
+  const std::string sourceName = std::string(80, 'z') + ".mdb", targetName = std::string(100, 'c') + " 😀.sqlite";
+  Standard().write((deep / sourceName).string());
+  const fs::path out = deep / std::string(20, 'v');
+  ASSERT_GT((out / targetName).lexically_relative(work).string().size(), 260u);
+  ExpectToolWorksIn(deep, out, sourceName, targetName, work);
+}
+
 // Output that cannot be written (a closed standard output, a full disk behind it) is a failure.
 TEST_F(CliTest, UnwritableOutputIsAFailure) {
   Standard().write(source);
@@ -792,6 +1140,7 @@ TEST_F(CliTest, UnwritableOutputIsAFailure) {
 // Too little memory, wherever it runs out: the export is finished, or it fails with the Czech
 // message and leaves no file.
 TEST_F(CliTest, LackOfMemoryLeavesNoFile) {
+  if (OnWindows()) GTEST_SKIP() << "rlimits: an address-space limit is Linux's";
   LargeCustomer().write(source);
   bool saidSo = false;
   for (rlim_t megabytes = 8; megabytes <= 64; megabytes += 4) {

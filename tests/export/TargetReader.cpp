@@ -68,11 +68,8 @@ bool IsOpenByThisProcess(const std::filesystem::path& path) {
 
 std::set<std::string> TemporaryFilesIn(const std::filesystem::path& folder) {
   std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string name = testsupport::utf8Of(entry.path().filename());
+  for (const std::string& name : testsupport::folderNames(folder))
     if (name.starts_with(".") && name.ends_with(".part")) names.insert(name);
-  }
   return names;
 }
 

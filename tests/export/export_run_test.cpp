@@ -35,6 +35,7 @@
 #include "export/ExportRun.h"
 #include "export/TargetFile.h"
 #include "export/TargetRows.h"
+#include "platform/FileSystem.h"
 #include "source/SourceDatabase.h"
 #include "sqlite/SqliteDatabase.h"
 
@@ -717,14 +718,29 @@ TEST_F(ExportRunTest, TargetAppearsOnlyWhenFinished) {
   connect(s);
   int seenDuringRun = 0;
   std::set<std::string> temporary;
+#ifdef _WIN32
+  // A leading dot hides nothing on Windows: the temporary file is hidden by its attribute.
+  DWORD temporaryAttributes = INVALID_FILE_ATTRIBUTES;
+#endif
   window.onProcessMessages = [&] {
     seenDuringRun += fs::exists(target);
-    if (temporary.empty()) temporary = TemporaryFiles();
+    if (temporary.empty()) {
+      temporary = TemporaryFiles();
+#ifdef _WIN32
+      if (!temporary.empty())
+        temporaryAttributes = GetFileAttributesW(testsupport::pathOf(folder.File(*temporary.begin())).c_str());
+#endif
+    }
   };
   Export(std::to_string(c));
   EXPECT_EQ(seenDuringRun, 0);
   ASSERT_EQ(temporary.size(), 1u);
   EXPECT_EQ(*temporary.begin(), exporter::TargetFile::temporaryName("cil.sqlite"));
+#ifdef _WIN32
+  ASSERT_NE(temporaryAttributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(temporaryAttributes & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_FALSE(GetFileAttributesW(testsupport::pathOf(target).c_str()) & FILE_ATTRIBUTE_HIDDEN);
+#endif
   ExpectTargetReleased();
   EXPECT_EQ(ReadRows(target, "PRAGMA journal_mode"), std::vector<Row>{{"text:delete"}});
   EXPECT_EQ(ReadRows(target, "PRAGMA user_version"), std::vector<Row>{{"integer:0"}});
@@ -773,7 +789,8 @@ TEST_F(ExportRunTest, FileHoldingOtherRowsThanWrittenIsNotPublished) {
 const wchar_t* const kCrashedWriterVariable = L"DRAVELO_TEST_CRASHED_WRITER";
 
 std::string Utf8(const std::wstring& wide) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
   return text;
@@ -877,6 +894,58 @@ TEST_F(ExportRunTest, ReaderOfTheOldFileKeepsIt) {
   sqlite3_close(reader);
   EXPECT_EQ(Bytes(target), before);
   ExpectTargetReleased();
+}
+
+// Makes `path` and the folders above it; on Windows in the "\\?\" form, which knows no
+// length limit.
+void MakeFolders(const std::string& path) {
+#ifdef _WIN32
+  const std::wstring wide = testsupport::pathOf(longPathForm(path)).wstring();
+  for (std::size_t end = wide.find(L'\\', wide.find(L':') + 2);; end = wide.find(L'\\', end + 1)) {
+    const std::wstring folder = wide.substr(0, end);
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) << GetLastError();
+    if (end == std::wstring::npos) break;
+  }
+#else
+  fs::create_directories(path);
+#endif
+}
+
+// Names in any script, beyond the Basic Multilingual Plane, and paths beyond Windows' old limit of
+// 260 characters reach the disk as given: the source read there, the target written and
+// replaced, and nothing left beside them (no temporary file, no journal).
+TEST_F(ExportRunTest, NamesInAnyScriptAndLongPathsReachTheDisk) {
+  std::string deep = "Revize";
+  while (deep.size() < 300) deep += "/Složka s dlouhým názvem číslo " + std::to_string(deep.size());
+  const struct {
+    const char* name;
+    std::string folder, file;
+  } cases[] = {
+      {"Czech and beyond the BMP", "Zákazníci 𝄞 Žluťoučký kůň", "Elektro Novák 😀 ěščřžýůú.sqlite"},
+      {"beyond 260 characters", deep, "Cílový soubor " + std::string(40, 'x') + ".sqlite"},
+  };
+  SourceBuilder s;
+  const auto c = s.AddCustomer("Firma");
+  s.AddMeasurement(s.AddAppliance(c, {{"Nazev", Cell::Text("Vrtačka 🔧")}}));
+  // On Windows a long path reaches the disk only in the "\\?\" form, which the checks take too.
+  const auto onDisk = [](const std::string& path) { return testsupport::pathOf(longPathForm(path)); };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string where = folder.File(k.folder);
+    MakeFolders(where);
+    const std::string source = inFolder(where, "zdroj 📁.mdb");
+    s.write(longPathForm(source));
+    connection.close();
+    connection.open(source);
+    target = inFolder(where, k.file);
+    for (const bool replace : {false, true}) {
+      window = RecordingWindow();
+      EXPECT_EQ(Export(std::to_string(c), replace).appliances, 1);
+      EXPECT_EQ(ReadRows(longPathForm(target), "SELECT Nazev FROM spotrebice"), std::vector<Row>{{"text:Vrtačka 🔧"}});
+      EXPECT_FALSE(IsOpenByThisProcess(onDisk(target)));
+      EXPECT_EQ(testsupport::folderNames(onDisk(where)), (std::vector<std::string>{k.file, "zdroj 📁.mdb"}));
+    }
+  }
 }
 
 // The run lets long reads process the window's events only while it runs: the connection's

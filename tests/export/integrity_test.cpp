@@ -22,6 +22,7 @@
 #include "ExportRunFixture.h"
 #include "export/TargetFile.h"
 #include "platform/FileInUse.h"
+#include "platform/FilePublishing.h"
 
 namespace dravelo::exporttest {
 namespace {
@@ -158,9 +159,10 @@ TEST_F(IntegrityTest, TargetThatIsTheSourceIsRefusedAndTheSourceKept) {
   // The C++ library has no symbolic links on Windows; the system makes one where the user may
   // (Wine says it did and makes none).
   std::vector<std::string> paths = {sourcePath(), hardlink};
-  const bool linked = CreateSymbolicLinkW(testsupport::pathOf(symlink).c_str(), testsupport::pathOf(sourcePath()).c_str(),
-                                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
-                      fs::exists(testsupport::pathOf(symlink));
+  const bool linked =
+      CreateSymbolicLinkW(testsupport::pathOf(symlink).c_str(), testsupport::pathOf(sourcePath()).c_str(),
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+      fs::exists(testsupport::pathOf(symlink));
   if (linked) paths.push_back(symlink);
 #else
   const std::vector<std::string> paths = {sourcePath(), symlink, hardlink};
@@ -214,7 +216,8 @@ TEST_F(IntegrityTest, SecondRunIntoATargetInUseIsRefused) {
 // without a lock this one could see), not a live run's, not a file that only looks like one.
 TEST_F(IntegrityTest, TemporaryFileOfAKilledRunIsRemovedByTheNextRunIntoItsTarget) {
   connect(Source("Vrtačka"));
-  const std::string killed = folder.File(exporter::TargetFile::temporaryName(target.substr(target.find_last_of("/\\") + 1)));
+  const std::string killed =
+      folder.File(exporter::TargetFile::temporaryName(target.substr(target.find_last_of("/\\") + 1)));
   { std::ofstream(fs::u8path(killed)) << "napůl zapsaný"; }
   const std::string otherTarget = folder.File(exporter::TargetFile::temporaryName("stary.sqlite"));
   { std::ofstream(fs::u8path(otherTarget)) << "napůl zapsaný jiný"; }
@@ -244,6 +247,49 @@ TEST(TemporaryName, IsTheSameForNamesThatDifferInCaseOnly) {
   EXPECT_EQ(claim("Čížek.sqlite"), claim("čížek.SQLITE"));
   EXPECT_NE(claim("one.sqlite"), claim("two.sqlite"));
 }
+
+#ifdef _WIN32
+// A program holding the earlier file open keeps it, however it shares it (Windows checks sharing
+// per handle, so this process's handle stands for another program's): the run is refused with the
+// in-use message and the file stays as it was; a rename over it says the same.
+TEST_F(IntegrityTest, TargetHeldOpenByAnotherProgramIsKept) {
+  connect(Source("Vrtačka"));
+  Export("1");
+  const std::string before = Bytes(target);
+  const std::string inUse = "Cílový soubor \u201E" + target +
+                            "\u201C právě používá jiný program. Zavřete ho v tom programu, nebo zvolte jiný název.";
+  const struct {
+    const char* name;
+    DWORD access, sharing;
+  } holders[] = {
+      {"exclusive", GENERIC_READ | GENERIC_WRITE, 0},
+      {"reader", GENERIC_READ, FILE_SHARE_READ},
+      {"as Access", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
+      {"sharing everything", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+  };
+  for (const auto& holder : holders) {
+    SCOPED_TRACE(holder.name);
+    const HANDLE held = CreateFileW(testsupport::pathOf(target).c_str(), holder.access, holder.sharing, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    window = RecordingWindow();
+    EXPECT_EQ(ExportFailing("2", true),
+              inUse + "\r\nExport nebyl dokončen. Původní soubor \u201E" + target + "\u201C zůstal beze změny.");
+    // The last step alone, as when the program opens the file just before it.
+    const std::string replacement = folder.File("nahrada.sqlite");
+    { std::ofstream(testsupport::pathOf(replacement)) << "nová data"; }
+    const int error = renameFile(replacement, target, true);
+    EXPECT_TRUE(isInUseError(error)) << error;
+    EXPECT_TRUE(IsOpenByThisProcess(testsupport::pathOf(target)));
+    CloseHandle(held);
+    EXPECT_EQ(Bytes(target), before);
+    EXPECT_TRUE(fs::remove(testsupport::pathOf(replacement)));
+    ExpectTargetReleased();
+  }
+  Export("2", true);  // once the program has closed it, the file can be replaced
+  EXPECT_EQ(Count("spotrebice"), 1u);
+}
+#endif
 
 // A target in a folder where no file can be made (the kernel's own file system): the run fails
 // with the system's reason, and the file at the name is left as it was.

@@ -1,6 +1,8 @@
-// Writes small Access files for the fuzz corpus into the folder given on the
-// command line: every column kind the fixture writer knows, nulls, short and
-// long memos, Jet 3, Jet 4 and .accdb, rows older than a column, a link. Small seeds keep the fuzzer's runs fast.
+// Writes small Access files for the fuzz corpora: into the folder given on the command line,
+// every column kind the fixture writer knows, nulls, short and long memos, calculated columns,
+// Jet 3, Jet 4 and .accdb, rows older than a column, a link; with --source, source databases of
+// the inspection program's tables instead (a few customers, appliances and measurements, and the
+// sample database), for the export's fuzzer. Small seeds keep the fuzzer's runs fast.
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "AccessWriter.h"
+#include "SourceSchema.h"
 
 using namespace dravelo::testsupport;
 
@@ -44,6 +47,134 @@ TableData Small() {
   return {"Small",
           {{"Id", ColType::Long}, {"Text", ColType::Text, 10}},
           {{Cell::Int(1), Cell::Text("a")}, {Cell::Int(2), Cell::Null()}}};
+}
+
+// The results of calculated columns (.accdb only): each kind, a missing result, and a Yes/No
+// and a Decimal declared as another type than their result's.
+TableData Calculated() {
+  const std::string longText(3000, 'v');
+  TableData t{"Vypocty",
+              {{"Id", ColType::Long},
+               ColumnDef::Calculated("Ano", ColType::Boolean),
+               ColumnDef::Calculated("AnoCislo", ColType::Boolean, ColType::Integer),
+               ColumnDef::Calculated("Podil", ColType::Decimal),
+               ColumnDef::Calculated("Tydne", ColType::Decimal, ColType::Double),
+               ColumnDef::Calculated("Jmeno", ColType::Text),
+               ColumnDef::Calculated("Popis", ColType::Memo),
+               ColumnDef::Calculated("Delka", ColType::Long),
+               ColumnDef::Calculated("Mesicne", ColType::Currency),
+               ColumnDef::Calculated("Splatnost", ColType::DateTime)},
+              {}};
+  for (int i = 0; i < 6; ++i) {
+    const bool nulls = i % 3 == 2;
+    const auto orNull = [nulls](Cell c) { return nulls ? Cell::Null() : c; };
+    t.rows.push_back({Cell::Int(i), orNull(Cell::Bool(i % 2 == 0)), orNull(Cell::Bool(i % 2 != 0)),
+                      orNull(Cell::Decimal(-1923076923LL * (i + 1), 5)), orNull(Cell::Decimal(192307692307692LL, 10)),
+                      orNull(Cell::Text("Novák, Jan " + std::to_string(i))),
+                      orNull(Cell::Text(i == 1 ? longText : "krátký popis")), orNull(Cell::Int(-12 * i)),
+                      orNull(Cell::Currency(833333333LL * i)), orNull(Cell::Date(45000.25 + i))});
+  }
+  return t;
+}
+
+// A small source database: two customers, appliances of each (one out of service, one with a
+// memo long enough to be read again when asked for), two measurements each, a technician and
+// an instrument.
+std::vector<TableData> Source() {
+  std::vector<TableData> tables = SourceSchema();
+  const auto table = [&tables](const char* name) -> TableData& {
+    for (TableData& t : tables)
+      if (t.name == name) return t;
+    throw std::runtime_error(std::string("no table ") + name + " in the source schema");
+  };
+  table("Zakaznik").rows = {
+      {Cell::Int(1), Cell::Text("Elektro Novák s.r.o."), Cell::Text("Husova 12"), Cell::Text("Brno"),
+       Cell::Text("602 00"), Cell::Text("25512345"), Cell::Text("Ing. Petr Novák"), Cell::Text("543 210 987"),
+       Cell::Text("novak@example.cz"), Cell::Text("Revize v březnu"), Cell::Text("Klíče na vrátnici.")},
+      {Cell::Int(2), Cell::Text("Pekárna „U klasu“"), Cell::Null(), Cell::Text("Třebíč"), Cell::Null(), Cell::Null(),
+       Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null()}};
+  table("RevTechnik").rows = {{Cell::Int(1), Cell::Text("Jana Malá"), Cell::Text("č. 557/2021")}};
+  table("MerPristroj").rows = {
+      {Cell::Int(1), Cell::Text("OHMIRA 2051"), Cell::Text("OH-0442"), Cell::Text("KL 2024/118")}};
+  const std::string longNote(5000, 'p');
+  const auto appliance = [&](int id, int customer, const std::string& note, Cell retired) {
+    return std::vector<Cell>{Cell::Int(id),
+                             Cell::Int(customer),
+                             Cell::Text("Vrtačka příklepová"),
+                             Cell::Text("PSB 500 RE"),
+                             Cell::Text("Bosch"),
+                             Cell::Null(),
+                             Cell::Text("859100007919"),
+                             Cell::Text("INV-" + std::to_string(1000 + id)),
+                             Cell::Text("SN123456"),
+                             Cell::Text("Dílna"),
+                             Cell::Text("dílna 2"),
+                             Cell::Null(),
+                             Cell::Int(2015),
+                             Cell::Int(230),
+                             Cell::Double(2.2),
+                             Cell::Int(500),
+                             Cell::Double(2.5),
+                             Cell::Text("A"),
+                             Cell::Text("II"),
+                             Cell::Int(2),
+                             Cell::Int(0),
+                             TextOrNull(note),
+                             retired};
+  };
+  table("Spotrebic").rows = {appliance(1, 1, "", Cell::Null()), appliance(2, 1, longNote, Cell::Null()),
+                             appliance(3, 1, "Vyřazeno.", Cell::Date(DayNumber(2024, 3, 1))),
+                             appliance(4, 2, "Zapůjčeno; vráceno.\r\nDruhý řádek.", Cell::Null())};
+  int id = 1;
+  for (int a = 1; a <= 4; ++a) {
+    for (int m = 0; m < 2; ++m, ++id) {
+      const double date = DayNumber(2023 + m, 1 + a, 10) + 0.375;
+      table("Mereni").rows.push_back({Cell::Int(id),
+                                      Cell::Int(a),
+                                      Cell::Date(date),
+                                      Cell::Date(date + 365),
+                                      Cell::Bool(true),
+                                      m == 0 ? Cell::Null() : Cell::Text("Prasklý kryt"),
+                                      Cell::Int(0),
+                                      Cell::Int(150 + a),
+                                      m == 1 ? Cell::Null() : Cell::Int(0),
+                                      Cell::Int(0),
+                                      Cell::Int(0),
+                                      Cell::Null(),
+                                      Cell::Double(0),
+                                      Cell::Double(0.12),
+                                      Cell::Double(0.05),
+                                      Cell::Double(0),
+                                      Cell::Double(0),
+                                      Cell::Double(0.21),
+                                      Cell::Bool(true),
+                                      Cell::Null(),
+                                      Cell::Bool(m == 0),
+                                      Cell::Int(1),
+                                      m == 1 ? Cell::Null() : Cell::Int(1)});
+    }
+  }
+  return tables;
+}
+
+void WriteSourceSeeds(const std::string& dir) {
+  WriteAccessFile(dir + "/source-jet4.mdb", Source());
+  WriterOptions jet3;
+  jet3.format = JetFormat::Jet3;
+  WriteAccessFile(dir + "/source-jet3.mdb", Source(), jet3);
+  // Ordinary columns beside calculated ones in the customer's table.
+  WriterOptions ace;
+  ace.format = JetFormat::Ace14;
+  ace.compressUnicode = true;
+  std::vector<TableData> withCalculated = Source();
+  for (TableData& t : withCalculated) {
+    if (t.name != "Zakaznik") continue;
+    t.columns.push_back(ColumnDef::Calculated("Aktivni", ColType::Boolean));
+    t.rows[0].push_back(Cell::Bool(true));
+    t.rows[1].push_back(Cell::Null());
+  }
+  WriteAccessFile(dir + "/source-ace14.accdb", withCalculated, ace);
+  WriteSampleDatabase(dir + "/ukazka.mdb");
 }
 
 std::uint32_t u32(const std::string& b, std::size_t at) {
@@ -102,12 +233,17 @@ void UseBitmapPageMap(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: make_fuzz_seeds FOLDER\n";
+  const bool source = argc == 3 && std::string(argv[1]) == "--source";
+  if (argc != 2 && !source) {
+    std::cerr << "usage: make_fuzz_seeds [--source] FOLDER\n";
     return 2;
   }
-  const std::string dir = argv[1];
+  const std::string dir = argv[argc - 1];
   try {
+    if (source) {
+      WriteSourceSeeds(dir);
+      return 0;
+    }
     WriterOptions jet4;
     jet4.compressUnicode = true;
     WriteAccessFile(dir + "/writer-jet4.mdb", {Mixed(), Small()}, jet4);
@@ -128,6 +264,7 @@ int main(int argc, char** argv) {
     ace.format = JetFormat::Ace14;
     ace.compressUnicode = true;
     WriteAccessFile(dir + "/writer-ace14.accdb", {Mixed(), Small()}, ace);
+    WriteAccessFile(dir + "/writer-ace14-calculated.accdb", {Calculated(), Small()}, ace);
 
     // Rows older than a column, a link, and code page 0 in one small Jet 3 file.
     WriterOptions jet3Unspecified;

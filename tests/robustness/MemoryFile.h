@@ -34,9 +34,11 @@ class MemoryFile {
         std::filesystem::temp_directory_path() /
         ("dravelo-input-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++) + ".mdb");
     // The reader opens it by name meanwhile: every sharing, the deletion too.
-    m_file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (m_file == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateFileW: error " + std::to_string(GetLastError()));
+    m_file =
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (m_file == INVALID_HANDLE_VALUE)
+      throw std::runtime_error("CreateFileW: error " + std::to_string(GetLastError()));
     const std::u8string utf8 = path.u8string();
     m_path.assign(utf8.begin(), utf8.end());
   }

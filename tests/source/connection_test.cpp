@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "SourceFixture.h"
 #include "source/SourceDatabase.h"
@@ -43,15 +44,18 @@ std::string ConnectError(SourceDatabase& connection, const std::string& path) {
 // part of the file name, never read as anything else.
 TEST(Connection, PathsOpenAsTheyStand) {
   TempFolder folder;
-  const std::string names[] = {
+  std::vector<std::string> names = {
       "zakaznici.mdb",
       "a;b c.mdb",
       "ř š Databáze.mdb",
       "x.mdb;Data Source=jine.mdb",
-      "\"uvozovky\" a 'apostrof'.mdb",
-      "mezera na konci.mdb ",
+      "'apostrofy' a 𝄞 mimo BMP.mdb",
       " mezera na začátku.mdb",
   };
+#ifndef _WIN32
+  // Windows' disks take no quotation mark in a name and drop a blank at its end.
+  names.insert(names.end(), {"\"uvozovky\" a 'apostrof'.mdb", "mezera na konci.mdb "});
+#endif
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string path = folder.File(name);
@@ -167,9 +171,9 @@ TEST(Connection, FileThatAccessHoldsOpenReads) {
   tables.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text("Elektro Novák")}});
   tables.write(path);
 #ifdef _WIN32
-  const HANDLE held = CreateFileW(testsupport::pathOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr);
+  const HANDLE held =
+      CreateFileW(testsupport::pathOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
 #else
   const int held = ::open(path.c_str(), O_RDWR);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <vector>
@@ -224,7 +225,16 @@ TEST_F(QueryTest, CustomerRowOrEmptyTextsWhenNoRowHasTheId) {
 TEST_F(QueryTest, AnIdThatIsNoIntegerFailsBeforeAnythingIsRead) {
   connect(SourceTables::Standard());
   // Nothing may be read: with the file gone, reading would fail differently.
+#ifdef _WIN32
+  // Windows keeps the name of a file that is open (here by the connection) until it is closed;
+  // emptied, the file fails to read just as clearly.
+  std::ofstream(testsupport::pathOf(path), std::ios::trunc | std::ios::binary).close();
+  const std::string gone =
+      "Soubor zdroj.mdb je prázdný, není to databáze Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb).";
+#else
   std::remove(path.c_str());
+  const std::string gone = "Soubor " + path + " neexistuje. Zkontrolujte cestu a název souboru.";
+#endif
   for (const std::string bad :
        {"", "abc", "12a", " 12", "12 ", "1.5", "1,5", "-", "+3", "0x10", "99999999999999999999"}) {
     for (QueryKind query :
@@ -234,8 +244,7 @@ TEST_F(QueryTest, AnIdThatIsNoIntegerFailsBeforeAnythingIsRead) {
           << bad;
     }
   }
-  EXPECT_EQ(OpenError(work, QueryKind::CustomerRow, "1"),
-            "Soubor " + path + " neexistuje. Zkontrolujte cestu a název souboru.");
+  EXPECT_EQ(OpenError(work, QueryKind::CustomerRow, "1"), gone);
 }
 
 TEST_F(QueryTest, MissingTablesAndColumnsAreNamed) {

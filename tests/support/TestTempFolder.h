@@ -3,6 +3,7 @@
 // Paths are UTF-8 strings, as the core takes them.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace dravelo::testsupport {
 
@@ -10,6 +11,10 @@ namespace dravelo::testsupport {
 // ANSI code page, which cannot hold every name.
 std::filesystem::path pathOf(const std::string& utf8);
 std::string utf8Of(const std::filesystem::path& path);
+
+// The names in `folder` in UTF-8, sorted, "." and ".." left out; none when it cannot be read. On
+// Windows the C++ library lists the current folder instead of one given in the "\\?\" form.
+std::vector<std::string> folderNames(const std::filesystem::path& folder);
 
 class TempFolder {
  public:

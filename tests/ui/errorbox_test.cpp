@@ -27,6 +27,14 @@ namespace {
 
 ui::Application* App() { return qobject_cast<ui::Application*>(QCoreApplication::instance()); }
 
+// Windows' own file dialogs there (the offscreen platform has none, so Qt's stand in for them
+// here); Qt's own elsewhere.
+#ifdef Q_OS_WIN
+constexpr bool kNativeFileDialogs = true;
+#else
+constexpr bool kNativeFileDialogs = false;
+#endif
+
 TEST(ErrorText, FullStopAppendedWhenTheLastCharacterSortsAfterIt) {
   struct Case {
     const char* message;
@@ -159,7 +167,7 @@ TEST(QtDialogs, OpenDialogStartsInTheFolderAndAcceptsOnlyExistingMdbFiles) {
     EXPECT_EQ(dialog->nameFilters(), QStringList{"Databáze MS Access (*.mdb *.accdb)"});
     EXPECT_TRUE(dialog->testOption(QFileDialog::HideNameFilterDetails));  // the name only
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(dialog->testOption(QFileDialog::DontUseNativeDialog), !kNativeFileDialogs);
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(name, nullptr);
     name->setText("ukazka.mdb");
@@ -196,7 +204,7 @@ TEST(QtDialogs, SaveDialogAddsTheSuffixAndDoesNotAskAboutReplacing) {
       EXPECT_EQ(dialog->defaultSuffix(), "sqlite");
       EXPECT_EQ(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
       EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-      EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+      EXPECT_EQ(dialog->testOption(QFileDialog::DontUseNativeDialog), !kNativeFileDialogs);
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
       ASSERT_NE(name, nullptr);
       if (c.typed.isEmpty()) {
@@ -257,7 +265,12 @@ TEST(QtDialogs, QtsOwnTextsAreCzech) {
 TEST(WindowFont, MissingTahomaFallsBackQuietly) {
   const QFont font = ui::windowFont("/nonexistent/tahoma.ttf");
   EXPECT_EQ(font.pointSize(), 8);
+#ifdef Q_OS_WIN
+  // No file is asked for: the system's own Tahoma.
+  EXPECT_EQ(font.family(), "Tahoma");
+#else
   EXPECT_EQ(font.family(), QApplication::font().family());
+#endif
 }
 
 }  // namespace

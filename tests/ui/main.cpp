@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include "Application.h"
 #include "common/NumberFormat.h"
@@ -14,6 +16,11 @@ int main(int argc, char** argv) {
   const QTemporaryDir config;
   if (!config.isValid()) return 1;
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+#ifdef Q_OS_WIN
+  // There it goes to the registry: a key of this run, removed at its end.
+  const QString runKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  qputenv("DRAVELO_SETTINGS_KEY", ("HKEY_CURRENT_USER\\Software\\Dravelo-tests\\" + runKey).toUtf8());
+#endif
   ::testing::InitGoogleTest(&argc, argv);
   dravelo::setDecimalSeparator(",");
   dravelo::sqliteInitialize();
@@ -25,5 +32,8 @@ int main(int argc, char** argv) {
     result = RUN_ALL_TESTS();
   }
   dravelo::sqliteShutdown();
+#ifdef Q_OS_WIN
+  QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\Dravelo-tests"), QSettings::NativeFormat).remove(runKey);
+#endif
   return result;
 }

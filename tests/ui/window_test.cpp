@@ -5,7 +5,17 @@
 #include <sqlite3.h>
 #include <csignal>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>  // GetShortPathNameW
+#else
 #include <unistd.h>
+#endif
 #include <QAccessible>
 #include <QComboBox>
 #include <QCompleter>
@@ -21,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,12 +73,27 @@ QString Scalar(const QString& file, const char* sql) {
   return result;
 }
 
+// What the window stored for the user, read where the program keeps it: the settings file, on
+// Windows the registry key.
+std::unique_ptr<QSettings> StoredSettings() {
+#ifdef Q_OS_WIN
+  return std::make_unique<QSettings>(ui::UserSettings::filePath(), QSettings::NativeFormat);
+#else
+  return std::make_unique<QSettings>(qEnvironmentVariable("XDG_CONFIG_HOME") + "/dravelo/dravelo.conf",
+                                     QSettings::IniFormat);
+#endif
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     // Each test starts as a first run: nothing remembered.
+#ifdef Q_OS_WIN
+    StoredSettings()->clear();
+#else
     QFile::remove(ui::UserSettings::filePath());
+#endif
     App()->setDialogs(&dialogs);
     NewWindow();
   }
@@ -290,9 +316,15 @@ TEST_F(WindowTest, FirstStateShowsEveryControl) {
 
   // Every control takes the window's font: Wine's Tahoma at 8 pt where it is installed.
   EXPECT_EQ(OpenButton()->font().pointSize(), 8);
+#ifdef Q_OS_WIN
+  // The system's own Tahoma, found, not a substitute.
+  EXPECT_EQ(window->font().family(), "Tahoma");
+  EXPECT_EQ(QFontInfo(OpenButton()->font()).family(), "Tahoma");
+#else
   if (QFile::exists("/usr/share/wine/fonts/tahoma.ttf")) {
     EXPECT_EQ(window->font().family(), "Tahoma");
   }
+#endif
 }
 
 QString AccessibleName(QWidget* widget) {
@@ -315,8 +347,13 @@ TEST_F(WindowTest, EveryControlHasAnAccessibleName) {
       {"pathLabel", PathLabel()->text()},  // "Soubor: " and the path
       {"countLabel", "Počet záznamů: 3"},
       {"customerLabel", "Výběr zákazníka"},
+#ifdef Q_OS_WIN
+      // Qt on Windows names a combo box by its label.
+      {"customerBox", "Výběr zákazníka"},
+#else
       // Qt on Linux names a combo box by what it shows; its label reaches the reader as a relation.
       {"customerBox", "12=Elektro Novák s.r.o."},
+#endif
       {"saveButton", "Uložit zákazníka do SQLite…"},
       {"statusLabel", "Stav ukládání"},
       {"progressBar", "Průběh ukládání"},
@@ -1008,7 +1045,12 @@ TEST_F(WindowTest, EndOfSessionDuringAnExportLeavesNoFileAndCloses) {
   ChooseNext();
   const QString target = tempPath("odhlaseni.sqlite");
   dialogs.saveAnswers.push_back(target);
+#ifdef Q_OS_WIN
+  // Log-off and shut-down reach the program as this request (Qt's commitDataRequest).
+  QTimer::singleShot(0, window.get(), [] { stop_signals::request(SIGTERM); });
+#else
   QTimer::singleShot(0, window.get(), [] { std::raise(SIGTERM); });
+#endif
   Save();
   const QString status = StatusLabel()->text();
   const bool closed = WaitClosed();
@@ -1040,22 +1082,37 @@ TEST_F(WindowTest, CloseDuringAFailingExportFollowsTheErrorBox) {
 // The keyboard, the screen, the start folders, files from outside the dialog
 
 // HOME (and with it Documents) pointed at a folder of the test's own for the test's duration.
+// Windows finds Documents without HOME: there only the settings move, to a key of their own.
 class HomeOverride {
  public:
-  explicit HomeOverride(const QString& home) : m_home(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME")) {
+  explicit HomeOverride(const QString& home)
+      : m_home(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME")), m_key(qgetenv("DRAVELO_SETTINGS_KEY")) {
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());  // no user-dirs.dirs: Documents is ~/Documents
+#ifdef Q_OS_WIN
+    m_documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    qputenv("DRAVELO_SETTINGS_KEY", m_key + "\\home");
+#else
+    m_documents = home + "/Documents";
+#endif
   }
   ~HomeOverride() {
+#ifdef Q_OS_WIN
+    StoredSettings()->clear();
+    qputenv("DRAVELO_SETTINGS_KEY", m_key);
+#endif
     qputenv("HOME", m_home);
     if (m_config.isEmpty())
       qunsetenv("XDG_CONFIG_HOME");
     else
       qputenv("XDG_CONFIG_HOME", m_config);
   }
+  // The Documents folder of that home.
+  QString documents() const { return m_documents; }
 
  private:
-  QByteArray m_home, m_config;
+  QByteArray m_home, m_config, m_key;
+  QString m_documents;
 };
 
 QString Canonical(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
@@ -1146,7 +1203,8 @@ TEST_F(WindowTest, SaveDialogStartsInTheLastFolderElseBesideTheSourceElseInDocum
   ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
   const HomeOverride homeOverride(home.path());
   NewWindow();  // a run in that home
-  const QString documents = home.path() + "/Documents";
+  const QString documents = homeOverride.documents();
+  ASSERT_TRUE(QFileInfo(documents).isDir()) << documents.toStdString();
   ASSERT_TRUE(QDir(dir.path()).mkpath("zdroj") && QDir(dir.path()).mkpath("jinam"));
   const QString source = Source(kThreeCustomers, "zdroj/zdroj.mdb");
 
@@ -1177,6 +1235,7 @@ TEST_F(WindowTest, SaveDialogStartsInTheLastFolderElseBesideTheSourceElseInDocum
   Choose(0);
   EXPECT_EQ(Canonical(startFolder()), Canonical(documents));  // never the program folder
 
+#ifndef Q_OS_WIN           // a folder's read-only attribute on Windows keeps no file out
   if (::geteuid() != 0) {  // root may write anywhere
     NewWindow();
     open(source);
@@ -1184,6 +1243,46 @@ TEST_F(WindowTest, SaveDialogStartsInTheLastFolderElseBesideTheSourceElseInDocum
     QFile::setPermissions(tempPath("zdroj"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(Canonical(startFolder()), Canonical(documents));  // a folder that takes no file
     QFile::setPermissions(tempPath("zdroj"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+#endif
+}
+
+// The sample beside the program is opened by paths spelled every way the system takes; a file
+// saved from it still never goes into the program's folder.
+TEST_F(WindowTest, SaveDialogNeverStartsInTheProgramFolderHoweverItIsSpelled) {
+  QTemporaryDir home;
+  ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
+  const HomeOverride homeOverride(home.path());
+  NewWindow();  // a run in that home
+  ASSERT_TRUE(QDir(dir.path()).mkpath("Program Files/Dravelo"));
+  const QString program = tempPath("Program Files/Dravelo");
+  window->setProgramFolder(program + "/");
+  const QString sample = Source(kThreeCustomers, "Program Files/Dravelo/ukazka.mdb");
+  struct Case {
+    const char* what;
+    QString path;
+  };
+  std::vector<Case> cases{{"as the program names it", sample},
+                          {"through a parent", program + "/../Dravelo/ukazka.mdb"},
+                          {"with a doubled slash", program + "//ukazka.mdb"}};
+#ifdef Q_OS_WIN
+  cases.push_back({"with backslashes", QDir::toNativeSeparators(sample)});
+  cases.push_back({"in capitals", sample.toUpper()});
+  cases.push_back({"in small letters", sample.toLower()});
+  std::wstring shortName(MAX_PATH, L'\0');
+  shortName.resize(GetShortPathNameW(sample.toStdWString().c_str(), shortName.data(), MAX_PATH));
+  ASSERT_FALSE(shortName.empty());
+  cases.push_back({"by its short name", QString::fromStdWString(shortName)});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->openFile(c.path);
+    ASSERT_EQ(Items().size(), 3) << c.path.toStdString();
+    Choose(0);
+    dialogs.saveAnswers.push_back(std::nullopt);
+    Save();
+    EXPECT_EQ(Canonical(dialogs.saveRequests.back().folder), Canonical(homeOverride.documents()))
+        << dialogs.saveRequests.back().folder.toStdString();
   }
 }
 
@@ -1199,7 +1298,7 @@ TEST_F(WindowTest, OpenDialogStartsInTheLastFolderElseBesideADatabaseElseInDocum
     QTest::mouseClick(OpenButton(), Qt::LeftButton);
     return dialogs.openRequests.back().folder;
   };
-  EXPECT_EQ(Canonical(startFolder()), Canonical(home.path() + "/Documents"));  // installed
+  EXPECT_EQ(Canonical(startFolder()), Canonical(homeOverride.documents()));  // installed
   Source(kThreeCustomers, "program/ukazka.mdb");
   EXPECT_EQ(startFolder(), window->programFolder());  // the build tree
 
@@ -1318,14 +1417,19 @@ TEST_F(WindowTest, RecentDatabasesAreRememberedAcrossRunsAndOpenedFromTheMenuOrC
   EXPECT_EQ(actions[0]->text(), "&1 " + paths[2] + "\tCtrl+1");
   EXPECT_EQ(actions[4]->text(), "&5 " + paths[1] + "\tCtrl+5");
 
-  // In the user's settings file, which holds nothing else.
-  const QString file = qEnvironmentVariable("XDG_CONFIG_HOME") + "/dravelo/dravelo.conf";
-  ASSERT_TRUE(QFileInfo::exists(file));
+  // In the user's settings file (on Windows the user's registry key), which holds nothing else.
+#ifdef Q_OS_WIN
+  ASSERT_TRUE(StoredSettings()->contains("recent/databases"));
+#else
+  ASSERT_TRUE(QFileInfo::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + "/dravelo/dravelo.conf"));
+#endif
   window->close();
   {
-    const QSettings stored(file, QSettings::IniFormat);
-    EXPECT_EQ(stored.value("recent/databases").toStringList(), expected);
-    EXPECT_EQ(stored.allKeys(), (QStringList{"dialogs/openFolder", "recent/databases", "window/geometry"}));
+    const std::unique_ptr<QSettings> stored = StoredSettings();
+    EXPECT_EQ(stored->value("recent/databases").toStringList(), expected);
+    QStringList keys = stored->allKeys();
+    keys.sort();  // the registry lists them in its own order
+    EXPECT_EQ(keys, (QStringList{"dialogs/openFolder", "recent/databases", "window/geometry"}));
   }
 
   // The next run offers the same list; Ctrl+1 and the menu open as the open dialog would.
@@ -1342,6 +1446,26 @@ TEST_F(WindowTest, RecentDatabasesAreRememberedAcrossRunsAndOpenedFromTheMenuOrC
   EXPECT_EQ(Recent().first(), paths[3]);
   EXPECT_EQ(dialogs.openRequests.size(), opens);
   EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// Where the window keeps what it remembers when nothing points it elsewhere: the user's config
+// folder, on Windows the user's key in the registry.
+TEST(UserSettingsPlace, IsTheUsersOwn) {
+#ifdef Q_OS_WIN
+  const QByteArray key = qgetenv("DRAVELO_SETTINGS_KEY");
+  qunsetenv("DRAVELO_SETTINGS_KEY");
+  const QString unset = ui::UserSettings::filePath();
+  qputenv("DRAVELO_SETTINGS_KEY", key);
+  EXPECT_EQ(unset, "HKEY_CURRENT_USER\\Software\\Dravelo");
+  EXPECT_EQ(ui::UserSettings::filePath(), QString::fromUtf8(key));
+#else
+  const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+  qunsetenv("XDG_CONFIG_HOME");
+  const QString unset = ui::UserSettings::filePath();
+  qputenv("XDG_CONFIG_HOME", config);
+  EXPECT_EQ(unset, QDir::homePath() + "/.config/dravelo/dravelo.conf");
+  EXPECT_EQ(ui::UserSettings::filePath(), QString::fromUtf8(config) + "/dravelo/dravelo.conf");
+#endif
 }
 
 TEST_F(WindowTest, ARecentDatabaseThatIsGoneLeavesTheListWithAMessage) {
@@ -1363,6 +1487,14 @@ TEST_F(WindowTest, ARecentDatabaseThatIsGoneLeavesTheListWithAMessage) {
 
   // A file that is there but cannot be opened gets the usual message of a failed connection,
   // and stays in the list.
+#ifdef Q_OS_WIN
+  {
+    // The open database keeps its name on Windows until it is closed: damaged where it lies.
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_EQ(f.write(QByteArray(4096, 'x')), 4096);
+  }
+#else
   const QString damaged = tempPath("poskozena.tmp");
   {
     QFile f(damaged);
@@ -1370,6 +1502,7 @@ TEST_F(WindowTest, ARecentDatabaseThatIsGoneLeavesTheListWithAMessage) {
     f.write(QByteArray(4096, 'x'));
   }
   ASSERT_TRUE(QFile::remove(kept) && QFile::rename(damaged, kept));
+#endif
   dialogs.shown.clear();
   // Inside the running loop, which the failed connection ends.
   QTimer::singleShot(0, window.get(), [this] { RecentButton()->menu()->actions()[0]->trigger(); });

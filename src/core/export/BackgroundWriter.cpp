@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/AtomicWait.h"
 #include "platform/Processors.h"
 
 namespace dravelo::exporter {
@@ -33,7 +34,7 @@ void awaitState(std::atomic<int>& state, Done done) {
     std::this_thread::yield();
   }
   for (int seen = state.load(std::memory_order_acquire); !done(seen); seen = state.load(std::memory_order_acquire))
-    state.wait(seen, std::memory_order_acquire);
+    waitWhileEqual(state, seen);
 }
 
 }  // namespace
@@ -52,7 +53,7 @@ BackgroundWriter::~BackgroundWriter() {
   if (!m_thread.joinable()) return;
   if (m_waiting) awaitState(m_state, [](int s) { return s == kDone; });
   m_state.store(kStop, std::memory_order_release);
-  m_state.notify_one();
+  wakeOneWaiter(m_state);
   m_thread.join();
 }
 
@@ -79,7 +80,7 @@ void BackgroundWriter::submit() {
     return;
   }
   m_state.store(kSubmitted, std::memory_order_release);
-  m_state.notify_one();
+  wakeOneWaiter(m_state);
 }
 
 void BackgroundWriter::wait() {
@@ -102,7 +103,7 @@ void BackgroundWriter::run() {
     if (state == kStop) return;
     write(m_inHand);
     m_state.store(kDone, std::memory_order_release);
-    m_state.notify_one();
+    wakeOneWaiter(m_state);
   }
 }
 

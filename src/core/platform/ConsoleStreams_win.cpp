@@ -17,13 +17,24 @@ bool prepareStandardStreams() {
   SetConsoleOutputCP(CP_UTF8);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  // On a console every flush must be one write: the C library writes an unbuffered stream byte
+  // by byte, and a character's bytes or an escape sequence written apart come out as garbage.
+  for (FILE* stream : {stdout, stderr}) {
+    DWORD mode = 0;
+    if (GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode))
+      setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+  }
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   return out != nullptr && out != INVALID_HANDLE_VALUE;
 }
 
 bool standardErrorIsTerminal() {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+  if (!GetConsoleMode(error, &mode)) return false;
+  // The progress line is redrawn with "\r\033[K", which a console reads only in this mode.
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/FileInUse.h"
 #include "platform/WindowsText.h"
 
 namespace dravelo {
@@ -46,9 +47,12 @@ int renameFile(const std::string& from, const std::string& to, bool replace) {
                                            FILE_ATTRIBUTE_ARCHIVE);
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
   if (MoveFileExW(source.c_str(), systemPath(to).c_str(), flags)) return 0;
-  const int error = static_cast<int>(GetLastError());
+  int error = static_cast<int>(GetLastError());
   // Failed: the file stays where it was, hidden again.
   if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(source.c_str(), attributes);
+  // A file open in another program cannot be replaced, however that program shares it, and the
+  // system says only "access denied": the program is named as the reason instead.
+  if (replace && error == ERROR_ACCESS_DENIED && inUseElsewhere(to)) error = ERROR_SHARING_VIOLATION;
   return error;
 }
 
