@@ -51,7 +51,8 @@ std::optional<QString> QtDialogs::getOpenFileName(QWidget* owner, const OpenDial
 }
 
 std::optional<QString> QtDialogs::getSaveFileName(QWidget* owner, const SaveDialogSettings& settings) {
-  QFileDialog dialog(owner, QString(), settings.folder);
+  // Qt titles only its own dialog by itself; Windows' would be left without a caption.
+  QFileDialog dialog(owner, QFileDialog::tr("Save As"), settings.folder);
   dialog.setOption(QFileDialog::DontUseNativeDialog, !kNativeFileDialogs);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setOption(QFileDialog::HideNameFilterDetails);

@@ -38,7 +38,12 @@ QString openDialogFolder(const QString& lastOpenFolder, const QString& programFo
   if (!lastOpenFolder.isEmpty() && QFileInfo(lastOpenFolder).isDir()) return lastOpenFolder;
   const QStringList databases =
       QDir(programFolder).entryList({QStringLiteral("*.mdb"), QStringLiteral("*.accdb")}, QDir::Files);
-  return databases.isEmpty() ? documentsFolder() : programFolder;
+  // Installed, the program's folder is no place for the user's files: on Linux it holds no
+  // database, on Windows the installer's uninstaller lies beside the sample. A portable folder
+  // (the zip on a stick, the build tree) starts beside its sample.
+  const bool installed =
+      databases.isEmpty() || QFileInfo::exists(QDir(programFolder).filePath(QStringLiteral("uninstall.exe")));
+  return installed ? documentsFolder() : programFolder;
 }
 
 QString saveDialogFolder(const QString& lastSaveFolder, const QString& sourceFolder, const QString& programFolder) {

@@ -99,7 +99,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -s "$OUT/display" ] || { echo "FAIL: Xvfb did not start"; cat "$OUT/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$OUT/display")"
+DISPLAY=":$(head -n1 "$OUT/display")"
+export DISPLAY
 stamp "Xvfb on $DISPLAY"
 
 fail() {
@@ -129,8 +130,7 @@ DOCUMENTS=$(readlink -f "$USERDIR/Documents")
 case "$DOCUMENTS" in "$OUT"/*) ;; *) fail "the prefix's Documents is $DOCUMENTS, outside the output folder" ;; esac
 stamp "Wine prefix made in $PREFIX ($LC_ALL); Documents is $DOCUMENTS"
 
-# Waits for a visible window of the program other than those given; prints it. (Wine's save
-# dialog has no title: it names none when the program gives none.)
+# Waits for a visible window of the program other than those given; prints it.
 wait_window() {
   local what=$1 seconds=$2 w k known
   shift 2
@@ -163,13 +163,24 @@ type_into() {
 }
 
 xdotool mousemove 0 0  # no tooltip under the pointer
-(cd "$OUT/home" && WINEDEBUG=-all,+loaddll exec "$RUNNER" "$PROGRAM" "$APPDIR/ukazka.mdb") \
+(cd "$OUT/home" && WINEDEBUG=-all,+loaddll,err+module exec "$RUNNER" "$PROGRAM" "$APPDIR/ukazka.mdb") \
   </dev/null >"$OUT/program.log" 2>&1 9>&- &
 APP_PID=$!
 
 # The first start in a fresh prefix takes a while.
-MAIN=$(timeout 120 xdotool search --sync --onlyvisible --name "Dravelo MS Access do SQLite" | head -n1)
-[ -n "$MAIN" ] || fail "the main window did not appear"
+MAIN=""
+for _ in $(seq 1200); do
+  MAIN=$(xdotool search --onlyvisible --name "Dravelo MS Access do SQLite" 2>/dev/null | head -n1)
+  [ -n "$MAIN" ] && break
+  if ! kill -0 "$APP_PID" 2>/dev/null; then
+    wait "$APP_PID"
+    STATUS=$?
+    APP_PID=""
+    fail "the program ended with status $STATUS before showing its window"
+  fi
+  sleep 0.1
+done
+[ -n "$MAIN" ] || fail "the main window did not appear within 120 s"
 stamp "main window up"
 TITLE=$(xdotool getwindowname "$MAIN")
 [ "$TITLE" = "$CAPTION" ] || fail "caption is '$TITLE'"
@@ -193,7 +204,9 @@ stamp "customer chosen; screenshot: $OUT/window.png"
 # Save with the button's shortcut (&Uložit); Windows' save dialog: a bare name, Return.
 type_into "$MAIN" xdotool key alt+u
 SAVE=$(wait_window "save dialog" 60 "$MAIN") || fail "the save dialog did not appear"
-stamp "save dialog '$(xdotool getwindowname "$SAVE")'"
+NAME=$(xdotool getwindowname "$SAVE")
+[ "$NAME" = "Uložit jako" ] || fail "the save dialog is titled '$NAME'"
+stamp "save dialog '$NAME'"
 type_into "$SAVE" xdotool key ctrl+a
 xdotool type --delay 30 "zakaznik"
 sleep 0.5
