@@ -1167,6 +1167,9 @@ TEST(CliRealFiles, TablesAndDumpsMatchTheReferenceReadings) {
   const fs::path folder = DRAVELO_REAL_ACCESS_DIR;
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no real Access files at " << folder;
   TempFolder temp;
+  // The tool's output goes beside its working folder: into this test's folder, not the shared /tmp.
+  const fs::path cwd = temp.path() / "prace";
+  fs::create_directories(cwd);
   int filesChecked = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
@@ -1178,7 +1181,7 @@ TEST(CliRealFiles, TablesAndDumpsMatchTheReferenceReadings) {
     SCOPED_TRACE(mdb);
     ++filesChecked;
 
-    const Result tables = RunTool({mdb, "--tables"}, temp.path());
+    const Result tables = RunTool({mdb, "--tables"}, cwd);
     ASSERT_EQ(tables.status, 0) << tables.err;
     std::string expectedTables;
     for (const Json& t : ref["tables"].items)
@@ -1192,7 +1195,7 @@ TEST(CliRealFiles, TablesAndDumpsMatchTheReferenceReadings) {
 
     for (const Json& t : ref["tables"].items) {
       SCOPED_TRACE(t["name"].text);
-      const Result dump = RunTool({mdb, "--dump", t["name"].text}, temp.path());
+      const Result dump = RunTool({mdb, "--dump", t["name"].text}, cwd);
       ASSERT_EQ(dump.status, 0) << dump.err;
       std::istringstream lines(dump.out);
       std::size_t row = 0;
