@@ -1,6 +1,7 @@
 #include "ExportStatusView.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -52,7 +53,7 @@ void ExportStatusView::openSavedFolder() {
   if (!m_dialogs.openFolder(m_savedFolder, m_savedFile)) {
     m_dialogs.warning(QString(), QStringLiteral("Složku „%1“ se nepodařilo otevřít ve správci souborů.\n"
                                                 "Otevřete ji prosím ručně.")
-                                     .arg(m_savedFolder));
+                                     .arg(shownPath(m_savedFolder)));
   }
 }
 
@@ -86,7 +87,8 @@ void ExportStatusView::showSaved(const QString& targetPath, const exporter::Expo
   const int width = resultWidth();
   const int height = m_folderButton->y() - 2 - m_statusLabel->y();
   QString broken = path;
-  broken.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+  // The shown path has the system's separators: backslashes on Windows.
+  broken.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
   broken = prefix + broken + contents;
   if (metrics.horizontalAdvance(whole) <= width) {
     showResult(whole, whole);
@@ -97,8 +99,8 @@ void ExportStatusView::showSaved(const QString& targetPath, const exporter::Expo
     const int room = width - metrics.horizontalAdvance(prefix);
     showResult(prefix + metrics.elidedText(path, Qt::ElideMiddle, room) + contents, whole);
   }
-  m_savedFolder = QFileInfo(path).absolutePath();
-  m_savedFile = QFileInfo(path).absoluteFilePath();
+  m_savedFolder = QFileInfo(targetPath).absolutePath();
+  m_savedFile = QFileInfo(targetPath).absoluteFilePath();
   m_folderButton->setVisible(true);
 }
 

@@ -388,7 +388,7 @@ void MainWindow::chooseDatabase() {
 
 void MainWindow::openChosen(const QString& path) {
   openDatabase(path);
-  setFittedText(m_pathLabel, kPathPrefix + path);
+  setFittedText(m_pathLabel, kPathPrefix + shownPath(path));
   m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
 }
 

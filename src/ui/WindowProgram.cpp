@@ -24,8 +24,9 @@ int runWindowProgram(int& argc, char** argv, const std::function<void(MainWindow
   QGuiApplication::setDesktopFileName(QStringLiteral("cz.dravelo.Dravelo"));
   // Built into the program: the SVG drawn by Qt's SVG image plugin (libqt6svg6); a Windows build,
   // which has no such plugin, carries it drawn as PNG.
-  QGuiApplication::setWindowIcon(QIcon(QFile::exists(QStringLiteral(":/dravelo.svg")) ? QStringLiteral(":/dravelo.svg")
-                                                                                       : QStringLiteral(":/dravelo.png")));
+  QGuiApplication::setWindowIcon(QIcon(QFile::exists(QStringLiteral(":/dravelo.svg"))
+                                           ? QStringLiteral(":/dravelo.svg")
+                                           : QStringLiteral(":/dravelo.png")));
 #ifdef Q_OS_WIN
   // Log-off and shut-down end the program as SIGTERM does on Linux: a running export stops and
   // removes its unfinished file, then the window closes.

@@ -84,6 +84,14 @@ std::unique_ptr<QSettings> StoredSettings() {
 #endif
 }
 
+// A path as the window shows it: with the system's separators, backslashes on Windows.
+QString AsShown(const QString& path) { return QDir::toNativeSeparators(path); }
+QStringList AsShown(const QStringList& paths) {
+  QStringList shown;
+  for (const QString& path : paths) shown << AsShown(path);
+  return shown;
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -172,7 +180,7 @@ class WindowTest : public ::testing::Test {
   int GridRows() const { return Grid()->model()->rowCount(); }
   int GridColumns() const { return Grid()->model()->columnCount(); }
   QString Count() const { return CountLabel()->text(); }
-  // The recently opened databases as the menu offers them, by their full paths.
+  // The recently opened databases as the menu offers them, by their full paths (as shown).
   QStringList Recent() const {
     QStringList paths;
     for (const QAction* action : RecentButton()->menu()->actions()) paths << action->toolTip();
@@ -422,7 +430,7 @@ TEST_F(WindowTest, OpenFillsTheListInQueryOrderWithNothingChosen) {
   EXPECT_EQ(Items(), (QStringList{"12=Elektro Novák s.r.o.", "7=", "5=A=B"}));
   EXPECT_EQ(CustomerBox()->currentIndex(), -1);
   EXPECT_FALSE(SaveButton()->isEnabled());
-  EXPECT_EQ(PathLabel()->text(), "Soubor: " + path);
+  EXPECT_EQ(PathLabel()->text(), "Soubor: " + AsShown(path));
   EXPECT_GE(PathLabel()->width(), PathLabel()->fontMetrics().horizontalAdvance(PathLabel()->text()));
   EXPECT_EQ(Count(), "Počet záznamů: 0");
   EXPECT_TRUE(window->isSourceOpen());
@@ -447,7 +455,7 @@ TEST_F(WindowTest, CancellingTheOpenDialogChangesNothing) {
   EXPECT_EQ(GridRows(), 3);
   EXPECT_EQ(Count(), "Počet záznamů: 3");
   EXPECT_TRUE(SaveButton()->isEnabled());
-  EXPECT_EQ(PathLabel()->text(), "Soubor: " + path);
+  EXPECT_EQ(PathLabel()->text(), "Soubor: " + AsShown(path));
   EXPECT_TRUE(window->isSourceOpen());
 }
 
@@ -464,7 +472,7 @@ TEST_F(WindowTest, ASecondFileReplacesTheFirst) {
   EXPECT_EQ(GridColumns(), 0);
   EXPECT_FALSE(SaveButton()->isEnabled());
   EXPECT_EQ(Count(), "Počet záznamů: 0");
-  EXPECT_EQ(PathLabel()->text(), "Soubor: " + second);
+  EXPECT_EQ(PathLabel()->text(), "Soubor: " + AsShown(second));
 }
 
 TEST_F(WindowTest, AFailedConnectionWarnsAndEndsTheProgramWithoutFormClose) {
@@ -493,7 +501,7 @@ TEST_F(WindowTest, AFailedConnectionWarnsAndEndsTheProgramWithoutFormClose) {
   EXPECT_FALSE(window->isSourceOpen());
   EXPECT_FALSE(SaveButton()->isEnabled());
   EXPECT_EQ(Items().size(), 3);  // the list is left as it was
-  EXPECT_EQ(PathLabel()->text(), "Soubor: " + bad);
+  EXPECT_EQ(PathLabel()->text(), "Soubor: " + AsShown(bad));
   // The window was not closed: the loop ended without a close request, so no FormClose.
   EXPECT_TRUE(window->isVisible());
   // Closing it while the program ends skips FormClose.
@@ -832,7 +840,7 @@ TEST_F(WindowTest, SaveWritesTheCustomerAndReports) {
   // The status line says where the file went and what it holds; a long path is shortened in
   // the line and given whole in its tooltip.
   const QString result = QStringLiteral(" – 3 spotřebiče, 3 měření");
-  EXPECT_EQ(StatusLabel()->toolTip(), QStringLiteral("Uloženo: ") + target + result);
+  EXPECT_EQ(StatusLabel()->toolTip(), QStringLiteral("Uloženo: ") + AsShown(target) + result);
   EXPECT_TRUE(StatusLabel()->text().startsWith(QStringLiteral("Uloženo: "))) << StatusLabel()->text().toStdString();
   EXPECT_TRUE(StatusLabel()->text().endsWith(result)) << StatusLabel()->text().toStdString();
   EXPECT_LE(StatusLabel()->geometry().right(), Toolbar()->width());
@@ -872,7 +880,7 @@ TEST_F(WindowTest, StatusAfterASaveCountsTheRetiredAppliancesAndShowsTheFolder) 
     Save();
     ASSERT_EQ(dialogs.shownOf("information").size(), 1u);
     dialogs.shown.clear();
-    EXPECT_EQ(StatusLabel()->toolTip(), "Uloženo: " + target + c.contents);
+    EXPECT_EQ(StatusLabel()->toolTip(), "Uloženo: " + AsShown(target) + c.contents);
     // The path whole when the room has it, on one line or broken over a few after its slashes,
     // else shortened in its middle.
     const QString text = StatusLabel()->text();
@@ -903,7 +911,7 @@ TEST_F(WindowTest, StatusAfterASaveCountsTheRetiredAppliancesAndShowsTheFolder) 
   dialogs.folderOpens = false;
   QTest::mouseClick(FolderButton(), Qt::LeftButton);
   ASSERT_EQ(dialogs.shownOf("warning").size(), 1u);
-  EXPECT_EQ(dialogs.shownOf("warning")[0].text, "Složku „" + dir.path() +
+  EXPECT_EQ(dialogs.shownOf("warning")[0].text, "Složku „" + AsShown(dir.path()) +
                                                     "“ se nepodařilo otevřít ve správci souborů.\n"
                                                     "Otevřete ji prosím ručně.");
 
@@ -1195,7 +1203,7 @@ TEST_F(WindowTest, ProgressBarHoldsStillAtMaximumZero) {
   };
   Save();
   EXPECT_TRUE(seen);
-  EXPECT_EQ(StatusLabel()->toolTip(), "Uloženo: " + tempPath("prazdny.sqlite") + " – 0 spotřebičů, 0 měření");
+  EXPECT_EQ(StatusLabel()->toolTip(), "Uloženo: " + AsShown(tempPath("prazdny.sqlite")) + " – 0 spotřebičů, 0 měření");
 }
 
 TEST_F(WindowTest, SaveDialogStartsInTheLastFolderElseBesideTheSourceElseInDocuments) {
@@ -1316,7 +1324,7 @@ TEST_F(WindowTest, AFileNamedOutsideTheDialogOpensAsFromTheDialog) {
   const QString path = Source(kThreeCustomers);
   window->openFile(path);
   EXPECT_EQ(Items(), (QStringList{"12=Elektro Novák s.r.o.", "7=", "5=A=B"}));
-  EXPECT_EQ(PathLabel()->text(), "Soubor: " + path);
+  EXPECT_EQ(PathLabel()->text(), "Soubor: " + AsShown(path));
   EXPECT_TRUE(dialogs.openRequests.empty());
 
   // A name that is no file gets the open dialog's own words, and the program goes on.
@@ -1324,7 +1332,7 @@ TEST_F(WindowTest, AFileNamedOutsideTheDialogOpensAsFromTheDialog) {
   window->openFile(missing);
   ASSERT_EQ(dialogs.shownOf("warning").size(), 1u);
   const QString text = dialogs.shownOf("warning")[0].text;
-  EXPECT_TRUE(text.startsWith(missing + "\n")) << text.toStdString();
+  EXPECT_TRUE(text.startsWith(AsShown(missing) + "\n")) << text.toStdString();
   EXPECT_FALSE(text.contains("File not found")) << text.toStdString();  // Qt's Czech texts are loaded
   EXPECT_FALSE(window->isQuitRequested());
   EXPECT_EQ(Items().size(), 3);
@@ -1341,7 +1349,7 @@ TEST_F(WindowTest, ADroppedFileIsOpened) {
   QApplication::sendEvent(window.get(), &drop);
   for (int i = 0; i < 100 && Items().isEmpty(); ++i) QTest::qWait(10);
   EXPECT_EQ(Items().size(), 3);
-  EXPECT_EQ(PathLabel()->text(), "Soubor: " + path);
+  EXPECT_EQ(PathLabel()->text(), "Soubor: " + AsShown(path));
 
   QMimeData two;
   two.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(path)});
@@ -1406,16 +1414,16 @@ TEST_F(WindowTest, RecentDatabasesAreRememberedAcrossRunsAndOpenedFromTheMenuOrC
   for (int i = 0; i < 6; ++i) paths << Source(kThreeCustomers, QStringLiteral("db%1.mdb").arg(i));
   open(paths[0]);
   open(paths[1]);
-  EXPECT_EQ(Recent(), (QStringList{paths[1], paths[0]}));
+  EXPECT_EQ(Recent(), AsShown(QStringList{paths[1], paths[0]}));
   EXPECT_TRUE(RecentButton()->isEnabled());
   // Opened again, a file moves to the front; five are kept.
   for (const QString& path : paths) window->openFile(path);
   window->openFile(paths[2]);
   const QStringList expected{paths[2], paths[5], paths[4], paths[3], paths[1]};
-  EXPECT_EQ(Recent(), expected);
+  EXPECT_EQ(Recent(), AsShown(expected));
   const QList<QAction*> actions = RecentButton()->menu()->actions();
-  EXPECT_EQ(actions[0]->text(), "&1 " + paths[2] + "\tCtrl+1");
-  EXPECT_EQ(actions[4]->text(), "&5 " + paths[1] + "\tCtrl+5");
+  EXPECT_EQ(actions[0]->text(), "&1 " + AsShown(paths[2]) + "\tCtrl+1");
+  EXPECT_EQ(actions[4]->text(), "&5 " + AsShown(paths[1]) + "\tCtrl+5");
 
   // In the user's settings file (on Windows the user's registry key), which holds nothing else.
 #ifdef Q_OS_WIN
@@ -1434,16 +1442,16 @@ TEST_F(WindowTest, RecentDatabasesAreRememberedAcrossRunsAndOpenedFromTheMenuOrC
 
   // The next run offers the same list; Ctrl+1 and the menu open as the open dialog would.
   NewWindow();
-  EXPECT_EQ(Recent(), expected);
+  EXPECT_EQ(Recent(), AsShown(expected));
   Activate();
   const std::size_t opens = dialogs.openRequests.size();
   QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
-  EXPECT_EQ(PathLabel()->text(), "Soubor: " + paths[2]);
+  EXPECT_EQ(PathLabel()->text(), "Soubor: " + AsShown(paths[2]));
   EXPECT_EQ(Items().size(), 3);
   EXPECT_EQ(CustomerBox()->currentIndex(), -1);
   RecentButton()->menu()->actions()[3]->trigger();
-  EXPECT_EQ(PathLabel()->text(), "Soubor: " + paths[3]);
-  EXPECT_EQ(Recent().first(), paths[3]);
+  EXPECT_EQ(PathLabel()->text(), "Soubor: " + AsShown(paths[3]));
+  EXPECT_EQ(Recent().first(), AsShown(paths[3]));
   EXPECT_EQ(dialogs.openRequests.size(), opens);
   EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -1479,9 +1487,9 @@ TEST_F(WindowTest, ARecentDatabaseThatIsGoneLeavesTheListWithAMessage) {
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].kind, "warning");
   EXPECT_EQ(dialogs.shown[0].text,
-            "Databáze „" + gone + "“ nebyla nalezena.\nByla odebrána ze seznamu naposledy otevřených.");
-  EXPECT_EQ(Recent(), QStringList{kept});
-  EXPECT_EQ(PathLabel()->text(), "Soubor: " + kept);  // the open database stays
+            "Databáze „" + AsShown(gone) + "“ nebyla nalezena.\nByla odebrána ze seznamu naposledy otevřených.");
+  EXPECT_EQ(Recent(), AsShown(QStringList{kept}));
+  EXPECT_EQ(PathLabel()->text(), "Soubor: " + AsShown(kept));  // the open database stays
   EXPECT_EQ(Items().size(), 3);
   EXPECT_FALSE(window->isQuitRequested());
 
@@ -1512,7 +1520,7 @@ TEST_F(WindowTest, ARecentDatabaseThatIsGoneLeavesTheListWithAMessage) {
   EXPECT_TRUE(dialogs.shown[0].text.startsWith("Selhalo připojení k databázi. Aplikace bude ukončena."))
       << dialogs.shown[0].text.toStdString();
   EXPECT_TRUE(window->isQuitRequested());
-  EXPECT_EQ(Recent(), QStringList{kept});
+  EXPECT_EQ(Recent(), AsShown(QStringList{kept}));
 }
 
 TEST_F(WindowTest, TheWindowPlaceIsRememberedAndKeptOnScreen) {
