@@ -481,6 +481,7 @@ void MainWindow::openDatabase(const QString& path) {
   // Access working on the file meanwhile is no reason to refuse it: the export reads one state
   // of it, and stops if Access changes it.
   const std::string lock = m_database.lockFileHeldElsewhere();
+  m_statusView->reset();  // what it said was of the database before
   if (!lock.empty())
     m_statusView->showNote(QStringLiteral("Databázi má otevřenou i jiný program (zámek %1).")
                                .arg(QString::fromStdString(exporter::quotedPath(lock))));
@@ -537,7 +538,7 @@ void MainWindow::saveCustomer() {
   if (info.isSymbolicLink()) {
     // The link itself is replaced, not followed: the question says so.
     if (!m_dialogs.question(QStringLiteral("Pozor"),
-                            QStringLiteral("Soubor je odkaz na %1. Chcete odkaz nahradit novým souborem?\n"
+                            QStringLiteral("Soubor je odkaz na „%1“. Chcete odkaz nahradit novým souborem?\n"
                                            "Soubor, na který odkazuje, zůstane beze změny.")
                                 .arg(shownPath(info.symLinkTarget()))))
       return;

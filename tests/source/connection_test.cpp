@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "SourceFixture.h"
+#include "platform/FileInUse.h"
+#include "platform/FilePublishing.h"
 #include "source/SourceDatabase.h"
 #include "source/Yielder.h"
 
@@ -192,6 +194,41 @@ TEST(Connection, FileThatAccessHoldsOpenReads) {
 #else
   ::close(held);
 #endif
+}
+
+// Access's lock file beside the database, held by another program, is named; one nobody holds
+// (a copy, a crash) and other lock names are not. The database reads either way.
+TEST(Connection, NamesTheLockFileAccessHolds) {
+  TempFolder folder;
+  struct Case {
+    const char* database;
+    const char* lock;
+    bool held;
+    bool named;
+  };
+  const Case cases[] = {
+      {"evidence.mdb", "evidence.ldb", true, true}, {"evidence.MDB", "evidence.ldb", true, true},
+      {"nova.accdb", "nova.laccdb", true, true},    {"evidence.mdb", "evidence.ldb", false, false},
+      {"nova.accdb", "nova.ldb", true, false},      {"bez-pripony", "bez-pripony.ldb", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.database) + " " + c.lock);
+    const std::string path = folder.File(c.database);
+    const std::string lock = folder.File(c.lock);
+    SourceTables::Standard().write(path);
+    { std::ofstream(testsupport::pathOf(lock)) << "zámek"; }
+    int error = 0;
+    const FileHandle holder = c.held ? openExisting(lock, error) : kNoFile;
+    if (c.held) {
+      ASSERT_TRUE(holder != kNoFile && takeRunMark(holder));
+    }
+    SourceDatabase connection;
+    ASSERT_EQ(ConnectError(connection, path), "");
+    EXPECT_EQ(connection.lockFileHeldElsewhere(), c.named ? lock : std::string());
+    connection.close();
+    closeFile(holder);
+    removeFile(lock);
+  }
 }
 
 TEST(Connection, FailedConnectLeavesNothingBehind) {

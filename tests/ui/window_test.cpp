@@ -47,6 +47,8 @@
 #include "UserSettings.h"
 #include "WindowSource.h"
 #include "export/TargetFile.h"
+#include "platform/FileInUse.h"
+#include "platform/FilePublishing.h"
 #include "platform/StopSignals.h"
 #include "sqlite/SqliteDatabase.h"
 
@@ -959,6 +961,42 @@ TEST_F(WindowTest, AnExistingTargetIsReplacedOnlyAfterYes) {
   }
 }
 
+// A link at the chosen name (a dangling one too) is named as a link, and it is the link that is
+// replaced: the file it points at stays as it was.
+TEST_F(WindowTest, ALinkAtTheTargetIsNamedAndReplacedItself) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Wine makes no symbolic links";
+#endif
+  open(Source(kThreeCustomers));
+  Choose(0);
+  const QString pointed = tempPath("jinam.sqlite");
+  {
+    QFile f(pointed);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old content");
+  }
+  for (const QString& linkTo : {pointed, tempPath("nikde.sqlite")}) {
+    SCOPED_TRACE(linkTo.toStdString());
+    dialogs.shown.clear();
+    const QString link = tempPath("odkaz.sqlite");
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(linkTo, link));
+    dialogs.saveAnswers.push_back(link);
+    dialogs.questionAnswers.push_back(true);
+    Save();
+    ASSERT_GE(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "question");
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Soubor je odkaz na „%1“. Chcete odkaz nahradit novým souborem?\n"
+                                                    "Soubor, na který odkazuje, zůstane beze změny.")
+                                         .arg(linkTo));
+    EXPECT_FALSE(QFileInfo(link).isSymbolicLink());
+    EXPECT_EQ(Scalar(link, "SELECT count(*) FROM nastaveni"), "12");
+    QFile f(pointed);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old content"));
+  }
+}
+
 TEST_F(WindowTest, AFolderAtTheTargetPathIsNoExistingFile) {
   open(Source(kThreeCustomers));
   Choose(0);
@@ -1318,6 +1356,33 @@ TEST_F(WindowTest, OpenDialogStartsInTheLastFolderElseBesideADatabaseElseInDocum
   EXPECT_EQ(Canonical(startFolder()), Canonical(tempPath("jinde")));
   ASSERT_TRUE(QDir(tempPath("jinde")).removeRecursively());
   EXPECT_EQ(startFolder(), window->programFolder());
+
+  // Installed on Windows, the sample lies beside the program with the installer's uninstaller:
+  // the program's folder is no place for the user's files.
+  QFile uninstaller(tempPath("program/uninstall.exe"));
+  ASSERT_TRUE(uninstaller.open(QIODevice::WriteOnly));
+  uninstaller.close();
+  EXPECT_EQ(Canonical(startFolder()), Canonical(homeOverride.documents()));
+}
+
+// Access working on the database (its lock file held) is said in the status line; the database
+// opens all the same.
+TEST_F(WindowTest, ADatabaseAccessHoldsOpenIsNamedInTheStatusLine) {
+  const QString path = Source(kThreeCustomers, "evidence.mdb");
+  const QString lock = tempPath("evidence.ldb");
+  {
+    QFile f(lock);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  int error = 0;
+  const FileHandle holder = openExisting(lock.toStdString(), error);
+  ASSERT_TRUE(holder != kNoFile && takeRunMark(holder));
+  open(path);
+  EXPECT_EQ(Items().size(), 3);
+  EXPECT_EQ(StatusLabel()->text(), "Databázi má otevřenou i jiný program (zámek „" + AsShown(lock) + "“).");
+  closeFile(holder);
+  open(path);
+  EXPECT_EQ(StatusLabel()->text(), "");
 }
 
 TEST_F(WindowTest, AFileNamedOutsideTheDialogOpensAsFromTheDialog) {
