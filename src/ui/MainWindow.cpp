@@ -37,7 +37,6 @@
 #include "export/ExportRun.h"
 #include "export/ExportTexts.h"
 #include "export/ProposedFileName.h"
-#include "export/TargetFile.h"
 #include "export/TargetRows.h"
 #include "platform/StopSignals.h"
 #include "source/Customers.h"
@@ -483,8 +482,8 @@ void MainWindow::openDatabase(const QString& path) {
   const std::string lock = m_database.lockFileHeldElsewhere();
   m_statusView->reset();  // what it said was of the database before
   if (!lock.empty())
-    m_statusView->showNote(QStringLiteral("Databázi má otevřenou i jiný program (zámek %1).")
-                               .arg(QString::fromStdString(exporter::quotedPath(lock))));
+    m_statusView->showNote(QStringLiteral("Databázi má otevřenou i jiný program (zámek „%1“).")
+                               .arg(shownPath(QString::fromStdString(lock))));
 }
 
 void MainWindow::onCustomerChosen() {
