@@ -228,7 +228,9 @@ std::vector<std::string> fileNamesForAll(const std::vector<Customer>& customers)
     ++uses[caselessKey(names.back())];
   }
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (uses[caselessKey(names[i])] > 1) names[i] = withSuffix(names[i], "-" + customers[i].id);
+    // The Id cleaned as the company's name is: a text Id ("../x", "a/b") names no other folder.
+    if (uses[caselessKey(names[i])] > 1)
+      names[i] = withSuffix(names[i], "-" + exporter::proposedFileName(customers[i].id));
   std::map<std::string, int> taken;
   for (std::string& name : names) {
     std::string candidate = name;

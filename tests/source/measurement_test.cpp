@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,141 @@ TEST_F(MeasurementTest, AppliancesOverTheWholeIdRangeGetTheirOwnRowsInStoredOrde
   }
 }
 
+// Appliance Ids of any type, asked for by the Id the appliance query reads: each appliance gets
+// exactly the measurements whose Spotrebic_id has its value, never those of a rounded Id; a
+// whole number is the same of every type, text is compared as text with letter case ignored,
+// and a null Id has none. Asked for alone and in a plan, in the plan's batches.
+struct ExactIdCase {
+  const char* name;
+  ColType idType, referenceType;
+  std::vector<Cell> ids;                           // Spotrebic.Id of the customer's appliances, in stored order
+  std::vector<Cell> references;                    // Spotrebic_id of measurements 1, 2, ...
+  std::vector<std::vector<std::string>> expected;  // each appliance's measurements
+};
+void PrintTo(const ExactIdCase& c, std::ostream* os) { *os << c.name; }
+
+const std::int64_t kLargestCurrency = INT64_MAX;  // 922337203685477.5807
+
+const ExactIdCase kExactIdCases[] = {
+    {"Double",
+     ColType::Double,
+     ColType::Double,
+     {Cell::Double(1.5), Cell::Double(2), Cell::Double(2.5), Cell::Double(-0.5), Cell::Double(1e15 + 0.5),
+      Cell::Double(1e15), Cell::Null()},
+     {Cell::Double(2), Cell::Double(1.5), Cell::Double(2.5), Cell::Double(-0.5), Cell::Double(0), Cell::Double(1),
+      Cell::Double(3), Cell::Double(1e15), Cell::Double(1e15 + 0.5), Cell::Double(1.5), Cell::Double(1e15 + 1),
+      Cell::Null()},
+     {{"2", "10"}, {"1"}, {"3"}, {"4"}, {"9"}, {"8"}, {}}},
+    {"DoubleIdsIntegerReferences",
+     ColType::Double,
+     ColType::Long,
+     {Cell::Double(2), Cell::Double(1.5), Cell::Double(-1)},
+     {Cell::Int(2), Cell::Int(1), Cell::Int(2), Cell::Int(-1)},
+     {{"1", "3"}, {}, {"4"}}},
+    {"IntegerIdsDoubleReferences",
+     ColType::Long,
+     ColType::Double,
+     {Cell::Int(2), Cell::Int(1)},
+     {Cell::Double(1.5), Cell::Double(2), Cell::Double(0.5), Cell::Double(1), Cell::Double(2.5)},
+     {{"2"}, {"4"}}},
+    {"Currency",
+     ColType::Currency,
+     ColType::Currency,
+     {Cell::Currency(15000), Cell::Currency(20000), Cell::Currency(kLargestCurrency),
+      Cell::Currency(kLargestCurrency - 1), Cell::Currency(-5000)},
+     {Cell::Currency(kLargestCurrency - 1), Cell::Currency(20000), Cell::Currency(15000),
+      Cell::Currency(kLargestCurrency), Cell::Currency(-5000), Cell::Currency(25000), Cell::Currency(0)},
+     {{"3"}, {"2"}, {"4"}, {"1"}, {"5"}}},
+    {"CurrencyIdsDoubleReferences",
+     ColType::Currency,
+     ColType::Double,
+     {Cell::Currency(15000), Cell::Currency(20000)},
+     {Cell::Double(1.5), Cell::Double(2), Cell::Double(2.5), Cell::Double(1.5)},
+     {{"1", "4"}, {"2"}}},
+    {"Single",
+     ColType::Single,
+     ColType::Single,
+     {Cell::Single(1.5f), Cell::Single(0.1f), Cell::Single(3)},
+     {Cell::Single(0.1f), Cell::Single(1.5f), Cell::Single(3), Cell::Single(2), Cell::Single(0)},
+     {{"2"}, {"1"}, {"3"}}},
+    {"Text",
+     ColType::Text,
+     ColType::Text,
+     {Cell::Text("A-1"), Cell::Text("10"), Cell::Text("2"), Cell::Text("Č-7"), Cell::Null()},
+     {Cell::Text("a-1"), Cell::Text("010"), Cell::Text("10"), Cell::Text("2.0"), Cell::Text("2"), Cell::Text("A-1"),
+      Cell::Text("č-7"), Cell::Text(""), Cell::Null()},
+     {{"1", "6"}, {"3"}, {"5"}, {"7"}, {}}},
+};
+
+class ExactIdTest : public SourceTest, public ::testing::WithParamInterface<ExactIdCase> {};
+
+TEST_P(ExactIdTest, EachApplianceGetsTheMeasurementsOfExactlyItsId) {
+  const ExactIdCase& c = GetParam();
+  auto tables = MeasurementTables();
+  tables.SetColumn("Spotrebic", "Id", c.idType);
+  tables.SetColumn("Mereni", "Spotrebic_id", c.referenceType);
+  for (const Cell& id : c.ids) tables.AddRow("Spotrebic", {{"Id", id}, {"Zakaznik_id", Cell::Int(1)}});
+  int measurement = 0;
+  for (const Cell& reference : c.references)
+    tables.AddRow("Mereni", {{"Id", Cell::Int(++measurement)}, {"Spotrebic_id", reference}});
+  connect(tables);
+
+  grid.setQuery(QueryKind::Appliances, "1");
+  grid.open();
+  std::vector<IdValue> ids;
+  for (; !grid.atEnd(); grid.next()) ids.push_back(grid.field("Id").asId());
+  ASSERT_EQ(ids.size(), c.expected.size());
+  const auto measurementsOf = [&](const IdValue& id) {
+    work.close();
+    work.setQuery(QueryKind::Measurements, id);
+    work.open();
+    return ColumnTexts(work, "Id");
+  };
+  for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(measurementsOf(ids[i]), c.expected[i]) << "appliance " << i;
+
+  for (const std::uint64_t batchBytes : {std::uint64_t{1}, std::uint64_t{1} << 30}) {
+    SCOPED_TRACE(batchBytes);
+    connection.planMeasurements(ids, batchBytes);
+    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(measurementsOf(ids[i]), c.expected[i]) << "appliance " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ExactIdTest, ::testing::ValuesIn(kExactIdCases),
+                         [](const ::testing::TestParamInfo<ExactIdCase>& info) { return info.param.name; });
+
+// An Id of text cannot refer to numbers, nor a number to text: the query says so rather than
+// give no measurements.
+TEST_F(MeasurementTest, TextIdsAndNumberReferencesDoNotMix) {
+  const struct {
+    ColType idType, referenceType;
+    Cell id, reference;
+  } cases[] = {
+      {ColType::Text, ColType::Long, Cell::Text("1"), Cell::Int(1)},
+      {ColType::Long, ColType::Text, Cell::Int(1), Cell::Text("1")},
+  };
+  for (const auto& c : cases) {
+    auto tables = MeasurementTables();
+    tables.SetColumn("Spotrebic", "Id", c.idType);
+    tables.SetColumn("Mereni", "Spotrebic_id", c.referenceType);
+    tables.AddRow("Spotrebic", {{"Id", c.id}, {"Zakaznik_id", Cell::Int(1)}});
+    tables.AddRow("Mereni", {{"Id", Cell::Int(1)}, {"Spotrebic_id", c.reference}});
+    CaseSource own(tables);
+    SourceQuery appliances("ADODataSet1", own.connection);
+    appliances.setQuery(QueryKind::Appliances, "1");
+    appliances.open();
+    own.dataSet.setQuery(QueryKind::Measurements, appliances.field("Id").asId());
+    try {
+      own.dataSet.open();
+      ADD_FAILURE() << "the query opened";
+    } catch (const SourceError& e) {
+      EXPECT_STREQ(e.what(),
+                   "Sloupec Spotrebic_id v tabulce Mereni a sloupec Id v tabulce Spotrebic mají různé datové typy, "
+                   "takže měření nelze přiřadit ke spotřebičům. Sjednoťte v Accessu jejich typy (číslo s číslem, "
+                   "text s textem).");
+    }
+  }
+}
+
 // The export plans its measurement queries: their rows are then read in batches, in file order.
 // The planned queries are served from those batches: the whole plan from one batch when the
 // budget allows, an appliance a batch when it allows only one, against one batch per query
@@ -121,7 +257,7 @@ TEST_F(MeasurementTest, PlannedQueriesReadTheirRowsInBatches) {
   EXPECT_TRUE(unplanned[3].empty());
   EXPECT_EQ(notes[0][2], std::string(3000, 'f'));
 
-  const std::vector<std::int64_t> plan = {5, 1, 3, 4, 2, 1};
+  const std::vector<IdValue> plan = {5, 1, 3, 4, 2, 1};
   const struct {
     std::uint64_t batchBytes;
     std::optional<std::uint64_t> planBatches;  // read by the plan's own queries; none: as rows fall
@@ -187,7 +323,7 @@ TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
   const std::uint64_t rowBytes = MeasurementIndex::build(*db, yielder)->storedBytes / std::size(inFile) / kRowsEach;
   const std::uint64_t applianceBytes = rowBytes * kRowsEach;
 
-  const std::vector<std::int64_t> plan = {40, 10, 99, 60, 30, 20, 50};  // 99 has no rows
+  const std::vector<IdValue> plan = {40, 10, 99, 60, 30, 20, 50};  // 99 has no rows
   const struct {
     std::uint64_t budget;
     std::size_t batches;
@@ -203,7 +339,8 @@ TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
     ASSERT_EQ(index->storedBytes, rowBytes * std::size(inFile) * kRowsEach);
     std::vector<std::vector<std::int64_t>> batchAppliances;
     std::vector<std::uint64_t> batchBytes;
-    for (const std::int64_t appliance : plan) {
+    for (const IdValue& id : plan) {
+      const std::int64_t appliance = id.whole();
       SCOPED_TRACE(appliance);
       const std::uint64_t before = index->batchesRead;
       const detail::ResultTable result = index->Query(appliance, plan, c.budget, yielder);

@@ -90,7 +90,18 @@ struct CursorState {
   PageBuffer m_overflow;
   PageBuffer m_longValue;
   PageBuffer m_place;  // the page of the slot asked for last, for StoredRowAt
-  std::string m_chain;
+  // The long-value chains of the current row read so far: columns that point at one chain read
+  // it once. Entries past `m_rowChainCount` are spare, kept for their memory.
+  struct ChainRead {
+    std::uint32_t pointer = 0;
+    std::uint32_t length = 0;
+    std::string bytes;
+  };
+  std::vector<ChainRead> m_rowChains;
+  std::size_t m_rowChainCount = 0;
+  // Bytes of the current row's long values, shared ones counted for each column that holds them.
+  std::uint64_t m_rowLongValueBytes = 0;
+  void beginRowLongValues();
   std::unordered_set<std::uint32_t> m_visited;
   // Bytes of long values read from their own pages so far, per selected
   // column. Each value is stored once, so a sound file gives at most its size

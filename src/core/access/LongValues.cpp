@@ -14,7 +14,20 @@ constexpr std::uint32_t kLongValueInline = 0x80000000u;
 constexpr std::uint32_t kLongValueSinglePage = 0x40000000u;
 constexpr std::uint32_t kLongValueLengthMask = 0x3FFFFFFFu;
 
+// What one row's long values may take: Access's own rows stay far below it, while a damaged
+// row whose columns all point at one long value of several MB would take gigabytes.
+constexpr std::uint64_t kRowLongValueBudget = std::uint64_t{64} << 20;
+// A chain's memory above this is given back when the next row begins.
+constexpr std::size_t kKeptChainCapacity = std::size_t{1} << 20;
+
 }  // namespace
+
+void CursorState::beginRowLongValues() {
+  m_rowLongValueBytes = 0;
+  m_rowChainCount = 0;
+  for (ChainRead& chain : m_rowChains)
+    if (chain.bytes.capacity() > kKeptChainCapacity) std::string().swap(chain.bytes);
+}
 
 // Memo and OLE values: a 12-byte header (length and kind, row pointer) followed
 // by the data itself, or the data in one long-value row, or in a chain of rows.
@@ -43,6 +56,13 @@ void CursorState::longValueData(const std::uint8_t* p, std::uint32_t size, std::
     file->damaged(page, m_longValueContext,
                   "hodnota o " + std::to_string(length) + " bajtech je větší než celý soubor");
   }
+  m_rowLongValueBytes += length;
+  if (m_rowLongValueBytes > kRowLongValueBudget) {
+    file->fail("Řádek tabulky " + table->name() + " v databázi " + file->name + " má dlouhé hodnoty větší než " +
+               std::to_string(kRowLongValueBudget >> 20) +
+               " MB; Dravelo takový řádek nepřečte. Zkontrolujte, zda soubor není poškozený (Zkomprimovat a "
+               "opravit databázi).");
+  }
   if (kind != kLongValueInline) {
     bytesSoFar += length;
     if (bytesSoFar > file->fileSize) {
@@ -62,9 +82,19 @@ void CursorState::longValueData(const std::uint8_t* p, std::uint32_t size, std::
     if (e - s < length) file->damaged(lvPage, m_longValueContext);
     data = q + s;
   } else if (kind == 0) {
-    m_chain.clear();
-    m_visited.clear();
     std::uint32_t pointer = u32(p + 4);
+    for (std::size_t i = 0; i < m_rowChainCount; ++i) {
+      if (m_rowChains[i].pointer == pointer && m_rowChains[i].length == length) {
+        data = reinterpret_cast<const std::uint8_t*>(m_rowChains[i].bytes.data());
+        return;
+      }
+    }
+    if (m_rowChainCount == m_rowChains.size()) m_rowChains.emplace_back();
+    ChainRead& chain = m_rowChains[m_rowChainCount];
+    chain.pointer = pointer;
+    chain.length = length;
+    chain.bytes.clear();
+    m_visited.clear();
     std::uint32_t remaining = length;
     std::uint32_t from = page;
     while (remaining > 0) {
@@ -77,12 +107,13 @@ void CursorState::longValueData(const std::uint8_t* p, std::uint32_t size, std::
       rowExtent(q, lvPage, pointer & 0xFF, m_longValueContext, s, e);
       if (e - s <= 4) file->damaged(lvPage, m_longValueContext);
       const std::uint32_t take = std::min(e - s - 4, remaining);
-      m_chain.append(reinterpret_cast<const char*>(q + s + 4), take);
+      chain.bytes.append(reinterpret_cast<const char*>(q + s + 4), take);
       remaining -= take;
       pointer = u32(q + s);
       from = lvPage;
     }
-    data = reinterpret_cast<const std::uint8_t*>(m_chain.data());
+    ++m_rowChainCount;  // only once read whole: a damaged chain is not offered again
+    data = reinterpret_cast<const std::uint8_t*>(chain.bytes.data());
   } else {
     file->damaged(page, m_longValueContext);
   }

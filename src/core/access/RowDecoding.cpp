@@ -18,6 +18,7 @@ constexpr std::uint8_t kMaxDecimalScale = 28;
 constexpr std::uint32_t kExtDateSize = 42;
 constexpr std::uint64_t kTicksPerDay = 864000000000ull;
 constexpr std::int64_t kDaysTo1899 = 693593;  // 0001-01-01 to 1899-12-30
+constexpr std::size_t kKeptValueCapacity = std::size_t{1} << 20;
 
 // "DDDDDDDDDDDDDDDDDDD:TTTTTTTTTTTTTTTTTTT:7": days since 0001-01-01 and 100 ns ticks into the
 // day. False when the text is not in that form or out of range.
@@ -116,9 +117,13 @@ void CursorState::decodeRow(const std::uint8_t* row, std::uint32_t length, std::
     return number < columnCount && ((nullMask[number >> 3] >> (number & 7)) & 1) != 0;
   };
 
+  beginRowLongValues();
   for (std::size_t k = 0; k < columns.size(); ++k) {
     const ColumnLayout& c = columns[k];
     Value& v = values[k];
+    // A long value of an earlier row gives its memory back, so that rows whose long values lie
+    // in different columns do not keep them all.
+    if (v.bytes.capacity() > kKeptValueCapacity) std::string().swap(v.bytes);
     if (!c.supported) {
       v.kind = Value::Kind::Unsupported;
       continue;

@@ -151,6 +151,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
     const source::SourceSnapshot sourceState(&source);
 
     query.setQuery(QueryKind::ColumnProbe);
+    query.setColumns({"DatumVyrazeni"});
     query.open();
     const bool hasRetiredColumn = query.hasField("DatumVyrazeni");
     query.close();
@@ -166,11 +167,13 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
     const auto betweenBatches = [&observer] { stopIfRequested(observer); };
 
     // Appliance phase, then measurement phase: the rows are written on a second thread behind
-    // the reading (see StepsBehind). Each appliance's Id in the target is its position.
-    std::vector<std::int32_t> applianceIds;  // the source Ids, in writing order
+    // the reading (see StepsBehind). Each appliance's Id in the target is its position; its
+    // measurements are found by its source Id's exact value, which is never rounded.
+    std::vector<source::IdValue> applianceIds;  // the source Ids, in writing order
     {
       BackgroundWriter writer(*database);
       query.setQuery(hasRetiredColumn ? QueryKind::ActiveAppliances : QueryKind::Appliances, request.customerId);
+      query.setColumns(applianceColumnNames());
       query.open();
       {
         QueryCloser closer(query);
@@ -189,7 +192,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
           steps.step([&] {
             applianceLiterals(query, writer.newRow(applianceInsert()));
             writer.keepRow();
-            applianceIds.push_back(query.field("Id").asInt());
+            applianceIds.push_back(query.field("Id").asId());
             query.next();
           });
         }
@@ -198,7 +201,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
       summary.appliances = static_cast<int>(applianceIds.size());
 
       // The measurements are asked for in this order: the source reads them in batches.
-      source.planMeasurements(std::vector<std::int64_t>(applianceIds.begin(), applianceIds.end()));
+      source.planMeasurements(applianceIds);
       progress.status = kStatusMeasurements;
       const int total = applianceIds.empty() ? 0 : static_cast<int>(applianceIds.size()) - 1;
       report(ExportPhase::Measurements, 0, total);
@@ -211,7 +214,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
           betweenBatches);
       for (std::size_t i = 0; i < applianceIds.size(); ++i) {
         steps.step([&] {
-          query.setQuery(QueryKind::Measurements, std::to_string(applianceIds[i]));
+          query.setQuery(QueryKind::Measurements, applianceIds[i]);
           query.open();
           QueryCloser closer(query);
           query.first();
@@ -228,7 +231,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
         });
       }
       steps.finish();
-      source.planMeasurements({});
+      source.planMeasurements(std::vector<source::IdValue>());
     }
     applianceIds.clear();
     applianceIds.shrink_to_fit();
@@ -238,6 +241,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
     report(ExportPhase::Settings, progress.done, progress.total);
     writeSetting(*database, "Verze", kVersion);
     query.setQuery(QueryKind::CustomerRow, request.customerId);
+    query.setColumns(customerColumnNames());
     query.open();
     writeCustomerSettings(*database, query);
     query.close();

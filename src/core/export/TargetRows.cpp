@@ -107,6 +107,12 @@ void applianceLiterals(const source::SourceQuery& appliances, std::vector<std::s
   }
 }
 
+std::vector<std::string> applianceColumnNames() {
+  std::vector<std::string> names = {"Id"};
+  for (const ApplianceColumn& c : kApplianceColumns) names.emplace_back(c.name);
+  return names;
+}
+
 MeasurementColumns::MeasurementColumns(const source::SourceQuery& m)
     : prohlidka(m.field("Prohlidka")),
       pznKProhlidce(m.field("PznKProhlidce")),
@@ -162,6 +168,13 @@ void writeSetting(SqliteDatabase& target, const std::string& key, const std::str
 void writeCustomerSettings(SqliteDatabase& target, const source::SourceQuery& customer) {
   for (const Setting& s : kSettings)
     writeSetting(target, s.key, s.column ? customer.field(s.column).asText() : kCountry);
+}
+
+std::vector<std::string> customerColumnNames() {
+  std::vector<std::string> names;
+  for (const Setting& s : kSettings)
+    if (s.column) names.emplace_back(s.column);
+  return names;
 }
 
 int settingsRowCount() { return 1 + static_cast<int>(std::size(kSettings)); }

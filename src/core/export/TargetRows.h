@@ -17,6 +17,8 @@ inline constexpr const char* kVersion = "2026-06-22";
 // result, in statement order; `literals` keep their memory from row to row.
 const std::string& applianceInsert();
 void applianceLiterals(const source::SourceQuery& appliances, std::vector<std::string>& literals);
+// The Spotrebic columns an appliance row takes, and its Id: the only ones the export reads.
+std::vector<std::string> applianceColumnNames();
 
 // The columns of a measurement result, looked up once per result rather than once per row.
 struct MeasurementColumns {
@@ -38,6 +40,8 @@ void writeSetting(SqliteDatabase& target, const std::string& key, const std::str
 // Writes the settings rows that follow "Verze": the customer's, read from the current row of
 // the customer row result (a missing column value, or no row at all, gives an empty text).
 void writeCustomerSettings(SqliteDatabase& target, const source::SourceQuery& customer);
+// The Zakaznik columns the settings rows take: the only ones the export reads.
+std::vector<std::string> customerColumnNames();
 
 // How many settings rows a file holds: "Verze" and the customer's.
 int settingsRowCount();

@@ -83,7 +83,29 @@ void reserveForTable(MeasurementIndex& index, std::uint32_t storedRows, std::uin
   index.rows.reserve(std::min<std::size_t>(storedRows, kMaxRows));
 }
 
+// One text per exact Id: its kind, then its whole number or its key.
+std::string idKeyText(const IdValue& id) {
+  std::string text(1, static_cast<char>(id.kind()));
+  if (id.isWhole()) {
+    const auto whole = static_cast<std::uint64_t>(id.whole());
+    for (int i = 0; i < 8; ++i) text.push_back(static_cast<char>(whole >> (8 * i)));
+  } else {
+    text += id.key();
+  }
+  return text;
+}
+
 }  // namespace
+
+std::optional<std::int64_t> MeasurementIndex::applianceKey(const IdValue& id) const {
+  if (id.isNull()) return std::nullopt;
+  const bool text = id.kind() == IdValue::Kind::Text;
+  const bool number = id.kind() == IdValue::Kind::Whole || id.kind() == IdValue::Kind::Number;
+  if (textIds ? !text : !number) throw SourceError(kApplianceIdTypeMismatch);
+  if (integerIds) return id.isWhole() ? std::optional<std::int64_t>(id.whole()) : std::nullopt;
+  const auto found = numberOfId.find(idKeyText(id));
+  return found == numberOfId.end() ? std::nullopt : std::optional<std::int64_t>(found->second);
+}
 
 std::vector<std::uint32_t>* MeasurementIndex::Joined::add(const Value& id) {
   if (const auto whole = WholeJoinKey(id)) return &byWholeId[*whole];
@@ -148,8 +170,13 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database
   index->rozdilProud = planSum({column(mRozdilProud), column(mDotykRozdilProud)});
   index->nahradUnikProud = planSum({column(mNahrad1), column(mNahrad2)});
 
-  if (categoryOf(column(mSpotrebicId)) != Category::Number)
+  const Category idCategory = categoryOf(column(mSpotrebicId));
+  if (idCategory != Category::Number && idCategory != Category::Text)
     throw SourceError(criteriaColumnMessage(kMereniNames[mSpotrebicId], "Mereni"));
+  const auto idType = static_cast<access::ColumnType>(column(mSpotrebicId).typeCode);
+  index->integerIds = idType == access::ColumnType::Byte || idType == access::ColumnType::Integer ||
+                      idType == access::ColumnType::Long || idType == access::ColumnType::BigInt;
+  index->textIds = idCategory == Category::Text;
   auto joinable = [](const ColumnInfo& a, const ColumnInfo& b) {
     const Category ca = categoryOf(a), cb = categoryOf(b);
     return ca == cb && ca != Category::Other;
@@ -178,17 +205,26 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database
   index->columns = std::make_shared<const ResultColumns>(
       std::vector<std::string>(std::begin(kResultNames), std::end(kResultNames)), std::move(resultTypes));
 
-  // One scan of Mereni: only rows whose Spotrebic_id is a whole number can equal an Id.
+  // One scan of Mereni; a row whose Spotrebic_id is null refers to no appliance.
   {
     access::RowCursor cursor = db.scan(mereni, {mCols[mSpotrebicId]});
     while (cursor.next()) {
       yielder.row();
-      const auto key = wholeValue(cursor.get(0));
-      if (!key) continue;
+      const Value& id = cursor.get(0);
+      std::int64_t key = 0;
+      if (index->integerIds) {
+        if (id.kind != Kind::Integer) continue;
+        key = id.integer;
+      } else {
+        const IdValue exact = idOf(id);
+        if (exact.isNull()) continue;
+        key = index->numberOfId.try_emplace(idKeyText(exact), static_cast<std::int64_t>(index->numberOfId.size()))
+                  .first->second;
+      }
       if (index->rows.size() == kRowsBeforeReserve)
         reserveForTable(*index, mereni->StoredRowCount(), kRowsBeforeReserve);
       const access::RowPlace place = cursor.place();
-      index->rows.push_back({*key, place.page, place.slot});
+      index->rows.push_back({key, place.page, place.slot});
       index->storedBytes += cursor.StoredRow().size();
     }
     sortByAppliance(index->rows);
@@ -250,7 +286,7 @@ void MeasurementIndex::sortByAppliance(StoredRows& rows) {
 constexpr std::uint64_t kMinBatchBytes = std::uint64_t{8} << 20;
 constexpr std::uint64_t kMaxBatchBytes = std::uint64_t{40} << 20;
 
-void MeasurementIndex::load(std::int64_t applianceId, const std::vector<std::int64_t>& plan, std::uint64_t batchBytes,
+void MeasurementIndex::load(const IdValue& applianceId, const std::vector<IdValue>& plan, std::uint64_t batchBytes,
                             Yielder& yielder) const {
   ++batchesRead;
   batch.clear();
@@ -261,7 +297,7 @@ void MeasurementIndex::load(std::int64_t applianceId, const std::vector<std::int
   // By default a sixth of the table, within bounds: few batches for a large file, and never
   // more memory than a large customer of a large file needs.
   if (batchBytes == 0) batchBytes = std::clamp<std::uint64_t>(storedBytes / 6, kMinBatchBytes, kMaxBatchBytes);
-  const auto take = [&](std::int64_t appliance) {
+  const auto take = [&](const IdValue& appliance) {
     const auto [first, last] = range(appliance);
     if (first == last || !loadedFrom.emplace(first, wanted.size()).second) return;
     for (std::size_t i = first; i < last; ++i)
@@ -269,7 +305,7 @@ void MeasurementIndex::load(std::int64_t applianceId, const std::vector<std::int
   };
   take(applianceId);
   // Planned appliances without rows are asked for without being read.
-  const auto withoutRows = [this](std::int64_t appliance) {
+  const auto withoutRows = [this](const IdValue& appliance) {
     const auto [first, last] = range(appliance);
     return first == last;
   };
@@ -299,7 +335,7 @@ void MeasurementIndex::load(std::int64_t applianceId, const std::vector<std::int
   }
 }
 
-ResultTable MeasurementIndex::Query(std::int64_t applianceId, const std::vector<std::int64_t>& plan,
+ResultTable MeasurementIndex::Query(const IdValue& applianceId, const std::vector<IdValue>& plan,
                                     std::uint64_t batchBytes, Yielder& yielder) const {
   ResultTable result;
   result.columns = columns;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "access/AccessFile.h"
 #include "platform/LargeAllocator.h"
 #include "source/Arithmetic.h"
+#include "source/IdValue.h"
 #include "source/ResultTable.h"
 #include "source/Yielder.h"
 
@@ -39,7 +41,7 @@ struct MeasurementIndex {
   // rows of one appliance lie far apart in the file, but their entries stand together here once
   // sorted.
   struct StoredRow {
-    std::int64_t appliance;  // its Spotrebic_id
+    std::int64_t appliance;  // its Spotrebic_id (see applianceKey)
     std::uint32_t page;      // its place in the file
     std::uint16_t slot;
   };
@@ -51,7 +53,16 @@ struct MeasurementIndex {
     bool operator()(const StoredRow& row, std::int64_t appliance) const { return row.appliance < appliance; }
     bool operator()(std::int64_t appliance, const StoredRow& row) const { return appliance < row.appliance; }
   };
-  StoredRows rows;                // sorted by appliance, then stored order
+  StoredRows rows;  // sorted by appliance, then stored order
+  // Spotrebic_id of an integer type, the common case: a row's entry keeps the Id itself. Of any
+  // other type it keeps the number given here to its exact value, one per distinct Id, so that
+  // the entry stays as small and no Id is ever rounded to another.
+  bool integerIds = true;
+  bool textIds = false;  // Spotrebic_id is text
+  std::unordered_map<std::string, std::int64_t> numberOfId;
+  // The key of `id` in `rows`; none when no row can refer to it. Throws SourceError when `id`
+  // is text and Spotrebic_id a number, or the other way round.
+  std::optional<std::int64_t> applianceKey(const IdValue& id) const;
   std::uint64_t storedBytes = 0;  // of all rows, for the size of a batch
 
   // The rows of the appliances asked for now and next, read from the file together, in file
@@ -87,16 +98,18 @@ struct MeasurementIndex {
   // `plan`: the appliances the queries will ask for, in that order (may be empty). `batchBytes`:
   // stored bytes a batch reads before it stops taking planned appliances (0: a size that suits the
   // file); the appliance asked for is always read whole.
-  ResultTable Query(std::int64_t applianceId, const std::vector<std::int64_t>& plan, std::uint64_t batchBytes,
+  ResultTable Query(const IdValue& applianceId, const std::vector<IdValue>& plan, std::uint64_t batchBytes,
                     Yielder& yielder) const;
 
  private:
   // Reads the rows of `applianceId`, and of the appliances planned after it as far as a batch
   // allows, into `batch`, dropping the batch before.
-  void load(std::int64_t applianceId, const std::vector<std::int64_t>& plan, std::uint64_t batchBytes,
+  void load(const IdValue& applianceId, const std::vector<IdValue>& plan, std::uint64_t batchBytes,
             Yielder& yielder) const;
-  std::pair<std::size_t, std::size_t> range(std::int64_t applianceId) const {
-    const auto range = std::equal_range(rows.begin(), rows.end(), applianceId, ByAppliance{});
+  std::pair<std::size_t, std::size_t> range(const IdValue& applianceId) const {
+    const auto key = applianceKey(applianceId);
+    if (!key) return {0, 0};
+    const auto range = std::equal_range(rows.begin(), rows.end(), *key, ByAppliance{});
     return {static_cast<std::size_t>(range.first - rows.begin()),
             static_cast<std::size_t>(range.second - rows.begin())};
   }

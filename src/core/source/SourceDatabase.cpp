@@ -47,7 +47,7 @@ void SourceDatabase::close() {
   m_state.reset();
 }
 
-void SourceDatabase::planMeasurements(std::vector<std::int64_t> applianceIds, std::uint64_t batchBytes) {
+void SourceDatabase::planMeasurements(std::vector<IdValue> applianceIds, std::uint64_t batchBytes) {
   if (!m_state) return;
   m_state->measurementPlan = std::move(applianceIds);
   m_state->measurementBatchBytes = batchBytes;
@@ -165,7 +165,21 @@ void SourceQuery::setQuery(QueryKind query, const std::string& parameter) {
   if (m_active) throw SourceError("Vnitřní chyba programu (" + m_name + "): dotaz je otevřený, nejdřív ho zavřete.");
   m_query = query;
   m_parameter = parameter;
+  m_id = IdValue();
+  m_idGiven = false;
+  m_columns.clear();
   m_querySet = true;
+}
+
+void SourceQuery::setQuery(QueryKind query, const IdValue& id) {
+  setQuery(query, id.isWhole() ? std::to_string(id.whole()) : std::string());
+  m_id = id;
+  m_idGiven = true;
+}
+
+void SourceQuery::setColumns(std::vector<std::string> names) {
+  if (m_active) throw SourceError("Vnitřní chyba programu (" + m_name + "): dotaz je otevřený, nejdřív ho zavřete.");
+  m_columns = std::move(names);
 }
 
 void SourceQuery::open() {
@@ -174,7 +188,11 @@ void SourceQuery::open() {
   if (!m_connection || !m_connection->isOpen())
     throw SourceError("Vnitřní chyba programu (" + m_name + "): databáze není otevřená.");
   auto result = std::make_unique<Result>();
-  result->table = detail::runQuery(*m_connection->m_state, m_query, m_parameter, m_connection->m_yield);
+  // The Id is checked before anything is read.
+  const bool byId = m_query == QueryKind::Appliances || m_query == QueryKind::ActiveAppliances ||
+                    m_query == QueryKind::CustomerRow || m_query == QueryKind::Measurements;
+  const IdValue id = m_idGiven ? m_id : byId ? IdValue(detail::ParseIdParameter(m_parameter)) : IdValue();
+  result->table = detail::runQuery(*m_connection->m_state, m_query, id, m_columns, m_connection->m_yield);
   if (!m_lookup || m_lookup->columns != result->table.columns) {
     const detail::ResultColumns& columns = *result->table.columns;
     std::vector<SourceField> fields;
@@ -361,6 +379,14 @@ std::int32_t SourceField::asInt() const {
     default:
       throw SourceError(wrongTypeMessage("celé číslo", "číslo"));
   }
+}
+
+IdValue SourceField::asId() const {
+  const bool usable = isNumericField(m_type) || m_type == FieldType::Boolean || m_type == FieldType::DateTime ||
+                      m_type == FieldType::Text || m_type == FieldType::Memo || m_type == FieldType::Guid;
+  if (!usable) throw SourceError(wrongTypeMessage("číslo ani text", "číslo nebo text"));
+  if (isNull()) return {};
+  return detail::idOf(m_owner->m_result->current[m_column]);
 }
 
 bool SourceField::asBool() const {

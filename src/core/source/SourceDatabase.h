@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "source/IdValue.h"
+
 namespace dravelo::source {
 
 class SourceError : public std::runtime_error {
@@ -82,7 +84,7 @@ class SourceDatabase {
   // rows are then read from the file in batches of about `batchBytes` stored bytes (0: a size
   // that suits the file), in file order. Only a hint; any appliance may still be asked for.
   // Until the next plan or Close.
-  void planMeasurements(std::vector<std::int64_t> applianceIds, std::uint64_t batchBytes = 0);
+  void planMeasurements(std::vector<IdValue> applianceIds, std::uint64_t batchBytes = 0);
   // Batches of measurement rows read from the file since it was last (re)read: one per query
   // without a plan, fewer with one.
   std::uint64_t measurementBatchesRead() const;
@@ -129,6 +131,9 @@ class SourceField {
   // 0 when null; number columns only (fractions rounded, ties to even); a value outside the
   // 32-bit range is an error.
   std::int32_t asInt() const;
+  // The exact value, for asking for the rows that refer to it (IdValue); null when null.
+  // Number, Yes/No, date, text and GUID columns only.
+  IdValue asId() const;
   bool asBool() const;         // false when null; Yes/No columns only
   double asDayNumber() const;  // Access day number, 0 when null; Date/Time columns only
 
@@ -164,6 +169,14 @@ class SourceQuery {
   // Only while closed. `parameter`: the customer Id (Appliances, ActiveAppliances,
   // CustomerRow) or the appliance Id (Measurements) as decimal text; checked when opening.
   void setQuery(QueryKind query, const std::string& parameter = {});
+  // The same with the Id itself, as SourceField::asId gives it: rows are matched by its exact
+  // value, also when it is no whole number or is text.
+  void setQuery(QueryKind query, const IdValue& id);
+  // Only while closed; cleared by SetQuery. The columns a query of one table reads (every
+  // query but Measurements, whose columns are its own), by name, letter case ignored: the
+  // result has those of them the table has, in the table's order, and no others, so that the
+  // columns nobody reads are never decoded. None named: every column.
+  void setColumns(std::vector<std::string> names);
   QueryKind currentQuery() const { return m_query; }
   const std::string& parameter() const { return m_parameter; }
 
@@ -201,6 +214,9 @@ class SourceQuery {
   QueryKind m_query = QueryKind::CustomerList;
   bool m_querySet = false;
   std::string m_parameter;
+  IdValue m_id;
+  bool m_idGiven = false;  // m_id rather than m_parameter
+  std::vector<std::string> m_columns;
   bool m_active = false;
   std::unique_ptr<Result> m_result;
   std::unique_ptr<Lookup> m_lookup;  // kept while results of the same columns follow

@@ -18,6 +18,9 @@ const char* const kExpressionTypeMismatch =
 const char* const kJoinTypeMismatch =
     "Sloupce, které spojují tabulku Mereni s tabulkami RevTechnik a MerPristroj, mají různé datové typy. "
     "Sjednoťte v Accessu jejich typy (číslo s číslem, text s textem).";
+const char* const kApplianceIdTypeMismatch =
+    "Sloupec Spotrebic_id v tabulce Mereni a sloupec Id v tabulce Spotrebic mají různé datové typy, takže měření "
+    "nelze přiřadit ke spotřebičům. Sjednoťte v Accessu jejich typy (číslo s číslem, text s textem).";
 const char* const kOverflow =
     "Výsledek výpočtu v dotazu na měření je příliš velké číslo. Opravte v Accessu příliš velké hodnoty "
     "v tabulce Mereni.";

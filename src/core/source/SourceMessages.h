@@ -28,6 +28,8 @@ std::string criteriaColumnMessage(const std::string& column, const std::string& 
 std::string textNotANumberMessage(const std::string& text);
 extern const char* const kExpressionTypeMismatch;
 extern const char* const kJoinTypeMismatch;
+// An appliance's Id is text and Mereni.Spotrebic_id a number, or the other way round.
+extern const char* const kApplianceIdTypeMismatch;
 extern const char* const kOverflow;
 // KalList stands in the measurement query without a table name.
 extern const char* const kKalListMissing;

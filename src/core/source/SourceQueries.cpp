@@ -39,35 +39,48 @@ bool isLongValue(const access::ColumnInfo& column) {
          column.typeCode == static_cast<std::uint8_t>(access::ColumnType::Ole);
 }
 
-// SELECT * FROM `tableName` [WHERE ...]: every column, rows in stored order.
-ResultTable scanWholeTable(const access::Database& db, const std::string& tableName,
-                           const std::function<void(const access::Table&)>& prepare,
-                           const std::function<bool(const access::RowCursor&)>& keep, std::size_t limit,
-                           Yielder& yielder) {
+// SELECT <columns> FROM `tableName` [WHERE ...]: the columns named (every one when none is), rows
+// in stored order. `prepare` checks the table and gives the columns the WHERE reads, `keep` gets
+// them in that order. Only the rows kept are decoded whole: rows of other customers never have
+// their long values read.
+ResultTable scanTable(const access::Database& db, const std::string& tableName, const std::vector<std::string>& named,
+                      const std::function<std::vector<int>(const access::Table&)>& prepare,
+                      const std::function<bool(const access::RowCursor&)>& keep, std::size_t limit, Yielder& yielder) {
   auto table = requireTable(db, tableName);
-  prepare(*table);
+  const std::vector<int> criteria = prepare(*table);
   ResultTable result;
-  std::vector<int> all;
+  std::vector<int> selected;
   std::vector<std::string> names;
   std::vector<FieldType> types;
+  const FoldedEqual sameName;
   for (std::size_t i = 0; i < table->columns().size(); ++i) {
-    all.push_back(static_cast<int>(i));
-    names.push_back(table->columns()[i].name);
-    types.push_back(fieldTypeOf(table->columns()[i]));
+    const access::ColumnInfo& column = table->columns()[i];
+    if (!named.empty() &&
+        std::none_of(named.begin(), named.end(), [&](const std::string& n) { return sameName(n, column.name); }))
+      continue;
+    selected.push_back(static_cast<int>(i));
+    names.push_back(column.name);
+    types.push_back(fieldTypeOf(column));
   }
   result.columns = std::make_shared<const ResultColumns>(std::move(names), std::move(types));
   if (limit == 0) return result;
-  access::RowCursor cursor = db.scan(table, all);
+  // Without a WHERE the scan decodes the result's columns itself; with one, it decodes the
+  // criteria and a decoder the rows kept.
+  access::RowCursor cursor = db.scan(table, criteria.empty() ? selected : criteria);
+  access::RowDecoder rowDecoder;
+  if (!criteria.empty()) rowDecoder = db.decoder(table, selected);
   while (cursor.next()) {
     yielder.row();
     if (!keep(cursor)) continue;
+    if (!criteria.empty()) rowDecoder.decode(cursor.StoredRow(), cursor.storedRowPage());
     result.rows.beginRow();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      const access::Value& value = cursor.get(i);
-      if (value.bytes.size() > kLongValueKeptAbove && isLongValue(table->columns()[i])) {
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+      const access::Value& value = criteria.empty() ? cursor.get(i) : rowDecoder.get(i);
+      if (value.bytes.size() > kLongValueKeptAbove &&
+          isLongValue(table->columns()[static_cast<std::size_t>(selected[i])])) {
         if (!result.longValues) {
           result.longValues = std::make_shared<ResultTable::LongValues>();
-          result.longValues->decoder = db.decoder(table, all);
+          result.longValues->decoder = db.decoder(table, selected);
         }
         result.rows.appendDeferred(cursor.place());
       } else {
@@ -84,55 +97,48 @@ ResultTable scanWholeTable(const access::Database& db, const std::string& tableN
 // ---------------------------------------------------------------------------
 // The six queries
 
-ResultTable runQuery(SourceState& source, QueryKind query, const std::string& parameter,
+ResultTable runQuery(SourceState& source, QueryKind query, const IdValue& id, const std::vector<std::string>& columns,
                      const std::function<void()>& yield) {
   Yielder yielder(yield);
-  // The Id is checked before anything is read.
-  std::int64_t id = 0;
-  if (query == QueryKind::Appliances || query == QueryKind::ActiveAppliances || query == QueryKind::CustomerRow ||
-      query == QueryKind::Measurements) {
-    id = ParseIdParameter(parameter);
-  }
   try {
     const access::Database& db = source.current();
-    const auto none = [](const access::Table&) {};
+    const auto none = [](const access::Table&) { return std::vector<int>(); };
     const auto every = [](const access::RowCursor&) { return true; };
     const std::size_t all = static_cast<std::size_t>(-1);
     switch (query) {
       case QueryKind::CustomerList:
-        return scanWholeTable(db, "Zakaznik", none, every, all, yielder);
+        return scanTable(db, "Zakaznik", columns, none, every, all, yielder);
       case QueryKind::ColumnProbe:
-        return scanWholeTable(db, "Spotrebic", none, every, 1, yielder);
+        return scanTable(db, "Spotrebic", columns, none, every, 1, yielder);
       case QueryKind::Appliances:
       case QueryKind::ActiveAppliances: {
-        int customerColumn = -1, removedColumn = -1;
         const bool active = query == QueryKind::ActiveAppliances;
-        return scanWholeTable(
-            db, "Spotrebic",
+        return scanTable(
+            db, "Spotrebic", columns,
             [&](const access::Table& table) {
-              customerColumn = requireColumn(table, "Zakaznik_id", "Spotrebic");
-              if (active) removedColumn = requireColumn(table, "DatumVyrazeni", "Spotrebic");
+              const int customerColumn = requireColumn(table, "Zakaznik_id", "Spotrebic");
+              std::vector<int> criteria = {customerColumn};
+              if (active) criteria.push_back(requireColumn(table, "DatumVyrazeni", "Spotrebic"));
               if (categoryOf(table.columns()[static_cast<std::size_t>(customerColumn)]) != Category::Number)
                 throw SourceError(criteriaColumnMessage("Zakaznik_id", "Spotrebic"));
+              return criteria;
             },
             [&](const access::RowCursor& row) {
-              if (wholeValue(row.get(static_cast<std::size_t>(customerColumn))) != id) return false;
-              return !active || row.get(static_cast<std::size_t>(removedColumn)).kind == Kind::Null;
+              if (id.isNull() || idOf(row.get(0)) != id) return false;
+              return !active || row.get(1).kind == Kind::Null;
             },
             all, yielder);
       }
-      case QueryKind::CustomerRow: {
-        int idColumn = -1;
-        return scanWholeTable(
-            db, "Zakaznik",
+      case QueryKind::CustomerRow:
+        return scanTable(
+            db, "Zakaznik", columns,
             [&](const access::Table& table) {
-              idColumn = requireColumn(table, "Id", "Zakaznik");
+              const int idColumn = requireColumn(table, "Id", "Zakaznik");
               if (categoryOf(table.columns()[static_cast<std::size_t>(idColumn)]) != Category::Number)
                 throw SourceError(criteriaColumnMessage("Id", "Zakaznik"));
+              return std::vector<int>{idColumn};
             },
-            [&](const access::RowCursor& row) { return wholeValue(row.get(static_cast<std::size_t>(idColumn))) == id; },
-            all, yielder);
-      }
+            [&](const access::RowCursor& row) { return !id.isNull() && idOf(row.get(0)) == id; }, all, yielder);
       case QueryKind::Measurements:
         if (!source.index) source.index = MeasurementIndex::build(db, yielder);
         return source.index->Query(id, source.measurementPlan, source.measurementBatchBytes, yielder);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "source/ResultTable.h"
 #include "source/SourceDatabase.h"
@@ -10,9 +11,9 @@
 
 namespace dravelo::source::detail {
 
-// Runs a query; `parameter` as the data set holds it; `yield` is called during long reads.
-// Throws SourceError.
-ResultTable runQuery(SourceState& source, QueryKind query, const std::string& parameter,
+// Runs a query; `id` is the customer or appliance Id it selects by, `columns` the columns it
+// reads (SourceQuery::SetColumns); `yield` is called during long reads. Throws SourceError.
+ResultTable runQuery(SourceState& source, QueryKind query, const IdValue& id, const std::vector<std::string>& columns,
                      const std::function<void()>& yield = {});
 
 // A customer or appliance Id given as text: optional "-", then decimal digits.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "access/AccessFile.h"
+#include "source/IdValue.h"
 
 namespace dravelo::source::detail {
 
@@ -37,7 +38,7 @@ struct SourceState {
   std::unique_ptr<access::Database> db;
   FileStamp stamp;  // of the file db reads, when it was opened
   std::unique_ptr<MeasurementIndex> index;
-  std::vector<std::int64_t> measurementPlan;  // see SourceDatabase::PlanMeasurements
+  std::vector<IdValue> measurementPlan;  // see SourceDatabase::PlanMeasurements
   std::uint64_t measurementBatchBytes = 0;
   void restartPlan();  // the index follows the plan from its start
   bool held = false;

@@ -1,6 +1,7 @@
 #include "source/ValueForms.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "common/AccessDate.h"
@@ -64,13 +65,77 @@ std::string guidText(const std::string& b) {
   return text;
 }
 
-std::string Folded(const std::string& text) {
+// A number's one exact form: ±odd * 2^twos * 5^fives, `odd` free of both factors, so that equal
+// values of any two types have equal forms. A whole number within 64 bits is kept as that number.
+IdValue exactNumber(bool negative, unsigned __int128 magnitude, int twos, int fives) {
+  if (magnitude == 0) return IdValue(0);
+  while ((magnitude & 1) == 0) {
+    magnitude >>= 1;
+    ++twos;
+  }
+  while (magnitude % 5 == 0) {
+    magnitude /= 5;
+    ++fives;
+  }
+  if (twos >= 0 && fives >= 0) {
+    using Wide = unsigned __int128;
+    const Wide limit = negative ? (Wide{1} << 63) : (Wide{1} << 63) - 1;
+    Wide whole = magnitude;
+    bool fits = whole <= limit;
+    for (int i = 0; i < twos && fits; ++i) fits = (whole *= 2) <= limit;
+    for (int i = 0; i < fives && fits; ++i) fits = (whole *= 5) <= limit;
+    if (fits) {
+      const auto w = static_cast<std::uint64_t>(whole);
+      return IdValue(negative ? static_cast<std::int64_t>(0 - w) : static_cast<std::int64_t>(w));
+    }
+  }
+  return IdValue(IdValue::Kind::Number, (negative ? "-" : "") + uint128ToString(magnitude) + "p" +
+                                            std::to_string(twos) + "q" + std::to_string(fives));
+}
+
+// A double is its 53-bit significand times a power of two, exactly.
+IdValue exactDouble(double d) {
+  if (!std::isfinite(d)) return {};  // NaN equals nothing; an infinite Id is no Id
+  if (d == 0) return IdValue(0);
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(d), &exponent);
+  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  return exactNumber(d < 0, significand, exponent - 53, 0);
+}
+
+}  // namespace
+
+std::string foldedText(const std::string& text) {
   std::u32string cps = utf8::decode(text);
   for (char32_t& c : cps) c = utf8::foldCase(c);
   return utf8::encode(cps);
 }
 
-}  // namespace
+IdValue idOf(const Value& v) {
+  switch (v.kind) {
+    case Kind::Integer:
+      return IdValue(v.integer);
+    case Kind::Boolean:
+      return IdValue(v.boolean ? -1 : 0);
+    case Kind::Currency: {
+      const auto raw = static_cast<std::uint64_t>(v.integer);
+      return exactNumber(v.integer < 0, v.integer < 0 ? 0 - raw : raw, -4, -4);
+    }
+    case Kind::Single:
+      return exactDouble(v.single);
+    case Kind::Double:
+    case Kind::DateTime:
+      return exactDouble(v.real);
+    case Kind::Numeric:
+      return exactNumber(v.numeric.negative, v.numeric.mantissa, -v.numeric.scale, -v.numeric.scale);
+    case Kind::Text:
+      return IdValue(IdValue::Kind::Text, foldedText(v.bytes));
+    case Kind::Guid:
+      return IdValue(IdValue::Kind::Guid, v.bytes);
+    default:
+      return {};
+  }
+}
 
 std::string textForm(const Value& v) {
   switch (v.kind) {
@@ -132,7 +197,7 @@ Category categoryOf(const ColumnInfo& c) {
 
 std::optional<std::string> joinKey(const Value& v) {
   if (v.kind == Kind::Null || v.kind == Kind::Unsupported) return std::nullopt;
-  if (v.kind == Kind::Text) return "t" + Folded(v.bytes);
+  if (v.kind == Kind::Text) return "t" + foldedText(v.bytes);
   if (v.kind == Kind::Guid) return "g" + v.bytes;
   if (v.kind == Kind::Binary) return "b" + v.bytes;
   if (auto whole = wholeValue(v)) return "i" + std::to_string(*whole);
@@ -163,7 +228,7 @@ int compareForOrder(const Value& a, const Value& b) {
   const bool an = a.kind == Kind::Null, bn = b.kind == Kind::Null;
   if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
   if (a.kind == Kind::Text && b.kind == Kind::Text) {
-    const std::u32string x = utf8::decode(Folded(a.bytes)), y = utf8::decode(Folded(b.bytes));
+    const std::u32string x = utf8::decode(foldedText(a.bytes)), y = utf8::decode(foldedText(b.bytes));
     return x < y ? -1 : (y < x ? 1 : 0);
   }
   auto number = [](const Value& v, long double& out) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "access/AccessFile.h"
+#include "source/IdValue.h"
 #include "source/SourceDatabase.h"
 
 namespace dravelo::source::detail {
@@ -71,6 +72,12 @@ inline std::optional<std::int64_t> WholeJoinKey(const access::Value& v) {
       return wholeValue(v);
   }
 }
+
+// The exact value of a stored value as an Id; null for null, non-finite numbers and bytes.
+IdValue idOf(const access::Value& value);
+
+// Text with its letter case folded, as text joins and ordering compare it.
+std::string foldedText(const std::string& text);
 
 // Ascending order of the engine: null first, then by value.
 int compareForOrder(const access::Value& a, const access::Value& b);
