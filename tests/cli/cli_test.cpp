@@ -987,7 +987,12 @@ TEST_F(CliTest, FullDiskLeavesNoFile) {
     });
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("\r\nPříčina: Soubor je příliš velký.\r\n"), std::string::npos) << r.err;
+    // One line that says what to do, not SQLite's statement.
+    EXPECT_EQ(r.err.rfind("Soubor nelze zapsat na disk: Soubor je příliš velký. Uvolněte místo na disku, nebo "
+                          "uložte soubor jinam.\r\n",
+                          0),
+              0u)
+        << r.err;
     EXPECT_TRUE(r.err.ends_with("\r\nExport nebyl dokončen. Cílový soubor nebyl vytvořen.\n")) << r.err;
     EXPECT_EQ(FilesIn(work), std::set<std::string>{});
   }

@@ -105,8 +105,18 @@ void checkWritten(SqliteDatabase& target, const ExportSummary& summary, int sett
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError(with("Nedostatek paměti."));
   } catch (const SqliteError& e) {
-    // SQLite names the kind of failure; the system says what it was (a full disk, a file too
-    // large for the file system, a medium gone).
+    // The disk refused the file (full, too large a file, a medium or share gone): one Czech line
+    // that says what to do; the statement SQLite was running is of no use to the user.
+    if (e.isDiskFailure()) {
+      const std::string reason = e.systemError() != 0 ? systemReason(e.systemError()) : "Na disku není místo";
+      const bool space = e.systemError() == 0 || isOutOfSpaceError(e.systemError());
+      throw SqliteError(with(("Soubor nelze zapsat na disk: " + reason + ". " +
+                              (space ? "Uvolněte místo na disku, nebo uložte soubor jinam."
+                                     : "Zkontrolujte, že je disk připojený, a uložte soubor znovu, případně jinam."))
+                                 .c_str()),
+                        e.code(), e.systemError());
+    }
+    // Otherwise SQLite names the kind of failure; the system says what it was where it knows.
     const std::string reason = e.systemError() != 0 ? "\r\nPříčina: " + systemReason(e.systemError()) + "." : "";
     throw SqliteError(with((e.what() + reason).c_str()), e.code(), e.systemError());
   } catch (const source::SourceChangedError& e) {

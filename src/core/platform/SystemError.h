@@ -8,4 +8,7 @@ namespace dravelo {
 // ("Přístup odepřen"), the system's own text for the rest; no full stop at the end.
 std::string systemReason(int error);
 
+// The error says the disk has no room for the file: no space, a quota, a file too large for it.
+bool isOutOfSpaceError(int error);
+
 }  // namespace dravelo

@@ -5,6 +5,8 @@
 
 namespace dravelo {
 
+bool isOutOfSpaceError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
 std::string systemReason(int error) {
   switch (error) {
     case ENOENT:

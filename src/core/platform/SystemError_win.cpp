@@ -25,6 +25,10 @@ std::string systemText(DWORD error) {
 
 }  // namespace
 
+bool isOutOfSpaceError(int error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_FILE_TOO_LARGE;
+}
+
 std::string systemReason(int error) {
   switch (static_cast<DWORD>(error)) {
     case ERROR_FILE_NOT_FOUND:

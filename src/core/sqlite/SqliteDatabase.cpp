@@ -227,6 +227,10 @@ void sqliteInitialize() {
 
 void sqliteShutdown() { sqlite3_shutdown(); }
 
+bool SqliteError::isDiskFailure() const noexcept {
+  return m_code == SQLITE_FULL || (m_code == SQLITE_IOERR && m_systemError != 0);
+}
+
 SqliteDatabase::SqliteDatabase(const std::string& fileName, const char* fileLayer) {
   m_handle = nullptr;
   // Without the connection's own mutex: one connection is never used by two threads at once

@@ -25,6 +25,9 @@ class SqliteError : public std::runtime_error {
   // The errno of the system call that failed under an I/O, disk-full or cannot-open failure
   // (EFBIG, ENOSPC, EACCES ...), 0 when none is known.
   int systemError() const noexcept { return m_systemError; }
+  // The disk refused the file: full (with or without the system's reason), or an I/O failure whose
+  // system reason is known (a file too large, a medium or share gone).
+  bool isDiskFailure() const noexcept;
 
  private:
   int m_code = 0;
