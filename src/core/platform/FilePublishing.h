@@ -25,8 +25,6 @@ int flushFile(FileHandle file);
 // its new name.
 int renameFile(const std::string& from, const std::string& to, bool replace);
 
-// Writes the folder's entries (a new name in it) to the disk; failures are not reported.
-void flushFolder(const std::string& folder);
 
 // The error says that the name is taken.
 bool isNameTaken(int error);

@@ -56,10 +56,6 @@ int renameFile(const std::string& from, const std::string& to, bool replace) {
   return error;
 }
 
-void flushFolder(const std::string&) {
-  // MOVEFILE_WRITE_THROUGH has already written the new name to the disk.
-}
-
 bool isNameTaken(int error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
 }  // namespace dravelo

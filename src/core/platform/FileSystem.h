@@ -45,11 +45,6 @@ FileKind pathKind(const std::string& path, int& error);
 bool namesOpenFile(const std::string& path, FileHandle file);
 // Removes the name `path`: 0, or the error.
 int removeFile(const std::string& path);
-// The names in `folder`, "." and ".." left out; empty when it cannot be read.
-std::vector<std::string> folderEntries(const std::string& folder);
-// Gives the open file the permissions of the regular file `path` where the system has such
-// permissions; a new file keeps its own otherwise.
-void copyPermissions(const std::string& path, FileHandle file);
 
 // `path` made absolute against the current folder, without looking at the files it names; the
 // path itself when that fails.
@@ -60,9 +55,6 @@ std::string longPathForm(const std::string& path);
 // `name` in `folder`, with one separator between them.
 std::string inFolder(const std::string& folder, const std::string& name);
 
-// Whether the disk that holds `folder` takes file names by Windows' rules (no "\\ : * ? \" < > |",
-// no device names, no trailing blank or full stop): always on Windows.
-bool followsWindowsNameRules(const std::string& folder);
 
 // The characters that end a folder's name in a path: "/" on Linux, "/" and "\\" on Windows.
 const char* pathSeparators();

@@ -124,24 +124,6 @@ int removeFile(const std::string& path) {
   return DeleteFileW(systemPath(path).c_str()) ? 0 : static_cast<int>(GetLastError());
 }
 
-std::vector<std::string> folderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileExW(systemPath(inFolder(folder, "*")).c_str(), FindExInfoBasic, &found,
-                                         FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::string name = narrow(found.cFileName);
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return names;
-}
-
-void copyPermissions(const std::string&, FileHandle) {
-  // A new file takes its folder's inherited access rights, as a file saved there by any program.
-}
-
 std::string absolutePath(const std::string& path) {
   const std::wstring wide = systemPath(path);
   const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -163,8 +145,6 @@ std::string inFolder(const std::string& folder, const std::string& name) {
   // The separator the folder's path already uses.
   return folder + (folder.find('\\') != std::string::npos ? "\\" : "/") + name;
 }
-
-bool followsWindowsNameRules(const std::string&) { return true; }
 
 const char* pathSeparators() { return "/\\"; }
 
