@@ -9,8 +9,10 @@
 // other exception, a run that ran out of memory on an input of a few megabytes, and results that
 // disagree (a cell read two ways, measurements with and without a plan, a run's counts against
 // the queries, a run that leaves files behind).
-#include <stdlib.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,22 +48,37 @@ using dravelo::source::SourceQuery;
 // Customers exported per input: the first, and a second for what the first leaves behind.
 constexpr std::size_t kExportedCustomers = 2;
 
+// The folder of this process's inputs, removed before a finding ends it.
+fs::path g_workspace;
+
 [[noreturn]] void Finding(const std::string& what) {
   std::fprintf(stderr, "\n*** export fuzzer: %s\n", what.c_str());
   std::fflush(stderr);
+  std::error_code ec;
+  fs::remove_all(g_workspace, ec);
   std::abort();
 }
 
+constexpr std::string_view kWorkspacePrefix = "dravelo-export-fuzz-";
+
 // Where each input is stored, and where its export goes: a folder of this process's own, on
-// the RAM disk where there is one, so that the run's flushes cost nothing.
+// the RAM disk where there is one, so that the run's flushes cost nothing. The folders of
+// fuzzers that a crash or a timeout ended are removed here.
 class Workspace {
  public:
   Workspace() {
     std::error_code ec;
     const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "dravelo-export-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed in " + base.string());
-    m_folder = pattern;
+    for (const auto& entry : fs::directory_iterator(base, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.compare(0, kWorkspacePrefix.size(), kWorkspacePrefix) != 0) continue;
+      const long pid = std::strtol(name.c_str() + kWorkspacePrefix.size(), nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+    }
+    m_folder = base / (std::string(kWorkspacePrefix) + std::to_string(::getpid()));
+    fs::remove_all(m_folder, ec);
+    if (!fs::create_directory(m_folder, ec)) throw std::runtime_error("cannot create " + m_folder.string());
+    g_workspace = m_folder;
     m_source = (m_folder / "zdroj.mdb").string();
     m_target = (m_folder / "cil.sqlite").string();
   }
@@ -153,12 +170,15 @@ Read ReadAllRows(SourceQuery& q) {
       digest = Mix(digest, null ? std::string_view("\x01null", 5) : std::string_view(text));
     }
   }
-  if (r != count || q.rowIndex() != count) Finding(q.name() + ": the rows walked are not the rows counted");
+  if (r != count || q.rowIndex() != count)
+    Finding(q.name() + ": " + std::to_string(r) + " rows walked of " + std::to_string(count) +
+            " counted, in a result of " + std::to_string(fields) + " columns");
   return {digest, count};
 }
 
 // Runs `query` and reads its whole result; nullopt when it fails as a damaged file may.
-std::optional<Read> RunQuery(SourceQuery& q, QueryKind query, const std::string& parameter = {}) {
+template <typename Parameter>
+std::optional<Read> RunQuery(SourceQuery& q, QueryKind query, const Parameter& parameter) {
   try {
     q.setQuery(query, parameter);
     q.open();
@@ -173,7 +193,7 @@ std::optional<Read> RunQuery(SourceQuery& q, QueryKind query, const std::string&
 // The Ids of the appliances an export of this customer writes, in its order, and its
 // measurement count, when every query involved reads cleanly.
 struct Expected {
-  std::optional<std::vector<std::int64_t>> appliances;
+  std::optional<std::vector<dravelo::source::IdValue>> appliances;
   std::optional<int> measurements;
 };
 
@@ -201,8 +221,8 @@ Expected ReadCustomer(SourceDatabase& source, const std::string& customerId) {
     q.open();
     dravelo::source::QueryCloser closer(q);
     ReadAllRows(q);
-    std::vector<std::int64_t> ids;
-    for (q.first(); !q.atEnd(); q.next()) ids.push_back(q.field("Id").asInt());
+    std::vector<dravelo::source::IdValue> ids;
+    for (q.first(); !q.atEnd(); q.next()) ids.push_back(q.field("Id").asId());
     expected.appliances = std::move(ids);
   } catch (const SourceError&) {
     return expected;
@@ -212,8 +232,8 @@ Expected ReadCustomer(SourceDatabase& source, const std::string& customerId) {
 
   const auto measurements = [&](std::vector<std::optional<std::uint64_t>>& digests) {
     std::optional<int> total = 0;
-    for (std::int64_t id : *expected.appliances) {
-      const std::optional<Read> read = RunQuery(q, QueryKind::Measurements, std::to_string(id));
+    for (const dravelo::source::IdValue& id : *expected.appliances) {
+      const std::optional<Read> read = RunQuery(q, QueryKind::Measurements, id);
       digests.push_back(read ? std::optional<std::uint64_t>(read->digest) : std::nullopt);
       if (total && read) {
         *total += read->rows;
@@ -227,11 +247,10 @@ Expected ReadCustomer(SourceDatabase& source, const std::string& customerId) {
   expected.measurements = measurements(unplanned);
   source.planMeasurements(*expected.appliances);
   const std::optional<int> withPlan = measurements(planned);
-  source.planMeasurements({});
+  source.planMeasurements(std::vector<dravelo::source::IdValue>());
   for (std::size_t i = 0; i < unplanned.size(); ++i) {
     if (unplanned[i] && planned[i] && *unplanned[i] != *planned[i])
-      Finding("the measurements of appliance " + std::to_string((*expected.appliances)[i]) +
-              " differ with a plan of the export's order");
+      Finding("the measurements of appliance " + std::to_string(i + 1) + " differ with a plan of the export's order");
   }
   if (!withPlan) expected.measurements.reset();
   return expected;
@@ -307,7 +326,7 @@ void Run(const std::string& path, const Workspace& workspace) {
   }
   {
     SourceQuery q("ADODataSet_Funkce", source);
-    const std::optional<Read> list = RunQuery(q, QueryKind::CustomerList);
+    const std::optional<Read> list = RunQuery(q, QueryKind::CustomerList, std::string());
     if (list && customers && customers->size() != static_cast<std::size_t>(list->rows))
       Finding("the customer list has another length than its query");
   }
