@@ -71,11 +71,12 @@ test-windows: windows
 	  $(BUILD)/bin/cli_tests --gtest_brief=1
 
 # The layering first (seconds), then the format, then clang-tidy over every source of src/ with the
-# plain build's compile commands.
+# plain build's compile commands (the Windows halves, which it cannot compile, are left to the
+# Windows build, whose warnings are errors in CI).
 lint: build
 	scripts/check-layering
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
-	git ls-files 'src/*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet
+	git ls-files 'src/*.cpp' ':!:src/*_win.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -87,7 +87,7 @@ Options parse(const std::vector<std::string>& argv) {
   std::vector<std::string> positional;
   bool all = false, tables = false, dump = false, optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
+    const std::string& a = argv[i];
     // A negative customer Id is an argument, not an option.
     if (optionsEnded || a.size() < 2 || a[0] != '-' || isWholeNumber(a)) {
       positional.push_back(a);

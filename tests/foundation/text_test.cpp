@@ -187,8 +187,7 @@ TEST(VisiblePath, EscapesControlAndDirectionCharactersOnly) {
       // "evil\u202Etxt.exe" would show as "evilexe.txt".
       {"evil\u202Etxt.exe", "evil\\u202Etxt.exe"},
       {"a\u200Eb\u200Fc\u061Cd", "a\\u200Eb\\u200Fc\\u061Cd"},
-      {"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069",
-       "\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u2069"},
+      {"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069", "\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u2069"},
       {"radek\nnovy\tx\x01", "radek\\nnovy\\tx\\x01"},
       {"a\xFF", "a\\xFF"},
       // Neighbours stay.

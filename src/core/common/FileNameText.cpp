@@ -33,7 +33,7 @@ std::string mapCharacters(std::string_view text, Map map) {
 
 // The quotation marks and the backslash too: Windows' disks, where the files travel, refuse
 // them (the curly quotes are folded to '"' by some of them).
-constexpr std::array<char32_t, 16> kNotAllowed = {U'*', U'/', U':', U';',      U'<',      U'=',     U'>',     U'?',
+constexpr std::array<char32_t, 16> kNotAllowed = {U'*', U'/', U':', U';',      U'<',      U'=',      U'>', U'?',
                                                   U'[', U']', U'|', U'\u201E', U'\u201C', U'\u201D', U'"', U'\\'};
 
 // The accented letters that lose their accent, sorted by code point.

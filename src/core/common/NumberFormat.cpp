@@ -20,7 +20,7 @@ std::atomic<unsigned> gGeneration{1};
 // The user's decimal separator; "." when the system gives none or one that is not valid UTF-8
 // (a legacy locale codeset), which is of no use to us.
 std::string localeSeparator() {
-  const std::string text = systemDecimalSeparator();
+  std::string text = systemDecimalSeparator();
   if (text.empty() || utf8::encode(utf8::decode(text)) != text) return ".";
   return text;
 }

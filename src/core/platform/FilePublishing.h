@@ -25,7 +25,6 @@ int flushFile(FileHandle file);
 // its new name.
 int renameFile(const std::string& from, const std::string& to, bool replace);
 
-
 // The error says that the name is taken.
 bool isNameTaken(int error);
 

@@ -54,7 +54,6 @@ std::string longPathForm(const std::string& path);
 // `name` in `folder`, with one separator between them.
 std::string inFolder(const std::string& folder, const std::string& name);
 
-
 // The characters that end a folder's name in a path: "/" on Linux, "/" and "\\" on Windows.
 const char* pathSeparators();
 
