@@ -30,7 +30,11 @@ run: build
 	@if [ -x $(BUILD)/bin/dravelo ]; then cd $(BUILD)/bin && ./dravelo; \
 	else echo "The window is not built yet; the command-line tool is in $(BUILD)/bin."; fi
 
-test: deps test-plain lint test-asan test-tsan test-fuzz test-windows
+# Every suite runs and reports, also after one has failed; the command fails if any did.
+SUITES = test-plain lint test-asan test-tsan test-fuzz test-windows
+test: deps
+	@failed=""; for suite in $(SUITES); do $(MAKE) --no-print-directory $$suite || failed="$$failed $$suite"; done; \
+	if [ -n "$$failed" ]; then echo "Failed:$$failed"; exit 1; fi; echo "Every suite passed."
 
 test-plain:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVELO_WERROR=$(WERROR)

@@ -135,7 +135,7 @@ Result RunTool(const std::vector<std::string>& args, const fs::path& cwd, const 
       // shows up as a leak of the C library, not of ours.
       const fs::path suppressions = cwd.parent_path() / "lsan-locpath.txt";
       if (FILE* f = std::fopen(suppressions.c_str(), "w")) {
-        std::fputs("leak:__argz_add_sep\nleak:_nl_find_locale\n", f);
+        std::fputs("leak:argz_add_sep\nleak:_nl_find_locale\n", f);
         std::fclose(f);
       }
       const char* old = std::getenv("LSAN_OPTIONS");
