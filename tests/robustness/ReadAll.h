@@ -81,6 +81,7 @@ inline Value::Kind KindOf(const ColumnInfo& column) {
     case ColumnType::Double:
       return Value::Kind::Double;
     case ColumnType::DateTime:
+    case ColumnType::ExtDateTime:
       return Value::Kind::DateTime;
     case ColumnType::Numeric:
       return Value::Kind::Numeric;
@@ -108,7 +109,8 @@ inline void CheckValue(const std::string& table, const ColumnInfo& column, const
     return;
   }
   const Value::Kind expected = KindOf(column);
-  if (v.kind != expected && !(v.kind == Value::Kind::Null && expected != Value::Kind::Boolean)) {
+  // Only a stored Yes/No is never null; a calculated one may be.
+  if (v.kind != expected && !(v.kind == Value::Kind::Null && (expected != Value::Kind::Boolean || column.calculated))) {
     Fault(table, "column " + column.name + " gave a value of the wrong kind");
   }
   if (v.kind == Value::Kind::Text && !IsUtf8(v.bytes))

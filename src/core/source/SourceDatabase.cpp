@@ -232,6 +232,9 @@ void SourceQuery::loadCurrent() {
     r.table.readRow(row, r.decodedRow);
     r.current = r.decodedRow.data();
   }
+  // A row of no columns is a row all the same: `current` is null only past the last one.
+  static const Value kNoColumns{};
+  if (row < r.table.rowCount() && !r.current) r.current = &kNoColumns;
 }
 
 int SourceQuery::rowCount() const {
