@@ -39,7 +39,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(dravelo_icons DEPENDS ${DRAVELO_ICON_ICO} ${DRAVELO_ICON_PNG})
 
-# The four numbers Windows keeps in a version (2026.06.22 gives 2026,6,22,0); leading zeros go
+# The four numbers Windows keeps in a version (YYYY.MM.DD gives YYYY,M,D,0); leading zeros go
 # because the resource compiler reads them as octal.
 function(_dravelo_windows_version out_var)
   set(parts "")

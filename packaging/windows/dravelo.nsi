@@ -1,6 +1,7 @@
 ﻿; The Windows installer of Dravelo. makensis gets from CMake:
-;   VERSION (2026.06.22), VI_VERSION (2026.6.22.0), STAGE (the staging folder),
-;   FILES_NSH (the file lists made with the staging folder), ICON, OUTFILE.
+;   VERSION (the project() version of CMakeLists.txt, YYYY.MM.DD), VI_VERSION (its four
+;   numbers, YYYY.M.D.0), STAGE (the staging folder), FILES_NSH (the file lists made with the
+;   staging folder), ICON, OUTFILE.
 Unicode true
 ; The default 32-bit stub installs nothing under a 64-bit-only Wine; the program is 64-bit anyway.
 Target amd64-unicode

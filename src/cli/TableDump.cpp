@@ -128,8 +128,6 @@ std::string unsupportedName(std::uint8_t typeCode) {
   }
 }
 
-}  // namespace
-
 std::string jsonString(std::string_view text) {
   std::string out = "\"";
   std::size_t pos = 0;
@@ -170,6 +168,7 @@ std::string jsonString(std::string_view text) {
   return out + "\"";
 }
 
+// The JSON form of one value of a column of type `typeCode`.
 std::string jsonValue(const Value& v, std::uint8_t typeCode) {
   switch (v.kind) {
     case Value::Kind::Null:
@@ -204,6 +203,8 @@ std::string jsonValue(const Value& v, std::uint8_t typeCode) {
   }
   return "{\"unsupported\": " + quote(unsupportedName(typeCode)) + "}";
 }
+
+}  // namespace
 
 void listTables(const access::Database& db, std::ostream& out) {
   // Catalog entries that share a definition share its rows: each definition is counted once,

@@ -15,8 +15,4 @@ void listTables(const access::Database& db, std::ostream& out);
 // definition order. Throws std::runtime_error when the table does not exist.
 void dumpTable(const access::Database& db, const std::string& table, std::ostream& out);
 
-// The JSON form of one value of a column of type `typeCode`.
-std::string jsonValue(const access::Value& value, std::uint8_t typeCode);
-std::string jsonString(std::string_view text);
-
 }  // namespace dravelo::cli

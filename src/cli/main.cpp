@@ -2,7 +2,6 @@
 // SQLite files from the command line, through the same export run as the window.
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,10 +152,10 @@ std::optional<long long> parseId(const std::string& text) {
   return value;
 }
 
-struct Customer {
-  std::string id;     // the list line before its first "="
-  std::string firma;  // after it
-};
+using source::Customer;
+
+// A customer as the customer list shows it: "Id=Firma" on one line.
+std::string listLine(const Customer& c) { return utf8::oneLine(c.id + "=" + c.name); }
 
 // The source, opened the way the window opens it.
 class Source {
@@ -170,16 +170,10 @@ class Source {
     }
   }
 
-  // The customer list query, one entry per list line, in list order.
-  std::vector<Customer> customers() {
-    std::vector<Customer> list;
-    if (ADODataSet_Funkce.isOpen()) ADODataSet_Funkce.close();
-    for (source::Customer& c : source::listCustomers(connection)) list.push_back({std::move(c.id), std::move(c.name)});
-    return list;
-  }
+  // The customer list query, in list order.
+  std::vector<Customer> customers() { return source::listCustomers(connection); }
 
   source::SourceDatabase connection;
-  source::SourceQuery ADODataSet_Funkce{"ADODataSet_Funkce", connection};
 };
 
 bool showProgress(const Options& o) { return !o.quiet && standardErrorIsTerminal(); }
@@ -202,14 +196,8 @@ void exportOne(Source& src, const Options& o, const Customer& c, const std::stri
 }
 
 std::string proposedName(const Customer& c) {
-  const std::string name = exporter::proposedFileName(c.firma);
+  const std::string name = exporter::proposedFileName(c.name);
   return name.empty() ? c.id : name;
-}
-
-std::string caselessKey(const std::string& name) {
-  std::u32string folded = utf8::decode(name);
-  for (char32_t& ch : folded) ch = utf8::foldCase(ch);
-  return utf8::encode(folded);
 }
 
 // File names for --all: proposals shared by several customers get "-Id"; anything still
@@ -225,17 +213,18 @@ std::vector<std::string> fileNamesForAll(const std::vector<Customer>& customers)
   std::map<std::string, int> uses;
   for (const Customer& c : customers) {
     names.push_back(proposedName(c));
-    ++uses[caselessKey(names.back())];
+    ++uses[utf8::foldedCase(names.back())];
   }
   for (std::size_t i = 0; i < names.size(); ++i)
     // The Id cleaned as the company's name is: a text Id ("../x", "a/b") names no other folder.
-    if (uses[caselessKey(names[i])] > 1)
+    if (uses[utf8::foldedCase(names[i])] > 1)
       names[i] = withSuffix(names[i], "-" + exporter::proposedFileName(customers[i].id));
-  std::map<std::string, int> taken;
+  std::set<std::string> taken;
   for (std::string& name : names) {
     std::string candidate = name;
-    for (int n = 2; taken.count(caselessKey(candidate)); ++n) candidate = withSuffix(name, "-" + std::to_string(n));
-    taken[caselessKey(candidate)] = 1;
+    for (int n = 2; taken.count(utf8::foldedCase(candidate)); ++n)
+      candidate = withSuffix(name, "-" + std::to_string(n));
+    taken.insert(utf8::foldedCase(candidate));
     name = candidate;
   }
   return names;
@@ -263,6 +252,22 @@ int exportCustomer(const Options& o) {
   return 0;
 }
 
+// The customers that --all could not export for one reason.
+struct FailureCause {
+  std::string reason;
+  std::vector<std::string> customers;  // list lines, in list order
+};
+
+// One line per reason, in the order the reasons first came, so that many customers failing
+// for one cause read as one line.
+void printFailures(const std::vector<FailureCause>& causes) {
+  for (const FailureCause& cause : causes) {
+    std::cerr << "Nelze uložit " << (cause.customers.size() == 1 ? "zákazníka " : "zákazníky ");
+    for (std::size_t i = 0; i < cause.customers.size(); ++i) std::cerr << (i ? ", " : "") << cause.customers[i];
+    std::cerr << ": " << cause.reason << "\n";
+  }
+}
+
 int exportAll(const Options& o) {
   Source src(o.source);
   FileStatus folder;
@@ -271,12 +276,14 @@ int exportAll(const Options& o) {
     throw Failure{"Složka " + o.target + " neexistuje."};
   const std::vector<Customer> customers = src.customers();
   const std::vector<std::string> names = fileNamesForAll(customers);
-  std::vector<std::string> failed;
+  std::vector<FailureCause> causes;
+  std::map<std::string, std::size_t> causeOf;  // reason -> index in causes
+  std::size_t failed = 0;
   for (std::size_t i = 0; i < customers.size(); ++i) {
     const Customer& c = customers[i];
     const std::string target = inFolder(o.target, names[i] + ".sqlite");
     if (names[i] != proposedName(c))
-      std::cout << "Zákazník " << utf8::oneLine(c.id + "=" + c.firma) << ": navržený název " << proposedName(c)
+      std::cout << "Zákazník " << listLine(c) << ": navržený název " << proposedName(c)
                 << ".sqlite má i jiný zákazník, ukládá se jako " << names[i] << ".sqlite." << std::endl;
     std::string error;
     try {
@@ -284,8 +291,9 @@ int exportAll(const Options& o) {
       exportOne(src, o, c, target);
     } catch (const exporter::ExportInterrupted& e) {
       // The finished files stay; the one in progress was not published.
-      std::cerr << utf8::oneLine(c.id + "=" + c.firma) << ": " << e.what() << "\n"
-                << "Dokončeno " << i - failed.size() << " z " << customers.size() << " zákazníků." << std::endl;
+      printFailures(causes);
+      std::cerr << listLine(c) << ": " << e.what() << "\n"
+                << "Dokončeno " << i - failed << " z " << customers.size() << " zákazníků." << std::endl;
       throw;
     } catch (const Failure& f) {
       error = f.message;
@@ -294,15 +302,16 @@ int exportAll(const Options& o) {
     } catch (const std::exception& e) {
       error = asShown(e.what());
     }
-    if (!error.empty()) {
-      // Reported as it happens; the others go on.
-      failed.push_back(utf8::oneLine(c.id + "=" + c.firma) + ": " + error);
-      std::cerr << failed.back() << std::endl;
-    }
+    if (error.empty()) continue;
+    // Reported at the end, grouped by reason; the others go on.
+    ++failed;
+    const auto known = causeOf.emplace(error, causes.size());
+    if (known.second) causes.push_back({error, {}});
+    causes[known.first->second].customers.push_back(listLine(c));
   }
-  if (failed.empty()) return 0;
-  std::cerr << "Nepodařilo se exportovat " << failed.size() << " z " << customers.size() << " zákazníků:\n";
-  for (const std::string& f : failed) std::cerr << "  " << f << "\n";
+  if (failed == 0) return 0;
+  printFailures(causes);
+  std::cerr << "Nepodařilo se exportovat " << failed << " z " << customers.size() << " zákazníků." << std::endl;
   return 1;
 }
 
@@ -322,7 +331,7 @@ int run(const Options& o) {
     case Mode::List: {
       Source src(o.source);
       // One line per customer whatever the name holds: control characters are shown escaped.
-      for (const Customer& c : src.customers()) std::cout << utf8::oneLine(c.id + "=" + c.firma) << "\n";
+      for (const Customer& c : src.customers()) std::cout << listLine(c) << "\n";
       return 0;
     }
     case Mode::Export:

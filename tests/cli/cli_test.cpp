@@ -435,21 +435,76 @@ TEST_F(CliTest, ExportsAllCustomersWithDistinctNames) {
             std::vector<Row>{{"text:Elektro Novák s.r.o."}});
 }
 
+// Every customer is tried; the ones that failed are reported at the end, one line per reason
+// with every customer it hit, then how many failed.
 TEST_F(CliTest, ExportAllGoesOnAfterAFailureAndListsIt) {
-  Standard().write(source);
   const fs::path out = temp.path() / "vystup";
-  fs::create_directories(out);
-  { std::ofstream(out / "A_B.sqlite") << "cizí"; }
-  const Result r = RunTool({source, "--all", out.string()}, work);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"ElektroNovaksro.sqlite", "A_B.sqlite", "Servis_Kriz&syn.sqlite"}));
-  EXPECT_EQ(ReadFile(out / "A_B.sqlite"), "cizí");
-  const std::string failure =
-      "2=A=B: Soubor " + (out / "A_B.sqlite").string() + " existuje. Přepsat ho lze volbou --force.\n";
-  EXPECT_EQ(r.err, failure + "Nepodařilo se exportovat 1 z 3 zákazníků:\n  " + failure);
+  const std::string exists = "Soubor " + (out / "A_B.sqlite").string() + " existuje. Přepsat ho lze volbou --force.";
+  const std::string noKodRfid =
+      "Sloupec KodRFID v tabulce Spotrebic chybí. Otevřete databázi, ve které tento sloupec je.\r\nExport nebyl "
+      "dokončen. Cílový soubor nebyl vytvořen.";
+  std::string manyLines;  // ", Id=Firma" of every customer added
+  std::int64_t lastId = 0;
+  // Customers with appliances fail when the appliance table lacks a column; 2=A=B fails first
+  // on its existing file.
+  const auto lackKodRfid = [](SourceBuilder& s) {
+    s.AddAppliance(3);
+    s.DropColumn("Spotrebic", "KodRFID");
+  };
+  const auto many = [&](SourceBuilder& s) {
+    lackKodRfid(s);
+    for (int n = 1; n <= 25; ++n) {
+      const std::string firma = "Firma " + std::to_string(n);
+      lastId = s.AddCustomer(firma);
+      s.AddAppliance(lastId);
+      manyLines += ", " + std::to_string(lastId) + "=" + firma;
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<void(SourceBuilder&)> change;
+    std::function<std::string()> err;  // read after the change
+    std::set<std::string> files;
+  };
+  const std::set<std::string> existing{"A_B.sqlite"};
+  const Case cases[] = {
+      {"one customer, one reason",
+       [](SourceBuilder&) {},
+       [&] { return "Nelze uložit zákazníka 2=A=B: " + exists + "\nNepodařilo se exportovat 1 z 3 zákazníků.\n"; },
+       {"ElektroNovaksro.sqlite", "A_B.sqlite", "Servis_Kriz&syn.sqlite"}},
+      {"several customers for one reason, one for another", lackKodRfid,
+       [&] {
+         return "Nelze uložit zákazníky 1=Elektro Novák s.r.o., 3=Servis: Kříž & syn: " + noKodRfid +
+                "\nNelze uložit zákazníka 2=A=B: " + exists + "\nNepodařilo se exportovat 3 z 3 zákazníků.\n";
+       },
+       existing},
+      {"many customers for one reason: all listed, the reason once", many,
+       [&] {
+         return "Nelze uložit zákazníky 1=Elektro Novák s.r.o., 3=Servis: Kříž & syn" + manyLines + ": " + noKodRfid +
+                "\nNelze uložit zákazníka 2=A=B: " + exists + "\nNepodařilo se exportovat " + std::to_string(lastId) +
+                " z " + std::to_string(lastId) + " zákazníků.\n";
+       },
+       existing},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SourceBuilder s = Standard();
+    k.change(s);
+    s.write(source);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    { std::ofstream(out / "A_B.sqlite") << "cizí"; }
+    const Result r = RunTool({source, "--all", out.string()}, work);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, k.err());
+    EXPECT_EQ(FilesIn(out), k.files);
+    EXPECT_EQ(ReadFile(out / "A_B.sqlite"), "cizí");
+  }
 
+  Standard().write(source);
   const Result forced = RunTool({source, "--all", out.string(), "--force"}, work);
   EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(forced.err, "");
   EXPECT_EQ(ReadRows((out / "A_B.sqlite").string(), "SELECT count(*) FROM nastaveni"),
             std::vector<Row>{{"integer:12"}});
 
@@ -815,23 +870,29 @@ TEST_F(CliTest, TargetHeldByAnotherWindowsProgramIsRefused) {
   ASSERT_TRUE(holder.Held()) << holder.Err();
   const Result all = run({source, "--all", "--force"});
   EXPECT_EQ(all.status, 1);
-  EXPECT_NE(all.err.find("2=A=B: Cílový soubor \u201E" + Shown(held) + "\u201C právě používá jiný program."),
-            std::string::npos)
+  EXPECT_EQ(
+      all.err.rfind(
+          "Nelze uložit zákazníka 2=A=B: Cílový soubor \u201E" + Shown(held) + "\u201C právě používá jiný program.", 0),
+      0u)
       << all.err;
-  EXPECT_NE(all.err.find("Nepodařilo se exportovat 1 z 3 zákazníků:\n"), std::string::npos) << all.err;
+  EXPECT_NE(all.err.find("\nNepodařilo se exportovat 1 z 3 zákazníků.\n"), std::string::npos) << all.err;
   EXPECT_EQ(ReadFile(held), before);
   EXPECT_EQ(FilesIn(work), (std::set<std::string>{"ElektroNovaksro.sqlite", "A_B.sqlite", "Servis_Kriz&syn.sqlite"}));
 }
 
 // A customer large enough that every phase takes several batches of rows.
-SourceBuilder LargeCustomer() {
-  SourceBuilder s;
+void AddLargeCustomer(SourceBuilder& s) {
   const auto c = s.AddCustomer("Firma");
   for (int i = 0; i < 400; ++i) {
     const auto a = s.AddAppliance(c, {{"Poznamka", Cell::Text(std::string(400, 'p') + std::to_string(i))}});
     for (int j = 0; j < 5; ++j)
       s.AddMeasurement(a, {{"PznKProhlidce", Cell::Text(std::string(200, 'm') + std::to_string(j))}});
   }
+}
+
+SourceBuilder LargeCustomer() {
+  SourceBuilder s;
+  AddLargeCustomer(s);
   return s;
 }
 
@@ -953,19 +1014,40 @@ TEST_F(CliTest, StoppedOrKilledExportLeavesNothingOrTheOldFile) {
   }
 }
 
-// --all interrupted keeps the files it finished and says how many there are.
+// --all interrupted keeps the files it finished, reports the customers that failed before and
+// says how many files there are.
 TEST_F(CliTest, InterruptedExportOfAllKeepsTheFinishedFiles) {
-  SourceBuilder s = LargeCustomer();
-  s.AddAppliance(s.AddCustomer("Druhá"));
-  s.AddAppliance(s.AddCustomer("Třetí"));
-  s.write(source);
-  PausedTool tool({source, "--all", work.string()}, work, "measurements:100");
-  ASSERT_TRUE(tool.Stopped());
-  EXPECT_EQ(tool.End(SIGINT), 130);
-  EXPECT_EQ(tool.Err(),
-            "1=Firma: Export byl přerušen. Cílový soubor nebyl vytvořen.\n"
-            "Dokončeno 0 z 3 zákazníků.\n");
-  EXPECT_EQ(FilesIn(work), std::set<std::string>{});
+  const std::string exists = "Nelze uložit zákazníka 1=Stará: Soubor " + work.string() +
+                             "/Stara.sqlite existuje. Přepsat ho lze volbou --force.\n";
+  struct Case {
+    const char* name;
+    bool failedBefore;  // a customer before the large one has a file already
+    std::string err;
+  };
+  for (const Case& k : {Case{"nothing failed before", false,
+                             "1=Firma: Export byl přerušen. Cílový soubor nebyl vytvořen.\n"
+                             "Dokončeno 0 z 3 zákazníků.\n"},
+                        Case{"a customer failed before", true,
+                             exists + "2=Firma: Export byl přerušen. Cílový soubor nebyl vytvořen.\n"
+                                      "Dokončeno 0 z 4 zákazníků.\n"}}) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(work);
+    fs::create_directories(work);
+    SourceBuilder s;
+    if (k.failedBefore) {
+      s.AddAppliance(s.AddCustomer("Stará"));
+      std::ofstream(work / "Stara.sqlite") << "cizí";
+    }
+    AddLargeCustomer(s);
+    s.AddAppliance(s.AddCustomer("Druhá"));
+    s.AddAppliance(s.AddCustomer("Třetí"));
+    s.write(source);
+    PausedTool tool({source, "--all", work.string()}, work, "measurements:100");
+    ASSERT_TRUE(tool.Stopped());
+    EXPECT_EQ(tool.End(SIGINT), 130);
+    EXPECT_EQ(tool.Err(), k.err);
+    EXPECT_EQ(FilesIn(work), k.failedBefore ? std::set<std::string>{"Stara.sqlite"} : std::set<std::string>{});
+  }
 }
 
 // A disk that fills up (here a file size limit) in the schema, appliance or measurement phase:

@@ -3,10 +3,11 @@
 # files a desktop and Debian expect and runs the packaged dravelo-export on the packaged sample
 # database.
 #
-#   package_test.sh <build folder> <work folder>
+#   package_test.sh <build folder> <work folder> <version, YYYY.MM.DD>
 set -u
 BUILD=$1
 WORK=$2
+VERSION=$3
 
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -16,6 +17,9 @@ cpack --config "$BUILD/CPackConfig.cmake" -B "$WORK/out" >"$WORK/cpack.log" 2>&1
 DEB=$(ls "$WORK"/out/dravelo_*.deb 2>/dev/null | head -n1)
 [ -n "$DEB" ] || fail "no dravelo_*.deb in $WORK/out"
 echo "package: $(basename "$DEB")"
+NAME=dravelo_${VERSION}_$(dpkg --print-architecture).deb
+[ "$(basename "$DEB")" = "$NAME" ] || fail "the package is not $NAME"
+[ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] || fail "the package's Version is $(dpkg-deb -f "$DEB" Version)"
 
 # Depends names the runtime packages.
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
@@ -23,6 +27,9 @@ echo "Depends: $DEPENDS"
 for p in libqt6widgets6 libsqlite3-0 fonts-wine qt6-translations-l10n qt6-qpa-plugins libqt6svg6; do
   grep -Eq "(^|, )$p( |,|$)" <<<"$DEPENDS" || fail "Depends does not name $p"
 done
+# Each once: what dpkg-shlibdeps finds is not written by hand as well.
+TWICE=$(tr ',|' '\n\n' <<<"$DEPENDS" | sed -E 's/^ +//; s/[ (:].*//' | sort | uniq -d)
+[ -z "$TWICE" ] || fail "Depends names more than once: $TWICE"
 
 dpkg-deb -x "$DEB" "$WORK/root" || fail "the package does not unpack"
 R="$WORK/root/usr"
@@ -38,6 +45,11 @@ appstreamcli validate --no-net "$R/share/metainfo/cz.dravelo.Dravelo.metainfo.xm
 [ ! -e "$R/share/man/man1/dravelo-export.1" ] || fail "the manual page is also uncompressed"
 gzip -t "$R/share/man/man1/dravelo-export.1.gz" "$R/share/doc/dravelo/changelog.gz" || fail "a .gz is no gzip file"
 zcat "$R/share/man/man1/dravelo-export.1.gz" | grep -q '^\.TH DRAVELO-EXPORT 1' || fail "the manual page's header"
+# The manual page and the metainfo are the ones filled in with the version.
+zcat "$R/share/man/man1/dravelo-export.1.gz" | cmp -s - "$BUILD/packaging/dravelo-export.1" ||
+  fail "the packaged manual page is not $BUILD/packaging/dravelo-export.1"
+cmp -s "$R/share/metainfo/cz.dravelo.Dravelo.metainfo.xml" "$BUILD/packaging/cz.dravelo.Dravelo.metainfo.xml" ||
+  fail "the packaged metainfo is not $BUILD/packaging/cz.dravelo.Dravelo.metainfo.xml"
 
 # The licence: the machine-readable copyright file says MIT (Expat) and names what the package uses.
 C="$R/share/doc/dravelo/copyright"

@@ -1,6 +1,8 @@
 #pragma once
 // The rows of the target file: which source columns each target row takes, in what form, and
 // the INSERT statements that write them. "?" in a statement stands where a literal goes.
+#include <DraveloVersion.h>  // generated from CMakeLists.txt
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +13,7 @@
 namespace dravelo::exporter {
 
 // Stored in the settings row "Verze" of every file and shown in the window caption.
-inline constexpr const char* kVersion = "2026-06-22";
+inline constexpr const char* kVersion = DRAVELO_VERSION_DASHED;
 
 // The statement of one appliance row, and its literals read from the current row of an appliance
 // result, in statement order; `literals` keep their memory from row to row.
