@@ -60,7 +60,7 @@ class ExportRunTest : public ::testing::Test {
   TempFolder folder;
   std::string target = folder.File("cil.sqlite");
   source::SourceDatabase connection;
-  source::SourceQuery dataSet{"ADODataSet1", connection};
+  source::SourceQuery dataSet{"grid", connection};
   RecordingWindow window;
 };
 

@@ -41,8 +41,8 @@ class SourceTest : public ::testing::Test {
   TempFolder folder;
   std::string path = folder.File("zdroj.mdb");
   source::SourceDatabase connection;
-  source::SourceQuery grid{"ADODataSet1", connection};
-  source::SourceQuery work{"ADODataSet_Funkce", connection};
+  source::SourceQuery grid{"grid", connection};
+  source::SourceQuery work{"work", connection};
 };
 
 // A source of its own for one case of a table-driven test: its own file, connection and data set.
@@ -54,7 +54,7 @@ struct CaseSource {
 
   TempFolder folder;
   source::SourceDatabase connection;
-  source::SourceQuery dataSet{"ADODataSet_Funkce", connection};
+  source::SourceQuery dataSet{"work", connection};
 };
 
 // `file`: CaseSource's file by default.

@@ -68,7 +68,7 @@ TEST(Connection, PathsOpenAsTheyStand) {
     ASSERT_EQ(ConnectError(connection, path), "");
     EXPECT_EQ(connection.sourcePath(), path);
     EXPECT_TRUE(connection.isSourceFile(path));
-    SourceQuery dataSet("ADODataSet_Funkce", connection);
+    SourceQuery dataSet("work", connection);
     dataSet.setQuery(QueryKind::CustomerList);
     dataSet.open();
     EXPECT_EQ(dataSet.field("Firma").asText(), name);
@@ -183,7 +183,7 @@ TEST(Connection, FileThatAccessHoldsOpenReads) {
 #endif
   SourceDatabase connection;
   ASSERT_EQ(ConnectError(connection, path), "");
-  SourceQuery dataSet("ADODataSet_Funkce", connection);
+  SourceQuery dataSet("work", connection);
   dataSet.setQuery(QueryKind::CustomerList);
   dataSet.open();
   EXPECT_EQ(dataSet.field("Firma").asText(), "Elektro Novák");
@@ -236,7 +236,7 @@ TEST(Connection, FailedConnectLeavesNothingBehind) {
   const std::string good = folder.File("dobry.mdb");
   SourceTables::Standard().write(good);
   SourceDatabase connection;
-  SourceQuery dataSet("ADODataSet_Funkce", connection);
+  SourceQuery dataSet("work", connection);
   EXPECT_NE(ConnectError(connection, folder.File("chybi.mdb")), "");
   dataSet.setQuery(QueryKind::CustomerList);
   EXPECT_THROW(dataSet.open(), SourceError);
@@ -255,7 +255,7 @@ TEST(Connection, CloseClosesEveryBoundDataSetFirst) {
   tables.write(path);
   SourceDatabase connection;
   ASSERT_EQ(ConnectError(connection, path), "");
-  SourceQuery grid("ADODataSet1", connection), work("ADODataSet_Funkce", connection);
+  SourceQuery grid("grid", connection), work("work", connection);
   grid.setQuery(QueryKind::Appliances, "1");
   work.setQuery(QueryKind::CustomerList);
   grid.open();
@@ -270,7 +270,7 @@ TEST(Connection, CloseClosesEveryBoundDataSetFirst) {
 
 TEST(Connection, DataSetsMayOutliveTheirConnection) {
   auto connection = std::make_unique<SourceDatabase>();
-  SourceQuery dataSet("ADODataSet1", *connection);
+  SourceQuery dataSet("grid", *connection);
   connection.reset();
   dataSet.setQuery(QueryKind::CustomerList);
   EXPECT_THROW(dataSet.open(), SourceError);
@@ -311,7 +311,7 @@ TEST(Connection, LinkedTablesNameTheirFile) {
     writer.Save(path);
     SourceDatabase connection;
     ASSERT_EQ(ConnectError(connection, path), "");
-    SourceQuery dataSet("ADODataSet_Funkce", connection);
+    SourceQuery dataSet("work", connection);
     dataSet.setQuery(QueryKind::CustomerList);
     try {
       dataSet.open();
@@ -337,7 +337,7 @@ TEST(Connection, RealAccessFiles) {
     ++seen;
     SCOPED_TRACE(name);
     SourceDatabase connection;
-    SourceQuery dataSet("ADODataSet_Funkce", connection);
+    SourceQuery dataSet("work", connection);
     const std::string error = ConnectError(connection, path);
     if (name.find("-password") != std::string::npos && name.find("no-password") == std::string::npos) {
       EXPECT_EQ(error, "Databáze je chráněná heslem. Odstraňte heslo v Accessu a otevřete ji znovu.");

@@ -102,7 +102,7 @@ TEST_P(SharedLongValueTest, AQueryFailsOnlyWhenItReadsTheColumns) {
   const SharedCase& c = GetParam();
   source::SourceDatabase connection;
   connection.open(folder.File("s.mdb"));
-  source::SourceQuery grid("ADODataSet1", connection);
+  source::SourceQuery grid("grid", connection);
   grid.setQuery(source::QueryKind::Appliances, "1");
   if (c.fitsBudget) {
     grid.open();

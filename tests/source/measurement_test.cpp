@@ -208,7 +208,7 @@ TEST_F(MeasurementTest, TextIdsAndNumberReferencesDoNotMix) {
     tables.AddRow("Spotrebic", {{"Id", c.id}, {"Zakaznik_id", Cell::Int(1)}});
     tables.AddRow("Mereni", {{"Id", Cell::Int(1)}, {"Spotrebic_id", c.reference}});
     CaseSource own(tables);
-    SourceQuery appliances("ADODataSet1", own.connection);
+    SourceQuery appliances("grid", own.connection);
     appliances.setQuery(QueryKind::Appliances, "1");
     appliances.open();
     own.dataSet.setQuery(QueryKind::Measurements, appliances.field("Id").asId());

@@ -499,7 +499,7 @@ TEST_F(QueryTest, QueryIsSetOnlyWhileClosed) {
   work.close();
   EXPECT_THROW(work.rowCount(), SourceError);
   EXPECT_TRUE(work.atEnd());
-  SourceQuery fresh("ADODataSet1", connection);
+  SourceQuery fresh("grid", connection);
   EXPECT_THROW(fresh.open(), SourceError);  // no query yet
 }
 

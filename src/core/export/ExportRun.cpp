@@ -28,7 +28,7 @@ using source::QueryKind;
 using source::SourceQuery;
 
 // The name the run's query goes by in the source layer's messages ("…: Field 'X' not found").
-const char* const kQueryName = "ADODataSet_Funkce";
+const char* const kQueryName = "work";
 
 // For the length of a run, long source reads let the window process pending events; the
 // connection's previous hook is back on every way out.

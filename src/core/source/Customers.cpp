@@ -4,7 +4,7 @@ namespace dravelo::source {
 
 std::vector<Customer> listCustomers(SourceDatabase& connection) {
   // Named as the front ends' own data set was named, so that an error reads as it always read.
-  SourceQuery dataSet("ADODataSet_Funkce", connection);
+  SourceQuery dataSet("work", connection);
   dataSet.setQuery(QueryKind::CustomerList);
   dataSet.open();
   QueryCloser closer(dataSet);

@@ -14,7 +14,7 @@ struct Customer {
 
 // The rows of QueryKind::CustomerList in its order, Id and Firma read as text. An Id whose text holds
 // "=" splits there, as the list line always split. Throws SourceError as the query does; its
-// errors name the data set "ADODataSet_Funkce".
+// errors name the data set "work".
 std::vector<Customer> listCustomers(SourceDatabase& connection);
 
 }  // namespace dravelo::source
