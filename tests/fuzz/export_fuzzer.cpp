@@ -200,7 +200,7 @@ struct Expected {
 // The queries an export of `customerId` runs, read cell by cell; the measurements once without
 // a plan and once with the export's: a plan is only a hint and changes no result.
 Expected ReadCustomer(SourceDatabase& source, const std::string& customerId) {
-  SourceQuery q("ADODataSet_Funkce", source);
+  SourceQuery q("work", source);
   (void)RunQuery(q, QueryKind::CustomerRow, customerId);
   (void)RunQuery(q, QueryKind::Appliances, customerId);
   Expected expected;
@@ -325,7 +325,7 @@ void Run(const std::string& path, const Workspace& workspace) {
   } catch (const dravelo::access::AccessError&) {
   }
   {
-    SourceQuery q("ADODataSet_Funkce", source);
+    SourceQuery q("work", source);
     const std::optional<Read> list = RunQuery(q, QueryKind::CustomerList, std::string());
     if (list && customers && customers->size() != static_cast<std::size_t>(list->rows))
       Finding("the customer list has another length than its query");
