@@ -13,9 +13,11 @@
 namespace dravelo::ui {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
+  // Counts in the program's texts (%Ln) are written the Czech way, digits grouped.
+  QLocale::setDefault(czech);
   // Without the translations (qt6-translations-l10n) Qt's own texts stay English.
   // A Windows folder carries them beside the program.
-  const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
   for (const QString& folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
                                 QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
     if (m_qtTranslator.load(czech, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
@@ -23,6 +25,11 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
       break;
     }
   }
+  // Czech is the source language; its translation holds only the plural forms, built in.
+  if (m_pluralForms.load(QStringLiteral(":/i18n/dravelo_cs.qm"))) installTranslator(&m_pluralForms);
+  // The application's font, not only the window's: boxes, dialogs, menus and drop-down lists are
+  // windows of their own, which take no font from the main window.
+  setFont(windowFont());
 }
 
 QString errorBoxText(const QString& message) {
@@ -53,7 +60,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 QFont windowFont(const QString& tahomaFile) {
-  QFont font = QApplication::font();
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
 #ifdef Q_OS_WIN
   // The system's own Tahoma.
   Q_UNUSED(tahomaFile);

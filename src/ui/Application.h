@@ -1,6 +1,6 @@
 #pragma once
-// The application object: Qt's Czech texts and the application-level error box for every
-// error that leaves a command.
+// The application object: Qt's Czech texts, the plural forms of the program's own, the window's
+// font for every window, and the application-level error box for every error that leaves a command.
 #include <QApplication>
 #include <QString>
 #include <QTranslator>
@@ -14,6 +14,7 @@ class Application : public QApplication {
   Q_OBJECT
  public:
   // Loads Qt's Czech texts (qtbase_cs) whatever the system locale: the interface is Czech.
+  // Sets windowFont() as the application's font.
   Application(int& argc, char** argv);
 
   // Where the error box is shown; without one, errors are only written to stderr.
@@ -28,6 +29,7 @@ class Application : public QApplication {
  private:
   Dialogs* m_dialogs = nullptr;
   QTranslator m_qtTranslator;
+  QTranslator m_pluralForms;
 };
 
 // The text of the error box: the message, with a full stop appended when its last
@@ -35,7 +37,7 @@ class Application : public QApplication {
 QString errorBoxText(const QString& message);
 
 // Registers Wine's Tahoma (fonts-wine) and returns Tahoma 8 pt; when the font file is
-// missing, the application's default font at 8 pt.
+// missing, the system's font at 8 pt.
 QFont windowFont(const QString& tahomaFile = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
 
 // Shows any error that leaves `handler` in the application's error box: the route of

@@ -4,8 +4,14 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
+#include <QTreeView>
 #include <QUrl>
 
 #include "common/Utf8.h"
@@ -30,6 +36,44 @@ constexpr bool kNativeFileDialogs = true;
 constexpr bool kNativeFileDialogs = false;
 #endif
 
+// A file dialog's size at 96 dpi; Qt's own default leaves the names and dates cut short.
+constexpr QSize kFileDialogSize(800, 500);
+
+// Qt's own dialog writes sizes and dates in the system's locale (C when LANG is unset); this
+// writes them in the dialog's. The columns are QFileSystemModel's: name, size, type, date.
+class FileDetailsInLocale : public QIdentityProxyModel {
+ public:
+  explicit FileDetailsInLocale(QFileDialog* dialog) : QIdentityProxyModel(dialog), m_dialog(dialog) {}
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || files == nullptr || !index.isValid()) return QIdentityProxyModel::data(index, role);
+    const QModelIndex file = mapToSource(index);
+    const QLocale locale = m_dialog->locale();
+    if (file.column() == 1 && !files->isDir(file)) return locale.formattedDataSize(files->size(file));
+    if (file.column() == 3) return locale.toString(files->lastModified(file), QLocale::ShortFormat);
+    return QIdentityProxyModel::data(index, role);
+  }
+
+ private:
+  const QFileDialog* m_dialog;
+};
+
+// What both file dialogs share: whose dialog, its language and its size.
+void prepareFileDialog(QFileDialog& dialog, QWidget* owner) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog, !kNativeFileDialogs);
+  dialog.setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+  if (!kNativeFileDialogs) {
+    // Only Qt's own dialog has views to show through the proxy; the dialog takes ownership.
+    dialog.setProxyModel(new FileDetailsInLocale(&dialog));
+    // The names take the room the size gives; the details keep Qt's widths.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+      details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
+  const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  dialog.resize(screen ? kFileDialogSize.boundedTo(screen->availableSize()) : kFileDialogSize);
+}
+
 // Message texts come from files and libraries; they are shown as they are, never as markup.
 int showMessage(QMessageBox::Icon icon, const QString& caption, const QString& text,
                 QMessageBox::StandardButtons buttons) {
@@ -42,7 +86,7 @@ int showMessage(QMessageBox::Icon icon, const QString& caption, const QString& t
 
 std::optional<QString> QtDialogs::getOpenFileName(QWidget* owner, const OpenDialogSettings& settings) {
   QFileDialog dialog(owner, settings.title, settings.folder, settings.filter);
-  dialog.setOption(QFileDialog::DontUseNativeDialog, !kNativeFileDialogs);
+  prepareFileDialog(dialog, owner);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -53,7 +97,7 @@ std::optional<QString> QtDialogs::getOpenFileName(QWidget* owner, const OpenDial
 std::optional<QString> QtDialogs::getSaveFileName(QWidget* owner, const SaveDialogSettings& settings) {
   // Qt titles only its own dialog by itself; Windows' would be left without a caption.
   QFileDialog dialog(owner, QFileDialog::tr("Save As"), settings.folder);
-  dialog.setOption(QFileDialog::DontUseNativeDialog, !kNativeFileDialogs);
+  prepareFileDialog(dialog, owner);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptSave);

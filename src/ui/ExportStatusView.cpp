@@ -38,14 +38,18 @@ ExportStatusView::ExportStatusView(QLabel* statusLabel, QProgressBar* progressBa
 }
 
 void ExportStatusView::reset() {
+  m_layout = nullptr;
   setFittedText(m_statusLabel, QString());
   m_progressBar->setVisible(false);
   m_folderButton->setVisible(false);
 }
 
-void ExportStatusView::showNote(const QString& text) {
+void ExportStatusView::showNote(const QString& text, const QString& path) {
   reset();
-  setFittedText(m_statusLabel, text);
+  const qsizetype at = text.indexOf(QLatin1String("%1"));
+  const QString before = at < 0 ? text : text.left(at);
+  const QString after = at < 0 ? QString() : text.mid(at + 2);
+  showLaidOut([this, before, path, after] { showPathIn(before, path, after); });
 }
 
 void ExportStatusView::openSavedFolder() {
@@ -57,9 +61,19 @@ void ExportStatusView::openSavedFolder() {
   }
 }
 
-// The room right of the label on its panel.
+// The room right of the label on its panel, and above the folder button.
 int ExportStatusView::resultWidth() const {
   return std::max(m_statusLabel->parentWidget()->width() - m_statusLabel->x() - 8, 120);
+}
+int ExportStatusView::resultHeight() const { return m_folderButton->y() - 2 - m_statusLabel->y(); }
+
+void ExportStatusView::showLaidOut(std::function<void()> layout) {
+  m_layout = std::move(layout);
+  m_layout();
+}
+
+void ExportStatusView::refit() {
+  if (m_layout) m_layout();
 }
 
 // Wrapped within the room right of the label's place and above the folder button; `fullText`,
@@ -69,39 +83,57 @@ void ExportStatusView::showResult(const QString& text, const QString& fullText) 
   m_statusLabel->setWordWrap(true);
   m_statusLabel->setText(text);
   m_statusLabel->setToolTip(fullText);
-  m_statusLabel->resize(width,
-                        std::min(m_statusLabel->heightForWidth(width), m_folderButton->y() - 2 - m_statusLabel->y()));
+  m_statusLabel->resize(width, std::min(m_statusLabel->heightForWidth(width), resultHeight()));
 }
 
 void ExportStatusView::showSaved(const QString& targetPath, const exporter::ExportSummary& summary, int retired) {
-  const auto number = [](std::int64_t n) { return QString::fromStdString(exporter::groupedNumber(n)); };
-  QString contents = QStringLiteral(" – ") + QString::fromStdString(exporter::applianceCountText(summary.appliances));
-  if (retired > 0) contents += QStringLiteral(" (%1 vyřazených se neukládá)").arg(number(retired));
-  contents += QStringLiteral(", ") + number(summary.measurements) + QStringLiteral(" měření");
-  const QString prefix = QStringLiteral("Uloženo: ");
-  const QString path = shownPath(QFileInfo(targetPath).absoluteFilePath());
-  const QString whole = prefix + path + contents;
-  // The path is whole when it fits: on one line, or over the lines above the folder button,
-  // broken after its slashes (a zero-width space marks where); else shortened in its middle.
-  const QFontMetrics metrics = m_statusLabel->fontMetrics();
-  const int width = resultWidth();
-  const int height = m_folderButton->y() - 2 - m_statusLabel->y();
-  QString broken = path;
-  // The shown path has the system's separators: backslashes on Windows.
-  broken.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
-  broken = prefix + broken + contents;
-  if (metrics.horizontalAdvance(whole) <= width) {
-    showResult(whole, whole);
-  } else if (const QRect lines = metrics.boundingRect(QRect(0, 0, width, 10 * height), Qt::TextWordWrap, broken);
-             lines.width() <= width && lines.height() <= height) {
-    showResult(broken, whole);
-  } else {
-    const int room = width - metrics.horizontalAdvance(prefix);
-    showResult(prefix + metrics.elidedText(path, Qt::ElideMiddle, room) + contents, whole);
-  }
+  showLaidOut([this, targetPath, summary, retired] { layOutSaved(targetPath, summary, retired); });
   m_savedFolder = QFileInfo(targetPath).absolutePath();
   m_savedFile = QFileInfo(targetPath).absoluteFilePath();
   m_folderButton->setVisible(true);
+}
+
+void ExportStatusView::layOutSaved(const QString& targetPath, const exporter::ExportSummary& summary, int retired) {
+  // The count picks the plural form (translations/dravelo_cs.ts); %Ln writes it with the
+  // Czech digit groups.
+  const auto counted = [](const char* text, int count) {
+    return QCoreApplication::translate("ExportStatusView", text, nullptr, count);
+  };
+  QString contents = QStringLiteral(" – ") + counted("%Ln spotřebičů", summary.appliances);
+  if (retired > 0) contents += QStringLiteral(" (%1)").arg(counted("%Ln vyřazených se neukládá", retired));
+  contents += QStringLiteral(", ") + counted("%Ln měření", summary.measurements);
+  showPathIn(QStringLiteral("Uloženo: "), shownPath(QFileInfo(targetPath).absoluteFilePath()), contents);
+}
+
+// The path is whole when it fits: on one line, or over the lines above the folder button,
+// broken after its separators (a zero-width space marks where); else shortened in its middle,
+// to the rest of the line after `before` or to a line of its own.
+void ExportStatusView::showPathIn(const QString& before, const QString& path, const QString& after) {
+  const QFontMetrics metrics = m_statusLabel->fontMetrics();
+  const int width = resultWidth();
+  const int height = resultHeight();
+  const auto fits = [&](const QString& text) {
+    const QRect lines = metrics.boundingRect(QRect(0, 0, width, 10 * height), Qt::TextWordWrap, text);
+    return lines.width() <= width && lines.height() <= height;
+  };
+  const QString whole = before + path + after;
+  if (metrics.horizontalAdvance(whole) <= width) {
+    showResult(whole, whole);
+    return;
+  }
+  QString broken = path;
+  // The shown path has the system's separators: backslashes on Windows.
+  broken.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
+  if (fits(before + broken + after)) {
+    showResult(before + broken + after, whole);
+    return;
+  }
+  QString shortened;
+  for (const int room : {width - metrics.horizontalAdvance(before), width}) {
+    shortened = before + metrics.elidedText(path, Qt::ElideMiddle, room) + after;
+    if (room > 0 && fits(shortened)) break;
+  }
+  showResult(shortened, whole);
 }
 
 void ExportStatusView::showFailure(const std::exception& error) {
@@ -109,7 +141,7 @@ void ExportStatusView::showFailure(const std::exception& error) {
   m_progressBar->setVisible(false);
   m_folderButton->setVisible(false);
   const QString status = failureStatus(error);
-  showResult(status, status);
+  showLaidOut([this, status] { showResult(status, status); });
 }
 
 void ExportStatusView::RunObserver::progressChanged(const exporter::ExportProgress& progress) {
@@ -120,6 +152,7 @@ void ExportStatusView::RunObserver::progressChanged(const exporter::ExportProgre
   if (progress.phase == ExportPhase::Starting) {
     m_view.m_saveButton->setEnabled(false);
     m_view.m_folderButton->setVisible(false);
+    m_view.m_layout = nullptr;
     setFittedText(m_view.m_statusLabel, QString());
     bar->setValue(0);
     bar->setVisible(true);

@@ -4,6 +4,7 @@
 // shows the file's folder.
 #include <QString>
 #include <exception>
+#include <functional>
 
 #include "export/ExportRun.h"
 
@@ -24,14 +25,17 @@ class ExportStatusView {
 
   // No status text, no bar, no folder button: the state before any run.
   void reset();
-  // A note on the open database in the status line (no bar, no folder button).
-  void showNote(const QString& text);
-  // "Uloženo: <path> – N spotřebičů (R vyřazených se neukládá), M měření", the part in
-  // brackets only when `retired` > 0; a path too long for the line is shortened in its middle,
-  // the tooltip has it whole. The folder button shows.
+  // A note on the open database in the status line (no bar, no folder button): `text` with %1
+  // for `path`, which is shortened in its middle when a line cannot hold it; whole in the tooltip.
+  void showNote(const QString& text, const QString& path);
+  // "Uloženo: <path> – N spotřebičů (R vyřazených se neukládá), M měření" in Czech plural
+  // forms, the part in brackets only when `retired` > 0; a path too long for the room is
+  // shortened in its middle, the tooltip has it whole. The folder button shows.
   void showSaved(const QString& targetPath, const exporter::ExportSummary& summary, int retired);
   // The last line of the error, which says what became of the target; the bar goes.
   void showFailure(const std::exception& error);
+  // Lays the text shown out again in the room the panel has now (the window was resized).
+  void refit();
 
   // The observer of one run: disables the save button at the start, moves the bar, shows the
   // completion box and enables the save button again.
@@ -51,6 +55,12 @@ class ExportStatusView {
 
  private:
   int resultWidth() const;
+  int resultHeight() const;
+  // Shows what `layout` lays out, now and whenever the room changes.
+  void showLaidOut(std::function<void()> layout);
+  void layOutSaved(const QString& targetPath, const exporter::ExportSummary& summary, int retired);
+  // `before`, `path` and `after` in the room, the path shortened only when it must be.
+  void showPathIn(const QString& before, const QString& path, const QString& after);
   void showResult(const QString& text, const QString& fullText);
   void openSavedFolder();
 
@@ -61,6 +71,7 @@ class ExportStatusView {
   Dialogs& m_dialogs;
   QString m_savedFolder;
   QString m_savedFile;
+  std::function<void()> m_layout;  // of the result shown; empty for a one-line text
 };
 
 // The status line after a failed run: the message's last line, which says what became of the

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QShortcut>
 #include <QSocketNotifier>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -48,6 +50,11 @@ namespace {
 const QString kCountPrefix = QStringLiteral("Počet záznamů: ");
 const QString kPathPrefix = QStringLiteral("Soubor: ");
 const QString kConnectionFailed = QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena.");
+// The reader's advice for a file that is no Access database; the window ends after a refused
+// file, so there the advice is to start it again.
+const QString kOpenAccessFile = QStringLiteral("Otevřete soubor databáze Accessu (.mdb nebo .accdb).");
+const QString kStartAgain =
+    QStringLiteral("Spusťte Dravelo znovu a otevřete soubor databáze Accessu (.mdb nebo .accdb).");
 const QString kRecentTitle = QStringLiteral("Naposledy otevřené");
 
 // The window's size at its design (client area); the minimum unless the screen is smaller.
@@ -64,16 +71,29 @@ class FixedHeightDelegate : public QStyledItemDelegate {
   }
 };
 
+// The width `button` needs for its text in its font: the text, the margins the style keeps
+// inside the frame and a gap on each side, so that the text never touches the edges.
+int widthForText(const QPushButton* button) {
+  QStyleOptionButton option;
+  option.initFrom(button);
+  const QStyle* style = button->style();
+  int margins = style->pixelMetric(QStyle::PM_ButtonMargin, &option, button) +
+                2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
+  if (button->autoDefault()) margins += 2 * style->pixelMetric(QStyle::PM_ButtonDefaultIndicator, &option, button);
+  const QFontMetrics metrics = button->fontMetrics();
+  return metrics.size(Qt::TextShowMnemonic, button->text()).width() + margins + metrics.averageCharWidth();
+}
+
+// A button at its place, as wide as designed or as its text needs.
+void placeButton(QPushButton* button, const QRect& design) {
+  button->setGeometry(QRect(design.topLeft(), QSize(std::max(design.width(), widthForText(button)), design.height())));
+}
+
 // A customer list line is "<Id>=<Firma>"; the company name may itself hold "=".
 QString customerIdOf(const QString& line) { return line.section(QLatin1Char('='), 0, 0); }
 QString companyOf(const QString& line) {
   const qsizetype eq = line.indexOf(QLatin1Char('='));
   return eq < 0 ? QString() : line.mid(eq + 1);
-}
-
-const QFont& mainWindowFont() {
-  static const QFont font = windowFont();  // registers the font file once
-  return font;
 }
 
 QString versionText() {
@@ -86,12 +106,11 @@ QString versionText() {
 MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent),
       // The grid query's name appears in its error texts, which the user reads.
-      m_gridQuery("ADODataSet1", m_database),
+      m_gridQuery("grid", m_database),
       m_dialogs(dialogs),
       m_lastSaveFolder(m_settings.saveFolder()) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Dravelo MS Access do SQLite"));
-  setFont(mainWindowFont());
 
   m_model = new ResultTableModel(m_gridQuery, this);
   m_model->setObjectName(QStringLiteral("resultModel"));
@@ -131,14 +150,14 @@ void MainWindow::buildWidgets() {
   m_openButton = new QPushButton(QStringLiteral("&Otevřít"), m_toolbar);
   m_openButton->setAutoDefault(true);
   m_openButton->setObjectName(QStringLiteral("openButton"));
-  m_openButton->setGeometry(16, 24, 75, 25);
+  placeButton(m_openButton, {16, 24, 75, 25});
 
   // The arrow beside "Otevřít" drops down the databases opened last (Ctrl+1 to Ctrl+5).
   m_recentMenu = new QMenu(kRecentTitle, this);
   m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
   m_recentButton = new QToolButton(m_toolbar);
   m_recentButton->setObjectName(QStringLiteral("recentButton"));
-  m_recentButton->setGeometry(92, 24, 17, 25);
+  m_recentButton->setGeometry(m_openButton->geometry().right() + 2, 24, 17, 25);
   m_recentButton->setArrowType(Qt::DownArrow);
   m_recentButton->setPopupMode(QToolButton::InstantPopup);
   m_recentButton->setMenu(m_recentMenu);
@@ -176,7 +195,7 @@ void MainWindow::buildWidgets() {
   m_saveButton = new QPushButton(QStringLiteral("&Uložit zákazníka do SQLite…"), m_toolbar);
   m_saveButton->setAutoDefault(true);
   m_saveButton->setObjectName(QStringLiteral("saveButton"));
-  m_saveButton->setGeometry(416, 24, 137, 25);
+  placeButton(m_saveButton, {416, 24, 137, 25});
   m_saveButton->setEnabled(false);
 
   m_statusLabel = new QLabel(m_toolbar);
@@ -199,7 +218,7 @@ void MainWindow::buildWidgets() {
   m_folderButton->setAutoDefault(true);
   m_folderButton->setObjectName(QStringLiteral("openFolderButton"));
   m_folderButton->setAccessibleName(QStringLiteral("Otevřít složku s uloženým souborem"));
-  m_folderButton->setGeometry(600, 68, 100, 23);
+  placeButton(m_folderButton, {600, 68, 100, 23});
   m_folderButton->setVisible(false);
 
   m_grid = new QTableView(this);
@@ -274,11 +293,41 @@ void MainWindow::showInitialState() {
   QCoreApplication::setApplicationName(QStringLiteral("Dravelo"));
   m_programFolder = defaultProgramFolder();
   setWindowTitle(windowTitle() + QStringLiteral(" [verze ") + versionText() + QStringLiteral("]"));
-  setFittedText(m_pathLabel, kPathPrefix);
+  showSourcePath(QString());
   m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
   m_saveButton->setEnabled(false);
   m_statusView->reset();
   updateRecentMenu();
+}
+
+// The label ends left of the status column: a path too long for it is shortened in its middle,
+// whole in the tooltip.
+void MainWindow::showSourcePath(const QString& path) {
+  const QString whole = kPathPrefix + path;
+  const QFontMetrics metrics = m_pathLabel->fontMetrics();
+  const int room = m_statusLabel->x() - 8 - m_pathLabel->x();
+  if (metrics.horizontalAdvance(whole) <= room) {
+    setFittedText(m_pathLabel, whole);
+    return;
+  }
+  setFittedText(m_pathLabel,
+                kPathPrefix + metrics.elidedText(path, Qt::ElideMiddle, room - metrics.horizontalAdvance(kPathPrefix)));
+  m_pathLabel->setToolTip(whole);
+}
+
+// The box keeps its place; its drop-down list, and the one offered while typing, show the
+// longest line whole.
+void MainWindow::fitCustomerList() {
+  QAbstractItemView* list = m_customerBox->view();
+  const int lines = list->sizeHintForColumn(m_customerBox->modelColumn());
+  const int scrollBar = m_customerBox->count() > m_customerBox->maxVisibleItems()
+                            ? list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list)
+                            : 0;
+  list->setMinimumWidth(lines + 2 * list->frameWidth() + scrollBar);
+  if (QCompleter* completer = m_customerBox->completer()) {
+    QAbstractItemView* offered = completer->popup();
+    offered->setMinimumWidth(lines + 2 * offered->frameWidth() + scrollBar);
+  }
 }
 
 void MainWindow::updateRecentMenu() {
@@ -346,6 +395,11 @@ void MainWindow::placeAsRemembered(const QList<QRect>& screens) {
   setGeometry(client);
 }
 
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (m_statusView) m_statusView->refit();  // the status line has the room the window now gives it
+}
+
 void MainWindow::closeSource() {
   if (m_gridQuery.isOpen()) m_model->closeDataSet();
   if (m_database.isOpen()) m_database.close();
@@ -387,7 +441,7 @@ void MainWindow::chooseDatabase() {
 
 void MainWindow::openChosen(const QString& path) {
   openDatabase(path);
-  setFittedText(m_pathLabel, kPathPrefix + shownPath(path));
+  showSourcePath(shownPath(path));
   m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
 }
 
@@ -460,7 +514,9 @@ void MainWindow::openDatabase(const QString& path) {
     m_database.open(path.toStdString());
   } catch (const std::exception& error) {
     // The reader's reason under the sentence, so that the user knows what to do about the file.
-    m_dialogs.warning(QString(), kConnectionFailed + QStringLiteral("\n\n") + QString::fromUtf8(error.what()));
+    QString reason = QString::fromUtf8(error.what());
+    if (reason.endsWith(kOpenAccessFile)) reason = reason.chopped(kOpenAccessFile.size()) + kStartAgain;
+    m_dialogs.warning(QString(), kConnectionFailed + QStringLiteral("\n\n") + reason);
     m_quitRequested = true;
     QCoreApplication::exit(0);  // the loop ends once this command has returned
     return;
@@ -475,6 +531,7 @@ void MainWindow::openDatabase(const QString& path) {
   } chooseNothing{*this};
   for (const source::Customer& c : source::listCustomers(m_database))
     m_customerBox->addItem(QString::fromStdString(c.id + "=" + c.name));
+  fitCustomerList();
   m_settings.addRecentDatabase(QFileInfo(path).absoluteFilePath());
   updateRecentMenu();
   // Access working on the file meanwhile is no reason to refuse it: the export reads one state
@@ -482,8 +539,8 @@ void MainWindow::openDatabase(const QString& path) {
   const std::string lock = m_database.lockFileHeldElsewhere();
   m_statusView->reset();  // what it said was of the database before
   if (!lock.empty())
-    m_statusView->showNote(QStringLiteral("Databázi má otevřenou i jiný program (zámek „%1“).")
-                               .arg(shownPath(QString::fromStdString(lock))));
+    m_statusView->showNote(QStringLiteral("Databázi má otevřenou i jiný program (zámek „%1“)."),
+                           shownPath(QString::fromStdString(lock)));
 }
 
 void MainWindow::onCustomerChosen() {

@@ -19,6 +19,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QResizeEvent;
 class QTableView;
 class QToolButton;
 
@@ -61,6 +62,7 @@ class MainWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +88,8 @@ class MainWindow : public QWidget {
   void connectCommands();
   void showInitialState();
   void updateRecentMenu();
+  void showSourcePath(const QString& path);
+  void fitCustomerList();
   QMargins frameMarginsOrGuess() const;
   void closeSource();
   void closeIfDeferred();

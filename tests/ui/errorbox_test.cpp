@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -262,6 +268,127 @@ TEST(QtDialogs, QtsOwnTextsAreCzech) {
     EXPECT_FALSE(labels.contains(QString::fromLatin1(english)));
 }
 
+// Boxes and dialogs are windows of their own: they take the window's font from the application.
+TEST(QtDialogs, BoxesAndDialogsTakeTheWindowsFont) {
+  const QFont font = QApplication::font();
+  EXPECT_EQ(font.pointSize(), 8);
+#ifdef Q_OS_WIN
+  EXPECT_EQ(QFontInfo(font).family(), "Tahoma");
+#else
+  if (QFile::exists("/usr/share/wine/fonts/tahoma.ttf")) {
+    EXPECT_EQ(QFontInfo(font).family(), "Tahoma");
+  }
+#endif
+  ui::QtDialogs dialogs;
+  QTemporaryDir dir;
+  struct Case {
+    const char* what;
+    std::function<void()> show;
+  };
+  const Case cases[] = {
+      {"information", [&] { dialogs.information("Konverze je dokončena."); }},
+      {"warning", [&] { dialogs.warning("", "Selhalo připojení k databázi."); }},
+      {"question", [&] { dialogs.question("Pozor", "Soubor existuje. Chcete tento soubor smazat?"); }},
+      {"error box", [&] { dialogs.errorBox("Soubor je poškozen."); }},
+      {"about", [&] { dialogs.about("Dravelo"); }},
+      {"open dialog",
+       [&] {
+         dialogs.getOpenFileName(nullptr, {"Vyberte soubor databáze MDB", dir.path(), "*.mdb"});
+       }},
+      {"save dialog",
+       [&] {
+         dialogs.getSaveFileName(nullptr, {"Database SQLite (*.sqlite)", "sqlite", "ElektroNovaksro", dir.path()});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool inspected = false;
+    WhenModal([&](QWidget* modal) {
+      QList<QWidget*> widgets = modal->findChildren<QWidget*>();
+      widgets << modal;
+      for (QWidget* widget : widgets) {
+        EXPECT_EQ(QFontInfo(widget->font()).family(), QFontInfo(font).family())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        EXPECT_EQ(widget->font().pointSize(), 8)
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+      }
+      inspected = !widgets.isEmpty();
+      qobject_cast<QDialog*>(modal)->reject();
+    });
+    c.show();
+    EXPECT_TRUE(inspected);
+  }
+}
+
+// Qt's own file dialog is cramped at its default size and writes sizes and dates in the system's
+// locale: these have room and write them the Czech way, whatever LANG says.
+TEST(QtDialogs, FileDialogsHaveRoomAndACzechLocale) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("evidence.mdb");
+  const QDateTime modified(QDate(2026, 6, 22), QTime(14, 5));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(150000, 'x'));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+  }
+  ui::QtDialogs dialogs;
+  struct Case {
+    const char* what;
+    std::function<void()> show;
+  };
+  const Case cases[] = {
+      {"open dialog",
+       [&] {
+         dialogs.getOpenFileName(nullptr, {"Vyberte soubor databáze MDB", dir.path(), "Databáze MS Access (*.mdb)"});
+       }},
+      // Lists the database too: its filter does not match it, but the details column shows.
+      {"save dialog",
+       [&] {
+         dialogs.getSaveFileName(nullptr, {"Vše (*)", "sqlite", "ElektroNovaksro", dir.path()});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QSize size;
+    QLocale locale;
+    QStringList details;
+    WhenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      size = dialog->size();
+      locale = dialog->locale();
+      if (!kNativeFileDialogs) {
+        // Windows' own dialog writes them as the user's settings say.
+        auto* view = dialog->findChild<QAbstractItemView*>("treeView");
+        ASSERT_NE(view, nullptr);
+        // The folder is read on a thread of the dialog's; its row shows once read.
+        QModelIndex row;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+          const QAbstractItemModel* model = view->model();
+          for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+            const QModelIndex name = model->index(r, 0, view->rootIndex());
+            if (name.data().toString() == "evidence.mdb") row = name;
+          }
+          return row.isValid() && !row.siblingAtColumn(3).data().toString().isEmpty();
+        }));
+        if (row.isValid())
+          details << row.siblingAtColumn(1).data().toString() << row.siblingAtColumn(3).data().toString();
+      }
+      dialog->reject();
+    });
+    c.show();
+    const QSize available = QGuiApplication::primaryScreen()->availableSize();
+    EXPECT_EQ(size, QSize(800, 500).boundedTo(available));
+    EXPECT_EQ(locale, QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    if (!kNativeFileDialogs) {
+      EXPECT_EQ(details, (QStringList{QStringLiteral("146,48 KiB"), QStringLiteral("22.06.26 14:05")}));
+    }
+  }
+}
+
 TEST(WindowFont, MissingTahomaFallsBackQuietly) {
   const QFont font = ui::windowFont("/nonexistent/tahoma.ttf");
   EXPECT_EQ(font.pointSize(), 8);
@@ -269,7 +396,7 @@ TEST(WindowFont, MissingTahomaFallsBackQuietly) {
   // No file is asked for: the system's own Tahoma.
   EXPECT_EQ(font.family(), "Tahoma");
 #else
-  EXPECT_EQ(font.family(), QApplication::font().family());
+  EXPECT_EQ(font.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
 #endif
 }
 

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,8 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -495,10 +498,10 @@ TEST_F(WindowTest, AFailedConnectionWarnsAndEndsTheProgramWithoutFormClose) {
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].kind, "warning");
   EXPECT_EQ(dialogs.shown[0].caption, "");  // the box bears the application title
-  // The sentence, then the reader's reason under it.
+  // The sentence, then the reader's reason under it, with advice that fits the program's end.
   EXPECT_EQ(dialogs.shown[0].text,
             QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena.\n\nSoubor neni.mdb není databáze "
-                           "Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb)."));
+                           "Accessu. Spusťte Dravelo znovu a otevřete soubor databáze Accessu (.mdb nebo .accdb)."));
   EXPECT_TRUE(window->isQuitRequested());
   EXPECT_FALSE(window->isSourceOpen());
   EXPECT_FALSE(SaveButton()->isEnabled());
@@ -862,11 +865,11 @@ TEST_F(WindowTest, StatusAfterASaveCountsTheRetiredAppliancesAndShowsTheFolder) 
     QString contents;
     Shown shown;
   };
-  const QString few = " – 3 spotřebiče (2 vyřazených se neukládá), 3 měření";
+  const QString few = " – 3 spotřebiče (2 vyřazené se neukládají), 3 měření";
   const Case cases[] = {
       {0, 804, "", few, Shown::OverLines},
       {0, 804, QString(120, QLatin1Char('d')), few, Shown::Shortened},
-      {1, 1600, "", " – 1" + nbsp + "000 spotřebičů (3 vyřazených se neukládá), 1" + nbsp + "000 měření",
+      {1, 1600, "", " – 1" + nbsp + "000 spotřebičů (3 vyřazené se neukládají), 1" + nbsp + "000 měření",
        Shown::OneLine},
   };
   for (const Case& c : cases) {
@@ -922,6 +925,37 @@ TEST_F(WindowTest, StatusAfterASaveCountsTheRetiredAppliancesAndShowsTheFolder) 
   Save();
   EXPECT_FALSE(FolderButton()->isVisible());
   EXPECT_FALSE(StatusLabel()->text().startsWith("Uloženo")) << StatusLabel()->text().toStdString();
+}
+
+// Counts in the status line take their Czech plural forms: 1, 2 to 4, and 0 or 5 and more.
+TEST_F(WindowTest, TheStatusLineCountsInCzechPluralForms) {
+  struct Case {
+    FixtureCustomer customer;  // its appliances and, of these, the retired ones
+    QString contents;
+  };
+  const Case cases[] = {
+      {{1, "Jeden", 1, 0}, " – 1 spotřebič, 1 měření"},
+      {{2, "Dva", 3, 1}, " – 2 spotřebiče (1 vyřazený se neukládá), 2 měření"},
+      {{3, "Čtyři", 8, 4}, " – 4 spotřebiče (4 vyřazené se neukládají), 4 měření"},
+      {{4, "Pět", 7, 2}, " – 5 spotřebičů (2 vyřazené se neukládají), 5 měření"},
+      {{5, "Dvacet jedna", 26, 5}, " – 21 spotřebičů (5 vyřazených se neukládá), 21 měření"},
+      {{6, "Dvacet dva", 43, 21}, " – 22 spotřebičů (21 vyřazených se neukládá), 22 měření"},
+      {{7, "Nula", 2, 2}, " – 0 spotřebičů (2 vyřazené se neukládají), 0 měření"},
+      {{8, "Prázdný", 0, 0}, " – 0 spotřebičů, 0 měření"},
+  };
+  FixtureSource source;
+  for (const Case& c : cases) source.customers.push_back(c.customer);
+  open(Source(source));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.customer.company);
+    Choose(static_cast<int>(&c - cases));
+    const QString target = tempPath(QStringLiteral("zakaznik%1.sqlite").arg(c.customer.id));
+    dialogs.saveAnswers.push_back(target);
+    Save();
+    ASSERT_EQ(dialogs.shownOf("information").size(), 1u);
+    dialogs.shown.clear();
+    EXPECT_EQ(StatusLabel()->toolTip(), "Uloženo: " + AsShown(target) + c.contents);
+  }
 }
 
 TEST_F(WindowTest, AnExistingTargetIsReplacedOnlyAfterYes) {
@@ -1379,7 +1413,10 @@ TEST_F(WindowTest, ADatabaseAccessHoldsOpenIsNamedInTheStatusLine) {
   ASSERT_TRUE(holder != kNoFile && takeRunMark(holder));
   open(path);
   EXPECT_EQ(Items().size(), 3);
-  EXPECT_EQ(StatusLabel()->text(), "Databázi má otevřenou i jiný program (zámek „" + AsShown(lock) + "“).");
+  // Wrapped in the status line's room, the path broken after its separators (zero-width spaces).
+  EXPECT_EQ(QString(StatusLabel()->text()).remove(QChar(0x200B)),
+            "Databázi má otevřenou i jiný program (zámek „" + AsShown(lock) + "“).");
+  EXPECT_EQ(StatusLabel()->toolTip(), "Databázi má otevřenou i jiný program (zámek „" + AsShown(lock) + "“).");
   closeFile(holder);
   open(path);
   EXPECT_EQ(StatusLabel()->text(), "");
@@ -1469,6 +1506,241 @@ TEST_F(WindowTest, TheCustomerListDropsDownEightRows) {
   EXPECT_EQ(rows, 8);
   QTest::keyClick(view, Qt::Key_Escape);
   EXPECT_FALSE(view->isVisible());
+}
+
+// The list drops down as wide as its longest line, whatever the box's own width; so does the
+// list offered while typing.
+TEST_F(CustomerSearchTest, TheDropDownListsShowTheLongestLineWhole) {
+  const std::string longName = "Elektroinstalace a revize spotřebičů Dlouhý Název Společnosti s.r.o.";
+  struct Case {
+    const char* what;
+    int customers;  // more than eight: a scroll bar takes room too
+  };
+  for (const Case& c : {Case{"a few customers", 3}, Case{"more than eight rows", 30}}) {
+    SCOPED_TRACE(c.what);
+    FixtureSource source;
+    for (int i = 1; i <= c.customers; ++i)
+      source.customers.push_back({i, i == 2 ? longName : "Firma " + std::to_string(i), 0});
+    open(Source(source, QStringLiteral("zdroj%1.mdb").arg(c.customers)));
+    const QString longest = Items().at(1);
+    ASSERT_EQ(longest, QStringLiteral("2=") + QString::fromStdString(longName));
+    // The text of an item view's row has this margin on each side (Qt's common style).
+    const auto needed = [&longest](const QAbstractItemView* list) {
+      return list->fontMetrics().horizontalAdvance(longest) +
+             2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    };
+
+    QTest::keyClick(CustomerBox(), Qt::Key_F4);
+    QAbstractItemView* list = CustomerBox()->view();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(CustomerBox()->geometry(), QRect(144, 26, 201, 22));  // the box keeps its place
+    EXPECT_GT(list->window()->width(), CustomerBox()->width());
+    EXPECT_GE(list->viewport()->width(), needed(list));
+    EXPECT_EQ(list->verticalScrollBar()->isVisible(), c.customers > 8);
+    QTest::keyClick(list, Qt::Key_Escape);
+    ASSERT_FALSE(list->isVisible());
+
+    Type("dlouh");
+    ASSERT_EQ(Offered(), QStringList{longest});
+    EXPECT_GE(Popup()->viewport()->width(), needed(Popup()));
+    Key(Qt::Key_Escape);
+  }
+}
+
+// Boxes, dialogs, menus and drop-down lists are windows of their own: they take the window's
+// font from the application, as every control does.
+TEST_F(CustomerSearchTest, EveryControlAndPopupTakesTheWindowsFont) {
+  open(Source(kSearchCustomers));
+  QTest::keyClick(CustomerBox(), Qt::Key_F4);
+  ASSERT_TRUE(CustomerBox()->view()->isVisible());
+  QTest::keyClick(CustomerBox()->view(), Qt::Key_Escape);
+  Type("novak");
+  ASSERT_TRUE(Popup()->isVisible());
+  const QFont font = window->font();
+  EXPECT_EQ(font, QApplication::font());
+  EXPECT_EQ(font.pointSize(), 8);
+#ifdef Q_OS_WIN
+  EXPECT_EQ(QFontInfo(font).family(), "Tahoma");
+#else
+  if (QFile::exists("/usr/share/wine/fonts/tahoma.ttf")) {
+    EXPECT_EQ(QFontInfo(font).family(), "Tahoma");
+  }
+#endif
+  QList<QWidget*> widgets = window->findChildren<QWidget*>();
+  widgets << CustomerBox()->view()->window() << Popup() << RecentButton()->menu();
+  for (QWidget* widget : widgets) {
+    SCOPED_TRACE(widget->metaObject()->className() + (" " + widget->objectName().toStdString()));
+    EXPECT_EQ(QFontInfo(widget->font()).family(), QFontInfo(font).family());
+    EXPECT_EQ(widget->font().pointSize(), 8);
+  }
+  Key(Qt::Key_Escape);
+}
+
+// ---------------------------------------------------------------------------
+// The window's texts at the screen's scale. A second run of these tests shows the window at
+// 150 % (QT_SCALE_FACTOR=1.5, tests/ui/CMakeLists.txt).
+
+// The scale of this run.
+double RunScale() {
+  bool ok = false;
+  const double scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+  return ok ? scale : 1.0;
+}
+
+// The room the style keeps between a button's text and its edges (Qt's common style's measure
+// of a button, without a style's minimum width).
+int ButtonMargins(const QPushButton* button) {
+  QStyleOptionButton option;
+  option.initFrom(button);
+  const QStyle* style = button->style();
+  int margins = style->pixelMetric(QStyle::PM_ButtonMargin, &option, button) +
+                2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
+  if (button->autoDefault()) margins += 2 * style->pixelMetric(QStyle::PM_ButtonDefaultIndicator, &option, button);
+  return margins;
+}
+
+// Every button and label shown on the toolbar holds its text whole, inside the toolbar.
+void ExpectTextsFit(QWidget* toolbar) {
+  for (QPushButton* button : toolbar->findChildren<QPushButton*>()) {
+    if (!button->isVisible()) continue;
+    SCOPED_TRACE(button->objectName().toStdString());
+    const QString text = QString(button->text()).remove(QLatin1Char('&'));
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + ButtonMargins(button), button->width())
+        << text.toStdString();
+    EXPECT_LE(button->fontMetrics().height(), button->height());
+    EXPECT_LE(button->geometry().right(), toolbar->width() - 1);
+  }
+  for (QLabel* label : toolbar->findChildren<QLabel*>()) {
+    if (!label->isVisible() || label->text().isEmpty()) continue;
+    SCOPED_TRACE(label->objectName().toStdString() + ": " + label->text().toStdString());
+    const QFontMetrics metrics = label->fontMetrics();
+    if (label->wordWrap()) {
+      // No line wider than the label, none below its bottom.
+      const QRect lines = metrics.boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, label->text());
+      EXPECT_LE(lines.width(), label->width());
+      EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    } else {
+      EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width());
+      EXPECT_LE(metrics.height(), label->height());
+    }
+    EXPECT_LE(label->geometry().right(), toolbar->width() - 1);
+  }
+}
+
+using WindowTextsTest = WindowTest;
+
+TEST_F(WindowTextsTest, EveryTextFitsItsPlaceAtTheScreensScale) {
+  // The whole window is scaled: its places are those of the design at 96 dpi.
+  EXPECT_DOUBLE_EQ(window->devicePixelRatioF(), RunScale());
+  EXPECT_EQ(window->size(), QSize(804, 578));
+  EXPECT_EQ(window->grab().size(), QSize(804, 578) * RunScale());
+  struct Place {
+    const char* name;
+    QPoint topLeft;
+  };
+  for (const Place& p :
+       {Place{"openButton", {16, 24}}, Place{"pathLabel", {16, 55}}, Place{"countLabel", {16, 74}},
+        Place{"customerLabel", {144, 11}}, Place{"customerBox", {144, 26}}, Place{"saveButton", {416, 24}},
+        Place{"statusLabel", {600, 11}}, Place{"progressBar", {600, 26}}, Place{"openFolderButton", {600, 68}}}) {
+    EXPECT_EQ(window->findChild<QWidget*>(QString::fromLatin1(p.name))->pos(), p.topLeft) << p.name;
+  }
+  EXPECT_EQ(CustomerBox()->size(), QSize(201, 22));
+  EXPECT_EQ(CountLabel()->size(), QSize(177, 13));
+  EXPECT_EQ(ProgressBar()->size(), QSize(150, 17));
+  {
+    SCOPED_TRACE("at start");
+    ExpectTextsFit(Toolbar());
+  }
+
+  const FixtureSource source{{{12, "Elektro Novák s.r.o.", 5, 1}, {3, "Velký odběratel", 1003, 3}}};
+  open(Source(source));
+  Choose(1);
+  {
+    SCOPED_TRACE("a customer chosen");
+    ExpectTextsFit(Toolbar());
+  }
+  struct Case {
+    const char* what;
+    QString target;
+  };
+  const QString deep = QString(120, QLatin1Char('d'));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(deep));
+  for (const Case& c : {Case{"saved", tempPath("ElektroNovaksro.sqlite")},
+                        Case{"saved deep down", tempPath(deep + "/ElektroNovaksro.sqlite")},
+                        Case{"failed", tempPath("chybi/ElektroNovaksro.sqlite")}}) {
+    SCOPED_TRACE(c.what);
+    Choose(c.target.contains("chybi") ? 1 : 0);
+    dialogs.saveAnswers.push_back(c.target);
+    bool seenDuringRun = false;
+    dialogs.onInformation = [&](const QString&) {
+      seenDuringRun = true;
+      SCOPED_TRACE("during the run");
+      EXPECT_TRUE(ProgressBar()->isVisible());
+      ExpectTextsFit(Toolbar());
+    };
+    Save();
+    EXPECT_EQ(seenDuringRun, !c.target.contains("chybi"));
+    dialogs.onInformation = nullptr;
+    dialogs.shown.clear();
+    ExpectTextsFit(Toolbar());
+  }
+}
+
+// The status line is laid out again when the window is resized: more room, fewer lines.
+TEST_F(WindowTextsTest, TheStatusLineTakesTheRoomTheWindowGives) {
+  open(Source(kThreeCustomers));
+  Choose(0);
+  const QString target = tempPath("ElektroNovaksro.sqlite");
+  dialogs.saveAnswers.push_back(target);
+  Save();
+  const QString whole = "Uloženo: " + AsShown(target) + " – 3 spotřebiče, 3 měření";
+  ASSERT_EQ(StatusLabel()->toolTip(), whole);
+  const int line = StatusLabel()->fontMetrics().height();
+  struct Case {
+    int windowWidth;
+    bool oneLine;
+  };
+  for (const Case& c : {Case{804, false}, Case{1600, true}, Case{804, false}}) {
+    SCOPED_TRACE(c.windowWidth);
+    window->resize(c.windowWidth, window->height());
+    QTest::qWait(20);
+    ASSERT_EQ(window->width(), c.windowWidth);
+    EXPECT_EQ(QString(StatusLabel()->text()).remove(QChar(0x200B)), whole);
+    if (c.oneLine) {
+      EXPECT_EQ(StatusLabel()->height(), StatusLabel()->heightForWidth(StatusLabel()->width()));
+      EXPECT_LT(StatusLabel()->height(), 2 * line);
+    } else {
+      EXPECT_GE(StatusLabel()->height(), 2 * line);
+    }
+    ExpectTextsFit(Toolbar());
+    EXPECT_LE(StatusLabel()->geometry().bottom(), FolderButton()->geometry().top());
+  }
+}
+
+// A path too long for its place is shortened in its middle, whole in the tooltip: the source's
+// path before the status column, a lock file's in the status line.
+TEST_F(WindowTextsTest, LongPathsAreShortenedInTheirMiddle) {
+  const QString deep = QString(150, QLatin1Char('d'));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(deep));
+  const QString path = Source(kThreeCustomers, deep + "/evidence.mdb");
+  const QString lock = tempPath(deep + "/evidence.ldb");
+  {
+    QFile f(lock);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  int error = 0;
+  const FileHandle holder = openExisting(lock.toStdString(), error);
+  ASSERT_TRUE(holder != kNoFile && takeRunMark(holder));
+  open(path);
+  EXPECT_EQ(PathLabel()->toolTip(), "Soubor: " + AsShown(path));
+  EXPECT_TRUE(PathLabel()->text().startsWith("Soubor: ")) << PathLabel()->text().toStdString();
+  EXPECT_TRUE(PathLabel()->text().endsWith("evidence.mdb")) << PathLabel()->text().toStdString();
+  EXPECT_TRUE(PathLabel()->text().contains(QChar(0x2026)));
+  EXPECT_LT(PathLabel()->geometry().right(), StatusLabel()->x());
+  EXPECT_EQ(StatusLabel()->toolTip(), "Databázi má otevřenou i jiný program (zámek „" + AsShown(lock) + "“).");
+  EXPECT_TRUE(StatusLabel()->text().contains(QChar(0x2026))) << StatusLabel()->text().toStdString();
+  ExpectTextsFit(Toolbar());
+  closeFile(holder);
 }
 
 // ---------------------------------------------------------------------------
