@@ -1,6 +1,6 @@
 # The two commands a newcomer needs:
-#   make run    install what is missing, build, start the program
-#   make test   install what is missing, build, run every test (plain, sanitizer and fuzz builds)
+#   make run    install what the program needs, build it, start it
+#   make test   install what the tests need too, build, run every test (plain, sanitizer and fuzz builds)
 #   make package  build the Debian package dravelo_VERSION_ARCH.deb in $(BUILD)/package
 #   make windows  cross-build for Windows: the installer and the portable zip in $(WIN_BUILD)/dist
 #   make lint   check the format, clang-tidy's findings and the layering of includes
@@ -15,15 +15,23 @@ FUZZ_SECONDS ?= 60
 # CI builds treat warnings as errors.
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all deps build run test test-plain test-asan test-tsan test-fuzz test-windows windows lint format bench package clean
+.PHONY: all deps package-deps test-deps build run test test-plain test-asan test-tsan test-fuzz test-windows windows lint format bench package clean
 
 all: build
 
+# What the program needs; the package's build and the tests need more (scripts/install-deps).
 deps:
 	@scripts/install-deps
+package-deps:
+	@scripts/install-deps --package
+test-deps:
+	@scripts/install-deps --test
 
+# A build tree's first configuration leaves the tests and benchmarks out, so that the program
+# builds with its own packages alone; `make test` turns them on, and later builds keep them.
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVELO_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVELO_WERROR=$(WERROR) \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DDRAVELO_WITH_TESTS=OFF -DDRAVELO_WITH_BENCH=OFF)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -32,14 +40,15 @@ run: build
 
 # Every suite runs and reports, also after one has failed; the command fails if any did.
 SUITES = test-plain lint test-asan test-tsan test-fuzz test-windows
-test: deps
+test: test-deps
 	@failed=""; for suite in $(SUITES); do $(MAKE) --no-print-directory $$suite || failed="$$failed $$suite"; done; \
 	if [ -n "$$failed" ]; then echo "Failed:$$failed"; exit 1; fi; echo "Every suite passed."
 
 test-plain:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVELO_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVELO_WERROR=$(WERROR) -DDRAVELO_WITH_TESTS=ON -DDRAVELO_WITH_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE fuzz
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE fuzz --output-junit $(abspath $(BUILD))/Testing/results.xml; \
+	  status=$$?; scripts/skipped-tests $(BUILD)/Testing/results.xml; exit $$status
 
 test-asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDRAVELO_WERROR=$(WERROR) -DDRAVELO_SANITIZE=ON -DDRAVELO_WITH_BENCH=OFF
@@ -77,7 +86,7 @@ test-windows: windows
 # The layering first (seconds), then the format, then clang-tidy over every source of src/ with the
 # plain build's compile commands (the Windows halves, which it cannot compile, are left to the
 # Windows build, whose warnings are errors in CI).
-lint: build
+lint: test-deps build
 	scripts/check-layering
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 	git ls-files 'src/*.cpp' ':!:src/*_win.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet
@@ -85,11 +94,12 @@ lint: build
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-package: build
+package: package-deps build
 	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/package
 	@ls $(BUILD)/package/*.deb
 
-bench: build
+bench: test-deps build
+	cmake -S . -B $(BUILD) -DDRAVELO_WITH_BENCH=ON
 	bench/run $(BUILD)
 
 clean:

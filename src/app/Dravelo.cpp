@@ -1,11 +1,14 @@
 // Dravelo: start-up and shut-down. The SQLite library is initialised before the window
 // exists and shut down only after the window and the application object are gone.
+#include "DisplayCheck.h"
 #include "WindowProgram.h"
 #include "platform/MemoryArenas.h"
 #include "platform/StopSignals.h"
 #include "sqlite/SqliteDatabase.h"
 
 int main(int argc, char** argv) {
+  if (!dravelo::app::displayAvailable(argc, argv)) return dravelo::app::kNoDisplayStatus;
+  dravelo::app::reportPlatformFailure();
   dravelo::limitMemoryArenas();
   dravelo::stop_signals::install();
   dravelo::sqliteInitialize();

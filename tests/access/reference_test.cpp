@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "RealAccessFiles.h"
 #include "TestJson.h"
 #include "ValueText.h"
 #include "access/AccessFile.h"
@@ -29,6 +30,7 @@ const fs::path kFiles = DRAVELO_REAL_ACCESS_DIR;
   if (!fs::is_directory(kFiles))  \
   GTEST_SKIP() << "no real Access files in " << kFiles.string() << " (cmake -DDRAVELO_REAL_ACCESS_DIR=FOLDER)"
 
+// The files in the folder with the extension, sorted.
 std::vector<std::string> FilesWithExtension(const std::string& ext) {
   std::vector<std::string> names;
   if (fs::is_directory(kFiles)) {
@@ -118,6 +120,7 @@ std::string CompareCell(const ColumnInfo& column, const std::string& typeName, c
 class ReferenceReading : public testing::TestWithParam<std::string> {};
 
 TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
+  SKIP_WITHOUT_REAL_FILES();
   const std::string file = GetParam();
   const Json ref = LoadReference(file);
   ASSERT_TRUE(ref["opened"].boolean) << "the reference cannot read " << file;
@@ -190,24 +193,23 @@ TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
   }
 }
 
+// The files the reference reads, from the list (RealAccessFiles.h), so that without the folder
+// their tests are there and skipped; ReferenceFiles.AreThere checks the list against the folder.
 std::vector<std::string> OpenedFiles() {
   std::vector<std::string> out;
   for (const char* ext : {".mdb", ".accdb"}) {
-    for (const auto& f : FilesWithExtension(ext)) {
-      if (LoadReference(f)["opened"].boolean) out.push_back(f);
-    }
+    for (auto& f : dravelo::realfiles::WithExtension(ext, true)) out.push_back(std::move(f));
   }
   return out;
 }
 
-// Without the files these have no cases; ReferenceFiles.AreThere says so.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReferenceReading);
 INSTANTIATE_TEST_SUITE_P(RealFiles, ReferenceReading, testing::ValuesIn(OpenedFiles()), SafeName);
 
 // Rows kept as stored and decoded later, in reverse order and twice, read as the scan read them.
 class StoredRows : public testing::TestWithParam<std::string> {};
 
 TEST_P(StoredRows, DecodeLaterAsTheScanRead) {
+  SKIP_WITHOUT_REAL_FILES();
   using dravelo::accesstest::DescribeValue;
   auto db = Database::open((kFiles / GetParam()).string());
   for (const auto& info : db->userTables()) {
@@ -241,15 +243,23 @@ TEST_P(StoredRows, DecodeLaterAsTheScanRead) {
   }
 }
 
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(StoredRows);
 INSTANTIATE_TEST_SUITE_P(RealFiles, StoredRows, testing::ValuesIn(OpenedFiles()), SafeName);
 
+// The folder holds the listed files, each with its reference reading, and no others: a file added
+// to it is tested only once the list names it.
 TEST(ReferenceFiles, AreThere) {
   SKIP_WITHOUT_REAL_FILES();
-  // Without the files every parameterised case above would silently vanish.
-  ASSERT_TRUE(fs::is_directory(kFiles)) << kFiles;
-  EXPECT_FALSE(OpenedFiles().empty());
-  EXPECT_FALSE(FilesWithExtension(".accdb").empty());
+  for (const char* ext : {".mdb", ".accdb"}) {
+    std::vector<std::string> listed = dravelo::realfiles::WithExtension(ext);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(FilesWithExtension(ext), listed)
+        << "the list in tests/support/RealAccessFiles.h and the " << ext << " files in " << kFiles.string();
+  }
+  for (const auto& file : dravelo::realfiles::All()) {
+    if (!fs::exists(kFiles / file.name)) continue;
+    ASSERT_TRUE(fs::exists(kFiles / (std::string(file.name) + ".ref.json"))) << file.name;
+    EXPECT_EQ(LoadReference(file.name)["opened"].boolean, file.referenceOpened) << file.name;
+  }
 }
 
 // Only some columns decoded: the values must be those of a full reading.

@@ -19,7 +19,7 @@ if ! command -v Xvfb >/dev/null 2>&1; then
   exit $SKIP
 fi
 for tool in xdotool xprop sqlite3 import; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/install-deps installs it)"; exit 1; }
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/install-deps --test installs it)"; exit 1; }
 done
 [ -x "$PROGRAM" ] || { echo "FAIL: no program at $PROGRAM"; exit 1; }
 [ -f "$BIN/ukazka.mdb" ] || { echo "FAIL: no sample database next to the program"; exit 1; }

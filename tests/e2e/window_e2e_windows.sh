@@ -32,7 +32,7 @@ fi
 WINESERVER=$(pick /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver "$(command -v wineserver)") ||
   { echo "SKIP: wineserver is not installed (Debian packages wine wine64)."; exit $SKIP; }
 for tool in xdotool xprop sqlite3 import jq unzip; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/install-deps installs it)"; exit 1; }
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (scripts/install-deps --test installs it)"; exit 1; }
 done
 [ -x "$RUNNER" ] || { echo "FAIL: no Wine runner at $RUNNER"; exit 1; }
 RUNNER=$(cd "$(dirname "$RUNNER")" && pwd)/$(basename "$RUNNER")

@@ -27,6 +27,7 @@
 
 #include "MemoryFile.h"
 #include "ReadAll.h"
+#include "RealAccessFiles.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DRAVELO_ASAN 1
@@ -302,6 +303,8 @@ std::uint64_t NameSeed(const std::string& name) {
 class MutatedRealFile : public testing::TestWithParam<std::string> {};
 
 TEST_P(MutatedRealFile, ReadsCleanlyOrFailsWithAccessError) {
+  if (!fs::is_directory(kRealFiles))
+    GTEST_SKIP() << "no real Access files in " << kRealFiles.string() << " (cmake -DDRAVELO_REAL_ACCESS_DIR=FOLDER)";
   InstallCrashReport();
   const std::string name = GetParam();
   const std::string original = ReadBytes(kRealFiles / name);
@@ -337,9 +340,10 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(RealFiles, MutatedRealFile, testing::ValuesIn(Files(kRealFiles, ".mdb")), TestName);
-// Without the real files (a checkout without ../shared) there are no cases.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MutatedRealFile);
+// The listed files, not the folder's: without the folder (a checkout without ../shared) each is
+// there and skipped.
+INSTANTIATE_TEST_SUITE_P(RealFiles, MutatedRealFile, testing::ValuesIn(dravelo::realfiles::WithExtension(".mdb")),
+                         TestName);
 
 // Inputs the fuzzer once found harmful, read as they are.
 TEST(FuzzRegressions, ReadCleanlyOrFailWithAccessError) {
