@@ -1,6 +1,5 @@
 #include "MainWindow.h"
 
-#include <sqlite3.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -42,6 +41,7 @@
 #include "export/TargetRows.h"
 #include "platform/StopSignals.h"
 #include "source/Customers.h"
+#include "sqlite/SqliteDatabase.h"
 
 namespace dravelo::ui {
 
@@ -478,7 +478,7 @@ void MainWindow::showAbout() {
                                  "Licence: MIT\n\n"
                                  "Používá knihovny Qt %2 (LGPL 3) a SQLite %3 (volné dílo)\n"
                                  "a písmo Tahoma z projektu Wine (LGPL 2.1).")
-                      .arg(versionText(), QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion())));
+                      .arg(versionText(), QString::fromLatin1(qVersion()), QString::fromStdString(sqliteVersion())));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -21,7 +21,6 @@ class ResultTableModel : public QAbstractTableModel {
 
   // The grid's current row moved (or -1 for none); emits resultChanged while the data set is open.
   void setCurrentRow(int row);
-  int currentRow() const { return m_currentRow; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -30,7 +30,7 @@ constexpr std::int64_t kStillOnSharedDisks = 10 * 60;
 
 std::string reason(int error) { return systemReason(error); }
 
-std::uint64_t NameHash(std::string_view name) {
+std::uint64_t nameHash(std::string_view name) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a: the same in every build and process
   for (unsigned char c : name) {
     hash ^= c;
@@ -64,7 +64,7 @@ std::string quotedPath(const std::string& path) { return "\u201E" + utf8::visibl
 std::string TargetFile::temporaryName(const std::string& targetName) {
   char hash[kHashDigits + 1];
   // Of the name as a disk that ignores case sees it: "TWO.sqlite" and "two.sqlite" meet at one claim.
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(NameHash(utf8::foldedCase(targetName))));
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(nameHash(utf8::foldedCase(targetName))));
   return "." + utf8::cutToBytes(targetName, kKeptNameBytes) + "~" + hash + std::string(kTemporaryEnd);
 }
 

@@ -31,8 +31,6 @@ class PackedRows {
   // Decodes `count` values of a row into `out`.
   void readRow(std::size_t row, std::size_t count, std::vector<access::Value>& out) const;
 
-  std::size_t byteSize() const { return m_data.size() + m_rowStart.size() * sizeof(std::uint64_t); }
-
  private:
   const unsigned char* seek(std::size_t row, std::size_t column) const;
 

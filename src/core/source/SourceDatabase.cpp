@@ -191,7 +191,7 @@ void SourceQuery::open() {
   // The Id is checked before anything is read.
   const bool byId = m_query == QueryKind::Appliances || m_query == QueryKind::ActiveAppliances ||
                     m_query == QueryKind::CustomerRow || m_query == QueryKind::Measurements;
-  const IdValue id = m_idGiven ? m_id : byId ? IdValue(detail::ParseIdParameter(m_parameter)) : IdValue();
+  const IdValue id = m_idGiven ? m_id : byId ? IdValue(detail::parseIdParameter(m_parameter)) : IdValue();
   result->table = detail::runQuery(*m_connection->m_state, m_query, id, m_columns, m_connection->m_yield);
   if (!m_lookup || m_lookup->columns != result->table.columns) {
     const detail::ResultColumns& columns = *result->table.columns;

@@ -13,7 +13,7 @@ namespace dravelo::source::detail {
 
 using Kind = access::Value::Kind;
 
-std::int64_t ParseIdParameter(const std::string& text) {
+std::int64_t parseIdParameter(const std::string& text) {
   std::int64_t value = 0;
   const char* begin = text.data();
   const char* end = begin + text.size();

@@ -17,6 +17,6 @@ ResultTable runQuery(SourceState& source, QueryKind query, const IdValue& id, co
                      const std::function<void()>& yield = {});
 
 // A customer or appliance Id given as text: optional "-", then decimal digits.
-std::int64_t ParseIdParameter(const std::string& text);
+std::int64_t parseIdParameter(const std::string& text);
 
 }  // namespace dravelo::source::detail

@@ -227,6 +227,8 @@ void sqliteInitialize() {
 
 void sqliteShutdown() { sqlite3_shutdown(); }
 
+std::string sqliteVersion() { return sqlite3_libversion(); }
+
 bool SqliteError::isDiskFailure() const noexcept {
   return m_code == SQLITE_FULL || (m_code == SQLITE_IOERR && m_systemError != 0);
 }

@@ -40,6 +40,8 @@ std::string resultCodeText(std::int32_t code);
 // Library life: call SQLiteInitialize once before the first connection (and before the
 // main window), SQLiteShutdown once after the last connection is gone. Results are not examined.
 void sqliteInitialize();
+// The SQLite library's version ("3.40.1"), for the program's "About" box.
+std::string sqliteVersion();
 void sqliteShutdown();
 
 // One open connection to one SQLite file, from construction to destruction.
