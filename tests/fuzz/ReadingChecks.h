@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "ReadAll.h"
 #include "access/AccessFile.h"
 
 namespace dravelo::fuzz {
@@ -31,36 +32,7 @@ using access::Value;
   throw std::logic_error("table " + table + ": " + what);
 }
 
-inline bool IsUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    char32_t c;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if ((b & 0xE0) == 0xC0) {
-      n = 1, c = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      n = 2, c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      n = 3, c = b & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      c = (c << 6) | (t & 0x3F);
-    }
-    static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMin[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += n + 1;
-  }
-  return true;
-}
+using robustness::detail::IsUtf8;
 
 constexpr std::int64_t kTicksPerDay = 864000000000;
 constexpr std::int64_t kDaysTo1899 = 693593;                      // 0001-01-01 to 1899-12-30

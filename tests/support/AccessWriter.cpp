@@ -6,8 +6,6 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#else
-#include <iconv.h>
 #endif
 
 #include <algorithm>
@@ -20,6 +18,8 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
+
+#include "platform/CodePageTable.h"
 
 namespace dravelo::testsupport {
 
@@ -230,49 +230,16 @@ void Rc4(const std::uint8_t* key, std::size_t keyLen, std::uint8_t* data, std::s
   }
 }
 
-#ifdef _WIN32
-// Unicode -> byte table of a Windows code page, built once through the system's converter.
+// Unicode -> byte table of a Windows code page: the reader's byte -> Unicode table, turned round.
 std::unordered_map<char32_t, std::uint8_t> CodePageTable(int codePage) {
-  const auto page = static_cast<UINT>(codePage);
-  if (!IsValidCodePage(page)) fail("unsupported code page " + std::to_string(codePage));
+  char16_t chars[256];
+  if (!loadSingleByteCodePage(codePage, chars)) fail("unsupported code page " + std::to_string(codePage));
   std::unordered_map<char32_t, std::uint8_t> table;
-  for (int b = 1; b < 256; ++b) {
-    const char in = static_cast<char>(b);
-    wchar_t out[2] = {};
-    if (MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, &in, 1, out, 2) == 1 && (out[0] < 0xD800 || out[0] > 0xDFFF))
-      table.emplace(static_cast<char32_t>(out[0]), static_cast<std::uint8_t>(b));
-  }
+  for (int b = 1; b < 256; ++b)
+    if (chars[b] != u'\uFFFD') table.emplace(chars[b], static_cast<std::uint8_t>(b));
   table[0] = 0;
   return table;
 }
-#else
-// Unicode -> byte table of a Windows code page, built once through iconv.
-std::unordered_map<char32_t, std::uint8_t> CodePageTable(int codePage) {
-  std::string name = "CP" + std::to_string(codePage);
-  iconv_t cd = iconv_open("UTF-32LE", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) fail("unsupported code page " + std::to_string(codePage));
-  std::unordered_map<char32_t, std::uint8_t> table;
-  for (int b = 1; b < 256; ++b) {
-    char in = static_cast<char>(b);
-    char outBuf[8];
-    char* inP = &in;
-    char* outP = outBuf;
-    std::size_t inLeft = 1, outLeft = sizeof outBuf;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    // Code pages with combining marks hold a character back until the next one: flush it.
-    if (iconv(cd, &inP, &inLeft, &outP, &outLeft) != static_cast<std::size_t>(-1) &&
-        iconv(cd, nullptr, nullptr, &outP, &outLeft) != static_cast<std::size_t>(-1) && outLeft == 4) {
-      char32_t cp = static_cast<std::uint8_t>(outBuf[0]) | (static_cast<std::uint8_t>(outBuf[1]) << 8) |
-                    (static_cast<std::uint8_t>(outBuf[2]) << 16) |
-                    (static_cast<char32_t>(static_cast<std::uint8_t>(outBuf[3])) << 24);
-      table.emplace(cp, static_cast<std::uint8_t>(b));
-    }
-  }
-  iconv_close(cd);
-  table[0] = 0;
-  return table;
-}
-#endif
 
 struct Column {
   std::string name;
