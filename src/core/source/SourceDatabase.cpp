@@ -343,6 +343,11 @@ std::string_view SourceField::asText(std::string& scratch) const {
   return scratch;
 }
 
+FieldValue SourceField::value(std::string& scratch) const {
+  if (isNull()) return {};
+  return detail::fieldValueOf(m_owner->m_result->current[m_column], scratch);
+}
+
 bool isNumericField(FieldType type) {
   switch (type) {
     case FieldType::Byte:

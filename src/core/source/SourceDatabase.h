@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "source/FieldValue.h"
 #include "source/IdValue.h"
 
 namespace dravelo::source {
@@ -128,6 +129,9 @@ class SourceField {
   // The same text without a copy: a view of the stored text, or of `scratch` holding the
   // formatted form. Valid until the data set moves or `scratch` changes.
   std::string_view asText(std::string& scratch) const;
+  // The value itself, typed (FieldValue.h); a text is a view of the stored text, or of `scratch`
+  // holding a formatted form. Valid until the data set moves or `scratch` changes.
+  FieldValue value(std::string& scratch) const;
   // 0 when null; number columns only (fractions rounded, ties to even); a value outside the
   // 32-bit range is an error.
   std::int32_t asInt() const;
