@@ -11,6 +11,7 @@
 #include "common/Utf8.h"
 #include "platform/FileSystem.h"
 #include "platform/SqliteWriteErrors.h"
+#include "sqlite/Statement.h"
 
 namespace dravelo {
 
@@ -114,24 +115,6 @@ std::size_t countPlaceholders(const std::string& text) {
   std::size_t count = 0;
   for (char c : text) count += c == '?';
   return count;
-}
-
-// "INSERT ... VALUES(row);" with its row `rows` times, "" when the template is of another form.
-std::string repeatedRows(const std::string& rowTemplate, std::size_t rows) {
-  const std::size_t values = rowTemplate.find("VALUES(");
-  const std::size_t close = rowTemplate.rfind(')');
-  if (values == std::string::npos || close == std::string::npos || close < values) return {};
-  for (std::size_t i = close + 1; i < rowTemplate.size(); ++i)
-    if (rowTemplate[i] != ';' && rowTemplate[i] != ' ') return {};
-  const std::size_t open = values + 6;
-  const std::string_view row(rowTemplate.data() + open, close + 1 - open);
-  std::string text(rowTemplate, 0, open);
-  text.reserve(open + rows * (row.size() + 1) + 1);
-  for (std::size_t i = 0; i < rows; ++i) {
-    if (i > 0) text += ',';
-    text += row;
-  }
-  return text + ';';
 }
 
 // The full statement text: each "?" of the template replaced by its literal.
@@ -408,6 +391,22 @@ bool SqliteDatabase::executeLiteralRows(const std::string& rowTemplate, std::spa
   sqlite3_clear_bindings(statement);
   return false;
 }
+
+SqliteError SqliteDatabase::stepFailure(const std::string& shownSql) const {
+  return SqliteError(failureText(kTexts.StepFailed, shownSql), failureCode(), failureSystemError());
+}
+
+double SqliteDatabase::realOf(std::string_view number) {
+  StatementGuard guard;
+  const std::string sql = "SELECT CAST(? AS REAL)";
+  if (sqlite3_prepare_v2(m_handle, sql.c_str(), -1, &guard.Statement, nullptr) != SQLITE_OK)
+    reportFailure(kTexts.PrepareFailed, sql);
+  sqlite3_bind_text64(guard.Statement, 1, number.data(), number.size(), SQLITE_STATIC, SQLITE_UTF8);
+  if (sqlite3_step(guard.Statement) != SQLITE_ROW) reportFailure(kTexts.StepFailed, sql);
+  return sqlite3_column_double(guard.Statement, 0);
+}
+
+bool SqliteDatabase::inTransaction() const { return sqlite3_get_autocommit(m_handle) == 0; }
 
 void SqliteDatabase::reportFailure(const std::string& message, const std::string& sql) {
   throw SqliteError(failureText(message, sql), failureCode(), failureSystemError());

@@ -88,7 +88,17 @@ class SqliteDatabase {
   // checks such as "PRAGMA quick_check" and "SELECT count(*) ...". Throws like Execute.
   std::string queryText(const std::string& sql);
 
+  // The failure of the statement that just failed (Statement::step), in Execute's three-line
+  // form, with `shownSql` as the statement it quotes.
+  SqliteError stepFailure(const std::string& shownSql) const;
+  // The REAL that SQLite makes of `number` as a literal or a CAST: by its own conversion, which
+  // need not round as the C library does.
+  double realOf(std::string_view number);
+  // Whether a transaction is open (BEGIN without its COMMIT or ROLLBACK yet).
+  bool inTransaction() const;
+
  private:
+  friend class Statement;
   struct CachedStatement {
     std::string Text;
     std::size_t Rows;          // the statement holds Text's VALUES row this many times
