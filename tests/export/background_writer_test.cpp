@@ -16,18 +16,21 @@ using exporter::BackgroundWriter;
 
 const std::string kInsertA = "INSERT INTO t (k, v) VALUES(?, ?);";
 const std::string kInsertB = "INSERT INTO t (k, v) VALUES(?, 'b' || ?);";
+// x: a column of numeric affinity, as every column is that takes SqlCislo's number texts.
+const std::string kCreate = "CREATE TABLE t (n INTEGER PRIMARY KEY, k INTEGER UNIQUE, v, x INTEGER)";
 
 class BackgroundWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     target = std::make_unique<SqliteDatabase>(file);
-    target->execute("CREATE TABLE t (n INTEGER PRIMARY KEY, k INTEGER UNIQUE, v)");
+    target->execute(kCreate);
     target->execute("PRAGMA synchronous = OFF");  // a disk sync per row would only slow the tests
   }
-  // Adds a row of `k`, and `v` as a quoted text, to the batch being filled.
+  // Adds a row of `k`, and `v` as a text, to the batch being filled.
   static void add(BackgroundWriter& writer, const std::string& text, int k, const std::string& v) {
-    std::vector<std::string>& literals = writer.newRow(text);
-    literals = {std::to_string(k), "'" + v + "'"};
+    exporter::RowBatch& row = writer.newRow(text);
+    row.integer(k);
+    row.text(v);
     writer.keepRow();
   }
   std::vector<Row> Rows() {
@@ -55,7 +58,9 @@ TEST_F(BackgroundWriterTest, BatchesArriveInOrderWithTheirOwnStatements) {
                                                                 std::string(static_cast<std::size_t>(k % 40), 'x')});
       }
       // A row left without KeepRow is not written.
-      writer.newRow(kInsertA) = {"-1", "'never'"};
+      exporter::RowBatch& unkept = writer.newRow(kInsertA);
+      unkept.integer(-1);
+      unkept.text("never");
       writer.submit();
       writer.wait();
     }
@@ -63,41 +68,79 @@ TEST_F(BackgroundWriterTest, BatchesArriveInOrderWithTheirOwnStatements) {
   EXPECT_EQ(Rows(), expected);
 }
 
-// Each literal is classified as the batch is filled and bound by the writer: what arrives is
-// what ExecuteLiterals makes of the same literals, for every kind of literal.
-TEST_F(BackgroundWriterTest, LiteralsOfEveryKindArriveAsExecuteLiteralsWritesThem) {
-  const std::vector<std::vector<std::string>> rows = {
-      {"1", "NULL"},
-      {"2", "''"},
-      {"3", "'O''Neil'"},
-      {"4", "''''"},
-      {"5", "'a''b''''c'"},
-      {"6", "'1.5'"},
-      {"7", "-42"},
-      {"8", "-9223372036854775808"},
-      {"9", "99999999999999999999"},
-      {"10", "'x'||'y'"},
-      {"11", "2.5"},
-      {"12", "'with\nline'"},
+// What arrives for each kind of value is what ExecuteLiterals stores for the literal that a failure
+// message shows for it.
+TEST_F(BackgroundWriterTest, ValuesOfEveryKindArriveAsTheirLiteralsStoreThem) {
+  const std::string insert = "INSERT INTO t (k, v, x) VALUES(?, ?, ?);";
+  enum class Kind { Null, Integer, Text, NumberText };
+  struct Case {
+    Kind kind;
+    std::string value;    // the text, digits or integer
+    std::string literal;  // as SqlText, SqlCislo write it
+  };
+  const std::vector<Case> cases = {
+      {Kind::Null, "", "NULL"},
+      {Kind::Text, "", "''"},
+      {Kind::Text, "O'Neil", "'O''Neil'"},
+      {Kind::Text, "'", "''''"},
+      {Kind::Text, "a'b''c", "'a''b''''c'"},
+      {Kind::Text, "1.5", "'1.5'"},
+      {Kind::Text, std::string("a\0b", 3), std::string("'a\0b'", 5)},
+      {Kind::Text, "with\nline", "'with\nline'"},
+      {Kind::Integer, "-42", "-42"},
+      {Kind::Integer, "-9223372036854775808", "-9223372036854775808"},
+      {Kind::NumberText, "-9223372036854775808", "-9223372036854775808"},
+      {Kind::NumberText, "9223372036854775807", "9223372036854775807"},
+      {Kind::NumberText, "9223372036854775808", "9223372036854775808"},
+      {Kind::NumberText, "-9223372036854775809", "-9223372036854775809"},
+      {Kind::NumberText, "99999999999999999999", "99999999999999999999"},
+      {Kind::NumberText, "000000000000000000000042", "000000000000000000000042"},
+      {Kind::NumberText, "-0", "-0"},
+      {Kind::NumberText, "007", "007"},
   };
   const std::string reference = folder.File("reference.sqlite");
   {
     SqliteDatabase plain(reference);
-    plain.execute("CREATE TABLE t (n INTEGER PRIMARY KEY, k INTEGER UNIQUE, v)");
-    for (const auto& row : rows) plain.executeLiterals(kInsertA, row);
+    plain.execute(kCreate);
+    int k = 0;
+    for (const Case& c : cases) {
+      // Each value once into the column without affinity, once into the numeric one.
+      plain.executeLiterals(insert, std::vector<std::string>{std::to_string(k++), c.literal, "NULL"});
+      plain.executeLiterals(insert, std::vector<std::string>{std::to_string(k++), "NULL", c.literal});
+    }
   }
   {
     BackgroundWriter writer(*target);
-    for (const auto& row : rows) {
-      writer.newRow(kInsertA) = row;
-      writer.keepRow();
+    int k = 0;
+    for (const Case& c : cases) {
+      for (const bool numeric : {false, true}) {
+        exporter::RowBatch& row = writer.newRow(insert);
+        row.integer(k++);
+        if (numeric) row.null();
+        switch (c.kind) {
+          case Kind::Null:
+            row.null();
+            break;
+          case Kind::Integer:
+            row.integer(std::stoll(c.value));
+            break;
+          case Kind::Text:
+            row.text(c.value);
+            break;
+          case Kind::NumberText:
+            row.numberText(c.value);
+            break;
+        }
+        if (!numeric) row.null();
+        writer.keepRow();
+      }
     }
     writer.submit();
     writer.wait();
   }
-  const std::string sql = "SELECT k, v, typeof(v) FROM t ORDER BY n";
+  const std::string sql = "SELECT k, quote(v), typeof(v), quote(x), typeof(x) FROM t ORDER BY n";
   const auto expected = ReadRows(reference, sql);
-  ASSERT_EQ(expected.size(), rows.size());
+  ASSERT_EQ(expected.size(), 2 * cases.size());
   target.reset();
   EXPECT_EQ(ReadRows(file, sql), expected);
 }
@@ -147,6 +190,26 @@ TEST_F(BackgroundWriterTest, TheBatchInHandIsWrittenBeforeTheWriterGoes) {
     writer.submit();
   }
   EXPECT_EQ(Rows().size(), 500u);
+}
+
+// Hand-overs of tiny batches, one after another: each side sleeps on the other, so a wake-up lost
+// between a side's look at the state and its sleep would hang the test here.
+TEST_F(BackgroundWriterTest, AMillionHandOversLoseNoWakeUp) {
+  constexpr int kHandOvers = 1'000'000;
+  std::size_t rows = 0;
+  {
+    BackgroundWriter writer(*target);
+    for (int i = 0; i < kHandOvers; ++i) {
+      if (i % 4096 == 0) {
+        add(writer, kInsertA, i, "v");
+        ++rows;
+      }
+      writer.submit();
+      writer.wait();
+      ASSERT_EQ(writer.writtenRows(), i % 4096 == 0 ? 1u : 0u);
+    }
+  }
+  EXPECT_EQ(Rows().size(), rows);
 }
 
 }  // namespace

@@ -198,9 +198,10 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
             },
             betweenBatches);
         query.first();
+        ApplianceValues values(query);
         while (!query.atEnd()) {
           steps.step([&] {
-            applianceLiterals(query, writer.newRow(applianceInsert()));
+            values.read(writer.newRow(applianceInsert()));
             writer.keepRow();
             applianceIds.push_back(query.field("Id").asId());
             query.next();
@@ -232,7 +233,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
             const MeasurementColumns columns(query);
             const auto newId = static_cast<std::int32_t>(i + 1);
             while (!query.atEnd()) {
-              measurementLiterals(columns, newId, writer.newRow(measurementInsert()));
+              measurementValues(columns, newId, writer.newRow(measurementInsert()));
               writer.keepRow();
               ++summary.measurements;
               query.next();

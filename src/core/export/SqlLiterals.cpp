@@ -28,14 +28,6 @@ void appendQuoted(std::string& out, std::string_view text) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isPlainInteger(std::string_view text) {
-  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
-  if (text.empty()) return false;
-  for (char c : text)
-    if (!isDigit(c)) return false;
-  return true;
-}
-
 // Checks `text` against the number format: blanks around, one optional sign, digits with at
 // most one decimal separator, an optional exponent (E or e, optional sign, digits). Returns
 // whether the number is zero, decided on the digits so that no rounding can blur it.
@@ -77,6 +69,16 @@ bool isZeroNumber(std::string_view text, const std::string& separator) {
 
 }  // namespace
 
+bool isPlainInteger(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!isDigit(c)) return false;
+  return true;
+}
+
+void appendQuotedText(std::string& out, std::string_view text) { appendQuoted(out, text); }
+
 void sqlTextInto(std::string& out, std::string_view text, bool isNull) {
   out.clear();
   if (isNull) {
@@ -94,23 +96,16 @@ void sqlNumberInto(std::string& out, std::string_view text, bool isNull) {
   sqlDecimalInto(out, text, isNull);
 }
 
-void sqlDecimalInto(std::string& out, std::string_view text, bool isNull) {
-  out.clear();
-  if (isNull) {
-    out = kNull;
-    return;
-  }
+void appendDecimalText(std::string& out, std::string_view text) {
   // The separator of the current number format becomes the point too, for locales whose
-  // separator is not the comma. Spaces go; no character needs quoting beyond the quote itself.
-  // Runs of other characters are copied whole.
+  // separator is not the comma. Spaces go; runs of other characters are copied whole.
   const std::string& separator = decimalSeparator();
   const bool pointSeparator = separator == ".";
-  out += '\'';
   std::size_t run = 0;  // start of the run not yet copied
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
     const bool atSeparator = !pointSeparator && c == separator[0] && text.compare(i, separator.size(), separator) == 0;
-    if (c != ' ' && c != ',' && c != '\'' && !atSeparator) {
+    if (c != ' ' && c != ',' && !atSeparator) {
       ++i;
       continue;
     }
@@ -120,21 +115,31 @@ void sqlDecimalInto(std::string& out, std::string_view text, bool isNull) {
     } else if (c == ',') {
       out += '.';
       ++i;
-    } else if (atSeparator) {
+    } else {
       out += '.';
       i += separator.size();
-    } else {
-      out += "''";
-      ++i;
     }
     run = i;
   }
   out.append(text, run, std::string_view::npos);
-  out += '\'';
 }
 
+void sqlDecimalInto(std::string& out, std::string_view text, bool isNull) {
+  out.clear();
+  if (isNull) {
+    out = kNull;
+    return;
+  }
+  // No character needs quoting beyond the quote itself.
+  std::string value;
+  appendDecimalText(value, text);
+  appendQuoted(out, value);
+}
+
+bool isNullAsNonZero(std::string_view text) { return text.empty() || isZeroNumber(text, decimalSeparator()); }
+
 void sqlNonZeroInto(std::string& out, std::string_view text) {
-  if (text.empty() || isZeroNumber(text, decimalSeparator())) {
+  if (isNullAsNonZero(text)) {
     out = kNull;
     return;
   }

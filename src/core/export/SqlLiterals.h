@@ -34,4 +34,15 @@ void sqlDecimalInto(std::string& out, std::string_view text, bool isNull);
 void sqlNonZeroInto(std::string& out, std::string_view text);
 void sqlDateInto(std::string& out, double dayNumber, bool isNull);
 
+// The pieces of those rules, for a caller that binds the values rather than writing literals.
+// Whether `text` is a plain integer (optional "-", then digits), written bare by SqlCislo.
+bool isPlainInteger(std::string_view text);
+// Appends the value that SqlDesetinne quotes: spaces removed, the decimal separator (and every
+// ",") as ".".
+void appendDecimalText(std::string& out, std::string_view text);
+// Whether SqlNonZero writes NULL for `text`; throws ConvertError as it does.
+bool isNullAsNonZero(std::string_view text);
+// Appends 'text' with its single quotes doubled.
+void appendQuotedText(std::string& out, std::string_view text);
+
 }  // namespace dravelo

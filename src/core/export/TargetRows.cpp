@@ -1,8 +1,12 @@
 #include "export/TargetRows.h"
 
+#include <array>
+#include <charconv>
 #include <iterator>
 #include <string_view>
+#include <variant>
 
+#include "common/AccessDate.h"
 #include "common/Utf8.h"
 #include "export/SqlLiterals.h"
 
@@ -55,22 +59,81 @@ const std::string& settingInsert() {
   return text;
 }
 
-// One row's literals, written over the strings of the row before: a statement's literals keep
-// their place and their memory from row to row.
-class RowLiterals {
- public:
-  RowLiterals(std::vector<std::string>& literals, std::size_t count) : m_literals(literals) {
-    m_literals.resize(count);
-  }
-  std::string& next() { return m_literals[m_next++]; }
-  // A column's text form as the data set gives it, without a copy where it can.
-  std::string_view text(const source::SourceField& f) { return f.asText(m_scratch); }
+// The decimal text form of a whole number, as the text form of its column gives it.
+std::string_view digitsOf(std::int64_t value, std::array<char, 24>& buffer) {
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+  return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
+}
 
- private:
-  std::vector<std::string>& m_literals;
-  std::size_t m_next = 0;
-  std::string m_scratch;
-};
+// The text form of a column's value (SourceField::asText): the typed value's own text where it
+// has one, without a copy.
+std::string_view textOf(const source::SourceField& f, const source::FieldValue& v, std::string& scratch,
+                        std::array<char, 24>& digits) {
+  if (const auto* text = std::get_if<std::string_view>(&v)) return *text;
+  if (const auto* decimal = std::get_if<source::DecimalText>(&v)) return decimal->text;
+  if (const auto* whole = std::get_if<std::int64_t>(&v)) return digitsOf(*whole, digits);
+  if (std::holds_alternative<std::monostate>(v)) return {};
+  return f.asText(scratch);
+}
+
+// SqlText: the text form, as text.
+void putText(RowBatch& row, const source::SourceField& f, std::string& scratch) {
+  std::array<char, 24> digits;
+  const source::FieldValue v = f.value(scratch);
+  if (std::holds_alternative<std::monostate>(v)) return row.null();
+  row.text(textOf(f, v, scratch, digits));
+}
+
+// SqlDesetinne of a text form that is not null: spaces removed, the separator as a point.
+void putDecimal(RowBatch& row, std::string_view text) {
+  std::string& bytes = row.bytes();
+  const std::size_t start = bytes.size();
+  appendDecimalText(bytes, text);
+  row.textFrom(start);
+}
+
+// SqlCislo: a plain integer bare, anything else as SqlDesetinne.
+void putNumber(RowBatch& row, const source::SourceField& f, std::string& scratch) {
+  std::array<char, 24> digits;
+  const source::FieldValue v = f.value(scratch);
+  if (std::holds_alternative<std::monostate>(v)) return row.null();
+  if (const auto* whole = std::get_if<std::int64_t>(&v)) return row.integer(*whole);
+  const std::string_view text = textOf(f, v, scratch, digits);
+  if (isPlainInteger(text)) return row.numberText(text);
+  putDecimal(row, text);
+}
+
+// SqlDesetinne of the text form.
+void putDecimalOf(RowBatch& row, const source::SourceField& f, std::string& scratch) {
+  std::array<char, 24> digits;
+  const source::FieldValue v = f.value(scratch);
+  if (std::holds_alternative<std::monostate>(v)) return row.null();
+  putDecimal(row, textOf(f, v, scratch, digits));
+}
+
+// SqlNonZero of the text form (empty when null).
+void putNonZero(RowBatch& row, const source::SourceField& f, std::string& scratch) {
+  std::array<char, 24> digits;
+  const source::FieldValue v = f.value(scratch);
+  const std::string_view text = textOf(f, v, scratch, digits);
+  if (isNullAsNonZero(text)) return row.null();
+  putDecimal(row, text);
+}
+
+void putBoolean(RowBatch& row, const source::SourceField& f) {
+  const bool value = f.asBool();
+  if (f.isNull()) return row.null();
+  row.integer(value ? 1 : 0);
+}
+
+void putDate(RowBatch& row, const source::SourceField& f) {
+  const double day = f.asDayNumber();
+  if (f.isNull()) return row.null();
+  std::string& bytes = row.bytes();
+  const std::size_t start = bytes.size();
+  bytes += formatAccessDateIso(day);
+  row.textFrom(start);
+}
 
 }  // namespace
 
@@ -83,24 +146,32 @@ const std::string& applianceInsert() {
   return text;
 }
 
-void applianceLiterals(const source::SourceQuery& appliances, std::vector<std::string>& literals) {
-  RowLiterals row(literals, std::size(kApplianceColumns));
-  for (const ApplianceColumn& c : kApplianceColumns) {
-    const source::SourceField& f = appliances.field(c.name);
+ApplianceValues::ApplianceValues(const source::SourceQuery& appliances)
+    : m_appliances(appliances), m_fields(std::size(kApplianceColumns), nullptr) {}
+
+void ApplianceValues::read(RowBatch& row) {
+  for (std::size_t i = 0; i < std::size(kApplianceColumns); ++i) {
+    const ApplianceColumn& c = kApplianceColumns[i];
+    if (!m_fields[i]) m_fields[i] = &m_appliances.field(c.name);
+    const source::SourceField& f = *m_fields[i];
     switch (c.form) {
       case Form::Text:
-        sqlTextInto(row.next(), row.text(f), f.isNull());
+        putText(row, f, m_scratch);
         break;
       case Form::Integer:
-        sqlNumberInto(row.next(), row.text(f), f.isNull());
+        putNumber(row, f, m_scratch);
         break;
       case Form::Decimal:
-        sqlDecimalInto(row.next(), row.text(f), f.isNull());
+        putDecimalOf(row, f, m_scratch);
         break;
       case Form::PlusOne: {
         // 64-bit, so that the largest 32-bit value plus one is still written correctly.
         const std::int64_t value = static_cast<std::int64_t>(f.asInt()) + 1;
-        sqlNumberInto(row.next(), std::to_string(value), f.isNull());
+        if (f.isNull()) {
+          row.null();
+        } else {
+          row.integer(value);
+        }
         break;
       }
     }
@@ -136,28 +207,23 @@ const std::string& measurementInsert() {
   return text;
 }
 
-void measurementLiterals(const MeasurementColumns& c, std::int32_t applianceId, std::vector<std::string>& literals) {
-  RowLiterals row(literals, 15);
-  const auto text = [&](const source::SourceField& f) { sqlTextInto(row.next(), row.text(f), f.isNull()); };
-  const auto boolean = [&](const source::SourceField& f) { row.next() = sqlBoolean(f.asBool(), f.isNull()); };
-  const auto date = [&](const source::SourceField& f) { sqlDateInto(row.next(), f.asDayNumber(), f.isNull()); };
-  const auto nonZero = [&](const source::SourceField& f) { sqlNonZeroInto(row.next(), row.text(f)); };
-
-  row.next() = std::to_string(applianceId);
-  boolean(c.prohlidka);
-  text(c.pznKProhlidce);
-  sqlNumberInto(row.next(), row.text(c.izOdpor), c.izOdpor.isNull());
-  nonZero(c.odporOchrVodice);
-  nonZero(c.dotykProud);
-  nonZero(c.rozdilProud);
-  nonZero(c.nahradUnikProud);
-  date(c.datum);
-  date(c.datumPristi);
-  boolean(c.zkouskaChodu);
-  text(c.pznZkouskaChodu);
-  text(c.revTechnik);
-  text(c.merPristroj);
-  boolean(c.celkoveHodnoceni);
+void measurementValues(const MeasurementColumns& c, std::int32_t applianceId, RowBatch& row) {
+  std::string& scratch = c.scratch;
+  row.integer(applianceId);
+  putBoolean(row, c.prohlidka);
+  putText(row, c.pznKProhlidce, scratch);
+  putNumber(row, c.izOdpor, scratch);
+  putNonZero(row, c.odporOchrVodice, scratch);
+  putNonZero(row, c.dotykProud, scratch);
+  putNonZero(row, c.rozdilProud, scratch);
+  putNonZero(row, c.nahradUnikProud, scratch);
+  putDate(row, c.datum);
+  putDate(row, c.datumPristi);
+  putBoolean(row, c.zkouskaChodu);
+  putText(row, c.pznZkouskaChodu, scratch);
+  putText(row, c.revTechnik, scratch);
+  putText(row, c.merPristroj, scratch);
+  putBoolean(row, c.celkoveHodnoceni);
 }
 
 void writeSetting(SqliteDatabase& target, const std::string& key, const std::string& value) {

@@ -1,12 +1,13 @@
 #pragma once
 // The rows of the target file: which source columns each target row takes, in what form, and
-// the INSERT statements that write them. "?" in a statement stands where a literal goes.
+// the INSERT statements that write them. "?" in a statement stands where a value is bound.
 #include <DraveloVersion.h>  // generated from CMakeLists.txt
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "export/BackgroundWriter.h"
 #include "source/SourceDatabase.h"
 #include "sqlite/SqliteDatabase.h"
 
@@ -15,10 +16,20 @@ namespace dravelo::exporter {
 // Stored in the settings row "Verze" of every file and shown in the window caption.
 inline constexpr const char* kVersion = DRAVELO_VERSION_DASHED;
 
-// The statement of one appliance row, and its literals read from the current row of an appliance
-// result, in statement order; `literals` keep their memory from row to row.
+// The statement of one appliance row, and its values read from the current row of an appliance
+// result, in statement order: the values SQLite stores for the literals that SqlText, SqlCislo
+// and SqlDesetinne write (SqlLiterals.h), bound with their types.
 const std::string& applianceInsert();
-void applianceLiterals(const source::SourceQuery& appliances, std::vector<std::string>& literals);
+class ApplianceValues {
+ public:
+  explicit ApplianceValues(const source::SourceQuery& appliances);
+  void read(RowBatch& row);
+
+ private:
+  const source::SourceQuery& m_appliances;
+  std::vector<const source::SourceField*> m_fields;  // each looked up when first read
+  std::string m_scratch;
+};
 // The Spotrebic columns an appliance row takes, and its Id: the only ones the export reads.
 std::vector<std::string> applianceColumnNames();
 
@@ -28,13 +39,13 @@ struct MeasurementColumns {
   const source::SourceField &prohlidka, &pznKProhlidce, &izOdpor, &odporOchrVodice, &dotykProud, &rozdilProud,
       &nahradUnikProud, &datum, &datumPristi, &zkouskaChodu, &pznZkouskaChodu, &revTechnik, &merPristroj,
       &celkoveHodnoceni;
+  mutable std::string scratch;  // a formatted value on its way into the row
 };
 
-// The statement of one measurement row, and its literals for the appliance numbered `applianceId`
-// in the target.
+// The statement of one measurement row, and its values for the appliance numbered `applianceId`
+// in the target, as the literals of SqlText, SqlCislo, SqlNonZero, SqlBoolean and SqlDate store.
 const std::string& measurementInsert();
-void measurementLiterals(const MeasurementColumns& columns, std::int32_t applianceId,
-                         std::vector<std::string>& literals);
+void measurementValues(const MeasurementColumns& columns, std::int32_t applianceId, RowBatch& row);
 
 // Writes one settings row; the value is cut to its first 50 characters (code points).
 void writeSetting(SqliteDatabase& target, const std::string& key, const std::string& value);
