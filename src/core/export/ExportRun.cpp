@@ -78,19 +78,32 @@ void stopIfRequested(ExportObserver& observer) {
   if (observer.stopRequested()) throw ExportInterrupted(kInterrupted);
 }
 
-// Before the file is published: SQLite finds it sound, and it holds what the run wrote.
+// Before the file is published: SQLite finds it sound, and it holds what the run wrote. SQLite
+// wrote every row itself and held it to the constraints; what the check reads is what it cannot
+// vouch for alone: every page of the tables, read back from the file with its cells' bounds
+// checked, counting their rows, and the settings table's index against its rows. A whole
+// quick_check would read the same pages and compare what SQLite has just built with itself.
 void checkWritten(SqliteDatabase& target, const ExportSummary& summary, int settingsRows) {
-  // SQLite held every row to the CHECK constraints as it was inserted; evaluating them again
-  // would cost the check about as much again and find nothing new.
-  target.execute("PRAGMA ignore_check_constraints=ON");
-  const std::string check = target.queryText("PRAGMA quick_check");
-  target.execute("PRAGMA ignore_check_constraints=OFF");
-  if (check != "ok") throw SqliteError("Kontrola zapsaného souboru selhala: " + check + ".", 11 /* SQLITE_CORRUPT */);
-  const auto count = [&target](const char* table) {
-    return std::stoll(target.queryText(std::string("SELECT count(*) FROM ") + table));
+  const auto failed = [](const std::string& what) {
+    return SqliteError("Kontrola zapsaného souboru selhala: " + what + ".", 11 /* SQLITE_CORRUPT */);
   };
-  if (count("spotrebice") != summary.appliances || count("mereni") != summary.measurements ||
-      count("nastaveni") != settingsRows)
+  target.execute("PRAGMA cell_size_check=ON");
+  long long appliances = 0, measurements = 0, settings = 0;
+  try {
+    const auto count = [&target](const char* table) {
+      return std::stoll(target.queryText(std::string("SELECT count(*) FROM ") + table));
+    };
+    appliances = count("spotrebice");
+    measurements = count("mereni");
+    settings = count("nastaveni");
+  } catch (const SqliteError& e) {
+    // A page that does not read back as SQLite wrote it.
+    if (e.code() != 11 && e.code() != 26 /* SQLITE_NOTADB */) throw;
+    throw failed("database disk image is malformed");
+  }
+  const std::string check = target.queryText("PRAGMA quick_check(nastaveni)");
+  if (check != "ok") throw failed(check);
+  if (appliances != summary.appliances || measurements != summary.measurements || settings != settingsRows)
     throw SqliteError("Kontrola zapsaného souboru selhala: počty řádků nesouhlasí se zapsanými.", 11);
 }
 
