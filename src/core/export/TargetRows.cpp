@@ -9,6 +9,7 @@
 #include "common/AccessDate.h"
 #include "common/Utf8.h"
 #include "export/SqlLiterals.h"
+#include "sqlite/Statement.h"
 
 namespace dravelo::exporter {
 
@@ -228,7 +229,24 @@ void measurementValues(const MeasurementColumns& c, std::int32_t applianceId, Ro
 
 void writeSetting(SqliteDatabase& target, const std::string& key, const std::string& value) {
   const std::string shortened = utf8::length(value) > 50 ? utf8::left(value, 50) : value;
-  target.executeLiterals(settingInsert(), {sqlText(key, false), sqlText(shortened, false)});
+  // Bound like every other row; the literals only make the statement a failure shows.
+  const auto shown = [&] {
+    const std::string literals[] = {sqlText(key, false), sqlText(shortened, false)};
+    std::string sql;
+    std::size_t next = 0;
+    for (char c : settingInsert()) {
+      if (c == '?') {
+        sql += literals[next++];
+      } else {
+        sql += c;
+      }
+    }
+    return sql;
+  };
+  Statement statement(target, settingInsert());
+  if (!statement.valid() || !statement.bindText(1, key) || !statement.bindText(2, shortened))
+    return target.execute(shown());
+  if (!statement.step()) throw target.stepFailure(shown());
 }
 
 void writeCustomerSettings(SqliteDatabase& target, const source::SourceQuery& customer) {
