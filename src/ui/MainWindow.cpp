@@ -31,6 +31,7 @@
 #include "Application.h"
 #include "CustomerSearch.h"
 #include "Dialogs.h"
+#include "ExportController.h"
 #include "ExportStatusView.h"
 #include "FittedLabel.h"
 #include "StartFolders.h"
@@ -103,6 +104,12 @@ QString versionText() {
 
 }  // namespace
 
+struct MainWindow::Run {
+  ExportStatusView::RunProgress progress;
+  QString targetPath;
+  QString customerId;
+};
+
 MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent),
       // The grid query's name appears in its error texts, which the user reads.
@@ -117,6 +124,8 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
   buildWidgets();
   m_statusView =
       std::make_unique<ExportStatusView>(m_statusLabel, m_progressBar, m_saveButton, m_folderButton, m_dialogs);
+  m_export = new ExportController(m_dialogs, this);
+  m_export->setObjectName(QStringLiteral("exportController"));
 
   // Client area 804 x 578, no smaller, centred on the screen, as far as the screen allows;
   // where the user left it, when it was moved or resized.
@@ -135,6 +144,8 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+  // A run still going stops and takes its unfinished file with it, before anything it reports to goes.
+  delete m_export;
   // The grid and its model go before the data sets they read.
   delete m_grid;
   delete m_model;
@@ -285,6 +296,12 @@ void MainWindow::connectCommands() {
   connect(m_customerBox, &QComboBox::activated, this, [this](int) { runHandler([this] { onCustomerChosen(); }); });
   connect(m_saveButton, &QPushButton::clicked, this, [this] { runHandler([this] { saveCustomer(); }); });
   connect(m_model, &ResultTableModel::resultChanged, this, [this] { runHandler([this] { onResultChanged(); }); });
+  connect(m_export, &ExportController::progressChanged, this, [this](const exporter::ExportProgress& progress) {
+    if (m_run) m_run->progress.progressChanged(progress);
+  });
+  connect(m_export, &ExportController::finished, this,
+          [this](const ExportOutcome& outcome) { runHandler([this, &outcome] { onExportFinished(outcome); }); });
+  connect(m_export, &ExportController::settled, this, [this] { runHandler([this] { onExportSettled(); }); });
   connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { m_model->setCurrentRow(current.isValid() ? current.row() : -1); });
 }
@@ -342,7 +359,7 @@ void MainWindow::updateRecentMenu() {
     action->setToolTip(shownPath(path));
     connect(action, &QAction::triggered, this, [this, path] { runHandler([this, path] { openRecent(path); }); });
   }
-  m_recentButton->setEnabled(!recent.isEmpty() && !m_exporting);
+  m_recentButton->setEnabled(!recent.isEmpty() && m_state == WindowState::Idle);
 }
 
 QMargins MainWindow::frameMarginsOrGuess() const {
@@ -406,8 +423,8 @@ void MainWindow::closeSource() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (m_exporting && !m_quitRequested) {  // held until the run ends
-    m_closeAfterExport = true;
+  if (m_state != WindowState::Idle && !m_quitRequested) {  // held until the run's outcome is shown
+    setState(WindowState::Closing);
     event->ignore();
     return;
   }
@@ -418,19 +435,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void MainWindow::closeIfDeferred() {
-  if (!m_closeAfterExport || m_exporting) return;
-  // Wait until the error box (or any other modal box) is closed.
-  if (QApplication::activeModalWidget() != nullptr) {
-    QTimer::singleShot(100, this, &MainWindow::closeIfDeferred);
-    return;
-  }
-  m_closeAfterExport = false;
-  close();
+// Nothing disturbs a running export: no other source, no other customer, no closing. The save
+// button follows the run (ExportStatusView).
+void MainWindow::setState(WindowState state) {
+  m_state = state;
+  const bool idle = state == WindowState::Idle;
+  m_openButton->setEnabled(idle);
+  m_customerBox->setEnabled(idle);
+  updateRecentMenu();
 }
 
 void MainWindow::chooseDatabase() {
-  if (m_exporting) return;
+  if (m_state != WindowState::Idle) return;
   const std::optional<QString> path = m_dialogs.getOpenFileName(
       this, {QStringLiteral("Vyberte soubor databáze MDB"), openDialogFolder(m_settings.openFolder(), m_programFolder),
              QStringLiteral("Databáze MS Access (*.mdb *.accdb)")});
@@ -446,7 +462,7 @@ void MainWindow::openChosen(const QString& path) {
 }
 
 void MainWindow::openRecent(const QString& path) {
-  if (m_exporting || m_quitRequested) return;
+  if (m_state != WindowState::Idle || m_quitRequested) return;
   if (!QFileInfo(path).isFile()) {
     m_settings.removeRecentDatabase(path);
     updateRecentMenu();
@@ -459,7 +475,7 @@ void MainWindow::openRecent(const QString& path) {
 }
 
 void MainWindow::openFile(const QString& path) {
-  if (m_exporting || m_quitRequested) return;
+  if (m_state != WindowState::Idle || m_quitRequested) return;
   const QFileInfo info(path);
   if (!info.exists() || info.isDir()) {
     // The open dialog's own words for a name that is no file.
@@ -483,12 +499,12 @@ void MainWindow::showAbout() {
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (!m_exporting && urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+  if (m_state == WindowState::Idle && urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (m_exporting || urls.size() != 1 || !urls.first().isLocalFile()) return;
+  if (m_state != WindowState::Idle || urls.size() != 1 || !urls.first().isLocalFile()) return;
   event->acceptProposedAction();
   // Opened once the drop is over: the source of the drag is not kept waiting by a box.
   const QString path = urls.first().toLocalFile();
@@ -544,7 +560,7 @@ void MainWindow::openDatabase(const QString& path) {
 }
 
 void MainWindow::onCustomerChosen() {
-  if (m_exporting) return;
+  if (m_state != WindowState::Idle) return;
   const int index = m_customerBox->currentIndex();
   m_saveButton->setEnabled(index >= 0);
   if (index < 0) return;
@@ -566,7 +582,7 @@ void MainWindow::onResultChanged() {
 }
 
 void MainWindow::saveCustomer() {
-  if (m_exporting) return;
+  if (m_state != WindowState::Idle) return;
   const int index = m_customerBox->currentIndex();
   if (index < 0) {
     m_dialogs.information(QStringLiteral("Není vybraný zákazník!"));
@@ -617,40 +633,41 @@ int MainWindow::retiredCount(const QString& customerId, int exported) const {
 }
 
 void MainWindow::exportCustomer(const QString& targetPath, const QString& customerId, bool replace) {
-  if (m_exporting) return;
-  // Nothing disturbs a running export: no other source, no other customer, no closing.
-  // On every way out the open controls and the list come back; the save button follows the run.
-  m_exporting = true;
-  m_openButton->setEnabled(false);
-  m_recentButton->setEnabled(false);
-  m_customerBox->setEnabled(false);
-  struct EndRunOnExit {
-    MainWindow& window;
-    ~EndRunOnExit() {
-      window.m_exporting = false;
-      window.m_openButton->setEnabled(true);
-      window.updateRecentMenu();
-      window.m_customerBox->setEnabled(true);
-      if (window.m_closeAfterExport) QTimer::singleShot(0, &window, &MainWindow::closeIfDeferred);
-    }
-  } endRun{*this};
-  ExportStatusView::RunObserver observer(*m_statusView);
-  exporter::ExportSummary summary;
-  try {
-    summary =
-        exporter::exportCustomer(m_database, {customerId.toStdString(), targetPath.toStdString(), replace}, observer);
-  } catch (const std::exception& error) {
-    m_statusView->showFailure(error);
-    // Stopped by a signal: the session is ending, nobody is there to close a box.
-    if (dynamic_cast<const exporter::ExportInterrupted*>(&error)) {
-      m_closeAfterExport = true;
-      return;
-    }
-    throw;
+  if (m_state != WindowState::Idle || !m_database.isOpen()) return;
+  m_run = std::make_unique<Run>(Run{ExportStatusView::RunProgress(*m_statusView), targetPath, customerId});
+  m_runGoing = true;
+  setState(WindowState::Exporting);
+  // The run opens the file again for itself: the window's connection stays the grid's.
+  m_export->start(QString::fromStdString(m_database.sourcePath()),
+                  {customerId.toStdString(), targetPath.toStdString(), replace});
+}
+
+// After the completion box, before an error box: the window's end state of the run. On every way
+// out the open controls and the list come back, unless the window is about to close.
+void MainWindow::onExportFinished(const ExportOutcome& outcome) {
+  if (!m_run) return;
+  const std::unique_ptr<Run> run = std::move(m_run);
+  m_runGoing = false;
+  using Kind = ExportOutcome::Kind;
+  if (outcome.kind == Kind::Completed) {
+    run->progress.completed();
+    m_lastSaveFolder = QFileInfo(run->targetPath).absolutePath();
+    m_settings.setSaveFolder(m_lastSaveFolder);
+    m_statusView->showSaved(run->targetPath, outcome.summary,
+                            retiredCount(run->customerId, outcome.summary.appliances));
+  } else {
+    m_statusView->showFailure(outcome.message);
   }
-  m_lastSaveFolder = QFileInfo(targetPath).absolutePath();
-  m_settings.setSaveFolder(m_lastSaveFolder);
-  m_statusView->showSaved(targetPath, summary, retiredCount(customerId, summary.appliances));
+  // Stopped by a signal: the session is ending, nobody is there to close a box.
+  if (outcome.kind == Kind::Interrupted) m_state = WindowState::Closing;
+  if (m_state != WindowState::Closing) setState(WindowState::Idle);
+}
+
+// Every box of the outcome is closed: a close that waited for the run is carried out.
+void MainWindow::onExportSettled() {
+  if (m_state != WindowState::Closing || m_runGoing) return;
+  setState(WindowState::Idle);
+  close();
 }
 
 }  // namespace dravelo::ui

@@ -26,7 +26,16 @@ class QToolButton;
 namespace dravelo::ui {
 
 class Dialogs;
+class ExportController;
+struct ExportOutcome;
 class ExportStatusView;
+
+// What the window is doing; the controls are enabled by it alone.
+enum class WindowState {
+  Idle,       // everything offered
+  Exporting,  // a run goes on beside the window: nothing may change its source or customer
+  Closing,    // a close came during a run: carried out once its outcome has been shown
+};
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -52,11 +61,14 @@ class MainWindow : public QWidget {
   const QString& programFolder() const { return m_programFolder; }
   void setProgramFolder(const QString& folder) { m_programFolder = folder; }
 
-  bool isExporting() const { return m_exporting; }
+  WindowState state() const { return m_state; }
+  // A run goes on, or its outcome is being shown.
+  bool isExporting() const { return m_runGoing; }
   // A failed connection has told the application to end.
   bool isQuitRequested() const { return m_quitRequested; }
   // A close request waits for the running export to end.
-  bool isCloseDeferred() const { return m_closeAfterExport; }
+  bool isCloseDeferred() const { return m_state == WindowState::Closing; }
+  ExportController& exportController() const { return *m_export; }
   bool isSourceOpen() const { return m_database.isOpen(); }
   bool isGridQueryOpen() const { return m_gridQuery.isOpen(); }
 
@@ -92,7 +104,9 @@ class MainWindow : public QWidget {
   void fitCustomerList();
   QMargins frameMarginsOrGuess() const;
   void closeSource();
-  void closeIfDeferred();
+  void setState(WindowState state);
+  void onExportFinished(const ExportOutcome& outcome);
+  void onExportSettled();
 
   // Without a view; the connection comes first: the data sets bind to it.
   source::SourceDatabase m_database;
@@ -113,13 +127,17 @@ class MainWindow : public QWidget {
   QPushButton* m_folderButton = nullptr;
   QTableView* m_grid = nullptr;
   std::unique_ptr<ExportStatusView> m_statusView;
+  ExportController* m_export = nullptr;
+  // The run going: its progress on the status view, what the window needs at its end.
+  struct Run;
+  std::unique_ptr<Run> m_run;
 
   Dialogs& m_dialogs;
   UserSettings m_settings;
   QString m_programFolder;
   QString m_lastSaveFolder;  // folder of the last file saved, remembered across runs
-  bool m_exporting = false;
-  bool m_closeAfterExport = false;
+  WindowState m_state = WindowState::Idle;
+  bool m_runGoing = false;
   bool m_quitRequested = false;
 };
 

@@ -45,6 +45,7 @@
 #include <memory>
 
 #include "Application.h"
+#include "ExportController.h"
 #include "MainWindow.h"
 #include "ScriptedDialogs.h"
 #include "UserSettings.h"
@@ -153,7 +154,16 @@ class WindowTest : public ::testing::Test {
     dialogs.openAnswers.push_back(path);
     QTest::mouseClick(OpenButton(), Qt::LeftButton);
   }
-  void Save() { QTest::mouseClick(SaveButton(), Qt::LeftButton); }
+  // A click on "Uložit…"; returns once the run it started has ended and its boxes are closed.
+  void Save() {
+    QTest::mouseClick(SaveButton(), Qt::LeftButton);
+    WaitForRun();
+  }
+  // The run goes on beside the window; its outcome arrives as one event, boxes included.
+  void WaitForRun() {
+    for (int i = 0; i < 60000 && window->isExporting(); ++i) QTest::qWait(1);
+    EXPECT_FALSE(window->isExporting());
+  }
   // As the user does it: the arrow key on the closed list.
   void ChooseNext() { QTest::keyClick(CustomerBox(), Qt::Key_Down); }
   // As the user does it: F4 drops the list down, the arrow keys go to the item, Enter takes it
@@ -1125,12 +1135,16 @@ TEST_F(WindowTest, EndOfSessionDuringAnExportLeavesNoFileAndCloses) {
   ChooseNext();
   const QString target = tempPath("odhlaseni.sqlite");
   dialogs.saveAnswers.push_back(target);
+  // The session ends while the run is under way: at its first report, on the run's thread.
+  window->exportController().setWorkerHook([](const exporter::ExportProgress& progress) {
+    if (progress.phase != exporter::ExportPhase::Starting) return;
 #ifdef Q_OS_WIN
-  // Log-off and shut-down reach the program as this request (Qt's commitDataRequest).
-  QTimer::singleShot(0, window.get(), [] { stop_signals::request(SIGTERM); });
+    // Log-off and shut-down reach the program as this request (Qt's commitDataRequest).
+    stop_signals::request(SIGTERM);
 #else
-  QTimer::singleShot(0, window.get(), [] { std::raise(SIGTERM); });
+    std::raise(SIGTERM);
 #endif
+  });
   Save();
   const QString status = StatusLabel()->text();
   const bool closed = WaitClosed();
