@@ -62,6 +62,8 @@ class MainWindow : public QWidget {
   void setProgramFolder(const QString& folder) { m_programFolder = folder; }
 
   WindowState state() const { return m_state; }
+  // The file or the chosen customer's rows are being read beside the window.
+  bool isLoading() const { return false; }
   // A run goes on, or its outcome is being shown.
   bool isExporting() const { return m_runGoing; }
   // A failed connection has told the application to end.
