@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "Application.h"
@@ -111,15 +113,12 @@ struct MainWindow::Run {
 };
 
 MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent),
-      // The grid query's name appears in its error texts, which the user reads.
-      m_gridQuery("grid", m_database),
-      m_dialogs(dialogs),
-      m_lastSaveFolder(m_settings.saveFolder()) {
+    : QWidget(parent), m_dialogs(dialogs), m_lastSaveFolder(m_settings.saveFolder()) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Dravelo MS Access do SQLite"));
 
-  m_model = new ResultTableModel(m_gridQuery, this);
+  m_model = new ResultTableModel(this);
+  m_gridReader = new GridReader(this);
   m_model->setObjectName(QStringLiteral("resultModel"));
   buildWidgets();
   m_statusView =
@@ -146,7 +145,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
 MainWindow::~MainWindow() {
   // A run still going stops and takes its unfinished file with it, before anything it reports to goes.
   delete m_export;
-  // The grid and its model go before the data sets they read.
+  delete m_gridReader;
   delete m_grid;
   delete m_model;
 }
@@ -301,6 +300,11 @@ void MainWindow::connectCommands() {
   });
   connect(m_export, &ExportController::finished, this,
           [this](const ExportOutcome& outcome) { runHandler([this, &outcome] { onExportFinished(outcome); }); });
+  connect(m_gridReader, &GridReader::pageRead, this,
+          [this](const GridPage& page) { runHandler([this, &page] { onGridPage(page); }); });
+  connect(m_gridReader, &GridReader::failed, this, [this](const QString& message, bool outOfMemory) {
+    runHandler([this, &message, outOfMemory] { onGridFailed(message, outOfMemory); });
+  });
   connect(m_export, &ExportController::settled, this, [this] { runHandler([this] { onExportSettled(); }); });
   connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { m_model->setCurrentRow(current.isValid() ? current.row() : -1); });
@@ -359,7 +363,7 @@ void MainWindow::updateRecentMenu() {
     action->setToolTip(shownPath(path));
     connect(action, &QAction::triggered, this, [this, path] { runHandler([this, path] { openRecent(path); }); });
   }
-  m_recentButton->setEnabled(!recent.isEmpty() && m_state == WindowState::Idle);
+  m_recentButton->setEnabled(!recent.isEmpty() && takesCommands());
 }
 
 QMargins MainWindow::frameMarginsOrGuess() const {
@@ -418,12 +422,21 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeSource() {
-  if (m_gridQuery.isOpen()) m_model->closeDataSet();
+  m_gridReader->forgetSource();
+  m_model->clear();
+  m_gridCustomer.clear();
+  if (m_state == WindowState::Choosing) setState(WindowState::Idle);
   if (m_database.isOpen()) m_database.close();
 }
 
+bool MainWindow::isLoading() const { return m_gridReader->isReading(); }
+
+WindowState MainWindow::restingState() const {
+  return m_gridReader->isReading() ? WindowState::Choosing : WindowState::Idle;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (m_state != WindowState::Idle && !m_quitRequested) {  // held until the run's outcome is shown
+  if (!takesCommands() && !m_quitRequested) {  // held until the run's outcome is shown
     setState(WindowState::Closing);
     event->ignore();
     return;
@@ -439,14 +452,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // button follows the run (ExportStatusView).
 void MainWindow::setState(WindowState state) {
   m_state = state;
-  const bool idle = state == WindowState::Idle;
+  const bool idle = takesCommands();
   m_openButton->setEnabled(idle);
   m_customerBox->setEnabled(idle);
   updateRecentMenu();
 }
 
 void MainWindow::chooseDatabase() {
-  if (m_state != WindowState::Idle) return;
+  if (!takesCommands()) return;
   const std::optional<QString> path = m_dialogs.getOpenFileName(
       this, {QStringLiteral("Vyberte soubor databáze MDB"), openDialogFolder(m_settings.openFolder(), m_programFolder),
              QStringLiteral("Databáze MS Access (*.mdb *.accdb)")});
@@ -462,7 +475,7 @@ void MainWindow::openChosen(const QString& path) {
 }
 
 void MainWindow::openRecent(const QString& path) {
-  if (m_state != WindowState::Idle || m_quitRequested) return;
+  if (!takesCommands() || m_quitRequested) return;
   if (!QFileInfo(path).isFile()) {
     m_settings.removeRecentDatabase(path);
     updateRecentMenu();
@@ -475,7 +488,7 @@ void MainWindow::openRecent(const QString& path) {
 }
 
 void MainWindow::openFile(const QString& path) {
-  if (m_state != WindowState::Idle || m_quitRequested) return;
+  if (!takesCommands() || m_quitRequested) return;
   const QFileInfo info(path);
   if (!info.exists() || info.isDir()) {
     // The open dialog's own words for a name that is no file.
@@ -499,12 +512,12 @@ void MainWindow::showAbout() {
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (m_state == WindowState::Idle && urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+  if (takesCommands() && urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (m_state != WindowState::Idle || urls.size() != 1 || !urls.first().isLocalFile()) return;
+  if (!takesCommands() || urls.size() != 1 || !urls.first().isLocalFile()) return;
   event->acceptProposedAction();
   // Opened once the drop is over: the source of the drag is not kept waiting by a box.
   const QString path = urls.first().toLocalFile();
@@ -560,29 +573,47 @@ void MainWindow::openDatabase(const QString& path) {
 }
 
 void MainWindow::onCustomerChosen() {
-  if (m_state != WindowState::Idle) return;
+  if (!takesCommands()) return;
   const int index = m_customerBox->currentIndex();
   m_saveButton->setEnabled(index >= 0);
   if (index < 0) return;
-  const QString id = customerIdOf(m_customerBox->itemText(index));
-  if (m_gridQuery.isOpen()) m_model->closeDataSet();
-  m_gridQuery.setQuery(source::QueryKind::Appliances, id.toStdString());
-  m_model->openDataSet();
-  // Columns as wide as what they show (the view samples the first rows), within reason.
-  m_grid->resizeColumnsToContents();
-  for (int c = 0; c < m_model->columnCount(); ++c) {
-    if (m_grid->columnWidth(c) > 240) m_grid->setColumnWidth(c, 240);
+  // The rows are read beside the window; a newer choice abandons the older read.
+  m_model->clear();
+  m_gridCustomer = customerIdOf(m_customerBox->itemText(index));
+  m_gridReader->read(QString::fromStdString(m_database.sourcePath()), m_gridCustomer);
+  if (m_state == WindowState::Idle) setState(WindowState::Choosing);
+}
+
+void MainWindow::onGridPage(const GridPage& page) {
+  if (page.first) {
+    m_model->start(page);
+    // Columns as wide as what they show (the view samples the first rows), within reason.
+    m_grid->resizeColumnsToContents();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+      if (m_grid->columnWidth(c) > 240) m_grid->setColumnWidth(c, 240);
+    }
+    if (m_model->rowCount() > 0) m_grid->setCurrentIndex(m_model->index(0, 0));
+  } else {
+    m_model->append(page);
   }
-  if (m_model->rowCount() > 0) m_grid->setCurrentIndex(m_model->index(0, 0));
+  if (page.last && m_state == WindowState::Choosing) setState(WindowState::Idle);
+}
+
+// The grid stays empty; the error reaches the error box as any command's does.
+void MainWindow::onGridFailed(const QString& message, bool outOfMemory) {
+  m_model->clear();
+  if (m_state == WindowState::Choosing) setState(WindowState::Idle);
+  if (outOfMemory) throw std::bad_alloc();
+  throw std::runtime_error(message.toStdString());
 }
 
 void MainWindow::onResultChanged() {
-  if (!m_gridQuery.isOpen()) return;
-  m_countLabel->setText(kCountPrefix + QString::number(m_gridQuery.rowCount()));
+  if (!m_model->hasResult()) return;
+  m_countLabel->setText(kCountPrefix + QString::number(m_model->total()));
 }
 
 void MainWindow::saveCustomer() {
-  if (m_state != WindowState::Idle) return;
+  if (!takesCommands()) return;
   const int index = m_customerBox->currentIndex();
   if (index < 0) {
     m_dialogs.information(QStringLiteral("Není vybraný zákazník!"));
@@ -628,12 +659,12 @@ void MainWindow::saveCustomer() {
 // The grid shows the customer being saved: only choosing one changes it, and nothing can be
 // chosen during a run.
 int MainWindow::retiredCount(const QString& customerId, int exported) const {
-  if (!m_gridQuery.isOpen() || m_gridQuery.parameter() != customerId.toStdString()) return 0;
-  return std::max(m_gridQuery.rowCount() - exported, 0);
+  if (!m_model->hasResult() || m_gridCustomer != customerId) return 0;
+  return std::max(m_model->total() - exported, 0);
 }
 
 void MainWindow::exportCustomer(const QString& targetPath, const QString& customerId, bool replace) {
-  if (m_state != WindowState::Idle || !m_database.isOpen()) return;
+  if (!takesCommands() || !m_database.isOpen()) return;
   m_run = std::make_unique<Run>(Run{ExportStatusView::RunProgress(*m_statusView), targetPath, customerId});
   m_runGoing = true;
   setState(WindowState::Exporting);
@@ -660,13 +691,13 @@ void MainWindow::onExportFinished(const ExportOutcome& outcome) {
   }
   // Stopped by a signal: the session is ending, nobody is there to close a box.
   if (outcome.kind == Kind::Interrupted) m_state = WindowState::Closing;
-  if (m_state != WindowState::Closing) setState(WindowState::Idle);
+  if (m_state != WindowState::Closing) setState(restingState());
 }
 
 // Every box of the outcome is closed: a close that waited for the run is carried out.
 void MainWindow::onExportSettled() {
   if (m_state != WindowState::Closing || m_runGoing) return;
-  setState(WindowState::Idle);
+  setState(restingState());
   close();
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "GridReader.h"
 #include "ResultTableModel.h"
 #include "UserSettings.h"
 #include "source/SourceDatabase.h"
@@ -33,6 +34,7 @@ class ExportStatusView;
 // What the window is doing; the controls are enabled by it alone.
 enum class WindowState {
   Idle,       // everything offered
+  Choosing,   // as Idle, while the chosen customer's rows are read beside the window
   Exporting,  // a run goes on beside the window: nothing may change its source or customer
   Closing,    // a close came during a run: carried out once its outcome has been shown
 };
@@ -63,7 +65,7 @@ class MainWindow : public QWidget {
 
   WindowState state() const { return m_state; }
   // The file or the chosen customer's rows are being read beside the window.
-  bool isLoading() const { return false; }
+  bool isLoading() const;
   // A run goes on, or its outcome is being shown.
   bool isExporting() const { return m_runGoing; }
   // A failed connection has told the application to end.
@@ -72,7 +74,7 @@ class MainWindow : public QWidget {
   bool isCloseDeferred() const { return m_state == WindowState::Closing; }
   ExportController& exportController() const { return *m_export; }
   bool isSourceOpen() const { return m_database.isOpen(); }
-  bool isGridQueryOpen() const { return m_gridQuery.isOpen(); }
+  bool isGridQueryOpen() const { return m_model->hasResult(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -109,11 +111,19 @@ class MainWindow : public QWidget {
   void setState(WindowState state);
   void onExportFinished(const ExportOutcome& outcome);
   void onExportSettled();
+  void onGridPage(const GridPage& page);
+  void onGridFailed(const QString& message, bool outOfMemory);
+  // Idle and Choosing: the user may open, choose and save.
+  bool takesCommands() const { return m_state == WindowState::Idle || m_state == WindowState::Choosing; }
+  // What the window's state is once a run or a read has ended.
+  WindowState restingState() const;
 
-  // Without a view; the connection comes first: the data sets bind to it.
+  // The open file: the customer list and the checks before a save; the grid and the export read
+  // it through connections of their own.
   source::SourceDatabase m_database;
-  source::SourceQuery m_gridQuery;
   ResultTableModel* m_model = nullptr;
+  GridReader* m_gridReader = nullptr;
+  QString m_gridCustomer;  // the customer whose rows the grid shows or reads
 
   QWidget* m_toolbar = nullptr;
   QPushButton* m_openButton = nullptr;

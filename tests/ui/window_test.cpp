@@ -164,8 +164,16 @@ class WindowTest : public ::testing::Test {
     for (int i = 0; i < 60000 && window->isExporting(); ++i) QTest::qWait(1);
     EXPECT_FALSE(window->isExporting());
   }
-  // As the user does it: the arrow key on the closed list.
-  void ChooseNext() { QTest::keyClick(CustomerBox(), Qt::Key_Down); }
+  // As the user does it: the arrow key on the closed list; returns once the rows are read.
+  void ChooseNext() {
+    QTest::keyClick(CustomerBox(), Qt::Key_Down);
+    WaitForGrid();
+  }
+  // The chosen customer's rows are read beside the window and arrive as events.
+  void WaitForGrid() {
+    for (int i = 0; i < 60000 && window->isLoading(); ++i) QTest::qWait(1);
+    EXPECT_FALSE(window->isLoading());
+  }
   // As the user does it: F4 drops the list down, the arrow keys go to the item, Enter takes it
   // (also the item already shown).
   void Choose(int index) {
@@ -186,15 +194,25 @@ class WindowTest : public ::testing::Test {
       QApplication::setActiveWindow(window.get());
       EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
+    WaitForGrid();
   }
   QStringList Items() const {
     QStringList items;
     for (int i = 0; i < CustomerBox()->count(); ++i) items << CustomerBox()->itemText(i);
     return items;
   }
-  int GridRows() const { return Grid()->model()->rowCount(); }
-  int GridColumns() const { return Grid()->model()->columnCount(); }
-  QString Count() const { return CountLabel()->text(); }
+  int GridRows() {
+    WaitForGrid();
+    return Grid()->model()->rowCount();
+  }
+  int GridColumns() {
+    WaitForGrid();
+    return Grid()->model()->columnCount();
+  }
+  QString Count() {
+    WaitForGrid();
+    return CountLabel()->text();
+  }
   // The recently opened databases as the menu offers them, by their full paths (as shown).
   QStringList Recent() const {
     QStringList paths;
