@@ -36,6 +36,7 @@
 #include "ExportController.h"
 #include "ExportStatusView.h"
 #include "FittedLabel.h"
+#include "SourceOpener.h"
 #include "StartFolders.h"
 #include "common/Utf8.h"
 #include "export/ExportRun.h"
@@ -119,6 +120,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
 
   m_model = new ResultTableModel(this);
   m_gridReader = new GridReader(this);
+  m_opener = new SourceOpener(this);
   m_model->setObjectName(QStringLiteral("resultModel"));
   buildWidgets();
   m_statusView =
@@ -145,6 +147,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
 MainWindow::~MainWindow() {
   // A run still going stops and takes its unfinished file with it, before anything it reports to goes.
   delete m_export;
+  delete m_opener;
   delete m_gridReader;
   delete m_grid;
   delete m_model;
@@ -426,10 +429,10 @@ void MainWindow::closeSource() {
   m_model->clear();
   m_gridCustomer.clear();
   if (m_state == WindowState::Choosing) setState(WindowState::Idle);
-  if (m_database.isOpen()) m_database.close();
+  m_database.reset();
 }
 
-bool MainWindow::isLoading() const { return m_gridReader->isReading(); }
+bool MainWindow::isLoading() const { return m_gridReader->isReading() || m_opener->isOpening(); }
 
 WindowState MainWindow::restingState() const {
   return m_gridReader->isReading() ? WindowState::Choosing : WindowState::Idle;
@@ -455,6 +458,10 @@ void MainWindow::setState(WindowState state) {
   const bool idle = takesCommands();
   m_openButton->setEnabled(idle);
   m_customerBox->setEnabled(idle);
+  if (state == WindowState::Opening)
+    setCursor(Qt::BusyCursor);
+  else
+    unsetCursor();
   updateRecentMenu();
 }
 
@@ -468,11 +475,8 @@ void MainWindow::chooseDatabase() {
   openChosen(*path);
 }
 
-void MainWindow::openChosen(const QString& path) {
-  openDatabase(path);
-  showSourcePath(shownPath(path));
-  m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
-}
+// The path and the count show once the file is open and its customers listed.
+void MainWindow::openChosen(const QString& path) { openDatabase(path); }
 
 void MainWindow::openRecent(const QString& path) {
   if (!takesCommands() || m_quitRequested) return;
@@ -536,21 +540,36 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+// The file is opened and its customers listed beside the window; the window shows it is busy
+// meanwhile, and takes the result once it is there (onSourceOpened).
 void MainWindow::openDatabase(const QString& path) {
   closeSource();
   m_saveButton->setEnabled(false);
-  try {
-    m_database.open(path.toStdString());
-  } catch (const std::exception& error) {
+  setState(WindowState::Opening);
+  m_opener->open(path, [this, path](OpenedSource& opened) {
+    runHandler([this, &path, &opened] { onSourceOpened(path, opened); });
+  });
+}
+
+void MainWindow::onSourceOpened(const QString& path, OpenedSource& opened) {
+  if (m_state == WindowState::Closing) {  // the window was closed meanwhile
+    setState(restingState());
+    close();
+    return;
+  }
+  setState(restingState());
+  if (!opened.connection) {
     // The reader's reason under the sentence, so that the user knows what to do about the file.
-    QString reason = QString::fromUtf8(error.what());
+    QString reason = opened.error;
     if (reason.endsWith(kOpenAccessFile)) reason = reason.chopped(kOpenAccessFile.size()) + kStartAgain;
     m_dialogs.warning(QString(), kConnectionFailed + QStringLiteral("\n\n") + reason);
+    showSourcePath(shownPath(path));
+    m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
     m_quitRequested = true;
     QCoreApplication::exit(0);  // the loop ends once this command has returned
     return;
   }
-  QCoreApplication::processEvents();
+  m_database = std::move(opened.connection);
 
   m_customerBox->clear();
   // Nothing is chosen afterwards, also when reading the list fails.
@@ -558,29 +577,35 @@ void MainWindow::openDatabase(const QString& path) {
     MainWindow& window;
     ~ChooseNothingOnExit() { window.m_customerBox->setCurrentIndex(-1); }
   } chooseNothing{*this};
-  for (const source::Customer& c : source::listCustomers(m_database))
+  if (!opened.listed) {
+    if (opened.outOfMemory) throw std::bad_alloc();
+    throw std::runtime_error(opened.error.toStdString());
+  }
+  for (const source::Customer& c : opened.customers)
     m_customerBox->addItem(QString::fromStdString(c.id + "=" + c.name));
   fitCustomerList();
   m_settings.addRecentDatabase(QFileInfo(path).absoluteFilePath());
   updateRecentMenu();
   // Access working on the file meanwhile is no reason to refuse it: the export reads one state
   // of it, and stops if Access changes it.
-  const std::string lock = m_database.lockFileHeldElsewhere();
+  const std::string& lock = opened.lockFile;
   m_statusView->reset();  // what it said was of the database before
   if (!lock.empty())
     m_statusView->showNote(QStringLiteral("Databázi má otevřenou i jiný program (zámek „%1“)."),
                            shownPath(QString::fromStdString(lock)));
+  showSourcePath(shownPath(path));
+  m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
 }
 
 void MainWindow::onCustomerChosen() {
   if (!takesCommands()) return;
   const int index = m_customerBox->currentIndex();
   m_saveButton->setEnabled(index >= 0);
-  if (index < 0) return;
+  if (index < 0 || !isSourceOpen()) return;
   // The rows are read beside the window; a newer choice abandons the older read.
   m_model->clear();
   m_gridCustomer = customerIdOf(m_customerBox->itemText(index));
-  m_gridReader->read(QString::fromStdString(m_database.sourcePath()), m_gridCustomer);
+  m_gridReader->read(QString::fromStdString(m_database->sourcePath()), m_gridCustomer);
   if (m_state == WindowState::Idle) setState(WindowState::Choosing);
 }
 
@@ -631,7 +656,7 @@ void MainWindow::saveCustomer() {
   const std::string proposed = exporter::proposedFileName(company.toStdString());
 
   const QString sourceFolder =
-      m_database.isOpen() ? QFileInfo(QString::fromStdString(m_database.sourcePath())).absolutePath() : QString();
+      isSourceOpen() ? QFileInfo(QString::fromStdString(m_database->sourcePath())).absolutePath() : QString();
   const std::optional<QString> target = m_dialogs.getSaveFileName(
       this, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"), QString::fromStdString(proposed),
              saveDialogFolder(m_lastSaveFolder, sourceFolder, m_programFolder)});
@@ -664,12 +689,12 @@ int MainWindow::retiredCount(const QString& customerId, int exported) const {
 }
 
 void MainWindow::exportCustomer(const QString& targetPath, const QString& customerId, bool replace) {
-  if (!takesCommands() || !m_database.isOpen()) return;
+  if (!takesCommands() || !isSourceOpen()) return;
   m_run = std::make_unique<Run>(Run{ExportStatusView::RunProgress(*m_statusView), targetPath, customerId});
   m_runGoing = true;
   setState(WindowState::Exporting);
   // The run opens the file again for itself: the window's connection stays the grid's.
-  m_export->start(QString::fromStdString(m_database.sourcePath()),
+  m_export->start(QString::fromStdString(m_database->sourcePath()),
                   {customerId.toStdString(), targetPath.toStdString(), replace});
 }
 

@@ -30,10 +30,13 @@ class Dialogs;
 class ExportController;
 struct ExportOutcome;
 class ExportStatusView;
+class SourceOpener;
+struct OpenedSource;
 
 // What the window is doing; the controls are enabled by it alone.
 enum class WindowState {
   Idle,       // everything offered
+  Opening,    // a file is opened and its customers listed beside the window: nothing else offered
   Choosing,   // as Idle, while the chosen customer's rows are read beside the window
   Exporting,  // a run goes on beside the window: nothing may change its source or customer
   Closing,    // a close came during a run: carried out once its outcome has been shown
@@ -73,7 +76,7 @@ class MainWindow : public QWidget {
   // A close request waits for the running export to end.
   bool isCloseDeferred() const { return m_state == WindowState::Closing; }
   ExportController& exportController() const { return *m_export; }
-  bool isSourceOpen() const { return m_database.isOpen(); }
+  bool isSourceOpen() const { return m_database && m_database->isOpen(); }
   bool isGridQueryOpen() const { return m_model->hasResult(); }
 
  protected:
@@ -111,6 +114,7 @@ class MainWindow : public QWidget {
   void setState(WindowState state);
   void onExportFinished(const ExportOutcome& outcome);
   void onExportSettled();
+  void onSourceOpened(const QString& path, OpenedSource& opened);
   void onGridPage(const GridPage& page);
   void onGridFailed(const QString& message, bool outOfMemory);
   // Idle and Choosing: the user may open, choose and save.
@@ -120,9 +124,10 @@ class MainWindow : public QWidget {
 
   // The open file: the customer list and the checks before a save; the grid and the export read
   // it through connections of their own.
-  source::SourceDatabase m_database;
+  std::unique_ptr<source::SourceDatabase> m_database;
   ResultTableModel* m_model = nullptr;
   GridReader* m_gridReader = nullptr;
+  SourceOpener* m_opener = nullptr;
   QString m_gridCustomer;  // the customer whose rows the grid shows or reads
 
   QWidget* m_toolbar = nullptr;

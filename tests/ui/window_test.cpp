@@ -136,13 +136,21 @@ class WindowTest : public ::testing::Test {
   QPushButton* SaveButton() const { return find<QPushButton>("saveButton"); }
   QToolButton* RecentButton() const { return find<QToolButton>("recentButton"); }
   QPushButton* FolderButton() const { return find<QPushButton>("openFolderButton"); }
-  QLabel* PathLabel() const { return find<QLabel>("pathLabel"); }
+  QLabel* PathLabel() const {
+    WaitForReads();
+    return find<QLabel>("pathLabel");
+  }
   QLabel* CountLabel() const { return find<QLabel>("countLabel"); }
   QLabel* StatusLabel() const { return find<QLabel>("statusLabel"); }
   QComboBox* CustomerBox() const { return find<QComboBox>("customerBox"); }
   QProgressBar* ProgressBar() const { return find<QProgressBar>("progressBar"); }
   QTableView* Grid() const { return find<QTableView>("grid"); }
 
+  // A file named outside the dialog; returns once it is open.
+  void OpenFile(const QString& path) {
+    window->openFile(path);
+    WaitForReads();
+  }
   QString tempPath(const QString& name) const { return dir.filePath(name); }
   QString Source(const FixtureSource& source, const QString& name = QStringLiteral("zdroj.mdb")) {
     const QString path = tempPath(name);
@@ -153,6 +161,7 @@ class WindowTest : public ::testing::Test {
   void open(const QString& path) {
     dialogs.openAnswers.push_back(path);
     QTest::mouseClick(OpenButton(), Qt::LeftButton);
+    WaitForReads();
   }
   // A click on "Uložit…"; returns once the run it started has ended and its boxes are closed.
   void Save() {
@@ -167,10 +176,10 @@ class WindowTest : public ::testing::Test {
   // As the user does it: the arrow key on the closed list; returns once the rows are read.
   void ChooseNext() {
     QTest::keyClick(CustomerBox(), Qt::Key_Down);
-    WaitForGrid();
+    WaitForReads();
   }
-  // The chosen customer's rows are read beside the window and arrive as events.
-  void WaitForGrid() {
+  // The file and the chosen customer's rows are read beside the window and arrive as events.
+  void WaitForReads() const {
     for (int i = 0; i < 60000 && window->isLoading(); ++i) QTest::qWait(1);
     EXPECT_FALSE(window->isLoading());
   }
@@ -194,27 +203,29 @@ class WindowTest : public ::testing::Test {
       QApplication::setActiveWindow(window.get());
       EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
-    WaitForGrid();
+    WaitForReads();
   }
   QStringList Items() const {
+    WaitForReads();
     QStringList items;
     for (int i = 0; i < CustomerBox()->count(); ++i) items << CustomerBox()->itemText(i);
     return items;
   }
   int GridRows() {
-    WaitForGrid();
+    WaitForReads();
     return Grid()->model()->rowCount();
   }
   int GridColumns() {
-    WaitForGrid();
+    WaitForReads();
     return Grid()->model()->columnCount();
   }
   QString Count() {
-    WaitForGrid();
+    WaitForReads();
     return CountLabel()->text();
   }
   // The recently opened databases as the menu offers them, by their full paths (as shown).
   QStringList Recent() const {
+    WaitForReads();
     QStringList paths;
     for (const QAction* action : RecentButton()->menu()->actions()) paths << action->toolTip();
     return paths;
@@ -548,6 +559,7 @@ TEST_F(WindowTest, ACustomerListThatCannotBeReadReachesTheErrorBox) {
   const QString path = Source(source, "bez.mdb");
   dialogs.openAnswers.push_back(path);
   QTest::mouseClick(OpenButton(), Qt::LeftButton);
+  WaitForReads();
 
   ASSERT_EQ(dialogs.shownOf("errorBox").size(), 1u);
   EXPECT_TRUE(dialogs.shownOf("errorBox")[0].text.contains("Zakaznik"))
@@ -1388,7 +1400,7 @@ TEST_F(WindowTest, SaveDialogNeverStartsInTheProgramFolderHoweverItIsSpelled) {
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    window->openFile(c.path);
+    OpenFile(c.path);
     ASSERT_EQ(Items().size(), 3) << c.path.toStdString();
     Choose(0);
     dialogs.saveAnswers.push_back(std::nullopt);
@@ -1456,14 +1468,14 @@ TEST_F(WindowTest, ADatabaseAccessHoldsOpenIsNamedInTheStatusLine) {
 
 TEST_F(WindowTest, AFileNamedOutsideTheDialogOpensAsFromTheDialog) {
   const QString path = Source(kThreeCustomers);
-  window->openFile(path);
+  OpenFile(path);
   EXPECT_EQ(Items(), (QStringList{"12=Elektro Novák s.r.o.", "7=", "5=A=B"}));
   EXPECT_EQ(PathLabel()->text(), "Soubor: " + AsShown(path));
   EXPECT_TRUE(dialogs.openRequests.empty());
 
   // A name that is no file gets the open dialog's own words, and the program goes on.
   const QString missing = tempPath("chybi.mdb");
-  window->openFile(missing);
+  OpenFile(missing);
   ASSERT_EQ(dialogs.shownOf("warning").size(), 1u);
   const QString text = dialogs.shownOf("warning")[0].text;
   EXPECT_TRUE(text.startsWith(AsShown(missing) + "\n")) << text.toStdString();
@@ -1786,8 +1798,8 @@ TEST_F(WindowTest, RecentDatabasesAreRememberedAcrossRunsAndOpenedFromTheMenuOrC
   EXPECT_EQ(Recent(), AsShown(QStringList{paths[1], paths[0]}));
   EXPECT_TRUE(RecentButton()->isEnabled());
   // Opened again, a file moves to the front; five are kept.
-  for (const QString& path : paths) window->openFile(path);
-  window->openFile(paths[2]);
+  for (const QString& path : paths) OpenFile(path);
+  OpenFile(paths[2]);
   const QStringList expected{paths[2], paths[5], paths[4], paths[3], paths[1]};
   EXPECT_EQ(Recent(), AsShown(expected));
   const QList<QAction*> actions = RecentButton()->menu()->actions();
