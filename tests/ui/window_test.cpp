@@ -42,10 +42,12 @@
 #include <QToolButton>
 #include <QUrl>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "Application.h"
 #include "ExportController.h"
+#include "GridReader.h"
 #include "MainWindow.h"
 #include "ScriptedDialogs.h"
 #include "UserSettings.h"
@@ -1200,6 +1202,73 @@ TEST_F(WindowTest, CloseDuringAFailingExportFollowsTheErrorBox) {
   ASSERT_EQ(dialogs.shownOf("errorBox").size(), 1u);
   ASSERT_TRUE(WaitClosed());
   EXPECT_FALSE(window->isSourceOpen());
+}
+
+// The run goes on beside the window: the window handles its events meanwhile (a timer fires while
+// the run is held at its start), and a close that comes then is carried out after the outcome's box.
+TEST_F(WindowTest, TheWindowHandlesEventsDuringARunAndClosesAfterItsOutcome) {
+  open(Source(kThreeCustomers));
+  Choose(0);
+  const QString target = tempPath("vedle.sqlite");
+  dialogs.saveAnswers.push_back(target);
+  std::promise<void> handled;
+  std::shared_future<void> windowHandled = handled.get_future().share();
+  window->exportController().setWorkerHook([windowHandled](const exporter::ExportProgress& progress) {
+    if (progress.phase == exporter::ExportPhase::Starting) windowHandled.wait();
+  });
+  bool timerFired = false;
+  QTimer::singleShot(0, window.get(), [&] {
+    timerFired = true;
+    EXPECT_TRUE(window->isExporting());
+    EXPECT_FALSE(OpenButton()->isEnabled());
+    EXPECT_FALSE(CustomerBox()->isEnabled());
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isCloseDeferred());
+    handled.set_value();
+  });
+  bool visibleAtBox = false;
+  dialogs.onInformation = [&](const QString&) { visibleAtBox = window->isVisible(); };
+  Save();
+
+  EXPECT_TRUE(timerFired);
+  ASSERT_EQ(dialogs.shownOf("information").size(), 1u);
+  EXPECT_TRUE(visibleAtBox);  // the outcome first, then the close
+  EXPECT_EQ(Scalar(target, "SELECT count(*) FROM nastaveni"), "12");
+  ASSERT_TRUE(WaitClosed());
+  EXPECT_FALSE(window->isSourceOpen());
+  EXPECT_FALSE(window->isCloseDeferred());
+}
+
+// A customer's rows reach the grid in pages, the first at once with the count of them all; a
+// newer choice wins over a read still going, whose pages never reach the grid.
+TEST_F(WindowTest, TheGridFillsInPagesAndTheNewestChoiceWins) {
+  constexpr int kRows = 2 * ui::GridReader::kPageRows + 17;
+  open(Source({{{1, "Velký", kRows}, {2, "Malý", 3}}}));
+  auto* reader = window->findChild<ui::GridReader*>();
+  ASSERT_NE(reader, nullptr);
+  std::vector<int> pageRows;
+  QString countAtFirstPage;
+  QObject::connect(reader, &ui::GridReader::pageRead, window.get(), [&](const ui::GridPage& page) {
+    pageRows.push_back(static_cast<int>(page.rows.size()));
+    // The window takes the page after this: its count comes with the first page.
+    if (page.first) QTimer::singleShot(0, window.get(), [&] { countAtFirstPage = CountLabel()->text(); });
+  });
+  ChooseNext();
+  EXPECT_EQ(pageRows, (std::vector<int>{ui::GridReader::kPageRows, ui::GridReader::kPageRows, 17}));
+  EXPECT_EQ(countAtFirstPage, QStringLiteral("Počet záznamů: %1").arg(kRows));
+  EXPECT_EQ(GridRows(), kRows);
+  EXPECT_EQ(Count(), QStringLiteral("Počet záznamů: %1").arg(kRows));
+
+  // The big customer again, then at once the small one: only the small one's rows arrive after.
+  CustomerBox()->setCurrentIndex(1);
+  QTest::keyClick(CustomerBox(), Qt::Key_Up);
+  QTest::keyClick(CustomerBox(), Qt::Key_Down);
+  pageRows.clear();
+  WaitForReads();
+  EXPECT_EQ(pageRows, std::vector<int>{3});
+  EXPECT_EQ(CustomerBox()->currentIndex(), 1);
+  EXPECT_EQ(GridRows(), 3);
+  EXPECT_EQ(Count(), QStringLiteral("Počet záznamů: 3"));
 }
 
 // ---------------------------------------------------------------------------
