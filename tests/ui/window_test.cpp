@@ -1250,8 +1250,8 @@ TEST_F(WindowTest, TheGridFillsInPagesAndTheNewestChoiceWins) {
   QString countAtFirstPage;
   QObject::connect(reader, &ui::GridReader::pageRead, window.get(), [&](const ui::GridPage& page) {
     pageRows.push_back(static_cast<int>(page.rows.size()));
-    // The window takes the page after this: its count comes with the first page.
-    if (page.first) QTimer::singleShot(0, window.get(), [&] { countAtFirstPage = CountLabel()->text(); });
+    // Connected after the window's own handler: the window has taken the page.
+    if (page.first) countAtFirstPage = CountLabel()->text();
   });
   ChooseNext();
   EXPECT_EQ(pageRows, (std::vector<int>{ui::GridReader::kPageRows, ui::GridReader::kPageRows, 17}));
