@@ -86,32 +86,36 @@ void GridReader::readJob(const Job& job, std::unique_ptr<source::SourceDatabase>
     page->types << query.fieldTypeAt(c);
   }
   const int columns = query.fieldCount();
+  page->columnCount = columns;
   const int total = page->total;
   int row = 0;
   while (true) {
     const int end = std::min(row + kPageRows, total);
     for (; row < end; ++row) {
       if (abandoned()) return;
-      QStringList texts;
-      texts.reserve(columns);
-      for (int c = 0; c < columns; ++c) texts << QString::fromStdString(query.textAt(row, c));
-      page->rows.push_back(std::move(texts));
+      for (int c = 0; c < columns; ++c) {
+        page->text += query.textAt(row, c);
+        page->ends.push_back(static_cast<std::uint32_t>(page->text.size()));
+      }
     }
     page->last = row >= total;
-    deliver(job.generation, page);
-    if (page->last) return;
+    page->text.shrink_to_fit();
+    const bool last = page->last;
+    deliver(job.generation, std::move(page));
+    if (last) return;
     page = std::make_shared<GridPage>();
     page->total = total;
+    page->columnCount = columns;
   }
 }
 
-void GridReader::deliver(std::uint64_t generation, const std::shared_ptr<GridPage>& page) {
+void GridReader::deliver(std::uint64_t generation, std::shared_ptr<const GridPage> page) {
   QMetaObject::invokeMethod(
       this,
       [this, generation, page] {
         if (generation != m_generation.load()) return;
         if (page->last) m_reading = false;
-        emit pageRead(*page);
+        emit pageRead(page);
       },
       Qt::QueuedConnection);
 }

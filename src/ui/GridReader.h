@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,13 +20,25 @@
 
 namespace dravelo::ui {
 
+// Up to kPageRows rows of the result, their cells' text forms in UTF-8 back to back: the
+// grid keeps only these, and makes a cell's text when a view asks for it.
 struct GridPage {
   bool first = false;  // carries the columns and the number of rows in all
   bool last = false;
   QStringList columns;
   QList<source::FieldType> types;
   int total = 0;
-  std::vector<QStringList> rows;
+  int columnCount = 0;
+  std::string text;
+  std::vector<std::uint32_t> ends;  // each cell's end in `text`, row by row
+
+  int rowCount() const { return columnCount == 0 ? 0 : static_cast<int>(ends.size()) / columnCount; }
+  QString cell(int row, int column) const {
+    const std::size_t at =
+        static_cast<std::size_t>(row) * static_cast<std::size_t>(columnCount) + static_cast<std::size_t>(column);
+    const std::uint32_t begin = at == 0 ? 0 : ends[at - 1];
+    return QString::fromUtf8(text.data() + begin, static_cast<qsizetype>(ends[at] - begin));
+  }
 };
 
 class GridReader : public QObject {
@@ -45,7 +58,7 @@ class GridReader : public QObject {
 
  signals:
   // On the window's thread, of the newest read only.
-  void pageRead(const dravelo::ui::GridPage& page);
+  void pageRead(const std::shared_ptr<const dravelo::ui::GridPage>& page);
   // The newest read failed; `outOfMemory` when memory ran out.
   void failed(const QString& message, bool outOfMemory);
 
@@ -57,7 +70,7 @@ class GridReader : public QObject {
   };
   void work();
   void readJob(const Job& job, std::unique_ptr<source::SourceDatabase>& connection);
-  void deliver(std::uint64_t generation, const std::shared_ptr<GridPage>& page);
+  void deliver(std::uint64_t generation, std::shared_ptr<const GridPage> page);
   void deliverFailure(std::uint64_t generation, const QString& message, bool outOfMemory);
 
   std::mutex m_mutex;

@@ -304,7 +304,7 @@ void MainWindow::connectCommands() {
   connect(m_export, &ExportController::finished, this,
           [this](const ExportOutcome& outcome) { runHandler([this, &outcome] { onExportFinished(outcome); }); });
   connect(m_gridReader, &GridReader::pageRead, this,
-          [this](const GridPage& page) { runHandler([this, &page] { onGridPage(page); }); });
+          [this](const std::shared_ptr<const GridPage>& page) { runHandler([this, &page] { onGridPage(page); }); });
   connect(m_gridReader, &GridReader::failed, this, [this](const QString& message, bool outOfMemory) {
     runHandler([this, &message, outOfMemory] { onGridFailed(message, outOfMemory); });
   });
@@ -609,8 +609,9 @@ void MainWindow::onCustomerChosen() {
   if (m_state == WindowState::Idle) setState(WindowState::Choosing);
 }
 
-void MainWindow::onGridPage(const GridPage& page) {
-  if (page.first) {
+void MainWindow::onGridPage(const std::shared_ptr<const GridPage>& page) {
+  const bool last = page->last;
+  if (page->first) {
     m_model->start(page);
     // Columns as wide as what they show (the view samples the first rows), within reason.
     m_grid->resizeColumnsToContents();
@@ -621,7 +622,7 @@ void MainWindow::onGridPage(const GridPage& page) {
   } else {
     m_model->append(page);
   }
-  if (page.last && m_state == WindowState::Choosing) setState(WindowState::Idle);
+  if (last && m_state == WindowState::Choosing) setState(WindowState::Idle);
 }
 
 // The grid stays empty; the error reaches the error box as any command's does.

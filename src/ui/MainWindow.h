@@ -115,7 +115,7 @@ class MainWindow : public QWidget {
   void onExportFinished(const ExportOutcome& outcome);
   void onExportSettled();
   void onSourceOpened(const QString& path, OpenedSource& opened);
-  void onGridPage(const GridPage& page);
+  void onGridPage(const std::shared_ptr<const GridPage>& page);
   void onGridFailed(const QString& message, bool outOfMemory);
   // Idle and Choosing: the user may open, choose and save.
   bool takesCommands() const { return m_state == WindowState::Idle || m_state == WindowState::Choosing; }

@@ -6,23 +6,26 @@ using source::FieldType;
 
 ResultTableModel::ResultTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ResultTableModel::start(const GridPage& first) {
+void ResultTableModel::start(std::shared_ptr<const GridPage> first) {
   beginResetModel();
   m_currentRow = -1;
   m_open = true;
-  m_total = first.total;
-  m_columns = first.columns;
-  m_types = first.types;
-  m_rows = first.rows;
+  m_total = first->total;
+  m_columns = first->columns;
+  m_types = first->types;
+  m_rowCount = first->rowCount();
+  m_pages.clear();
+  m_pages.push_back(std::move(first));
   endResetModel();
   emit resultChanged();
 }
 
-void ResultTableModel::append(const GridPage& page) {
-  if (!m_open || page.rows.empty()) return;
-  const int at = static_cast<int>(m_rows.size());
-  beginInsertRows(QModelIndex(), at, at + static_cast<int>(page.rows.size()) - 1);
-  m_rows.insert(m_rows.end(), page.rows.begin(), page.rows.end());
+void ResultTableModel::append(std::shared_ptr<const GridPage> page) {
+  if (!m_open || page->rowCount() == 0) return;
+  const int at = m_rowCount;
+  beginInsertRows(QModelIndex(), at, at + page->rowCount() - 1);
+  m_rowCount += page->rowCount();
+  m_pages.push_back(std::move(page));
   endInsertRows();
 }
 
@@ -33,7 +36,8 @@ void ResultTableModel::clear() {
   m_total = 0;
   m_columns.clear();
   m_types.clear();
-  m_rows.clear();
+  m_pages.clear();
+  m_rowCount = 0;
   endResetModel();
 }
 
@@ -48,7 +52,7 @@ void ResultTableModel::setCurrentRow(int row) {
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return static_cast<int>(m_rows.size());
+  return m_rowCount;
 }
 
 int ResultTableModel::columnCount(const QModelIndex& parent) const {
@@ -60,7 +64,8 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     // Text forms of the source layer: dates as d.m.yyyy h:mm:ss, numbers with the locale's separator.
-    const QString& text = m_rows[static_cast<std::size_t>(index.row())].at(index.column());
+    const GridPage& page = *m_pages[static_cast<std::size_t>(index.row() / GridReader::kPageRows)];
+    const QString text = page.cell(index.row() % GridReader::kPageRows, index.column());
     // Yes/No in the user's words; the export keeps the source layer's form.
     if (m_types.at(index.column()) == FieldType::Boolean) {
       if (text == QLatin1String("True")) return QStringLiteral("Ano");

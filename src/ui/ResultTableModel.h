@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 #include "GridReader.h"
@@ -17,9 +18,9 @@ class ResultTableModel : public QAbstractTableModel {
   explicit ResultTableModel(QObject* parent = nullptr);
 
   // A new result from its first page, with the views told before and after; emits resultChanged.
-  void start(const GridPage& first);
+  void start(std::shared_ptr<const GridPage> first);
   // The rows of a later page, added at the end.
-  void append(const GridPage& page);
+  void append(std::shared_ptr<const GridPage> page);
   // No result: no columns, no rows.
   void clear();
   bool hasResult() const { return m_open; }
@@ -44,7 +45,9 @@ class ResultTableModel : public QAbstractTableModel {
   int m_total = 0;
   QStringList m_columns;
   QList<source::FieldType> m_types;
-  std::vector<QStringList> m_rows;
+  // Every page but the last holds GridReader::kPageRows rows.
+  std::vector<std::shared_ptr<const GridPage>> m_pages;
+  int m_rowCount = 0;
   int m_currentRow = -1;
 };
 

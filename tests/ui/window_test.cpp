@@ -1248,11 +1248,12 @@ TEST_F(WindowTest, TheGridFillsInPagesAndTheNewestChoiceWins) {
   ASSERT_NE(reader, nullptr);
   std::vector<int> pageRows;
   QString countAtFirstPage;
-  QObject::connect(reader, &ui::GridReader::pageRead, window.get(), [&](const ui::GridPage& page) {
-    pageRows.push_back(static_cast<int>(page.rows.size()));
-    // Connected after the window's own handler: the window has taken the page.
-    if (page.first) countAtFirstPage = CountLabel()->text();
-  });
+  QObject::connect(reader, &ui::GridReader::pageRead, window.get(),
+                   [&](const std::shared_ptr<const ui::GridPage>& page) {
+                     pageRows.push_back(page->rowCount());
+                     // Connected after the window's own handler: the window has taken the page.
+                     if (page->first) countAtFirstPage = CountLabel()->text();
+                   });
   ChooseNext();
   EXPECT_EQ(pageRows, (std::vector<int>{ui::GridReader::kPageRows, ui::GridReader::kPageRows, 17}));
   EXPECT_EQ(countAtFirstPage, QStringLiteral("Počet záznamů: %1").arg(kRows));
