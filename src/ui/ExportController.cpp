@@ -25,19 +25,18 @@ struct ExportController::Shared {
 
 namespace {
 
-// The run's observer on the worker: keeps each phase's latest report for the window.
+// The run's observer on the worker: hands each report on, and asks for a stop from the window
+// (closing for good) or from the session's end (SIGTERM, SIGHUP, log-off).
 class WorkerObserver : public exporter::ExportObserver {
  public:
-  WorkerObserver(std::shared_ptr<void> shared, std::function<void(const exporter::ExportProgress&)> hand)
-      : m_keep(std::move(shared)), m_hand(std::move(hand)) {}
+  WorkerObserver(const std::atomic<bool>& stop, std::function<void(const exporter::ExportProgress&)> hand)
+      : m_stop(stop), m_hand(std::move(hand)) {}
   void progressChanged(const exporter::ExportProgress& progress) override { m_hand(progress); }
-  bool stopRequested() override { return m_stop && (m_stop->load() || stop_signals::received() != 0); }
-  void watch(std::atomic<bool>* stop) { m_stop = stop; }
+  bool stopRequested() override { return m_stop.load() || stop_signals::received() != 0; }
 
  private:
-  std::shared_ptr<void> m_keep;
+  const std::atomic<bool>& m_stop;
   std::function<void(const exporter::ExportProgress&)> m_hand;
-  std::atomic<bool>* m_stop = nullptr;
 };
 
 QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
@@ -63,7 +62,8 @@ void ExportController::start(const QString& sourcePath, const exporter::ExportRe
   m_worker = std::thread([this, shared, path, request, hook = m_hook] {
     ExportOutcome outcome;
     try {
-      WorkerObserver observer(shared, [this, &shared, &hook](const exporter::ExportProgress& progress) {
+      // Each phase's latest report waits for the window; one queued call takes all that waits.
+      WorkerObserver observer(shared->stop, [this, &shared, &hook](const exporter::ExportProgress& progress) {
         if (hook) hook(progress);
         const std::lock_guard<std::mutex> lock(shared->mutex);
         if (!shared->pending.empty() && shared->pending.back().phase == progress.phase)
@@ -75,7 +75,6 @@ void ExportController::start(const QString& sourcePath, const exporter::ExportRe
         QMetaObject::invokeMethod(
             this, [this] { deliverProgress(); }, Qt::QueuedConnection);
       });
-      observer.watch(&shared->stop);
       source::SourceDatabase connection;
       connection.open(path);
       outcome.summary = exporter::exportCustomer(connection, request, observer);
