@@ -1239,6 +1239,31 @@ TEST_F(WindowTest, TheWindowHandlesEventsDuringARunAndClosesAfterItsOutcome) {
   EXPECT_FALSE(window->isCloseDeferred());
 }
 
+// A file is opened beside the window: meanwhile the window says it is busy and offers nothing
+// that would touch a source; a close then is carried out once the file is open.
+TEST_F(WindowTest, OpeningAFileShowsTheWindowBusyAndAWaitingCloseFollowsIt) {
+  const QString path = Source(kThreeCustomers);
+  window->openFile(path);
+  EXPECT_EQ(window->state(), ui::WindowState::Opening);
+  EXPECT_TRUE(window->isLoading());
+  EXPECT_EQ(window->cursor().shape(), Qt::BusyCursor);
+  EXPECT_FALSE(OpenButton()->isEnabled());
+  EXPECT_FALSE(CustomerBox()->isEnabled());
+  EXPECT_FALSE(SaveButton()->isEnabled());
+  WaitForReads();
+  EXPECT_EQ(window->state(), ui::WindowState::Idle);
+  EXPECT_NE(window->cursor().shape(), Qt::BusyCursor);
+  EXPECT_TRUE(OpenButton()->isEnabled());
+  EXPECT_EQ(Items().size(), 3);
+
+  window->openFile(path);
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isCloseDeferred());
+  ASSERT_TRUE(WaitClosed());
+  EXPECT_FALSE(window->isSourceOpen());
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
 // A customer's rows reach the grid in pages, the first at once with the count of them all; a
 // newer choice wins over a read still going, whose pages never reach the grid.
 TEST_F(WindowTest, TheGridFillsInPagesAndTheNewestChoiceWins) {
