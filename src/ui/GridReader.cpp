@@ -62,6 +62,10 @@ void GridReader::work() {
       deliverFailure(job.generation, QStringLiteral("Nedostatek paměti."), true);
     } catch (const std::exception& error) {
       deliverFailure(job.generation, QString::fromUtf8(error.what()), false);
+    } catch (...) {
+      // Nothing leaves the worker: an exception there would end the program.
+      connection.reset();
+      deliverFailure(job.generation, QStringLiteral("Spotřebiče zákazníka se nepodařilo načíst."), false);
     }
   }
 }

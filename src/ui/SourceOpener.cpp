@@ -30,6 +30,9 @@ void SourceOpener::open(const QString& path, Done done) {
       fail(QStringLiteral("Nedostatek paměti."), true);
     } catch (const std::exception& error) {
       fail(QString::fromUtf8(error.what()), false);
+    } catch (...) {
+      // Nothing leaves the worker: an exception there would end the program.
+      fail(QStringLiteral("Soubor se nepodařilo přečíst."), false);
     }
     QMetaObject::invokeMethod(
         this,
