@@ -46,16 +46,11 @@ void ConsoleProgress::progressChanged(const exporter::ExportProgress& progress) 
   m_progress = progress;
   pauseIfAsked(progress);
   if (progress.phase == exporter::ExportPhase::Appliances || progress.phase == exporter::ExportPhase::Measurements) {
-    if (progress.done == 0) draw();  // a new phase shows at once
+    draw();  // a new phase shows at once; a step redraws only what changed
   }
 }
 
 bool ConsoleProgress::stopRequested() { return stop_signals::received() != 0; }
-
-void ConsoleProgress::completed(const std::string& message) {
-  m_completion = message;
-  clear();
-}
 
 void ConsoleProgress::pauseIfAsked(const exporter::ExportProgress& progress) {
   if (m_paused || m_pausePhase != phaseName(progress.phase) || progress.done < m_pauseAt) return;

@@ -13,13 +13,8 @@ class ConsoleProgress : public exporter::ExportObserver {
   ~ConsoleProgress() override;
 
   void progressChanged(const exporter::ExportProgress& progress) override;
-  void processEvents() override { draw(); }
   // A stop signal (Ctrl+C, SIGTERM, SIGHUP) ends the run at its next batch of rows.
   bool stopRequested() override;
-  // The completion text is printed by the tool with the file's path and the numbers.
-  void completed(const std::string& message) override;
-
-  const std::string& completion() const { return m_completion; }
   // Removes the progress line so that the next output starts on a clean line.
   void clear();
 
@@ -35,7 +30,6 @@ class ConsoleProgress : public exporter::ExportObserver {
   bool m_drawn = false;
   exporter::ExportProgress m_progress;
   std::string m_lastLine;
-  std::string m_completion;
   std::string m_pausePhase;
   int m_pauseAt = 0;
   bool m_paused = false;

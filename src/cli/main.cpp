@@ -191,7 +191,7 @@ void exportOne(Source& src, const Options& o, const Customer& c, const std::stri
   const exporter::ExportSummary summary =
       exporter::exportCustomer(src.connection, {c.id, file.empty() ? target : file, o.force}, progress);
   progress.clear();
-  std::cout << progress.completion() << " " << target << ": spotřebičů " << summary.appliances << ", měření "
+  std::cout << exporter::kCompleted << " " << target << ": spotřebičů " << summary.appliances << ", měření "
             << summary.measurements << std::endl;
 }
 

@@ -13,12 +13,12 @@
 #include "Dialogs.h"
 #include "FittedLabel.h"
 #include "export/ExportTexts.h"
-#include "platform/StopSignals.h"
 
 namespace dravelo::ui {
 
-QString failureStatus(const std::exception& error) {
-  const QString message = QString::fromUtf8(error.what());
+QString failureStatus(const std::exception& error) { return failureStatus(QString::fromUtf8(error.what())); }
+
+QString failureStatus(const QString& message) {
   for (const char* start : {exporter::kNotCompleted, exporter::kInterrupted}) {
     const qsizetype at = message.lastIndexOf(QString::fromUtf8(start));
     if (at >= 0) return message.mid(at).trimmed();
@@ -136,15 +136,17 @@ void ExportStatusView::showPathIn(const QString& before, const QString& path, co
   showResult(shortened, whole);
 }
 
-void ExportStatusView::showFailure(const std::exception& error) {
+void ExportStatusView::showFailure(const std::exception& error) { showFailure(QString::fromUtf8(error.what())); }
+
+void ExportStatusView::showFailure(const QString& message) {
   // The whole text gets the room; the bar of the failed run would only look like progress.
   m_progressBar->setVisible(false);
   m_folderButton->setVisible(false);
-  const QString status = failureStatus(error);
+  const QString status = failureStatus(message);
   showLaidOut([this, status] { showResult(status, status); });
 }
 
-void ExportStatusView::RunObserver::progressChanged(const exporter::ExportProgress& progress) {
+void ExportStatusView::RunProgress::progressChanged(const exporter::ExportProgress& progress) {
   using exporter::ExportPhase;
   const bool newPhase = progress.phase != m_phase;
   m_phase = progress.phase;
@@ -168,13 +170,7 @@ void ExportStatusView::RunObserver::progressChanged(const exporter::ExportProgre
   bar->setValue(m_maximum == 0 ? 0 : std::clamp(progress.done, 0, m_maximum));
 }
 
-void ExportStatusView::RunObserver::processEvents() { QCoreApplication::processEvents(); }
-
-// The end of the session (SIGTERM, SIGHUP) ends the run and then the program.
-bool ExportStatusView::RunObserver::stopRequested() { return stop_signals::received() != 0; }
-
-void ExportStatusView::RunObserver::completed(const std::string& message) {
-  m_view.m_dialogs.information(QString::fromStdString(message));
+void ExportStatusView::RunProgress::completed() {
   m_view.m_saveButton->setEnabled(true);
   setFittedText(m_view.m_statusLabel, QString());
   m_view.m_progressBar->setVisible(false);

@@ -34,18 +34,18 @@ class ExportStatusView {
   void showSaved(const QString& targetPath, const exporter::ExportSummary& summary, int retired);
   // The last line of the error, which says what became of the target; the bar goes.
   void showFailure(const std::exception& error);
+  void showFailure(const QString& message);
   // Lays the text shown out again in the room the panel has now (the window was resized).
   void refit();
 
-  // The observer of one run: disables the save button at the start, moves the bar, shows the
-  // completion box and enables the save button again.
-  class RunObserver : public exporter::ExportObserver {
+  // One run's progress on the window's thread: disables the save button at the start, moves
+  // the bar, and after the completion box enables the save button again.
+  class RunProgress {
    public:
-    explicit RunObserver(ExportStatusView& view) : m_view(view) {}
-    void progressChanged(const exporter::ExportProgress& progress) override;
-    void processEvents() override;
-    bool stopRequested() override;
-    void completed(const std::string& message) override;
+    explicit RunProgress(ExportStatusView& view) : m_view(view) {}
+    void progressChanged(const exporter::ExportProgress& progress);
+    // The completion box has been seen: the save button back, no status, no bar.
+    void completed();
 
    private:
     ExportStatusView& m_view;
@@ -77,5 +77,6 @@ class ExportStatusView {
 // The status line after a failed run: the message's last line, which says what became of the
 // target ("Export nebyl dokončen. Cílový soubor nebyl vytvořen.").
 QString failureStatus(const std::exception& error);
+QString failureStatus(const QString& message);
 
 }  // namespace dravelo::ui

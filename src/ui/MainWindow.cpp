@@ -26,13 +26,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "Application.h"
 #include "CustomerSearch.h"
 #include "Dialogs.h"
+#include "ExportController.h"
 #include "ExportStatusView.h"
 #include "FittedLabel.h"
+#include "SourceOpener.h"
 #include "StartFolders.h"
 #include "common/Utf8.h"
 #include "export/ExportRun.h"
@@ -103,20 +107,26 @@ QString versionText() {
 
 }  // namespace
 
+struct MainWindow::Run {
+  ExportStatusView::RunProgress progress;
+  QString targetPath;
+  QString customerId;
+};
+
 MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent),
-      // The grid query's name appears in its error texts, which the user reads.
-      m_gridQuery("grid", m_database),
-      m_dialogs(dialogs),
-      m_lastSaveFolder(m_settings.saveFolder()) {
+    : QWidget(parent), m_dialogs(dialogs), m_lastSaveFolder(m_settings.saveFolder()) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Dravelo MS Access do SQLite"));
 
-  m_model = new ResultTableModel(m_gridQuery, this);
+  m_model = new ResultTableModel(this);
+  m_gridReader = new GridReader(this);
+  m_opener = new SourceOpener(this);
   m_model->setObjectName(QStringLiteral("resultModel"));
   buildWidgets();
   m_statusView =
       std::make_unique<ExportStatusView>(m_statusLabel, m_progressBar, m_saveButton, m_folderButton, m_dialogs);
+  m_export = new ExportController(m_dialogs, this);
+  m_export->setObjectName(QStringLiteral("exportController"));
 
   // Client area 804 x 578, no smaller, centred on the screen, as far as the screen allows;
   // where the user left it, when it was moved or resized.
@@ -135,7 +145,10 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-  // The grid and its model go before the data sets they read.
+  // A run still going stops and takes its unfinished file with it, before anything it reports to goes.
+  delete m_export;
+  delete m_opener;
+  delete m_gridReader;
   delete m_grid;
   delete m_model;
 }
@@ -285,6 +298,17 @@ void MainWindow::connectCommands() {
   connect(m_customerBox, &QComboBox::activated, this, [this](int) { runHandler([this] { onCustomerChosen(); }); });
   connect(m_saveButton, &QPushButton::clicked, this, [this] { runHandler([this] { saveCustomer(); }); });
   connect(m_model, &ResultTableModel::resultChanged, this, [this] { runHandler([this] { onResultChanged(); }); });
+  connect(m_export, &ExportController::progressChanged, this, [this](const exporter::ExportProgress& progress) {
+    if (m_run) m_run->progress.progressChanged(progress);
+  });
+  connect(m_export, &ExportController::finished, this,
+          [this](const ExportOutcome& outcome) { runHandler([this, &outcome] { onExportFinished(outcome); }); });
+  connect(m_gridReader, &GridReader::pageRead, this,
+          [this](const std::shared_ptr<const GridPage>& page) { runHandler([this, &page] { onGridPage(page); }); });
+  connect(m_gridReader, &GridReader::failed, this, [this](const QString& message, bool outOfMemory) {
+    runHandler([this, &message, outOfMemory] { onGridFailed(message, outOfMemory); });
+  });
+  connect(m_export, &ExportController::settled, this, [this] { runHandler([this] { onExportSettled(); }); });
   connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { m_model->setCurrentRow(current.isValid() ? current.row() : -1); });
 }
@@ -342,7 +366,7 @@ void MainWindow::updateRecentMenu() {
     action->setToolTip(shownPath(path));
     connect(action, &QAction::triggered, this, [this, path] { runHandler([this, path] { openRecent(path); }); });
   }
-  m_recentButton->setEnabled(!recent.isEmpty() && !m_exporting);
+  m_recentButton->setEnabled(!recent.isEmpty() && takesCommands());
 }
 
 QMargins MainWindow::frameMarginsOrGuess() const {
@@ -401,13 +425,22 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeSource() {
-  if (m_gridQuery.isOpen()) m_model->closeDataSet();
-  if (m_database.isOpen()) m_database.close();
+  m_gridReader->forgetSource();
+  m_model->clear();
+  m_gridCustomer.clear();
+  if (m_state == WindowState::Choosing) setState(WindowState::Idle);
+  m_database.reset();
+}
+
+bool MainWindow::isLoading() const { return m_gridReader->isReading() || m_opener->isOpening(); }
+
+WindowState MainWindow::restingState() const {
+  return m_gridReader->isReading() ? WindowState::Choosing : WindowState::Idle;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (m_exporting && !m_quitRequested) {  // held until the run ends
-    m_closeAfterExport = true;
+  if (!takesCommands() && !m_quitRequested) {  // held until the run's outcome is shown
+    setState(WindowState::Closing);
     event->ignore();
     return;
   }
@@ -418,19 +451,22 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void MainWindow::closeIfDeferred() {
-  if (!m_closeAfterExport || m_exporting) return;
-  // Wait until the error box (or any other modal box) is closed.
-  if (QApplication::activeModalWidget() != nullptr) {
-    QTimer::singleShot(100, this, &MainWindow::closeIfDeferred);
-    return;
-  }
-  m_closeAfterExport = false;
-  close();
+// Nothing disturbs a running export: no other source, no other customer, no closing. The save
+// button follows the run (ExportStatusView).
+void MainWindow::setState(WindowState state) {
+  m_state = state;
+  const bool idle = takesCommands();
+  m_openButton->setEnabled(idle);
+  m_customerBox->setEnabled(idle);
+  if (state == WindowState::Opening)
+    setCursor(Qt::BusyCursor);
+  else
+    unsetCursor();
+  updateRecentMenu();
 }
 
 void MainWindow::chooseDatabase() {
-  if (m_exporting) return;
+  if (!takesCommands()) return;
   const std::optional<QString> path = m_dialogs.getOpenFileName(
       this, {QStringLiteral("Vyberte soubor databáze MDB"), openDialogFolder(m_settings.openFolder(), m_programFolder),
              QStringLiteral("Databáze MS Access (*.mdb *.accdb)")});
@@ -439,14 +475,11 @@ void MainWindow::chooseDatabase() {
   openChosen(*path);
 }
 
-void MainWindow::openChosen(const QString& path) {
-  openDatabase(path);
-  showSourcePath(shownPath(path));
-  m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
-}
+// The path and the count show once the file is open and its customers listed.
+void MainWindow::openChosen(const QString& path) { openDatabase(path); }
 
 void MainWindow::openRecent(const QString& path) {
-  if (m_exporting || m_quitRequested) return;
+  if (!takesCommands() || m_quitRequested) return;
   if (!QFileInfo(path).isFile()) {
     m_settings.removeRecentDatabase(path);
     updateRecentMenu();
@@ -459,7 +492,7 @@ void MainWindow::openRecent(const QString& path) {
 }
 
 void MainWindow::openFile(const QString& path) {
-  if (m_exporting || m_quitRequested) return;
+  if (!takesCommands() || m_quitRequested) return;
   const QFileInfo info(path);
   if (!info.exists() || info.isDir()) {
     // The open dialog's own words for a name that is no file.
@@ -483,12 +516,12 @@ void MainWindow::showAbout() {
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (!m_exporting && urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+  if (takesCommands() && urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (m_exporting || urls.size() != 1 || !urls.first().isLocalFile()) return;
+  if (!takesCommands() || urls.size() != 1 || !urls.first().isLocalFile()) return;
   event->acceptProposedAction();
   // Opened once the drop is over: the source of the drag is not kept waiting by a box.
   const QString path = urls.first().toLocalFile();
@@ -507,21 +540,36 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+// The file is opened and its customers listed beside the window; the window shows it is busy
+// meanwhile, and takes the result once it is there (onSourceOpened).
 void MainWindow::openDatabase(const QString& path) {
   closeSource();
   m_saveButton->setEnabled(false);
-  try {
-    m_database.open(path.toStdString());
-  } catch (const std::exception& error) {
+  setState(WindowState::Opening);
+  m_opener->open(path, [this, path](OpenedSource& opened) {
+    runHandler([this, &path, &opened] { onSourceOpened(path, opened); });
+  });
+}
+
+void MainWindow::onSourceOpened(const QString& path, OpenedSource& opened) {
+  if (m_state == WindowState::Closing) {  // the window was closed meanwhile
+    setState(restingState());
+    close();
+    return;
+  }
+  setState(restingState());
+  if (!opened.connection) {
     // The reader's reason under the sentence, so that the user knows what to do about the file.
-    QString reason = QString::fromUtf8(error.what());
+    QString reason = opened.error;
     if (reason.endsWith(kOpenAccessFile)) reason = reason.chopped(kOpenAccessFile.size()) + kStartAgain;
     m_dialogs.warning(QString(), kConnectionFailed + QStringLiteral("\n\n") + reason);
+    showSourcePath(shownPath(path));
+    m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
     m_quitRequested = true;
     QCoreApplication::exit(0);  // the loop ends once this command has returned
     return;
   }
-  QCoreApplication::processEvents();
+  m_database = std::move(opened.connection);
 
   m_customerBox->clear();
   // Nothing is chosen afterwards, also when reading the list fails.
@@ -529,44 +577,69 @@ void MainWindow::openDatabase(const QString& path) {
     MainWindow& window;
     ~ChooseNothingOnExit() { window.m_customerBox->setCurrentIndex(-1); }
   } chooseNothing{*this};
-  for (const source::Customer& c : source::listCustomers(m_database))
+  if (!opened.listed) {
+    if (opened.outOfMemory) throw std::bad_alloc();
+    throw std::runtime_error(opened.error.toStdString());
+  }
+  for (const source::Customer& c : opened.customers)
     m_customerBox->addItem(QString::fromStdString(c.id + "=" + c.name));
   fitCustomerList();
   m_settings.addRecentDatabase(QFileInfo(path).absoluteFilePath());
   updateRecentMenu();
   // Access working on the file meanwhile is no reason to refuse it: the export reads one state
   // of it, and stops if Access changes it.
-  const std::string lock = m_database.lockFileHeldElsewhere();
+  const std::string& lock = opened.lockFile;
   m_statusView->reset();  // what it said was of the database before
   if (!lock.empty())
     m_statusView->showNote(QStringLiteral("Databázi má otevřenou i jiný program (zámek „%1“)."),
                            shownPath(QString::fromStdString(lock)));
+  showSourcePath(shownPath(path));
+  m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
 }
 
 void MainWindow::onCustomerChosen() {
-  if (m_exporting) return;
+  if (!takesCommands()) return;
   const int index = m_customerBox->currentIndex();
   m_saveButton->setEnabled(index >= 0);
-  if (index < 0) return;
-  const QString id = customerIdOf(m_customerBox->itemText(index));
-  if (m_gridQuery.isOpen()) m_model->closeDataSet();
-  m_gridQuery.setQuery(source::QueryKind::Appliances, id.toStdString());
-  m_model->openDataSet();
-  // Columns as wide as what they show (the view samples the first rows), within reason.
-  m_grid->resizeColumnsToContents();
-  for (int c = 0; c < m_model->columnCount(); ++c) {
-    if (m_grid->columnWidth(c) > 240) m_grid->setColumnWidth(c, 240);
+  if (index < 0 || !isSourceOpen()) return;
+  // The rows are read beside the window; a newer choice abandons the older read.
+  m_model->clear();
+  m_gridCustomer = customerIdOf(m_customerBox->itemText(index));
+  m_gridReader->read(QString::fromStdString(m_database->sourcePath()), m_gridCustomer);
+  if (m_state == WindowState::Idle) setState(WindowState::Choosing);
+}
+
+void MainWindow::onGridPage(const std::shared_ptr<const GridPage>& page) {
+  const bool last = page->last;
+  if (page->first) {
+    m_model->start(page);
+    // Columns as wide as what they show (the view samples the first rows), within reason.
+    m_grid->resizeColumnsToContents();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+      if (m_grid->columnWidth(c) > 240) m_grid->setColumnWidth(c, 240);
+    }
+    if (m_model->rowCount() > 0) m_grid->setCurrentIndex(m_model->index(0, 0));
+  } else {
+    m_model->append(page);
   }
-  if (m_model->rowCount() > 0) m_grid->setCurrentIndex(m_model->index(0, 0));
+  if (last && m_state == WindowState::Choosing) setState(WindowState::Idle);
+}
+
+// The grid stays empty; the error reaches the error box as any command's does.
+void MainWindow::onGridFailed(const QString& message, bool outOfMemory) {
+  m_model->clear();
+  if (m_state == WindowState::Choosing) setState(WindowState::Idle);
+  if (outOfMemory) throw std::bad_alloc();
+  throw std::runtime_error(message.toStdString());
 }
 
 void MainWindow::onResultChanged() {
-  if (!m_gridQuery.isOpen()) return;
-  m_countLabel->setText(kCountPrefix + QString::number(m_gridQuery.rowCount()));
+  if (!m_model->hasResult()) return;
+  m_countLabel->setText(kCountPrefix + QString::number(m_model->total()));
 }
 
 void MainWindow::saveCustomer() {
-  if (m_exporting) return;
+  if (!takesCommands()) return;
   const int index = m_customerBox->currentIndex();
   if (index < 0) {
     m_dialogs.information(QStringLiteral("Není vybraný zákazník!"));
@@ -584,7 +657,7 @@ void MainWindow::saveCustomer() {
   const std::string proposed = exporter::proposedFileName(company.toStdString());
 
   const QString sourceFolder =
-      m_database.isOpen() ? QFileInfo(QString::fromStdString(m_database.sourcePath())).absolutePath() : QString();
+      isSourceOpen() ? QFileInfo(QString::fromStdString(m_database->sourcePath())).absolutePath() : QString();
   const std::optional<QString> target = m_dialogs.getSaveFileName(
       this, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"), QString::fromStdString(proposed),
              saveDialogFolder(m_lastSaveFolder, sourceFolder, m_programFolder)});
@@ -612,45 +685,46 @@ void MainWindow::saveCustomer() {
 // The grid shows the customer being saved: only choosing one changes it, and nothing can be
 // chosen during a run.
 int MainWindow::retiredCount(const QString& customerId, int exported) const {
-  if (!m_gridQuery.isOpen() || m_gridQuery.parameter() != customerId.toStdString()) return 0;
-  return std::max(m_gridQuery.rowCount() - exported, 0);
+  if (!m_model->hasResult() || m_gridCustomer != customerId) return 0;
+  return std::max(m_model->total() - exported, 0);
 }
 
 void MainWindow::exportCustomer(const QString& targetPath, const QString& customerId, bool replace) {
-  if (m_exporting) return;
-  // Nothing disturbs a running export: no other source, no other customer, no closing.
-  // On every way out the open controls and the list come back; the save button follows the run.
-  m_exporting = true;
-  m_openButton->setEnabled(false);
-  m_recentButton->setEnabled(false);
-  m_customerBox->setEnabled(false);
-  struct EndRunOnExit {
-    MainWindow& window;
-    ~EndRunOnExit() {
-      window.m_exporting = false;
-      window.m_openButton->setEnabled(true);
-      window.updateRecentMenu();
-      window.m_customerBox->setEnabled(true);
-      if (window.m_closeAfterExport) QTimer::singleShot(0, &window, &MainWindow::closeIfDeferred);
-    }
-  } endRun{*this};
-  ExportStatusView::RunObserver observer(*m_statusView);
-  exporter::ExportSummary summary;
-  try {
-    summary =
-        exporter::exportCustomer(m_database, {customerId.toStdString(), targetPath.toStdString(), replace}, observer);
-  } catch (const std::exception& error) {
-    m_statusView->showFailure(error);
-    // Stopped by a signal: the session is ending, nobody is there to close a box.
-    if (dynamic_cast<const exporter::ExportInterrupted*>(&error)) {
-      m_closeAfterExport = true;
-      return;
-    }
-    throw;
+  if (!takesCommands() || !isSourceOpen()) return;
+  m_run = std::make_unique<Run>(Run{ExportStatusView::RunProgress(*m_statusView), targetPath, customerId});
+  m_runGoing = true;
+  setState(WindowState::Exporting);
+  // The run opens the file again for itself: the window's connection stays the grid's.
+  m_export->start(QString::fromStdString(m_database->sourcePath()),
+                  {customerId.toStdString(), targetPath.toStdString(), replace});
+}
+
+// After the completion box, before an error box: the window's end state of the run. On every way
+// out the open controls and the list come back, unless the window is about to close.
+void MainWindow::onExportFinished(const ExportOutcome& outcome) {
+  if (!m_run) return;
+  const std::unique_ptr<Run> run = std::move(m_run);
+  m_runGoing = false;
+  using Kind = ExportOutcome::Kind;
+  if (outcome.kind == Kind::Completed) {
+    run->progress.completed();
+    m_lastSaveFolder = QFileInfo(run->targetPath).absolutePath();
+    m_settings.setSaveFolder(m_lastSaveFolder);
+    m_statusView->showSaved(run->targetPath, outcome.summary,
+                            retiredCount(run->customerId, outcome.summary.appliances));
+  } else {
+    m_statusView->showFailure(outcome.message);
   }
-  m_lastSaveFolder = QFileInfo(targetPath).absolutePath();
-  m_settings.setSaveFolder(m_lastSaveFolder);
-  m_statusView->showSaved(targetPath, summary, retiredCount(customerId, summary.appliances));
+  // Stopped by a signal: the session is ending, nobody is there to close a box.
+  if (outcome.kind == Kind::Interrupted) m_state = WindowState::Closing;
+  if (m_state != WindowState::Closing) setState(restingState());
+}
+
+// Every box of the outcome is closed: a close that waited for the run is carried out.
+void MainWindow::onExportSettled() {
+  if (m_state != WindowState::Closing || m_runGoing) return;
+  setState(restingState());
+  close();
 }
 
 }  // namespace dravelo::ui

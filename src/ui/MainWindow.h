@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "GridReader.h"
 #include "ResultTableModel.h"
 #include "UserSettings.h"
 #include "source/SourceDatabase.h"
@@ -26,7 +27,20 @@ class QToolButton;
 namespace dravelo::ui {
 
 class Dialogs;
+class ExportController;
+struct ExportOutcome;
 class ExportStatusView;
+class SourceOpener;
+struct OpenedSource;
+
+// What the window is doing; the controls are enabled by it alone.
+enum class WindowState {
+  Idle,       // everything offered
+  Opening,    // a file is opened and its customers listed beside the window: nothing else offered
+  Choosing,   // as Idle, while the chosen customer's rows are read beside the window
+  Exporting,  // a run goes on beside the window: nothing may change its source or customer
+  Closing,    // a close came during a run: carried out once its outcome has been shown
+};
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -52,13 +66,18 @@ class MainWindow : public QWidget {
   const QString& programFolder() const { return m_programFolder; }
   void setProgramFolder(const QString& folder) { m_programFolder = folder; }
 
-  bool isExporting() const { return m_exporting; }
+  WindowState state() const { return m_state; }
+  // The file or the chosen customer's rows are being read beside the window.
+  bool isLoading() const;
+  // A run goes on, or its outcome is being shown.
+  bool isExporting() const { return m_runGoing; }
   // A failed connection has told the application to end.
   bool isQuitRequested() const { return m_quitRequested; }
   // A close request waits for the running export to end.
-  bool isCloseDeferred() const { return m_closeAfterExport; }
-  bool isSourceOpen() const { return m_database.isOpen(); }
-  bool isGridQueryOpen() const { return m_gridQuery.isOpen(); }
+  bool isCloseDeferred() const { return m_state == WindowState::Closing; }
+  ExportController& exportController() const { return *m_export; }
+  bool isSourceOpen() const { return m_database && m_database->isOpen(); }
+  bool isGridQueryOpen() const { return m_model->hasResult(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -92,12 +111,24 @@ class MainWindow : public QWidget {
   void fitCustomerList();
   QMargins frameMarginsOrGuess() const;
   void closeSource();
-  void closeIfDeferred();
+  void setState(WindowState state);
+  void onExportFinished(const ExportOutcome& outcome);
+  void onExportSettled();
+  void onSourceOpened(const QString& path, OpenedSource& opened);
+  void onGridPage(const std::shared_ptr<const GridPage>& page);
+  void onGridFailed(const QString& message, bool outOfMemory);
+  // Idle and Choosing: the user may open, choose and save.
+  bool takesCommands() const { return m_state == WindowState::Idle || m_state == WindowState::Choosing; }
+  // What the window's state is once a run or a read has ended.
+  WindowState restingState() const;
 
-  // Without a view; the connection comes first: the data sets bind to it.
-  source::SourceDatabase m_database;
-  source::SourceQuery m_gridQuery;
+  // The open file: the customer list and the checks before a save; the grid and the export read
+  // it through connections of their own.
+  std::unique_ptr<source::SourceDatabase> m_database;
   ResultTableModel* m_model = nullptr;
+  GridReader* m_gridReader = nullptr;
+  SourceOpener* m_opener = nullptr;
+  QString m_gridCustomer;  // the customer whose rows the grid shows or reads
 
   QWidget* m_toolbar = nullptr;
   QPushButton* m_openButton = nullptr;
@@ -113,13 +144,17 @@ class MainWindow : public QWidget {
   QPushButton* m_folderButton = nullptr;
   QTableView* m_grid = nullptr;
   std::unique_ptr<ExportStatusView> m_statusView;
+  ExportController* m_export = nullptr;
+  // The run going: its progress on the status view, what the window needs at its end.
+  struct Run;
+  std::unique_ptr<Run> m_run;
 
   Dialogs& m_dialogs;
   UserSettings m_settings;
   QString m_programFolder;
   QString m_lastSaveFolder;  // folder of the last file saved, remembered across runs
-  bool m_exporting = false;
-  bool m_closeAfterExport = false;
+  WindowState m_state = WindowState::Idle;
+  bool m_runGoing = false;
   bool m_quitRequested = false;
 };
 

@@ -4,26 +4,40 @@ namespace dravelo::ui {
 
 using source::FieldType;
 
-ResultTableModel::ResultTableModel(source::SourceQuery& dataSet, QObject* parent)
-    : QAbstractTableModel(parent), m_dataSet(dataSet) {}
+ResultTableModel::ResultTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ResultTableModel::openDataSet() {
+void ResultTableModel::start(std::shared_ptr<const GridPage> first) {
   beginResetModel();
   m_currentRow = -1;
-  try {
-    m_dataSet.open();
-  } catch (...) {
-    endResetModel();
-    throw;
-  }
+  m_open = true;
+  m_total = first->total;
+  m_columns = first->columns;
+  m_types = first->types;
+  m_rowCount = first->rowCount();
+  m_pages.clear();
+  m_pages.push_back(std::move(first));
   endResetModel();
   emit resultChanged();
 }
 
-void ResultTableModel::closeDataSet() {
+void ResultTableModel::append(std::shared_ptr<const GridPage> page) {
+  if (!m_open || page->rowCount() == 0) return;
+  const int at = m_rowCount;
+  beginInsertRows(QModelIndex(), at, at + page->rowCount() - 1);
+  m_rowCount += page->rowCount();
+  m_pages.push_back(std::move(page));
+  endInsertRows();
+}
+
+void ResultTableModel::clear() {
   beginResetModel();
   m_currentRow = -1;
-  m_dataSet.close();
+  m_open = false;
+  m_total = 0;
+  m_columns.clear();
+  m_types.clear();
+  m_pages.clear();
+  m_rowCount = 0;
   endResetModel();
 }
 
@@ -33,35 +47,34 @@ void ResultTableModel::setCurrentRow(int row) {
   m_currentRow = row;
   if (old >= 0 && old < rowCount()) emit headerDataChanged(Qt::Vertical, old, old);
   if (row >= 0 && row < rowCount()) emit headerDataChanged(Qt::Vertical, row, row);
-  if (m_dataSet.isOpen()) emit resultChanged();
+  if (m_open) emit resultChanged();
 }
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid() || !m_dataSet.isOpen()) return 0;
-  return m_dataSet.rowCount();
+  if (parent.isValid()) return 0;
+  return m_rowCount;
 }
 
 int ResultTableModel::columnCount(const QModelIndex& parent) const {
-  if (parent.isValid() || !m_dataSet.isOpen()) return 0;
-  return m_dataSet.fieldCount();
+  if (parent.isValid()) return 0;
+  return static_cast<int>(m_columns.size());
 }
 
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || !m_dataSet.isOpen() || index.row() >= rowCount() || index.column() >= columnCount()) {
-    return {};
-  }
+  if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     // Text forms of the source layer: dates as d.m.yyyy h:mm:ss, numbers with the locale's separator.
-    const QString text = QString::fromStdString(m_dataSet.textAt(index.row(), index.column()));
+    const GridPage& page = *m_pages[static_cast<std::size_t>(index.row() / GridReader::kPageRows)];
+    const QString text = page.cell(index.row() % GridReader::kPageRows, index.column());
     // Yes/No in the user's words; the export keeps the source layer's form.
-    if (m_dataSet.fieldTypeAt(index.column()) == FieldType::Boolean) {
+    if (m_types.at(index.column()) == FieldType::Boolean) {
       if (text == QLatin1String("True")) return QStringLiteral("Ano");
       if (text == QLatin1String("False")) return QStringLiteral("Ne");
     }
     return text;
   }
   if (role == Qt::TextAlignmentRole) {
-    const bool right = source::isNumericField(m_dataSet.fieldTypeAt(index.column()));
+    const bool right = source::isNumericField(m_types.at(index.column()));
     return QVariant::fromValue(Qt::Alignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
   }
   return {};
@@ -71,7 +84,7 @@ QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, 
   if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
   if (orientation == Qt::Horizontal) {
     if (section < 0 || section >= columnCount()) return {};
-    return QString::fromStdString(m_dataSet.fieldNameAt(section));
+    return m_columns.at(section);
   }
   // Row indicator: a mark at the current row, nothing elsewhere.
   return section == m_currentRow ? QStringLiteral("\u25B6") : QString();

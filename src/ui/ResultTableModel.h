@@ -1,25 +1,33 @@
 #pragma once
-// The grid's table model over a data set's open result: one column per result column titled
-// with its name, one row per record; a closed data set shows nothing. Read-only.
+// The grid's table model over the rows read of the chosen customer's appliances: one column
+// per result column titled with its name, one row per record, in the pages they arrive in; no
+// result shows nothing. Read-only.
 #include <QAbstractTableModel>
+#include <QList>
+#include <QStringList>
+#include <memory>
+#include <vector>
 
-#include "source/SourceDatabase.h"
+#include "GridReader.h"
 
 namespace dravelo::ui {
 
 class ResultTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  explicit ResultTableModel(source::SourceQuery& dataSet, QObject* parent = nullptr);
+  explicit ResultTableModel(QObject* parent = nullptr);
 
-  source::SourceQuery& dataSet() const { return m_dataSet; }
+  // A new result from its first page, with the views told before and after; emits resultChanged.
+  void start(std::shared_ptr<const GridPage> first);
+  // The rows of a later page, added at the end.
+  void append(std::shared_ptr<const GridPage> page);
+  // No result: no columns, no rows.
+  void clear();
+  bool hasResult() const { return m_open; }
+  // The result's rows in all, also before every page has arrived.
+  int total() const { return m_total; }
 
-  // Opens / closes the data set with the views told before and after. Opening emits
-  // resultChanged; closing does not. Open errors leave the data set closed and the grid empty.
-  void openDataSet();
-  void closeDataSet();
-
-  // The grid's current row moved (or -1 for none); emits resultChanged while the data set is open.
+  // The grid's current row moved (or -1 for none); emits resultChanged while there is a result.
   void setCurrentRow(int row);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -29,11 +37,17 @@ class ResultTableModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  signals:
-  // A result was opened or the current row moved within it.
+  // A result was started or the current row moved within it.
   void resultChanged();
 
  private:
-  source::SourceQuery& m_dataSet;
+  bool m_open = false;
+  int m_total = 0;
+  QStringList m_columns;
+  QList<source::FieldType> m_types;
+  // Every page but the last holds GridReader::kPageRows rows.
+  std::vector<std::shared_ptr<const GridPage>> m_pages;
+  int m_rowCount = 0;
   int m_currentRow = -1;
 };
 

@@ -13,6 +13,7 @@
 #include "TargetReader.h"
 #include "common/NumberFormat.h"
 #include "export/ExportRun.h"
+#include "export/ExportTexts.h"
 #include "source/SourceDatabase.h"
 #include "sqlite/SqliteDatabase.h"
 
@@ -29,8 +30,11 @@ class ExportRunTest : public ::testing::Test {
     connection.open(path);
   }
 
+  // As the window runs it: the completion box once the run has returned.
   exporter::ExportSummary Export(const std::string& customerId, bool replace = false) {
-    return exporter::exportCustomer(connection, {customerId, target, replace}, window);
+    const exporter::ExportSummary summary = exporter::exportCustomer(connection, {customerId, target, replace}, window);
+    window.completed(exporter::kCompleted);
+    return summary;
   }
 
   // Runs an export that must fail and returns the error's message.

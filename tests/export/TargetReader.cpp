@@ -100,9 +100,11 @@ void RecordingWindow::progressChanged(const exporter::ExportProgress& p) {
   }
   position = p.done;
   log.push_back("pos:" + std::to_string(p.done));
+  // A phase's first report opens it; each later one ends a step.
+  if (!newPhase) stepReported();
 }
 
-void RecordingWindow::processEvents() {
+void RecordingWindow::stepReported() {
   log.push_back("pump");
   if (onProcessMessages) onProcessMessages();
 }

@@ -28,16 +28,13 @@ std::set<std::string> TemporaryFilesIn(const std::filesystem::path& folder);
 using testsupport::TempFolder;
 
 // Follows a run as the window does and keeps the window's state, with a log of what the window
-// would do: "save:0", "status:Export měření", "visible:1", "max:3", "pos:2", "pump" (events
-// processed), "info:Konverze je dokončena.".
+// would do: "save:0", "status:Export měření", "visible:1", "max:3", "pos:2", "pump" (a step's
+// report handled), "info:Konverze je dokončena." (the caller's completion box, after the run).
 class RecordingWindow : public exporter::ExportObserver {
  public:
   void progressChanged(const exporter::ExportProgress& progress) override;
-  void processEvents() override;
-  // While the run waits for the disk or reads for long: not logged, since how many such calls
-  // come depends on the machine's speed.
-  void processEventsWhileBusy() override {}
-  void completed(const std::string& message) override;
+  // What the window does with the run's end: the completion box and the end state.
+  void completed(const std::string& message);
   void targetOpened(SqliteDatabase& target) override { database = &target; }
 
   std::vector<std::string> log;
@@ -49,10 +46,11 @@ class RecordingWindow : public exporter::ExportObserver {
   // The file the run writes into, while it runs.
   SqliteDatabase* database = nullptr;
   std::function<void()> onInformace;        // runs inside completed, before the window's end state
-  std::function<void()> onProcessMessages;  // runs inside processEvents
+  std::function<void()> onProcessMessages;  // runs after each step's report
 
  private:
   void SetStatus(const std::string& text);
+  void stepReported();
   exporter::ExportPhase phase_ = exporter::ExportPhase::Starting;
 };
 

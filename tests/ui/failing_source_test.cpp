@@ -60,6 +60,8 @@ TEST(FailingSourceWindow, ShowsTheReasonInItsBox) {
         EXPECT_EQ(QCoreApplication::exec(), 0);
       } else {
         QTest::mouseClick(openButton, Qt::LeftButton);
+        // The file is read beside the window; its outcome arrives as an event.
+        for (int i = 0; i < 60000 && window.isLoading(); ++i) QTest::qWait(1);
       }
 
       const auto windowReason = WindowReasons().find(c.name);

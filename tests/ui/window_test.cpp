@@ -42,9 +42,12 @@
 #include <QToolButton>
 #include <QUrl>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "Application.h"
+#include "ExportController.h"
+#include "GridReader.h"
 #include "MainWindow.h"
 #include "ScriptedDialogs.h"
 #include "UserSettings.h"
@@ -135,13 +138,21 @@ class WindowTest : public ::testing::Test {
   QPushButton* SaveButton() const { return find<QPushButton>("saveButton"); }
   QToolButton* RecentButton() const { return find<QToolButton>("recentButton"); }
   QPushButton* FolderButton() const { return find<QPushButton>("openFolderButton"); }
-  QLabel* PathLabel() const { return find<QLabel>("pathLabel"); }
+  QLabel* PathLabel() const {
+    WaitForReads();
+    return find<QLabel>("pathLabel");
+  }
   QLabel* CountLabel() const { return find<QLabel>("countLabel"); }
   QLabel* StatusLabel() const { return find<QLabel>("statusLabel"); }
   QComboBox* CustomerBox() const { return find<QComboBox>("customerBox"); }
   QProgressBar* ProgressBar() const { return find<QProgressBar>("progressBar"); }
   QTableView* Grid() const { return find<QTableView>("grid"); }
 
+  // A file named outside the dialog; returns once it is open.
+  void OpenFile(const QString& path) {
+    window->openFile(path);
+    WaitForReads();
+  }
   QString tempPath(const QString& name) const { return dir.filePath(name); }
   QString Source(const FixtureSource& source, const QString& name = QStringLiteral("zdroj.mdb")) {
     const QString path = tempPath(name);
@@ -152,10 +163,28 @@ class WindowTest : public ::testing::Test {
   void open(const QString& path) {
     dialogs.openAnswers.push_back(path);
     QTest::mouseClick(OpenButton(), Qt::LeftButton);
+    WaitForReads();
   }
-  void Save() { QTest::mouseClick(SaveButton(), Qt::LeftButton); }
-  // As the user does it: the arrow key on the closed list.
-  void ChooseNext() { QTest::keyClick(CustomerBox(), Qt::Key_Down); }
+  // A click on "Uložit…"; returns once the run it started has ended and its boxes are closed.
+  void Save() {
+    QTest::mouseClick(SaveButton(), Qt::LeftButton);
+    WaitForRun();
+  }
+  // The run goes on beside the window; its outcome arrives as one event, boxes included.
+  void WaitForRun() {
+    for (int i = 0; i < 60000 && window->isExporting(); ++i) QTest::qWait(1);
+    EXPECT_FALSE(window->isExporting());
+  }
+  // As the user does it: the arrow key on the closed list; returns once the rows are read.
+  void ChooseNext() {
+    QTest::keyClick(CustomerBox(), Qt::Key_Down);
+    WaitForReads();
+  }
+  // The file and the chosen customer's rows are read beside the window and arrive as events.
+  void WaitForReads() const {
+    for (int i = 0; i < 60000 && window->isLoading(); ++i) QTest::qWait(1);
+    EXPECT_FALSE(window->isLoading());
+  }
   // As the user does it: F4 drops the list down, the arrow keys go to the item, Enter takes it
   // (also the item already shown).
   void Choose(int index) {
@@ -176,17 +205,29 @@ class WindowTest : public ::testing::Test {
       QApplication::setActiveWindow(window.get());
       EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
+    WaitForReads();
   }
   QStringList Items() const {
+    WaitForReads();
     QStringList items;
     for (int i = 0; i < CustomerBox()->count(); ++i) items << CustomerBox()->itemText(i);
     return items;
   }
-  int GridRows() const { return Grid()->model()->rowCount(); }
-  int GridColumns() const { return Grid()->model()->columnCount(); }
-  QString Count() const { return CountLabel()->text(); }
+  int GridRows() {
+    WaitForReads();
+    return Grid()->model()->rowCount();
+  }
+  int GridColumns() {
+    WaitForReads();
+    return Grid()->model()->columnCount();
+  }
+  QString Count() {
+    WaitForReads();
+    return CountLabel()->text();
+  }
   // The recently opened databases as the menu offers them, by their full paths (as shown).
   QStringList Recent() const {
+    WaitForReads();
     QStringList paths;
     for (const QAction* action : RecentButton()->menu()->actions()) paths << action->toolTip();
     return paths;
@@ -520,6 +561,7 @@ TEST_F(WindowTest, ACustomerListThatCannotBeReadReachesTheErrorBox) {
   const QString path = Source(source, "bez.mdb");
   dialogs.openAnswers.push_back(path);
   QTest::mouseClick(OpenButton(), Qt::LeftButton);
+  WaitForReads();
 
   ASSERT_EQ(dialogs.shownOf("errorBox").size(), 1u);
   EXPECT_TRUE(dialogs.shownOf("errorBox")[0].text.contains("Zakaznik"))
@@ -1125,12 +1167,16 @@ TEST_F(WindowTest, EndOfSessionDuringAnExportLeavesNoFileAndCloses) {
   ChooseNext();
   const QString target = tempPath("odhlaseni.sqlite");
   dialogs.saveAnswers.push_back(target);
+  // The session ends while the run is under way: at its first report, on the run's thread.
+  window->exportController().setWorkerHook([](const exporter::ExportProgress& progress) {
+    if (progress.phase != exporter::ExportPhase::Starting) return;
 #ifdef Q_OS_WIN
-  // Log-off and shut-down reach the program as this request (Qt's commitDataRequest).
-  QTimer::singleShot(0, window.get(), [] { stop_signals::request(SIGTERM); });
+    // Log-off and shut-down reach the program as this request (Qt's commitDataRequest).
+    stop_signals::request(SIGTERM);
 #else
-  QTimer::singleShot(0, window.get(), [] { std::raise(SIGTERM); });
+    std::raise(SIGTERM);
 #endif
+  });
   Save();
   const QString status = StatusLabel()->text();
   const bool closed = WaitClosed();
@@ -1156,6 +1202,99 @@ TEST_F(WindowTest, CloseDuringAFailingExportFollowsTheErrorBox) {
   ASSERT_EQ(dialogs.shownOf("errorBox").size(), 1u);
   ASSERT_TRUE(WaitClosed());
   EXPECT_FALSE(window->isSourceOpen());
+}
+
+// The run goes on beside the window: the window handles its events meanwhile (a timer fires while
+// the run is held at its start), and a close that comes then is carried out after the outcome's box.
+TEST_F(WindowTest, TheWindowHandlesEventsDuringARunAndClosesAfterItsOutcome) {
+  open(Source(kThreeCustomers));
+  Choose(0);
+  const QString target = tempPath("vedle.sqlite");
+  dialogs.saveAnswers.push_back(target);
+  std::promise<void> handled;
+  std::shared_future<void> windowHandled = handled.get_future().share();
+  window->exportController().setWorkerHook([windowHandled](const exporter::ExportProgress& progress) {
+    if (progress.phase == exporter::ExportPhase::Starting) windowHandled.wait();
+  });
+  bool timerFired = false;
+  QTimer::singleShot(0, window.get(), [&] {
+    timerFired = true;
+    EXPECT_TRUE(window->isExporting());
+    EXPECT_FALSE(OpenButton()->isEnabled());
+    EXPECT_FALSE(CustomerBox()->isEnabled());
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isCloseDeferred());
+    handled.set_value();
+  });
+  bool visibleAtBox = false;
+  dialogs.onInformation = [&](const QString&) { visibleAtBox = window->isVisible(); };
+  Save();
+
+  EXPECT_TRUE(timerFired);
+  ASSERT_EQ(dialogs.shownOf("information").size(), 1u);
+  EXPECT_TRUE(visibleAtBox);  // the outcome first, then the close
+  EXPECT_EQ(Scalar(target, "SELECT count(*) FROM nastaveni"), "12");
+  ASSERT_TRUE(WaitClosed());
+  EXPECT_FALSE(window->isSourceOpen());
+  EXPECT_FALSE(window->isCloseDeferred());
+}
+
+// A file is opened beside the window: meanwhile the window says it is busy and offers nothing
+// that would touch a source; a close then is carried out once the file is open.
+TEST_F(WindowTest, OpeningAFileShowsTheWindowBusyAndAWaitingCloseFollowsIt) {
+  const QString path = Source(kThreeCustomers);
+  window->openFile(path);
+  EXPECT_EQ(window->state(), ui::WindowState::Opening);
+  EXPECT_TRUE(window->isLoading());
+  EXPECT_EQ(window->cursor().shape(), Qt::BusyCursor);
+  EXPECT_FALSE(OpenButton()->isEnabled());
+  EXPECT_FALSE(CustomerBox()->isEnabled());
+  EXPECT_FALSE(SaveButton()->isEnabled());
+  WaitForReads();
+  EXPECT_EQ(window->state(), ui::WindowState::Idle);
+  EXPECT_NE(window->cursor().shape(), Qt::BusyCursor);
+  EXPECT_TRUE(OpenButton()->isEnabled());
+  EXPECT_EQ(Items().size(), 3);
+
+  window->openFile(path);
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isCloseDeferred());
+  ASSERT_TRUE(WaitClosed());
+  EXPECT_FALSE(window->isSourceOpen());
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// A customer's rows reach the grid in pages, the first at once with the count of them all; a
+// newer choice wins over a read still going, whose pages never reach the grid.
+TEST_F(WindowTest, TheGridFillsInPagesAndTheNewestChoiceWins) {
+  constexpr int kRows = 2 * ui::GridReader::kPageRows + 17;
+  open(Source({{{1, "Velký", kRows}, {2, "Malý", 3}}}));
+  auto* reader = window->findChild<ui::GridReader*>();
+  ASSERT_NE(reader, nullptr);
+  std::vector<int> pageRows;
+  QString countAtFirstPage;
+  QObject::connect(reader, &ui::GridReader::pageRead, window.get(),
+                   [&](const std::shared_ptr<const ui::GridPage>& page) {
+                     pageRows.push_back(page->rowCount());
+                     // Connected after the window's own handler: the window has taken the page.
+                     if (page->first) countAtFirstPage = CountLabel()->text();
+                   });
+  ChooseNext();
+  EXPECT_EQ(pageRows, (std::vector<int>{ui::GridReader::kPageRows, ui::GridReader::kPageRows, 17}));
+  EXPECT_EQ(countAtFirstPage, QStringLiteral("Počet záznamů: %1").arg(kRows));
+  EXPECT_EQ(GridRows(), kRows);
+  EXPECT_EQ(Count(), QStringLiteral("Počet záznamů: %1").arg(kRows));
+
+  // The big customer again, then at once the small one: only the small one's rows arrive after.
+  CustomerBox()->setCurrentIndex(1);
+  QTest::keyClick(CustomerBox(), Qt::Key_Up);
+  QTest::keyClick(CustomerBox(), Qt::Key_Down);
+  pageRows.clear();
+  WaitForReads();
+  EXPECT_EQ(pageRows, std::vector<int>{3});
+  EXPECT_EQ(CustomerBox()->currentIndex(), 1);
+  EXPECT_EQ(GridRows(), 3);
+  EXPECT_EQ(Count(), QStringLiteral("Počet záznamů: 3"));
 }
 
 // ---------------------------------------------------------------------------
@@ -1356,7 +1495,7 @@ TEST_F(WindowTest, SaveDialogNeverStartsInTheProgramFolderHoweverItIsSpelled) {
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    window->openFile(c.path);
+    OpenFile(c.path);
     ASSERT_EQ(Items().size(), 3) << c.path.toStdString();
     Choose(0);
     dialogs.saveAnswers.push_back(std::nullopt);
@@ -1424,14 +1563,14 @@ TEST_F(WindowTest, ADatabaseAccessHoldsOpenIsNamedInTheStatusLine) {
 
 TEST_F(WindowTest, AFileNamedOutsideTheDialogOpensAsFromTheDialog) {
   const QString path = Source(kThreeCustomers);
-  window->openFile(path);
+  OpenFile(path);
   EXPECT_EQ(Items(), (QStringList{"12=Elektro Novák s.r.o.", "7=", "5=A=B"}));
   EXPECT_EQ(PathLabel()->text(), "Soubor: " + AsShown(path));
   EXPECT_TRUE(dialogs.openRequests.empty());
 
   // A name that is no file gets the open dialog's own words, and the program goes on.
   const QString missing = tempPath("chybi.mdb");
-  window->openFile(missing);
+  OpenFile(missing);
   ASSERT_EQ(dialogs.shownOf("warning").size(), 1u);
   const QString text = dialogs.shownOf("warning")[0].text;
   EXPECT_TRUE(text.startsWith(AsShown(missing) + "\n")) << text.toStdString();
@@ -1754,8 +1893,8 @@ TEST_F(WindowTest, RecentDatabasesAreRememberedAcrossRunsAndOpenedFromTheMenuOrC
   EXPECT_EQ(Recent(), AsShown(QStringList{paths[1], paths[0]}));
   EXPECT_TRUE(RecentButton()->isEnabled());
   // Opened again, a file moves to the front; five are kept.
-  for (const QString& path : paths) window->openFile(path);
-  window->openFile(paths[2]);
+  for (const QString& path : paths) OpenFile(path);
+  OpenFile(paths[2]);
   const QStringList expected{paths[2], paths[5], paths[4], paths[3], paths[1]};
   EXPECT_EQ(Recent(), AsShown(expected));
   const QList<QAction*> actions = RecentButton()->menu()->actions();

@@ -1,7 +1,5 @@
 #include "export/ExportRun.h"
 
-#include <chrono>
-#include <functional>
 #include <future>
 #include <new>
 #include <optional>
@@ -29,39 +27,6 @@ using source::SourceQuery;
 
 // The name the run's query goes by in the source layer's messages ("…: Field 'X' not found").
 const char* const kQueryName = "work";
-
-// For the length of a run, long source reads let the window process pending events; the
-// connection's previous hook is back on every way out.
-class YieldToObserver {
- public:
-  YieldToObserver(source::SourceDatabase& connection, ExportObserver& observer)
-      : m_connection(connection), m_previous(connection.yieldHook()) {
-    m_connection.setYield([&observer] { observer.processEventsWhileBusy(); });
-  }
-  ~YieldToObserver() { m_connection.setYield(std::move(m_previous)); }
-  YieldToObserver(const YieldToObserver&) = delete;
-  YieldToObserver& operator=(const YieldToObserver&) = delete;
-
- private:
-  source::SourceDatabase& m_connection;
-  std::function<void()> m_previous;
-};
-
-// Runs `work` on a second thread while the observer processes pending events every 20 ms: a
-// COMMIT or a flush waits for the disk, which on a slow stick takes seconds. The target is used
-// by that thread alone meanwhile; its failure is rethrown here.
-void runWhileProcessing(ExportObserver& observer, const std::function<void()>& work) {
-  std::future<void> done;
-  try {
-    done = std::async(std::launch::async, work);
-  } catch (const std::system_error&) {
-    // No thread to be had: the work runs here, the observer waits.
-    work();
-    return;
-  }
-  while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) observer.processEventsWhileBusy();
-  done.get();
-}
 
 // The temporary file is nobody's but the run's until it is published, and a failure removes it:
 // it needs no journal on disk and no sync while it is written, only one flush before the rename.
@@ -156,7 +121,6 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
     progress.total = total;
     observer.progressChanged(progress);
   };
-  const YieldToObserver yieldToObserver(source, observer);
   // What a failure leaves under the target's name: whatever was there before the run.
   int error = 0;
   const bool existedBefore = pathKind(request.targetPath, error) != FileKind::Missing;
@@ -166,7 +130,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
 
   report(ExportPhase::Starting, 0, 0);
   SourceQuery query(kQueryName, source);
-  // Released only after the target is closed, and before the completion message.
+  // Released only after the target is closed.
   std::optional<TargetFile> target;
   std::unique_ptr<SqliteDatabase> database;
   try {
@@ -204,11 +168,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
         const int total = query.rowCount();
         report(ExportPhase::Appliances, 0, total);
         StepsBehind steps(
-            writer,
-            [&](std::size_t step) {
-              report(ExportPhase::Appliances, static_cast<int>(step) + 1, total);
-              observer.processEvents();
-            },
+            writer, [&](std::size_t step) { report(ExportPhase::Appliances, static_cast<int>(step) + 1, total); },
             betweenBatches);
         query.first();
         ApplianceValues values(query);
@@ -230,11 +190,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
       const int total = applianceIds.empty() ? 0 : static_cast<int>(applianceIds.size()) - 1;
       report(ExportPhase::Measurements, 0, total);
       StepsBehind steps(
-          writer,
-          [&](std::size_t step) {
-            report(ExportPhase::Measurements, static_cast<int>(step), total);
-            observer.processEvents();
-          },
+          writer, [&](std::size_t step) { report(ExportPhase::Measurements, static_cast<int>(step), total); },
           betweenBatches);
       for (std::size_t i = 0; i < applianceIds.size(); ++i) {
         steps.step([&] {
@@ -276,17 +232,15 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
     report(ExportPhase::Publishing, progress.done, progress.total);
     // The file is locked for the run alone, so no reader delays the COMMIT. The check then reads
     // the file back while the disk takes it: the two in parallel.
-    runWhileProcessing(observer, [&] {
-      database->execute("COMMIT");
-      std::future<void> flushed;
-      try {
-        flushed = std::async(std::launch::async, [&target] { target->flush(); });
-      } catch (const std::system_error&) {
-        target->flush();
-      }
-      checkWritten(*database, summary, settingsRowCount());
-      if (flushed.valid()) flushed.get();
-    });
+    database->execute("COMMIT");
+    std::future<void> flushed;
+    try {
+      flushed = std::async(std::launch::async, [&target] { target->flush(); });
+    } catch (const std::system_error&) {
+      target->flush();
+    }
+    checkWritten(*database, summary, settingsRowCount());
+    if (flushed.valid()) flushed.get();
     database.reset();
     stopIfRequested(observer);
     target->publish();
@@ -297,9 +251,6 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
     rethrowWithOutcome(untouched);
   }
   target.reset();
-
-  // End
-  observer.completed(kCompleted);
   return summary;
 }
 

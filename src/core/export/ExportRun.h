@@ -25,23 +25,17 @@ struct ExportProgress {
   int total = 0;
 };
 
-// Follows a run. Nothing here knows a widget: the window and the command-line tool each turn
-// these calls into what they show.
+// Follows a run. Nothing here knows a widget, and nothing here waits for one: the calls come on
+// the run's own thread, and the window and the command-line tool each turn them into what they
+// show. The run's end is its return (or its exception); the caller tells the user.
 class ExportObserver {
  public:
   virtual ~ExportObserver() = default;
   // The phase, the status text or the count changed.
   virtual void progressChanged(const ExportProgress& progress) = 0;
-  // A chance to process pending events, after each step. Nothing is written to the target meanwhile.
-  virtual void processEvents() {}
-  // The same while the run waits for the disk or reads for long, between its own steps; the
-  // target may be in use by the run's second thread.
-  virtual void processEventsWhileBusy() { processEvents(); }
-  // Asked between batches of rows: true ends the run with ExportInterrupted (a stop signal).
+  // Asked between batches of rows: true ends the run with ExportInterrupted (a stop signal, the
+  // window closing). A run on a worker thread asks from that thread.
   virtual bool stopRequested() { return false; }
-  // The file is published: tell the user `message` ("Konverze je dokončena.") and return when
-  // the user has seen it. The run ends after this.
-  virtual void completed(const std::string& message) = 0;
   // The target file the run writes into, opened: for tests that make it fail on purpose.
   virtual void targetOpened(SqliteDatabase&) {}
 };
@@ -71,7 +65,8 @@ struct ExportSummary {
   int measurements = 0;
 };
 
-// Exports one customer of `source` into a new SQLite file. The run owns its target from its
+// Exports one customer of `source` into a new SQLite file and returns what it wrote; the caller
+// tells the user (kCompleted). The run owns its target from its
 // creation to its publication: it writes a temporary file beside the target and puts it under
 // the target's name only when it is finished, checked and on the disk (TargetFile), so the
 // name holds the finished export, or what it held before. An existing file is replaced only
