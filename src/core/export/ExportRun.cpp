@@ -99,7 +99,7 @@ void checkWritten(SqliteDatabase& target, const ExportSummary& summary, int sett
   } catch (const SqliteError& e) {
     // A page that does not read back as SQLite wrote it.
     if (e.code() != 11 && e.code() != 26 /* SQLITE_NOTADB */) throw;
-    throw failed("database disk image is malformed");
+    throw failed(e.code() == 11 ? "database disk image is malformed" : "file is not a database");
   }
   const std::string check = target.queryText("PRAGMA quick_check(nastaveni)");
   if (check != "ok") throw failed(check);
