@@ -225,7 +225,7 @@ void ExportGaps(benchmark::State& state) {
 }
 
 // The first measurement query on a fresh connection: it indexes the whole Mereni table before
-// it returns, all of it between two ProcessMessages calls of the run.
+// it returns: on the run's own thread, which the window no longer waits for.
 void FirstMeasurementQuery(benchmark::State& state) {
   using namespace dravelo;
   try {

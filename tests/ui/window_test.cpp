@@ -1239,6 +1239,28 @@ TEST_F(WindowTest, TheWindowHandlesEventsDuringARunAndClosesAfterItsOutcome) {
   EXPECT_FALSE(window->isCloseDeferred());
 }
 
+// A stop asked of a run going, and the window gone before its outcome arrives: the run ends,
+// takes its unfinished file with it, and nothing is shown by a window that is no more.
+TEST_F(WindowTest, AStoppedRunOfAWindowGoneLeavesNoFile) {
+  open(Source(kThreeCustomers));
+  Choose(2);
+  const QString target = tempPath("pryc.sqlite");
+  dialogs.saveAnswers.push_back(target);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  window->exportController().setWorkerHook([released](const exporter::ExportProgress& progress) {
+    if (progress.phase == exporter::ExportPhase::Schema) released.wait();  // the target is open
+  });
+  QTest::mouseClick(SaveButton(), Qt::LeftButton);
+  ASSERT_TRUE(window->isExporting());
+  window->exportController().requestStop();
+  release.set_value();
+  window.reset();
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_EQ(QDir(tempPath("")).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")), QStringList());
+}
+
 // A file is opened beside the window: meanwhile the window says it is busy and offers nothing
 // that would touch a source; a close then is carried out once the file is open.
 TEST_F(WindowTest, OpeningAFileShowsTheWindowBusyAndAWaitingCloseFollowsIt) {

@@ -55,7 +55,8 @@ void RowBatch::numberText(std::string_view digits) {
 
 void RowBatch::pushBytes(Kind kind, std::size_t start) {
   const std::size_t length = m_bytes.size() - start;
-  if (length > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("text value too long");
+  if (length > std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("Hodnota je delší než 4 GB; Dravelo ji do cílového souboru nezapíše.");
   push(kind, start, static_cast<std::uint32_t>(length));
 }
 

@@ -1,5 +1,6 @@
 #include "export/ExportRun.h"
 
+#include <functional>
 #include <future>
 #include <new>
 #include <optional>
@@ -27,6 +28,10 @@ using source::SourceQuery;
 
 // The name the run's query goes by in the source layer's messages ("…: Field 'X' not found").
 const char* const kQueryName = "work";
+
+// Runs `work` where the run is: on the caller's thread, which for the window is a worker of its
+// own, so nothing waits for the disk on the window's behalf.
+void runWhileProcessing(const std::function<void()>& work) { work(); }
 
 // The temporary file is nobody's but the run's until it is published, and a failure removes it:
 // it needs no journal on disk and no sync while it is written, only one flush before the rename.
@@ -64,7 +69,7 @@ void checkWritten(SqliteDatabase& target, const ExportSummary& summary, int sett
   } catch (const SqliteError& e) {
     // A page that does not read back as SQLite wrote it.
     if (e.code() != 11 && e.code() != 26 /* SQLITE_NOTADB */) throw;
-    throw failed("database disk image is malformed");
+    throw failed(e.code() == 11 ? "database disk image is malformed" : "file is not a database");
   }
   const std::string check = target.queryText("PRAGMA quick_check(nastaveni)");
   if (check != "ok") throw failed(check);
@@ -232,15 +237,17 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
     report(ExportPhase::Publishing, progress.done, progress.total);
     // The file is locked for the run alone, so no reader delays the COMMIT. The check then reads
     // the file back while the disk takes it: the two in parallel.
-    database->execute("COMMIT");
-    std::future<void> flushed;
-    try {
-      flushed = std::async(std::launch::async, [&target] { target->flush(); });
-    } catch (const std::system_error&) {
-      target->flush();
-    }
-    checkWritten(*database, summary, settingsRowCount());
-    if (flushed.valid()) flushed.get();
+    runWhileProcessing([&] {
+      database->execute("COMMIT");
+      std::future<void> flushed;
+      try {
+        flushed = std::async(std::launch::async, [&target] { target->flush(); });
+      } catch (const std::system_error&) {
+        target->flush();
+      }
+      checkWritten(*database, summary, settingsRowCount());
+      if (flushed.valid()) flushed.get();
+    });
     database.reset();
     stopIfRequested(observer);
     target->publish();
