@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "StoredRows.h"
+#include "TestTempFolder.h"
 #include "common/AccessDate.h"
 #include "common/ConvertError.h"
 #include "common/NumberFormat.h"
@@ -184,7 +185,7 @@ TEST_F(SqlLiteralsTest, SqlDatumAtTheEndsOfTheCalendar) {
       {std::numeric_limits<double>::infinity(), nullptr},
   };
   // SQLite's own date functions must read every literal written back as the same day.
-  test::TTempFolder folder;
+  testsupport::TempFolder folder;
   const std::string file = folder.File("dates.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE d (x TEXT)");
@@ -199,11 +200,11 @@ TEST_F(SqlLiteralsTest, SqlDatumAtTheEndsOfTheCalendar) {
       EXPECT_THROW(sqlDate(c.dayNumber, false), ConvertError) << c.dayNumber;
     }
   }
-  const auto rows = test::ReadRows(file, "SELECT x, date(x) FROM d ORDER BY rowid");
+  const auto rows = testsupport::ReadStoredRows(file, "SELECT x, date(x) FROM d ORDER BY rowid");
   ASSERT_EQ(rows.size(), written.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i][0].Text, written[i]);
-    EXPECT_EQ(rows[i][1].Text, written[i]);
+    EXPECT_EQ(rows[i][0].text, written[i]);
+    EXPECT_EQ(rows[i][1].text, written[i]);
   }
 }
 
@@ -235,7 +236,7 @@ TEST_F(SqlLiteralsTest, LiteralsWrittenOverAnEarlierRowsLiteral) {
 
 // Values a crafted source file could hold, built into one INSERT as the export builds it.
 TEST_F(SqlLiteralsTest, HostileValuesStayInsideTheirLiterals) {
-  test::TTempFolder folder;
+  testsupport::TempFolder folder;
   const std::string file = folder.File("hostile.sqlite");
   SqliteDatabase db(file);
   for (const char* statement : kCreateTableStatements) db.execute(statement);
@@ -249,17 +250,17 @@ TEST_F(SqlLiteralsTest, HostileValuesStayInsideTheirLiterals) {
                           ", " + sqlNumber(power, false) + ")";
   db.execute(sql);
 
-  const auto rows = test::ReadRows(file,
-                                   "SELECT Nazev, RokVyroby, typeof(RokVyroby), JmenProud, "
-                                   "typeof(JmenProud), JmenPrikon, typeof(JmenPrikon) FROM spotrebice");
+  const auto rows = testsupport::ReadStoredRows(file,
+                                                "SELECT Nazev, RokVyroby, typeof(RokVyroby), JmenProud, "
+                                                "typeof(JmenProud), JmenPrikon, typeof(JmenPrikon) FROM spotrebice");
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][0].Text, name);
-  EXPECT_EQ(rows[0][1].Text, "1).(NULL.'injected'.2");
-  EXPECT_EQ(rows[0][2].Text, "text");
-  EXPECT_EQ(rows[0][3].Text, "0.5').(NULL.'injected'.3.'4");
-  EXPECT_EQ(rows[0][4].Text, "text");
-  EXPECT_EQ(rows[0][5].Text, "(SELECTcount(*)FROMsqlite_master)");
-  EXPECT_EQ(rows[0][6].Text, "text");
+  EXPECT_EQ(rows[0][0].text, name);
+  EXPECT_EQ(rows[0][1].text, "1).(NULL.'injected'.2");
+  EXPECT_EQ(rows[0][2].text, "text");
+  EXPECT_EQ(rows[0][3].text, "0.5').(NULL.'injected'.3.'4");
+  EXPECT_EQ(rows[0][4].text, "text");
+  EXPECT_EQ(rows[0][5].text, "(SELECTcount(*)FROMsqlite_master)");
+  EXPECT_EQ(rows[0][6].text, "text");
 }
 
 TEST(DecimalSeparator, DefaultsToTheLocaleAndCanBeSet) {
