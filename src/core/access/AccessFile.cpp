@@ -11,6 +11,7 @@
 #include "access/Cursor.h"
 #include "access/FileState.h"
 #include "access/Rc4.h"
+#include "common/FileNameText.h"
 #include "common/Utf8.h"
 
 namespace dravelo::access {
@@ -37,7 +38,7 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
   using detail::u32;
   auto file = std::make_shared<detail::FileState>();
   // As messages show it: a name's control and direction characters escaped.
-  file->name = utf8::visiblePath(path.substr(path.find_last_of(pathSeparators()) + 1));
+  file->name = utf8::visiblePath(fileNameOf(path));
   if (file->name.empty()) file->name = utf8::visiblePath(path);
   file->open(path);
 
