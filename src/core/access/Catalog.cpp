@@ -141,7 +141,7 @@ namespace {
 // each an entry of a length, a flag, a data type, a name number and a value. A calculated
 // column's ResultType is the type of the value it stores, which the definition may not give.
 // Returns the result types by folded column name; a malformed list gives what was read before.
-std::unordered_map<std::string, std::uint8_t> ResultTypes(std::string_view blob) {
+std::unordered_map<std::string, std::uint8_t> resultTypes(std::string_view blob) {
   std::unordered_map<std::string, std::uint8_t> types;
   const auto* b = reinterpret_cast<const std::uint8_t*>(blob.data());
   const std::size_t size = blob.size();
@@ -204,7 +204,7 @@ void Database::applyResultTypes(Table& table, std::size_t entry) const {
     const std::string_view stored = rowDecoder.storedRowAt(definitions.catalogRows[entry], page);
     rowDecoder.decode(stored, page);
     const Value& blob = rowDecoder.get(0);
-    if (blob.kind == Value::Kind::Binary) types = ResultTypes(blob.bytes);
+    if (blob.kind == Value::Kind::Binary) types = resultTypes(blob.bytes);
   } catch (const AccessError&) {
     return;  // damaged properties: the definition's types are read
   }
