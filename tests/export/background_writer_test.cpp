@@ -54,7 +54,7 @@ TEST_F(BackgroundWriterTest, BatchesArriveInOrderWithTheirOwnStatements) {
         expected.push_back({"integer:" + std::to_string(k), std::string("text:") + (b ? "b" : "") +
                                                                 std::string(static_cast<std::size_t>(k % 40), 'x')});
       }
-      // A row left without KeepRow is not written.
+      // A row left without keepRow is not written.
       writer.newRow(kInsertA) = {"-1", "'never'"};
       writer.submit();
       writer.wait();

@@ -47,7 +47,7 @@ TEST_F(SqlLiteralsTest, SqlText) {
   EXPECT_EQ(sqlText("Spotřebič", false).size(), 2u + 11u);
 }
 
-TEST_F(SqlLiteralsTest, SqlCisloWritesOnlyPlainIntegersBare) {
+TEST_F(SqlLiteralsTest, SqlNumberWritesOnlyPlainIntegersBare) {
   const TextCase cases[] = {
       {"230", false, "230"},
       {"-5", false, "-5"},
@@ -68,7 +68,7 @@ TEST_F(SqlLiteralsTest, SqlCisloWritesOnlyPlainIntegersBare) {
   for (const auto& c : cases) EXPECT_EQ(sqlNumber(c.text, c.isNull), c.expected) << c.text;
 }
 
-TEST_F(SqlLiteralsTest, SqlDesetinne) {
+TEST_F(SqlLiteralsTest, SqlDecimal) {
   const TextCase cases[] = {
       {"0,5", false, "'0.5'"},
       {"1 234,5", false, "'1234.5'"},
@@ -83,7 +83,7 @@ TEST_F(SqlLiteralsTest, SqlDesetinne) {
   for (const auto& c : cases) EXPECT_EQ(sqlDecimal(c.text, c.isNull), c.expected) << c.text;
 }
 
-TEST_F(SqlLiteralsTest, SqlNenulove) {
+TEST_F(SqlLiteralsTest, SqlNonZero) {
   struct Case {
     const char* text;
     const char* expected;
@@ -100,7 +100,7 @@ TEST_F(SqlLiteralsTest, SqlNenulove) {
   for (const auto& c : cases) EXPECT_EQ(sqlNonZero(c.text), c.expected) << c.text;
 }
 
-TEST_F(SqlLiteralsTest, SqlNenuloveRejectsWhatIsNotANumber) {
+TEST_F(SqlLiteralsTest, SqlNonZeroRejectsWhatIsNotANumber) {
   const char* cases[] = {
       "abc",
       "1 234,5",
@@ -148,14 +148,14 @@ TEST_F(SqlLiteralsTest, OtherDecimalSeparators) {
   EXPECT_EQ(sqlNumber("2\u066B5", false), "'2.5'");
 }
 
-TEST_F(SqlLiteralsTest, SqlLogicka) {
+TEST_F(SqlLiteralsTest, SqlBoolean) {
   EXPECT_EQ(sqlBoolean(true, false), "1");
   EXPECT_EQ(sqlBoolean(false, false), "0");
   EXPECT_EQ(sqlBoolean(true, true), "NULL");
   EXPECT_EQ(sqlBoolean(false, true), "NULL");
 }
 
-TEST_F(SqlLiteralsTest, SqlDatum) {
+TEST_F(SqlLiteralsTest, SqlDate) {
   EXPECT_EQ(sqlDate(encodeAccessDate(2024, 3, 5, 14, 30), false), "'2024-03-05'");
   EXPECT_EQ(sqlDate(encodeAccessDate(987, 6, 1, 23, 59, 59), false), "'0987-06-01'");
   EXPECT_EQ(sqlDate(-1.1, false), "'1899-12-29'");
@@ -166,7 +166,7 @@ TEST_F(SqlLiteralsTest, SqlDatum) {
 }
 
 // The ends of the calendar: the year keeps four digits down to year 1; the days just outside fail.
-TEST_F(SqlLiteralsTest, SqlDatumAtTheEndsOfTheCalendar) {
+TEST_F(SqlLiteralsTest, SqlDateAtTheEndsOfTheCalendar) {
   struct Case {
     double dayNumber;
     const char* literal;  // nullptr: the value is not a date

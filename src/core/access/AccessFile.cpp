@@ -182,7 +182,7 @@ bool RowCursor::next() { return m_state && m_state->next(); }
 
 const Value& RowCursor::get(std::size_t i) const {
   if (!m_state || i >= m_state->values.size()) {
-    throw std::out_of_range("RowCursor::Get: column " + std::to_string(i) + " was not selected");
+    throw std::out_of_range("RowCursor::get: column " + std::to_string(i) + " was not selected");
   }
   return m_state->values[i];
 }
@@ -218,7 +218,7 @@ std::string_view RowDecoder::storedRowAt(RowPlace place, std::uint32_t& page) {
 
 const Value& RowDecoder::get(std::size_t i) const {
   if (!m_state || i >= m_state->values.size()) {
-    throw std::out_of_range("RowDecoder::Get: column " + std::to_string(i) + " was not selected");
+    throw std::out_of_range("RowDecoder::get: column " + std::to_string(i) + " was not selected");
   }
   return m_state->values[i];
 }

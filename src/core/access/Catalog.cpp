@@ -13,7 +13,7 @@ namespace dravelo::access {
 
 namespace {
 
-// Equal keys exactly when utf8::EqualsIgnoreCase finds the names equal. UTF-8 rather than
+// Equal keys exactly when utf8::equalsIgnoreCase finds the names equal. UTF-8 rather than
 // code points: short names then stay within the string itself.
 std::string foldedName(std::string_view name) {
   std::string key;
