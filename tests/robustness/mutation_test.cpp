@@ -26,7 +26,7 @@
 #include <thread>
 
 #include "MemoryFile.h"
-#include "ReadAll.h"
+#include "ReadingChecks.h"
 #include "RealAccessFiles.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -43,7 +43,7 @@
 namespace fs = std::filesystem;
 using dravelo::access::AccessError;
 using dravelo::robustness::MemoryFile;
-using dravelo::robustness::ReadEverything;
+using dravelo::testsupport::readEverything;
 
 namespace {
 
@@ -183,7 +183,7 @@ void ExpectCleanOrAccessError(MemoryFile& file, Watchdog& watchdog, const std::s
   watchdog.Arm(what);
   const auto start = std::chrono::steady_clock::now();
   try {
-    outcomes.rows += ReadEverything(path).rows;
+    outcomes.rows += readEverything(path).rows;
     ++outcomes.clean;
   } catch (const AccessError& e) {
     ++outcomes.errors;
@@ -314,7 +314,7 @@ TEST_P(MutatedRealFile, ReadsCleanlyOrFailsWithAccessError) {
   MemoryFile file;
   Watchdog watchdog;
   // The unchanged file must read cleanly: otherwise every copy would fail at the same place.
-  ASSERT_NO_THROW(ReadEverything(file.Store(original.data(), original.size()))) << name;
+  ASSERT_NO_THROW(readEverything(file.Store(original.data(), original.size()))) << name;
 
   int copies = kMutationsPerFile;
   if (const char* n = std::getenv("DRAVELO_MUTATIONS")) copies = std::max(1, std::atoi(n));
