@@ -27,7 +27,7 @@ using testsupport::TempFolder;
 
 // The message of the SqliteError that `action` raises; fails the test when none is raised.
 template <typename Action>
-std::string FailureOf(Action action) {
+std::string failureOf(Action action) {
   try {
     action();
   } catch (const SqliteError& e) {
@@ -39,7 +39,7 @@ std::string FailureOf(Action action) {
 
 // The result code of the SqliteError that `action` raises; -1 when none is raised.
 template <typename Action>
-int CodeOf(Action action) {
+int codeOf(Action action) {
   try {
     action();
   } catch (const SqliteError& e) {
@@ -49,7 +49,7 @@ int CodeOf(Action action) {
   return -1;
 }
 
-std::string Repeat(const std::string& unit, std::size_t count) {
+std::string repeat(const std::string& unit, std::size_t count) {
   std::string out;
   out.reserve(unit.size() * count);
   for (std::size_t i = 0; i < count; ++i) out += unit;
@@ -57,7 +57,7 @@ std::string Repeat(const std::string& unit, std::size_t count) {
 }
 
 // Memory held by the library: an unclosed connection or unfinalised statement keeps some.
-std::int64_t LibraryMemory() { return sqlite3_memory_used(); }
+std::int64_t libraryMemory() { return sqlite3_memory_used(); }
 
 class SQLiteWrapTest : public testing::Test {
  protected:
@@ -71,10 +71,10 @@ class SQLiteWrapTest : public testing::Test {
 
 TEST_F(SQLiteWrapTest, MissingFolderNamesThePathAndLeavesNoConnection) {
   const std::string path = m_folder.File("no-such-folder/target.sqlite");
-  const std::int64_t before = LibraryMemory();
-  const std::string message = FailureOf([&] { SqliteDatabase db(path); });
+  const std::int64_t before = libraryMemory();
+  const std::string message = failureOf([&] { SqliteDatabase db(path); });
   EXPECT_EQ(message, "Failed to open database \"" + path + "\" : unable to open database file");
-  EXPECT_EQ(LibraryMemory(), before);
+  EXPECT_EQ(libraryMemory(), before);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -87,7 +87,7 @@ TEST_F(SQLiteWrapTest, CzechFileNameReachesTheLibraryAsGiven) {
   EXPECT_TRUE(std::filesystem::exists(m_folder.path() / std::filesystem::u8path(name)));
 
   const std::string missing = m_folder.File("Složka/" + name);
-  EXPECT_EQ(FailureOf([&] { SqliteDatabase db(missing); }),
+  EXPECT_EQ(failureOf([&] { SqliteDatabase db(missing); }),
             "Failed to open database \"" + missing + "\" : unable to open database file");
 }
 
@@ -115,7 +115,7 @@ TEST_F(SQLiteWrapTest, FailureMessagesAreComposedExactly) {
   for (const Case& c : cases) {
     // A fresh connection each time, so the library's code starts at 0.
     SqliteDatabase db(m_folder.File("messages.sqlite"));
-    EXPECT_EQ(FailureOf([&] { db.execute(c.sql); }), c.expected) << c.sql;
+    EXPECT_EQ(failureOf([&] { db.execute(c.sql); }), c.expected) << c.sql;
   }
 }
 
@@ -125,7 +125,7 @@ TEST_F(SQLiteWrapTest, ConstraintViolationLeavesTheConnectionUsable) {
   db.execute("CREATE TABLE t (k TEXT UNIQUE)");
   db.execute("INSERT INTO t VALUES ('a')");
   const std::string insert = "INSERT INTO t VALUES ('a')";
-  EXPECT_EQ(FailureOf([&] { db.execute(insert); }),
+  EXPECT_EQ(failureOf([&] { db.execute(insert); }),
             "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\"" + insert +
                 "\": UNIQUE constraint failed: t.k");
   db.execute("INSERT INTO t VALUES ('b')");
@@ -174,7 +174,7 @@ TEST_F(SQLiteWrapTest, TransactionSpansSeveralStatements) {
 
 TEST_F(SQLiteWrapTest, DestroyingAfterAFailedStepClosesTheFile) {
   const std::string file = m_folder.File("close.sqlite");
-  const std::int64_t before = LibraryMemory();
+  const std::int64_t before = libraryMemory();
   {
     auto db = std::make_unique<SqliteDatabase>(file);
     db->execute("CREATE TABLE t (k UNIQUE)");
@@ -183,7 +183,7 @@ TEST_F(SQLiteWrapTest, DestroyingAfterAFailedStepClosesTheFile) {
     EXPECT_THROW(db->execute("SELEC"), SqliteError);
   }
   // A connection kept open by a leftover statement would still hold its memory.
-  EXPECT_EQ(LibraryMemory(), before);
+  EXPECT_EQ(libraryMemory(), before);
   EXPECT_EQ(ReadStoredRows(file, "SELECT k FROM t").size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
 }
@@ -297,10 +297,10 @@ TEST_F(SQLiteWrapTest, BoundFailuresGiveTheMessagesOfTheStatementText) {
     };
     const std::string viaText = [&] {
       auto db = prepare(std::string("text-") + std::to_string(&c - cases) + ".sqlite");
-      return FailureOf([&] { db->execute(spliced); });
+      return failureOf([&] { db->execute(spliced); });
     }();
     auto db = prepare(std::string("bound-") + std::to_string(&c - cases) + ".sqlite");
-    EXPECT_EQ(FailureOf([&] { db->executeLiterals(c.textWithPlaceholders, c.literals); }), viaText) << c.name;
+    EXPECT_EQ(failureOf([&] { db->executeLiterals(c.textWithPlaceholders, c.literals); }), viaText) << c.name;
     EXPECT_NE(viaText, "") << c.name;
   }
 }
@@ -311,7 +311,7 @@ TEST_F(SQLiteWrapTest, KeptStatementStaysUsableAfterAFailure) {
   db.execute("CREATE TABLE t (k TEXT UNIQUE)");
   const std::string insert = "INSERT INTO t VALUES (?)";
   db.executeLiterals(insert, {"'a'"});
-  EXPECT_EQ(FailureOf([&] { db.executeLiterals(insert, {"'a'"}); }),
+  EXPECT_EQ(failureOf([&] { db.executeLiterals(insert, {"'a'"}); }),
             "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\"INSERT INTO t "
             "VALUES ('a')\": UNIQUE constraint failed: t.k");
   db.executeLiterals(insert, {"'b'"});
@@ -398,7 +398,7 @@ TEST_F(SQLiteWrapTest, PlaceholdersAndLiteralsMustPair) {
 
 TEST_F(SQLiteWrapTest, DestroyingWithKeptStatementsClosesTheFile) {
   const std::string file = m_folder.File("kept.sqlite");
-  const std::int64_t before = LibraryMemory();
+  const std::int64_t before = libraryMemory();
   {
     SqliteDatabase db(file);
     db.execute("CREATE TABLE t (k UNIQUE)");
@@ -410,7 +410,7 @@ TEST_F(SQLiteWrapTest, DestroyingWithKeptStatementsClosesTheFile) {
     EXPECT_THROW(db.executeLiterals("INSERT INTO t VALUES (?)", {"1"}), SqliteError);
     db.execute("COMMIT");
   }
-  EXPECT_EQ(LibraryMemory(), before);
+  EXPECT_EQ(libraryMemory(), before);
   EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
   EXPECT_EQ(ReadStoredRows(file, "SELECT k FROM t").size(), 20u);
   EXPECT_TRUE(std::filesystem::remove(file));
@@ -463,18 +463,18 @@ TEST_F(SQLiteWrapTest, LongStatementIsQuotedInPart) {
   const std::string head = "SELECT '", tail = "' FROM nowhere";
   const std::string ellipsis = "\u2026";
   const Case cases[] = {
-      {"short", "ř", 10, head + Repeat("ř", 10) + tail},
-      {"exactly 2000 characters", "ř", 1978, head + Repeat("ř", 1978) + tail},
-      {"2001 characters", "ř", 1979, head + Repeat("ř", 1979) + "' FROM nowher" + ellipsis},
-      {"ASCII, 1 MB", "x", 1 << 20, head + Repeat("x", 1992) + ellipsis},
-      {"two-byte letters, 1 MB", "ř", 1 << 19, head + Repeat("ř", 1992) + ellipsis},
-      {"three-byte characters", "€", 3000, head + Repeat("€", 1992) + ellipsis},
-      {"four-byte characters, 1 MB", "😀", 1 << 18, head + Repeat("😀", 1992) + ellipsis},
-      {"malformed bytes", "\xC5", 3000, head + Repeat("\xC5", 1992) + ellipsis},
+      {"short", "ř", 10, head + repeat("ř", 10) + tail},
+      {"exactly 2000 characters", "ř", 1978, head + repeat("ř", 1978) + tail},
+      {"2001 characters", "ř", 1979, head + repeat("ř", 1979) + "' FROM nowher" + ellipsis},
+      {"ASCII, 1 MB", "x", 1 << 20, head + repeat("x", 1992) + ellipsis},
+      {"two-byte letters, 1 MB", "ř", 1 << 19, head + repeat("ř", 1992) + ellipsis},
+      {"three-byte characters", "€", 3000, head + repeat("€", 1992) + ellipsis},
+      {"four-byte characters, 1 MB", "😀", 1 << 18, head + repeat("😀", 1992) + ellipsis},
+      {"malformed bytes", "\xC5", 3000, head + repeat("\xC5", 1992) + ellipsis},
   };
   SqliteDatabase db(m_folder.File("long.sqlite"));
   for (const Case& c : cases) {
-    const std::string message = FailureOf([&] { db.execute(head + Repeat(c.unit, c.count) + tail); });
+    const std::string message = failureOf([&] { db.execute(head + repeat(c.unit, c.count) + tail); });
     EXPECT_EQ(message, "Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n\"" + c.quoted +
                            "\": no such table: nowhere")
         << c.name;
@@ -486,10 +486,10 @@ TEST_F(SQLiteWrapTest, FailedRowWithAMegabyteMemoIsQuotedInPart) {
   const std::string file = m_folder.File("memo.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (k TEXT UNIQUE, memo TEXT)");
-  const std::string memo = "'" + Repeat("Poznámka\r\n", 1 << 17) + "'";
+  const std::string memo = "'" + repeat("Poznámka\r\n", 1 << 17) + "'";
   const std::string insert = "INSERT INTO t VALUES (?, ?)";
   db.executeLiterals(insert, {"'a'", memo});
-  const std::string message = FailureOf([&] { db.executeLiterals(insert, {"'a'", memo}); });
+  const std::string message = failureOf([&] { db.executeLiterals(insert, {"'a'", memo}); });
   const std::string start =
       "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n"
       "\"INSERT INTO t VALUES ('a', 'Poznámka\r\n";
@@ -531,14 +531,14 @@ TEST_F(SQLiteWrapTest, FailureCarriesThePrimaryResultCode) {
     SqliteDatabase db(m_folder.File(std::string("code-") + std::to_string(&c - cases) + ".sqlite"));
     db.execute("CREATE TABLE t (k TEXT UNIQUE, n NOT NULL DEFAULT 0)");
     db.execute("INSERT INTO t (k) VALUES ('a')");
-    EXPECT_EQ(CodeOf([&] { c.action(db); }), c.code) << c.name;
+    EXPECT_EQ(codeOf([&] { c.action(db); }), c.code) << c.name;
   }
 
   const std::string notADatabase = m_folder.File("not-a-database.sqlite");
   std::ofstream(notADatabase, std::ios::binary) << std::string(4096, 'x');
   SqliteDatabase db(notADatabase);
-  EXPECT_EQ(CodeOf([&] { db.execute("CREATE TABLE t (x)"); }), SQLITE_NOTADB);
-  EXPECT_EQ(CodeOf([&] { SqliteDatabase missing(m_folder.File("no-such-folder/x.sqlite")); }), SQLITE_CANTOPEN);
+  EXPECT_EQ(codeOf([&] { db.execute("CREATE TABLE t (x)"); }), SQLITE_NOTADB);
+  EXPECT_EQ(codeOf([&] { SqliteDatabase missing(m_folder.File("no-such-folder/x.sqlite")); }), SQLITE_CANTOPEN);
 }
 
 TEST(ResultCodeText, GivesTheTextOfEveryCode) {
