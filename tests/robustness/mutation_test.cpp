@@ -303,8 +303,7 @@ std::uint64_t nameSeed(const std::string& name) {
 class MutatedRealFile : public testing::TestWithParam<std::string> {};
 
 TEST_P(MutatedRealFile, ReadsCleanlyOrFailsWithAccessError) {
-  if (!fs::is_directory(kRealFiles))
-    GTEST_SKIP() << "no real Access files in " << kRealFiles.string() << " (cmake -DDRAVELO_REAL_ACCESS_DIR=FOLDER)";
+  SKIP_WITHOUT_REAL_FILES(kRealFiles);
   installCrashReport();
   const std::string name = GetParam();
   const std::string original = readBytes(kRealFiles / name);
