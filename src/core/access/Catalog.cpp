@@ -24,7 +24,7 @@ std::string foldedName(std::string_view name) {
 
 // Follows the continuation pages of the definition on `page`, claiming each for it. A page
 // claimed by another definition is damage. Damage within the chain itself is left to
-// FileState::ReadTable, which reads the chain after this and reports it.
+// FileState::readTable, which reads the chain after this and reports it.
 void claimContinuation(const detail::FileState& file, std::uint32_t page, const std::string& tableName,
                        std::unordered_map<std::uint32_t, std::uint32_t>& continuedFrom) {
   const std::string context = "definice tabulky " + tableName;
