@@ -72,7 +72,7 @@ std::vector<std::string> platformNames(int argc, char** argv) {
   return names;
 }
 
-QtMessageHandler g_previousHandler = nullptr;
+QtMessageHandler previousHandler = nullptr;
 
 void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   // Without a platform name no plugin has started: the fatal message is Qt's failure to load one.
@@ -86,7 +86,7 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     std::fflush(stderr);
     std::_Exit(kNoDisplayStatus);
   }
-  g_previousHandler(type, context, message);
+  previousHandler(type, context, message);
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ bool displayAvailable([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 
 void reportPlatformFailure() {
 #ifdef __linux__
-  g_previousHandler = qInstallMessageHandler(onQtMessage);
+  previousHandler = qInstallMessageHandler(onQtMessage);
 #endif
 }
 

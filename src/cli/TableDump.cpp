@@ -73,11 +73,11 @@ std::string isoDate(double days) {
   try {
     const AccessDateTime t = decodeAccessDate(days);
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
-                  t.Second);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
     std::string iso = buffer;
-    if (t.Millisecond != 0) {
-      std::snprintf(buffer, sizeof buffer, ".%03d", t.Millisecond);
+    if (t.millisecond != 0) {
+      std::snprintf(buffer, sizeof buffer, ".%03d", t.millisecond);
       iso += buffer;
     }
     return quote(iso);

@@ -18,6 +18,7 @@
 #include <random>
 #include <sstream>
 
+#include "RealAccessFiles.h"
 #include "TestTempFolder.h"
 #include "access/AccessFile.h"
 
@@ -28,11 +29,6 @@ using dravelo::access::Database;
 namespace {
 
 const fs::path kFiles = DRAVELO_REAL_ACCESS_DIR;
-// The real files live outside the repository (cmake -DDRAVELO_REAL_ACCESS_DIR); without them
-// the tests that read them are skipped, not failed.
-#define SKIP_WITHOUT_REAL_FILES() \
-  if (!fs::is_directory(kFiles))  \
-  GTEST_SKIP() << "no real Access files in " << kFiles.string() << " (cmake -DDRAVELO_REAL_ACCESS_DIR=FOLDER)"
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -218,7 +214,7 @@ TEST_P(DamagedFiles, GiveOneClearError) {
   std::string original;
   fs::path source;
   if (*c.source != '\0') {
-    SKIP_WITHOUT_REAL_FILES();
+    SKIP_WITHOUT_REAL_FILES(kFiles);
     source = kFiles / c.source;
     original = ReadBytes(source);
     ASSERT_FALSE(original.empty()) << source;
@@ -284,7 +280,7 @@ TEST(ForeignPaths, FolderAndMissingFile) {
 
 // A damaged table does not spoil the rest: the catalog and other tables stay readable.
 TEST(DamagedTable, OtherTablesStillRead) {
-  SKIP_WITHOUT_REAL_FILES();
+  SKIP_WITHOUT_REAL_FILES(kFiles);
   TempDir dir;
   const fs::path source = kFiles / "jet4-test.mdb";
   std::string bytes = ReadBytes(source);

@@ -24,11 +24,6 @@ using dravelo::testjson::Json;
 namespace {
 
 const fs::path kFiles = DRAVELO_REAL_ACCESS_DIR;
-// The real files live outside the repository (cmake -DDRAVELO_REAL_ACCESS_DIR); without them
-// the tests that read them are skipped, not failed.
-#define SKIP_WITHOUT_REAL_FILES() \
-  if (!fs::is_directory(kFiles))  \
-  GTEST_SKIP() << "no real Access files in " << kFiles.string() << " (cmake -DDRAVELO_REAL_ACCESS_DIR=FOLDER)"
 
 // The files in the folder with the extension, sorted.
 std::vector<std::string> FilesWithExtension(const std::string& ext) {
@@ -120,7 +115,7 @@ std::string CompareCell(const ColumnInfo& column, const std::string& typeName, c
 class ReferenceReading : public testing::TestWithParam<std::string> {};
 
 TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
-  SKIP_WITHOUT_REAL_FILES();
+  SKIP_WITHOUT_REAL_FILES(kFiles);
   const std::string file = GetParam();
   const Json ref = LoadReference(file);
   ASSERT_TRUE(ref["opened"].boolean) << "the reference cannot read " << file;
@@ -209,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(RealFiles, ReferenceReading, testing::ValuesIn(OpenedFi
 class StoredRows : public testing::TestWithParam<std::string> {};
 
 TEST_P(StoredRows, DecodeLaterAsTheScanRead) {
-  SKIP_WITHOUT_REAL_FILES();
+  SKIP_WITHOUT_REAL_FILES(kFiles);
   using dravelo::accesstest::DescribeValue;
   auto db = Database::open((kFiles / GetParam()).string());
   for (const auto& info : db->userTables()) {
@@ -248,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(RealFiles, StoredRows, testing::ValuesIn(OpenedFiles())
 // The folder holds the listed files, each with its reference reading, and no others: a file added
 // to it is tested only once the list names it.
 TEST(ReferenceFiles, AreThere) {
-  SKIP_WITHOUT_REAL_FILES();
+  SKIP_WITHOUT_REAL_FILES(kFiles);
   for (const char* ext : {".mdb", ".accdb"}) {
     std::vector<std::string> listed = dravelo::realfiles::WithExtension(ext);
     std::sort(listed.begin(), listed.end());
@@ -264,7 +259,7 @@ TEST(ReferenceFiles, AreThere) {
 
 // Only some columns decoded: the values must be those of a full reading.
 TEST(ReferenceReadingSubset, SelectedColumnsOnly) {
-  SKIP_WITHOUT_REAL_FILES();
+  SKIP_WITHOUT_REAL_FILES(kFiles);
   auto db = Database::open((kFiles / "jet4-test.mdb").string());
   auto table = db->findTable("TABLE1");
   ASSERT_NE(table, nullptr);
@@ -295,7 +290,7 @@ void PrintTo(const EncodedCase& c, std::ostream* os) { *os << c.file; }
 class EncodedFiles : public testing::TestWithParam<EncodedCase> {};
 
 TEST_P(EncodedFiles, ReadTransparently) {
-  SKIP_WITHOUT_REAL_FILES();
+  SKIP_WITHOUT_REAL_FILES(kFiles);
   auto db = Database::open((kFiles / GetParam().file).string());
   EXPECT_TRUE(db->Encoded());
   EXPECT_EQ(db->version(), GetParam().version);
@@ -331,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(RealFiles, EncodedFiles,
 
 // A calculated column holds its result as stored: here the date of the row's DateNormal.
 TEST(ReferenceReadingCalculated, StoredResultIsRead) {
-  SKIP_WITHOUT_REAL_FILES();
+  SKIP_WITHOUT_REAL_FILES(kFiles);
   auto db = Database::open((kFiles / "accdb2019-ext-date.accdb").string());
   auto table = db->findTable("Table1");
   ASSERT_NE(table, nullptr);
@@ -350,7 +345,7 @@ TEST(ReferenceReadingCalculated, StoredResultIsRead) {
 
 // An .accdb with a database password is Office-encrypted: refused with its own message.
 TEST(EncryptedAccdb, IsRefusedClearly) {
-  SKIP_WITHOUT_REAL_FILES();
+  SKIP_WITHOUT_REAL_FILES(kFiles);
   const std::string file = "accdb2010-encrypted.accdb";
   ASSERT_TRUE(LoadReference(file)["encoded"].boolean);
   try {

@@ -3,77 +3,29 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "SourceSchema.h"
 #include "common/AccessDate.h"
 #include "common/Utf8.h"
 
 namespace dravelo::exporttest {
 
-namespace {
-
-ColumnDef Text(const std::string& name, int length = 255) { return {name, ColType::Text, length}; }
-ColumnDef Of(const std::string& name, ColType type) { return {name, type, 255}; }
-
-}  // namespace
-
 double Day(int year, int month, int day) { return encodeAccessDate(year, month, day); }
 
+// The fixtures' source schema; a measurement's flags are false and its readings zero unless a row
+// says otherwise, every other column is null.
 SourceBuilder::SourceBuilder(bool withDatumVyrazeni) {
-  Table zakaznik{"Zakaznik", {}, {}};
-  zakaznik.columns.push_back({Of("Id", ColType::Long), Cell::Null()});
-  for (const char* c : {"Firma", "Ulice", "Mesto", "PSC", "IC", "Osoba", "Tel", "Email", "Poznamka1", "Poznamka2"})
-    zakaznik.columns.push_back({Text(c), Cell::Null()});
-  m_tables.push_back(zakaznik);
-
-  Table spotrebic{"Spotrebic", {}, {}};
-  spotrebic.columns.push_back({Of("Id", ColType::Long), Cell::Null()});
-  spotrebic.columns.push_back({Of("Zakaznik_id", ColType::Long), Cell::Null()});
-  if (withDatumVyrazeni) spotrebic.columns.push_back({Of("DatumVyrazeni", ColType::DateTime), Cell::Null()});
-  for (const char* c : {"Nazev", "Typ", "Vyrobce", "KodRFID", "CarovyKod", "InventarniCislo", "VyrobniCislo", "Budova",
-                        "Mistnost", "HmotnaOdpoved"})
-    spotrebic.columns.push_back({Text(c), Cell::Null()});
-  spotrebic.columns.push_back({Of("RokVyroby", ColType::Integer), Cell::Null()});
-  spotrebic.columns.push_back({Of("JmenNapeti", ColType::Integer), Cell::Null()});
-  spotrebic.columns.push_back({Of("JmenProud", ColType::Double), Cell::Null()});
-  spotrebic.columns.push_back({Of("JmenPrikon", ColType::Long), Cell::Null()});
-  spotrebic.columns.push_back({Of("DelkaSitPrivodu", ColType::Single), Cell::Null()});
-  spotrebic.columns.push_back({Text("SkupPouz", 2), Cell::Null()});
-  spotrebic.columns.push_back({Text("TridaOchrany", 4), Cell::Null()});
-  spotrebic.columns.push_back({Of("TypNepripevSpotreb", ColType::Byte), Cell::Null()});
-  spotrebic.columns.push_back({Of("Sestava", ColType::Byte), Cell::Null()});
-  spotrebic.columns.push_back({Of("Poznamka", ColType::Memo), Cell::Null()});
-  m_tables.push_back(spotrebic);
-
-  Table mereni{"Mereni", {}, {}};
-  mereni.columns.push_back({Of("Id", ColType::Long), Cell::Null()});
-  mereni.columns.push_back({Of("Spotrebic_id", ColType::Long), Cell::Null()});
-  mereni.columns.push_back({Of("Prohlidka", ColType::Boolean), Cell::Bool(false)});
-  mereni.columns.push_back({Text("PznKProhlidce"), Cell::Null()});
-  for (const char* c : {"IzOdporTrI", "IzOdporTrIIDrz", "IzOdporTrIISvitDrz", "IzOdporTrIINedrz", "IzOdporTrIII"})
-    mereni.columns.push_back({Of(c, ColType::Long), Cell::Int(0)});
-  for (const char* c : {"OdporOchrVodice", "ProudOchrVodicem", "DotykProud", "RozdilProud", "DotykRozdilProud",
-                        "NahradUnikProudTrI", "NahradUnikProudTrII"})
-    mereni.columns.push_back({Of(c, ColType::Double), Cell::Double(0)});
-  mereni.columns.push_back({Of("DatumRevize", ColType::DateTime), Cell::Null()});
-  mereni.columns.push_back({Of("TerminPristiRev", ColType::DateTime), Cell::Null()});
-  mereni.columns.push_back({Of("ZkouskaChodu", ColType::Boolean), Cell::Bool(false)});
-  mereni.columns.push_back({Text("PznZkouskaChodu"), Cell::Null()});
-  mereni.columns.push_back({Of("CelkoveHodnoceni", ColType::Boolean), Cell::Bool(false)});
-  mereni.columns.push_back({Of("RevTechnik_id", ColType::Long), Cell::Null()});
-  mereni.columns.push_back({Of("MerPristroj_id", ColType::Long), Cell::Null()});
-  m_tables.push_back(mereni);
-
-  Table technik{"RevTechnik", {}, {}};
-  technik.columns.push_back({Of("Id", ColType::Long), Cell::Null()});
-  technik.columns.push_back({Text("Osoba"), Cell::Null()});
-  technik.columns.push_back({Text("Osvedceni"), Cell::Null()});
-  m_tables.push_back(technik);
-
-  Table pristroj{"MerPristroj", {}, {}};
-  pristroj.columns.push_back({Of("Id", ColType::Long), Cell::Null()});
-  pristroj.columns.push_back({Text("TypPristroje"), Cell::Null()});
-  pristroj.columns.push_back({Text("SerioveCislo"), Cell::Null()});
-  pristroj.columns.push_back({Text("KalList"), Cell::Null()});
-  m_tables.push_back(pristroj);
+  for (const testsupport::TableData& schema : testsupport::FixtureSchema()) {
+    Table table{schema.name, {}, {}};
+    for (const ColumnDef& def : schema.columns) {
+      if (!withDatumVyrazeni && def.name == "DatumVyrazeni") continue;
+      Cell defaultValue = Cell::Null();
+      if (schema.name == "Mereni" && def.type == ColType::Boolean) defaultValue = Cell::Bool(false);
+      if (schema.name == "Mereni" && def.type == ColType::Double) defaultValue = Cell::Double(0);
+      if (schema.name == "Mereni" && def.name.rfind("IzOdpor", 0) == 0) defaultValue = Cell::Int(0);
+      table.columns.push_back({def, defaultValue});
+    }
+    m_tables.push_back(std::move(table));
+  }
 }
 
 SourceBuilder::Table& SourceBuilder::find(const std::string& name) {

@@ -57,7 +57,7 @@ TEST_F(BackgroundWriterTest, BatchesArriveInOrderWithTheirOwnStatements) {
         expected.push_back({"integer:" + std::to_string(k), std::string("text:") + (b ? "b" : "") +
                                                                 std::string(static_cast<std::size_t>(k % 40), 'x')});
       }
-      // A row left without KeepRow is not written.
+      // A row left without keepRow is not written.
       exporter::RowBatch& unkept = writer.newRow(kInsertA);
       unkept.integer(-1);
       unkept.text("never");

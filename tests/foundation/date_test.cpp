@@ -10,10 +10,10 @@
 namespace dravelo {
 namespace {
 
-std::string Describe(const AccessDateTime& d) {
+std::string describe(const AccessDateTime& d) {
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.Year, d.Month, d.Day, d.Hour, d.Minute,
-                d.Second, d.Millisecond);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year, d.month, d.day, d.hour, d.minute,
+                d.second, d.millisecond);
   return text;
 }
 
@@ -59,7 +59,7 @@ TEST(AccessDate, KnownPoints) {
       {-2.0000000001, "1899-12-28 00:00:00.000"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Describe(decodeAccessDate(c.dayNumber)), c.expected) << std::to_string(c.dayNumber);
+    EXPECT_EQ(describe(decodeAccessDate(c.dayNumber)), c.expected) << std::to_string(c.dayNumber);
 }
 
 TEST(AccessDate, RejectsValuesOutsideTheCalendar) {
@@ -95,8 +95,8 @@ TEST(AccessDate, EveryDayAgainstASimpleCount) {
   int failures = 0;
   for (std::int64_t n = -693593; n <= 2958465 && failures < 5; ++n) {
     const AccessDateTime d = decodeAccessDate(static_cast<double>(n));
-    if (d.Year != year || d.Month != month || d.Day != day || AccessDayFromCivil(year, month, day) != n) {
-      ADD_FAILURE() << n << " decodes to " << Describe(d) << ", counted " << year << "-" << month << "-" << day;
+    if (d.year != year || d.month != month || d.day != day || accessDayFromCivil(year, month, day) != n) {
+      ADD_FAILURE() << n << " decodes to " << describe(d) << ", counted " << year << "-" << month << "-" << day;
       ++failures;
     }
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -120,8 +120,8 @@ TEST(AccessDate, EncodeIsTheInverseOfDecode) {
       {50, 3, 1, 6, 0, 0, 0},       {99, 12, 31, 12, 0, 0, 0},   {4, 2, 29, 1, 2, 3, 4},
   };
   for (const AccessDateTime& c : cases) {
-    const double n = encodeAccessDate(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second, c.Millisecond);
-    EXPECT_EQ(Describe(decodeAccessDate(n)), Describe(c));
+    const double n = encodeAccessDate(c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond);
+    EXPECT_EQ(describe(decodeAccessDate(n)), describe(c));
   }
   EXPECT_DOUBLE_EQ(encodeAccessDate(1899, 12, 29, 2, 24), -1.1);
   EXPECT_DOUBLE_EQ(encodeAccessDate(1899, 12, 30, 12), 0.5);

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "StoredRows.h"
+#include "TestTempFolder.h"
 #include "common/AccessDate.h"
 #include "common/ConvertError.h"
 #include "common/NumberFormat.h"
@@ -46,7 +47,7 @@ TEST_F(SqlLiteralsTest, SqlText) {
   EXPECT_EQ(sqlText("Spotřebič", false).size(), 2u + 11u);
 }
 
-TEST_F(SqlLiteralsTest, SqlCisloWritesOnlyPlainIntegersBare) {
+TEST_F(SqlLiteralsTest, SqlNumberWritesOnlyPlainIntegersBare) {
   const TextCase cases[] = {
       {"230", false, "230"},
       {"-5", false, "-5"},
@@ -67,7 +68,7 @@ TEST_F(SqlLiteralsTest, SqlCisloWritesOnlyPlainIntegersBare) {
   for (const auto& c : cases) EXPECT_EQ(sqlNumber(c.text, c.isNull), c.expected) << c.text;
 }
 
-TEST_F(SqlLiteralsTest, SqlDesetinne) {
+TEST_F(SqlLiteralsTest, SqlDecimal) {
   const TextCase cases[] = {
       {"0,5", false, "'0.5'"},
       {"1 234,5", false, "'1234.5'"},
@@ -82,7 +83,7 @@ TEST_F(SqlLiteralsTest, SqlDesetinne) {
   for (const auto& c : cases) EXPECT_EQ(sqlDecimal(c.text, c.isNull), c.expected) << c.text;
 }
 
-TEST_F(SqlLiteralsTest, SqlNenulove) {
+TEST_F(SqlLiteralsTest, SqlNonZero) {
   struct Case {
     const char* text;
     const char* expected;
@@ -99,7 +100,7 @@ TEST_F(SqlLiteralsTest, SqlNenulove) {
   for (const auto& c : cases) EXPECT_EQ(sqlNonZero(c.text), c.expected) << c.text;
 }
 
-TEST_F(SqlLiteralsTest, SqlNenuloveRejectsWhatIsNotANumber) {
+TEST_F(SqlLiteralsTest, SqlNonZeroRejectsWhatIsNotANumber) {
   const char* cases[] = {
       "abc",
       "1 234,5",
@@ -147,14 +148,14 @@ TEST_F(SqlLiteralsTest, OtherDecimalSeparators) {
   EXPECT_EQ(sqlNumber("2\u066B5", false), "'2.5'");
 }
 
-TEST_F(SqlLiteralsTest, SqlLogicka) {
+TEST_F(SqlLiteralsTest, SqlBoolean) {
   EXPECT_EQ(sqlBoolean(true, false), "1");
   EXPECT_EQ(sqlBoolean(false, false), "0");
   EXPECT_EQ(sqlBoolean(true, true), "NULL");
   EXPECT_EQ(sqlBoolean(false, true), "NULL");
 }
 
-TEST_F(SqlLiteralsTest, SqlDatum) {
+TEST_F(SqlLiteralsTest, SqlDate) {
   EXPECT_EQ(sqlDate(encodeAccessDate(2024, 3, 5, 14, 30), false), "'2024-03-05'");
   EXPECT_EQ(sqlDate(encodeAccessDate(987, 6, 1, 23, 59, 59), false), "'0987-06-01'");
   EXPECT_EQ(sqlDate(-1.1, false), "'1899-12-29'");
@@ -165,7 +166,7 @@ TEST_F(SqlLiteralsTest, SqlDatum) {
 }
 
 // The ends of the calendar: the year keeps four digits down to year 1; the days just outside fail.
-TEST_F(SqlLiteralsTest, SqlDatumAtTheEndsOfTheCalendar) {
+TEST_F(SqlLiteralsTest, SqlDateAtTheEndsOfTheCalendar) {
   struct Case {
     double dayNumber;
     const char* literal;  // nullptr: the value is not a date
@@ -184,7 +185,7 @@ TEST_F(SqlLiteralsTest, SqlDatumAtTheEndsOfTheCalendar) {
       {std::numeric_limits<double>::infinity(), nullptr},
   };
   // SQLite's own date functions must read every literal written back as the same day.
-  test::TTempFolder folder;
+  testsupport::TempFolder folder;
   const std::string file = folder.File("dates.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE d (x TEXT)");
@@ -199,11 +200,11 @@ TEST_F(SqlLiteralsTest, SqlDatumAtTheEndsOfTheCalendar) {
       EXPECT_THROW(sqlDate(c.dayNumber, false), ConvertError) << c.dayNumber;
     }
   }
-  const auto rows = test::ReadRows(file, "SELECT x, date(x) FROM d ORDER BY rowid");
+  const auto rows = testsupport::ReadStoredRows(file, "SELECT x, date(x) FROM d ORDER BY rowid");
   ASSERT_EQ(rows.size(), written.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i][0].Text, written[i]);
-    EXPECT_EQ(rows[i][1].Text, written[i]);
+    EXPECT_EQ(rows[i][0].text, written[i]);
+    EXPECT_EQ(rows[i][1].text, written[i]);
   }
 }
 
@@ -235,7 +236,7 @@ TEST_F(SqlLiteralsTest, LiteralsWrittenOverAnEarlierRowsLiteral) {
 
 // Values a crafted source file could hold, built into one INSERT as the export builds it.
 TEST_F(SqlLiteralsTest, HostileValuesStayInsideTheirLiterals) {
-  test::TTempFolder folder;
+  testsupport::TempFolder folder;
   const std::string file = folder.File("hostile.sqlite");
   SqliteDatabase db(file);
   for (const char* statement : kCreateTableStatements) db.execute(statement);
@@ -249,17 +250,17 @@ TEST_F(SqlLiteralsTest, HostileValuesStayInsideTheirLiterals) {
                           ", " + sqlNumber(power, false) + ")";
   db.execute(sql);
 
-  const auto rows = test::ReadRows(file,
-                                   "SELECT Nazev, RokVyroby, typeof(RokVyroby), JmenProud, "
-                                   "typeof(JmenProud), JmenPrikon, typeof(JmenPrikon) FROM spotrebice");
+  const auto rows = testsupport::ReadStoredRows(file,
+                                                "SELECT Nazev, RokVyroby, typeof(RokVyroby), JmenProud, "
+                                                "typeof(JmenProud), JmenPrikon, typeof(JmenPrikon) FROM spotrebice");
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][0].Text, name);
-  EXPECT_EQ(rows[0][1].Text, "1).(NULL.'injected'.2");
-  EXPECT_EQ(rows[0][2].Text, "text");
-  EXPECT_EQ(rows[0][3].Text, "0.5').(NULL.'injected'.3.'4");
-  EXPECT_EQ(rows[0][4].Text, "text");
-  EXPECT_EQ(rows[0][5].Text, "(SELECTcount(*)FROMsqlite_master)");
-  EXPECT_EQ(rows[0][6].Text, "text");
+  EXPECT_EQ(rows[0][0].text, name);
+  EXPECT_EQ(rows[0][1].text, "1).(NULL.'injected'.2");
+  EXPECT_EQ(rows[0][2].text, "text");
+  EXPECT_EQ(rows[0][3].text, "0.5').(NULL.'injected'.3.'4");
+  EXPECT_EQ(rows[0][4].text, "text");
+  EXPECT_EQ(rows[0][5].text, "(SELECTcount(*)FROMsqlite_master)");
+  EXPECT_EQ(rows[0][6].text, "text");
 }
 
 TEST(DecimalSeparator, DefaultsToTheLocaleAndCanBeSet) {

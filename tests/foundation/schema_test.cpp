@@ -4,35 +4,36 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "StoredRows.h"
+#include "TestTempFolder.h"
 #include "export/TargetSchema.h"
 #include "sqlite/SqliteDatabase.h"
 
 namespace dravelo {
 namespace {
 
-using test::ReadRows;
-using test::TTempFolder;
+using testsupport::ReadStoredRows;
+using testsupport::TempFolder;
 
 class TargetSchemaTest : public testing::Test {
  protected:
   void SetUp() override {
-    SqliteDatabase db(File);
+    SqliteDatabase db(m_file);
     for (const char* statement : kCreateTableStatements) db.execute(statement);
   }
-  TTempFolder Folder;
-  const std::string File = Folder.File("target.sqlite");
+  TempFolder m_folder;
+  const std::string m_file = m_folder.File("target.sqlite");
 };
 
 TEST_F(TargetSchemaTest, CreatesTheThreeTablesInOrderAsWritten) {
-  const auto rows = ReadRows(File,
-                             "SELECT name, sql FROM sqlite_master WHERE type = 'table' "
-                             "AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+  const auto rows = ReadStoredRows(m_file,
+                                   "SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                                   "AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
   ASSERT_EQ(rows.size(), 3u);
   const char* names[] = {"spotrebice", "mereni", "nastaveni"};
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(rows[i][0].Text, names[i]);
-    EXPECT_EQ(rows[i][1].Text, kCreateTableStatements[i]);
+    EXPECT_EQ(rows[i][0].text, names[i]);
+    EXPECT_EQ(rows[i][1].text, kCreateTableStatements[i]);
   }
 }
 
@@ -74,15 +75,16 @@ TEST_F(TargetSchemaTest, ColumnsAndDeclaredTypes) {
   };
   for (const Table& t : tables) {
     std::vector<std::string> got;
-    for (const auto& row : ReadRows(File, std::string("SELECT name, type FROM pragma_table_info('") + t.name + "')"))
-      got.push_back(row[0].Text + " " + row[1].Text);
+    for (const auto& row :
+         ReadStoredRows(m_file, std::string("SELECT name, type FROM pragma_table_info('") + t.name + "')"))
+      got.push_back(row[0].text + " " + row[1].text);
     EXPECT_EQ(got, t.columns) << t.name;
   }
 }
 
 TEST_F(TargetSchemaTest, StoresValuesByColumnAffinity) {
   {
-    SqliteDatabase db(File);
+    SqliteDatabase db(m_file);
     db.execute(
         "INSERT INTO spotrebice (Id, Nazev, JmenNapeti, JmenProud, DelkaSitPrivodu) "
         "VALUES (NULL, '1234567890123456789012345678901234567890', 230, '0.5', '230')");
@@ -93,24 +95,24 @@ TEST_F(TargetSchemaTest, StoresValuesByColumnAffinity) {
     db.execute("INSERT INTO nastaveni (Klic, Hodnota) VALUES ('Verze', '2026-06-22')");
     EXPECT_THROW(db.execute("INSERT INTO nastaveni (Klic, Hodnota) VALUES ('Verze', 'x')"), SqliteError);
   }
-  const auto appliances = ReadRows(File,
-                                   "SELECT Id, Nazev, typeof(JmenNapeti), typeof(JmenProud), JmenProud, "
-                                   "typeof(DelkaSitPrivodu) FROM spotrebice ORDER BY Id");
+  const auto appliances = ReadStoredRows(m_file,
+                                         "SELECT Id, Nazev, typeof(JmenNapeti), typeof(JmenProud), JmenProud, "
+                                         "typeof(DelkaSitPrivodu) FROM spotrebice ORDER BY Id");
   ASSERT_EQ(appliances.size(), 2u);
-  EXPECT_EQ(appliances[0][0].Text, "1");
-  EXPECT_EQ(appliances[0][1].Text.size(), 40u);
-  EXPECT_EQ(appliances[0][2].Text, "integer");
-  EXPECT_EQ(appliances[0][3].Text, "real");
-  EXPECT_EQ(appliances[0][4].Text, "0.5");
-  EXPECT_EQ(appliances[0][5].Text, "real");
-  EXPECT_EQ(appliances[1][0].Text, "2");
-  EXPECT_EQ(appliances[1][3].Text, "text");
-  EXPECT_EQ(ReadRows(File, "SELECT Id FROM mereni").size(), 1u);
-  EXPECT_EQ(ReadRows(File, "SELECT Id FROM nastaveni").size(), 1u);
+  EXPECT_EQ(appliances[0][0].text, "1");
+  EXPECT_EQ(appliances[0][1].text.size(), 40u);
+  EXPECT_EQ(appliances[0][2].text, "integer");
+  EXPECT_EQ(appliances[0][3].text, "real");
+  EXPECT_EQ(appliances[0][4].text, "0.5");
+  EXPECT_EQ(appliances[0][5].text, "real");
+  EXPECT_EQ(appliances[1][0].text, "2");
+  EXPECT_EQ(appliances[1][3].text, "text");
+  EXPECT_EQ(ReadStoredRows(m_file, "SELECT Id FROM mereni").size(), 1u);
+  EXPECT_EQ(ReadStoredRows(m_file, "SELECT Id FROM nastaveni").size(), 1u);
 }
 
 TEST_F(TargetSchemaTest, CreatingAgainOnTheSameFileFails) {
-  SqliteDatabase db(File);
+  SqliteDatabase db(m_file);
   for (const char* statement : kCreateTableStatements) EXPECT_THROW(db.execute(statement), SqliteError) << statement;
 }
 

@@ -14,19 +14,20 @@
 #include <thread>
 #include <vector>
 
-#include "TempFolder.h"
+#include "StoredRows.h"
+#include "TestTempFolder.h"
 #include "sqlite/SqliteDatabase.h"
 
 namespace dravelo {
 namespace {
 
-using test::ReadRows;
-using test::TStoredValue;
-using test::TTempFolder;
+using testsupport::ReadStoredRows;
+using testsupport::StoredValue;
+using testsupport::TempFolder;
 
 // The message of the SqliteError that `action` raises; fails the test when none is raised.
 template <typename Action>
-std::string FailureOf(Action action) {
+std::string failureOf(Action action) {
   try {
     action();
   } catch (const SqliteError& e) {
@@ -38,7 +39,7 @@ std::string FailureOf(Action action) {
 
 // The result code of the SqliteError that `action` raises; -1 when none is raised.
 template <typename Action>
-int CodeOf(Action action) {
+int codeOf(Action action) {
   try {
     action();
   } catch (const SqliteError& e) {
@@ -48,7 +49,7 @@ int CodeOf(Action action) {
   return -1;
 }
 
-std::string Repeat(const std::string& unit, std::size_t count) {
+std::string repeat(const std::string& unit, std::size_t count) {
   std::string out;
   out.reserve(unit.size() * count);
   for (std::size_t i = 0; i < count; ++i) out += unit;
@@ -56,37 +57,37 @@ std::string Repeat(const std::string& unit, std::size_t count) {
 }
 
 // Memory held by the library: an unclosed connection or unfinalised statement keeps some.
-std::int64_t LibraryMemory() { return sqlite3_memory_used(); }
+std::int64_t libraryMemory() { return sqlite3_memory_used(); }
 
 class SQLiteWrapTest : public testing::Test {
  protected:
   void SetUp() override {
     // Let the library set up its process-wide state before memory is compared.
-    SqliteDatabase warmUp(Folder.File("warmup.sqlite"));
+    SqliteDatabase warmUp(m_folder.File("warmup.sqlite"));
     warmUp.execute("CREATE TABLE w (x)");
   }
-  TTempFolder Folder;
+  TempFolder m_folder;
 };
 
 TEST_F(SQLiteWrapTest, MissingFolderNamesThePathAndLeavesNoConnection) {
-  const std::string path = Folder.File("no-such-folder/target.sqlite");
-  const std::int64_t before = LibraryMemory();
-  const std::string message = FailureOf([&] { SqliteDatabase db(path); });
+  const std::string path = m_folder.File("no-such-folder/target.sqlite");
+  const std::int64_t before = libraryMemory();
+  const std::string message = failureOf([&] { SqliteDatabase db(path); });
   EXPECT_EQ(message, "Failed to open database \"" + path + "\" : unable to open database file");
-  EXPECT_EQ(LibraryMemory(), before);
+  EXPECT_EQ(libraryMemory(), before);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(SQLiteWrapTest, CzechFileNameReachesTheLibraryAsGiven) {
   const std::string name = "Spotřebiče Žluťoučký kůň.sqlite";
   {
-    SqliteDatabase db(Folder.File(name));
+    SqliteDatabase db(m_folder.File(name));
     db.execute("CREATE TABLE t (x)");
   }
-  EXPECT_TRUE(std::filesystem::exists(Folder.path() / std::filesystem::u8path(name)));
+  EXPECT_TRUE(std::filesystem::exists(m_folder.path() / std::filesystem::u8path(name)));
 
-  const std::string missing = Folder.File("Složka/" + name);
-  EXPECT_EQ(FailureOf([&] { SqliteDatabase db(missing); }),
+  const std::string missing = m_folder.File("Složka/" + name);
+  EXPECT_EQ(failureOf([&] { SqliteDatabase db(missing); }),
             "Failed to open database \"" + missing + "\" : unable to open database file");
 }
 
@@ -113,41 +114,41 @@ TEST_F(SQLiteWrapTest, FailureMessagesAreComposedExactly) {
   };
   for (const Case& c : cases) {
     // A fresh connection each time, so the library's code starts at 0.
-    SqliteDatabase db(Folder.File("messages.sqlite"));
-    EXPECT_EQ(FailureOf([&] { db.execute(c.sql); }), c.expected) << c.sql;
+    SqliteDatabase db(m_folder.File("messages.sqlite"));
+    EXPECT_EQ(failureOf([&] { db.execute(c.sql); }), c.expected) << c.sql;
   }
 }
 
 TEST_F(SQLiteWrapTest, ConstraintViolationLeavesTheConnectionUsable) {
-  const std::string file = Folder.File("unique.sqlite");
+  const std::string file = m_folder.File("unique.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (k TEXT UNIQUE)");
   db.execute("INSERT INTO t VALUES ('a')");
   const std::string insert = "INSERT INTO t VALUES ('a')";
-  EXPECT_EQ(FailureOf([&] { db.execute(insert); }),
+  EXPECT_EQ(failureOf([&] { db.execute(insert); }),
             "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\"" + insert +
                 "\": UNIQUE constraint failed: t.k");
   db.execute("INSERT INTO t VALUES ('b')");
-  const auto rows = ReadRows(file, "SELECT k FROM t ORDER BY rowid");
+  const auto rows = ReadStoredRows(file, "SELECT k FROM t ORDER BY rowid");
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0][0].Text, "a");
-  EXPECT_EQ(rows[1][0].Text, "b");
+  EXPECT_EQ(rows[0][0].text, "a");
+  EXPECT_EQ(rows[1][0].text, "b");
 }
 
 TEST_F(SQLiteWrapTest, OnlyTheFirstStatementRuns) {
-  const std::string file = Folder.File("first.sqlite");
+  const std::string file = m_folder.File("first.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (x); INSERT INTO t VALUES (1)");
   db.execute("INSERT INTO t VALUES (2); this is not SQL at all (");
   db.execute("INSERT INTO t VALUES (3);DROP TABLE t");
-  const auto rows = ReadRows(file, "SELECT x FROM t ORDER BY rowid");
+  const auto rows = ReadStoredRows(file, "SELECT x FROM t ORDER BY rowid");
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0][0].Text, "2");
-  EXPECT_EQ(rows[1][0].Text, "3");
+  EXPECT_EQ(rows[0][0].text, "2");
+  EXPECT_EQ(rows[1][0].text, "3");
 }
 
 TEST_F(SQLiteWrapTest, SelectRunsWithoutReadingRows) {
-  SqliteDatabase db(Folder.File("select.sqlite"));
+  SqliteDatabase db(m_folder.File("select.sqlite"));
   db.execute("CREATE TABLE t (x)");
   db.execute("INSERT INTO t VALUES (1)");
   db.execute("INSERT INTO t VALUES (2)");
@@ -160,7 +161,7 @@ TEST_F(SQLiteWrapTest, SelectRunsWithoutReadingRows) {
 }
 
 TEST_F(SQLiteWrapTest, TransactionSpansSeveralStatements) {
-  const std::string file = Folder.File("transaction.sqlite");
+  const std::string file = m_folder.File("transaction.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (x)");
   db.execute("BEGIN");
@@ -168,12 +169,12 @@ TEST_F(SQLiteWrapTest, TransactionSpansSeveralStatements) {
   EXPECT_THROW(db.execute("INSERT INTO nowhere VALUES (2)"), SqliteError);
   db.execute("INSERT INTO t VALUES (3)");
   db.execute("COMMIT");
-  EXPECT_EQ(ReadRows(file, "SELECT x FROM t").size(), 2u);
+  EXPECT_EQ(ReadStoredRows(file, "SELECT x FROM t").size(), 2u);
 }
 
 TEST_F(SQLiteWrapTest, DestroyingAfterAFailedStepClosesTheFile) {
-  const std::string file = Folder.File("close.sqlite");
-  const std::int64_t before = LibraryMemory();
+  const std::string file = m_folder.File("close.sqlite");
+  const std::int64_t before = libraryMemory();
   {
     auto db = std::make_unique<SqliteDatabase>(file);
     db->execute("CREATE TABLE t (k UNIQUE)");
@@ -182,8 +183,8 @@ TEST_F(SQLiteWrapTest, DestroyingAfterAFailedStepClosesTheFile) {
     EXPECT_THROW(db->execute("SELEC"), SqliteError);
   }
   // A connection kept open by a leftover statement would still hold its memory.
-  EXPECT_EQ(LibraryMemory(), before);
-  EXPECT_EQ(ReadRows(file, "SELECT k FROM t").size(), 1u);
+  EXPECT_EQ(libraryMemory(), before);
+  EXPECT_EQ(ReadStoredRows(file, "SELECT k FROM t").size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
 }
 
@@ -221,7 +222,7 @@ TEST_F(SQLiteWrapTest, BoundLiteralsStoreWhatTheStatementTextStores) {
       {"v", "X'00FF'"},
       {"v", "- 5"},
   };
-  const std::string file = Folder.File("literals.sqlite");
+  const std::string file = m_folder.File("literals.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE a (v, i INTEGER, r REAL, x TEXT)");
   db.execute("CREATE TABLE b (v, i INTEGER, r REAL, x TEXT)");
@@ -230,34 +231,34 @@ TEST_F(SQLiteWrapTest, BoundLiteralsStoreWhatTheStatementTextStores) {
     db.execute("INSERT INTO a (" + column + ") VALUES(" + c.literal + ")");
     db.executeLiterals("INSERT INTO b (" + column + ") VALUES(?)", {c.literal});
   }
-  const auto text = ReadRows(file,
-                             "SELECT typeof(v), typeof(i), typeof(r), typeof(x), hex(v), hex(i), hex(r), "
-                             "hex(x), printf('%!.20g', coalesce(v, i, r, x)) FROM a ORDER BY rowid");
-  const auto bound = ReadRows(file,
-                              "SELECT typeof(v), typeof(i), typeof(r), typeof(x), hex(v), hex(i), hex(r), "
-                              "hex(x), printf('%!.20g', coalesce(v, i, r, x)) FROM b ORDER BY rowid");
+  const auto text = ReadStoredRows(file,
+                                   "SELECT typeof(v), typeof(i), typeof(r), typeof(x), hex(v), hex(i), hex(r), "
+                                   "hex(x), printf('%!.20g', coalesce(v, i, r, x)) FROM a ORDER BY rowid");
+  const auto bound = ReadStoredRows(file,
+                                    "SELECT typeof(v), typeof(i), typeof(r), typeof(x), hex(v), hex(i), hex(r), "
+                                    "hex(x), printf('%!.20g', coalesce(v, i, r, x)) FROM b ORDER BY rowid");
   ASSERT_EQ(text.size(), std::size(cases));
   ASSERT_EQ(bound.size(), std::size(cases));
   for (std::size_t row = 0; row < text.size(); ++row) {
     for (std::size_t col = 0; col < text[row].size(); ++col) {
-      EXPECT_EQ(bound[row][col].Type, text[row][col].Type) << cases[row].literal;
-      EXPECT_EQ(bound[row][col].Text, text[row][col].Text) << cases[row].literal << " column " << col;
+      EXPECT_EQ(bound[row][col].type, text[row][col].type) << cases[row].literal;
+      EXPECT_EQ(bound[row][col].text, text[row][col].text) << cases[row].literal << " column " << col;
     }
   }
 }
 
 TEST_F(SQLiteWrapTest, BoundTextKeepsAnEmbeddedNul) {
   // Not "nul.sqlite": Windows takes NUL with any extension for its null device.
-  const std::string file = Folder.File("embedded-nul.sqlite");
+  const std::string file = m_folder.File("embedded-nul.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (x TEXT, y TEXT)");
   db.executeLiterals("INSERT INTO t VALUES(?, ?)", {std::string("'with\0nul'", 10), std::string("'\0''\0'", 6)});
-  const auto rows = ReadRows(file, "SELECT typeof(x), length(CAST(x AS BLOB)), hex(x), hex(y) FROM t");
+  const auto rows = ReadStoredRows(file, "SELECT typeof(x), length(CAST(x AS BLOB)), hex(x), hex(y) FROM t");
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][0].Text, "text");
-  EXPECT_EQ(rows[0][1].Text, "8");
-  EXPECT_EQ(rows[0][2].Text, "77697468006E756C");
-  EXPECT_EQ(rows[0][3].Text, "002700");
+  EXPECT_EQ(rows[0][0].text, "text");
+  EXPECT_EQ(rows[0][1].text, "8");
+  EXPECT_EQ(rows[0][2].text, "77697468006E756C");
+  EXPECT_EQ(rows[0][3].text, "002700");
 }
 
 // A failure through a kept statement reads exactly as the same statement text would fail.
@@ -290,27 +291,27 @@ TEST_F(SQLiteWrapTest, BoundFailuresGiveTheMessagesOfTheStatementText) {
       return out;
     }();
     auto prepare = [&](const std::string& name) {
-      auto db = std::make_unique<SqliteDatabase>(Folder.File(name));
+      auto db = std::make_unique<SqliteDatabase>(m_folder.File(name));
       for (const std::string& sql : c.setup) db->execute(sql);
       return db;
     };
     const std::string viaText = [&] {
       auto db = prepare(std::string("text-") + std::to_string(&c - cases) + ".sqlite");
-      return FailureOf([&] { db->execute(spliced); });
+      return failureOf([&] { db->execute(spliced); });
     }();
     auto db = prepare(std::string("bound-") + std::to_string(&c - cases) + ".sqlite");
-    EXPECT_EQ(FailureOf([&] { db->executeLiterals(c.textWithPlaceholders, c.literals); }), viaText) << c.name;
+    EXPECT_EQ(failureOf([&] { db->executeLiterals(c.textWithPlaceholders, c.literals); }), viaText) << c.name;
     EXPECT_NE(viaText, "") << c.name;
   }
 }
 
 TEST_F(SQLiteWrapTest, KeptStatementStaysUsableAfterAFailure) {
-  const std::string file = Folder.File("usable.sqlite");
+  const std::string file = m_folder.File("usable.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (k TEXT UNIQUE)");
   const std::string insert = "INSERT INTO t VALUES (?)";
   db.executeLiterals(insert, {"'a'"});
-  EXPECT_EQ(FailureOf([&] { db.executeLiterals(insert, {"'a'"}); }),
+  EXPECT_EQ(failureOf([&] { db.executeLiterals(insert, {"'a'"}); }),
             "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\"INSERT INTO t "
             "VALUES ('a')\": UNIQUE constraint failed: t.k");
   db.executeLiterals(insert, {"'b'"});
@@ -319,12 +320,12 @@ TEST_F(SQLiteWrapTest, KeptStatementStaysUsableAfterAFailure) {
   db.execute("BEGIN");
   db.executeLiterals(insert, {"'c'"});
   db.execute("COMMIT");
-  const auto rows = ReadRows(file, "SELECT quote(k) FROM t ORDER BY rowid");
+  const auto rows = ReadStoredRows(file, "SELECT quote(k) FROM t ORDER BY rowid");
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0][0].Text, "'a'");
-  EXPECT_EQ(rows[1][0].Text, "'b'");
-  EXPECT_EQ(rows[2][0].Text, "NULL");
-  EXPECT_EQ(rows[3][0].Text, "'c'");
+  EXPECT_EQ(rows[0][0].text, "'a'");
+  EXPECT_EQ(rows[1][0].text, "'b'");
+  EXPECT_EQ(rows[2][0].text, "NULL");
+  EXPECT_EQ(rows[3][0].text, "'c'");
 }
 
 // Several rows in one statement store exactly what one statement per row stores. A group that
@@ -372,15 +373,15 @@ TEST_F(SQLiteWrapTest, RowsInOneStatementAreAllOrNothing) {
       return failure;
     };
     const std::string name = std::to_string(&c - cases);
-    const std::string grouped = Folder.File("grouped-" + name + ".sqlite");
-    const std::string single = Folder.File("single-" + name + ".sqlite");
+    const std::string grouped = m_folder.File("grouped-" + name + ".sqlite");
+    const std::string single = m_folder.File("single-" + name + ".sqlite");
     EXPECT_EQ(write(grouped, true), write(single, false)) << c.name;
     const char* const contents =
         "SELECT Id, typeof(v), quote(v), quote(p) FROM t UNION ALL SELECT name, seq, NULL, NULL FROM sqlite_sequence";
     const auto stored = [](const std::string& file, const char* sql) {
       std::vector<std::string> out;
-      for (const auto& row : ReadRows(file, sql))
-        for (const TStoredValue& value : row) out.push_back(std::to_string(value.Type) + ":" + value.Text);
+      for (const auto& row : ReadStoredRows(file, sql))
+        for (const StoredValue& value : row) out.push_back(std::to_string(value.type) + ":" + value.text);
       return out;
     };
     EXPECT_EQ(stored(grouped, contents), stored(single, contents)) << c.name;
@@ -389,15 +390,15 @@ TEST_F(SQLiteWrapTest, RowsInOneStatementAreAllOrNothing) {
 }
 
 TEST_F(SQLiteWrapTest, PlaceholdersAndLiteralsMustPair) {
-  SqliteDatabase db(Folder.File("pairs.sqlite"));
+  SqliteDatabase db(m_folder.File("pairs.sqlite"));
   db.execute("CREATE TABLE t (a, b)");
   EXPECT_THROW(db.executeLiterals("INSERT INTO t VALUES (?, ?)", {"1"}), std::invalid_argument);
   EXPECT_THROW(db.executeLiterals("INSERT INTO t VALUES (1, 2)", {"1"}), std::invalid_argument);
 }
 
 TEST_F(SQLiteWrapTest, DestroyingWithKeptStatementsClosesTheFile) {
-  const std::string file = Folder.File("kept.sqlite");
-  const std::int64_t before = LibraryMemory();
+  const std::string file = m_folder.File("kept.sqlite");
+  const std::int64_t before = libraryMemory();
   {
     SqliteDatabase db(file);
     db.execute("CREATE TABLE t (k UNIQUE)");
@@ -409,9 +410,9 @@ TEST_F(SQLiteWrapTest, DestroyingWithKeptStatementsClosesTheFile) {
     EXPECT_THROW(db.executeLiterals("INSERT INTO t VALUES (?)", {"1"}), SqliteError);
     db.execute("COMMIT");
   }
-  EXPECT_EQ(LibraryMemory(), before);
+  EXPECT_EQ(libraryMemory(), before);
   EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
-  EXPECT_EQ(ReadRows(file, "SELECT k FROM t").size(), 20u);
+  EXPECT_EQ(ReadStoredRows(file, "SELECT k FROM t").size(), 20u);
   EXPECT_TRUE(std::filesystem::remove(file));
 }
 
@@ -427,7 +428,7 @@ TEST_F(SQLiteWrapTest, BriefReaderDelaysTheWriteInsteadOfFailingIt) {
       {"single statement", {"INSERT INTO t VALUES (2)"}},
   };
   for (const Case& c : cases) {
-    const std::string file = Folder.File(std::string("busy-") + std::to_string(&c - cases) + ".sqlite");
+    const std::string file = m_folder.File(std::string("busy-") + std::to_string(&c - cases) + ".sqlite");
     SqliteDatabase db(file);
     db.execute("CREATE TABLE t (x)");
     db.execute("INSERT INTO t VALUES (1)");
@@ -446,7 +447,7 @@ TEST_F(SQLiteWrapTest, BriefReaderDelaysTheWriteInsteadOfFailingIt) {
     }
     EXPECT_EQ(released, SQLITE_OK) << c.name;
     sqlite3_close(reader);
-    EXPECT_EQ(ReadRows(file, "SELECT x FROM t").size(), c.statements.size() == 1 ? 2u : 3u) << c.name;
+    EXPECT_EQ(ReadStoredRows(file, "SELECT x FROM t").size(), c.statements.size() == 1 ? 2u : 3u) << c.name;
   }
 }
 
@@ -462,18 +463,18 @@ TEST_F(SQLiteWrapTest, LongStatementIsQuotedInPart) {
   const std::string head = "SELECT '", tail = "' FROM nowhere";
   const std::string ellipsis = "\u2026";
   const Case cases[] = {
-      {"short", "ř", 10, head + Repeat("ř", 10) + tail},
-      {"exactly 2000 characters", "ř", 1978, head + Repeat("ř", 1978) + tail},
-      {"2001 characters", "ř", 1979, head + Repeat("ř", 1979) + "' FROM nowher" + ellipsis},
-      {"ASCII, 1 MB", "x", 1 << 20, head + Repeat("x", 1992) + ellipsis},
-      {"two-byte letters, 1 MB", "ř", 1 << 19, head + Repeat("ř", 1992) + ellipsis},
-      {"three-byte characters", "€", 3000, head + Repeat("€", 1992) + ellipsis},
-      {"four-byte characters, 1 MB", "😀", 1 << 18, head + Repeat("😀", 1992) + ellipsis},
-      {"malformed bytes", "\xC5", 3000, head + Repeat("\xC5", 1992) + ellipsis},
+      {"short", "ř", 10, head + repeat("ř", 10) + tail},
+      {"exactly 2000 characters", "ř", 1978, head + repeat("ř", 1978) + tail},
+      {"2001 characters", "ř", 1979, head + repeat("ř", 1979) + "' FROM nowher" + ellipsis},
+      {"ASCII, 1 MB", "x", 1 << 20, head + repeat("x", 1992) + ellipsis},
+      {"two-byte letters, 1 MB", "ř", 1 << 19, head + repeat("ř", 1992) + ellipsis},
+      {"three-byte characters", "€", 3000, head + repeat("€", 1992) + ellipsis},
+      {"four-byte characters, 1 MB", "😀", 1 << 18, head + repeat("😀", 1992) + ellipsis},
+      {"malformed bytes", "\xC5", 3000, head + repeat("\xC5", 1992) + ellipsis},
   };
-  SqliteDatabase db(Folder.File("long.sqlite"));
+  SqliteDatabase db(m_folder.File("long.sqlite"));
   for (const Case& c : cases) {
-    const std::string message = FailureOf([&] { db.execute(head + Repeat(c.unit, c.count) + tail); });
+    const std::string message = failureOf([&] { db.execute(head + repeat(c.unit, c.count) + tail); });
     EXPECT_EQ(message, "Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n\"" + c.quoted +
                            "\": no such table: nowhere")
         << c.name;
@@ -482,13 +483,13 @@ TEST_F(SQLiteWrapTest, LongStatementIsQuotedInPart) {
 }
 
 TEST_F(SQLiteWrapTest, FailedRowWithAMegabyteMemoIsQuotedInPart) {
-  const std::string file = Folder.File("memo.sqlite");
+  const std::string file = m_folder.File("memo.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (k TEXT UNIQUE, memo TEXT)");
-  const std::string memo = "'" + Repeat("Poznámka\r\n", 1 << 17) + "'";
+  const std::string memo = "'" + repeat("Poznámka\r\n", 1 << 17) + "'";
   const std::string insert = "INSERT INTO t VALUES (?, ?)";
   db.executeLiterals(insert, {"'a'", memo});
-  const std::string message = FailureOf([&] { db.executeLiterals(insert, {"'a'", memo}); });
+  const std::string message = failureOf([&] { db.executeLiterals(insert, {"'a'", memo}); });
   const std::string start =
       "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n"
       "\"INSERT INTO t VALUES ('a', 'Poznámka\r\n";
@@ -497,7 +498,7 @@ TEST_F(SQLiteWrapTest, FailedRowWithAMegabyteMemoIsQuotedInPart) {
   ASSERT_GE(message.size(), end.size());
   EXPECT_EQ(message.substr(message.size() - end.size()), end);
   EXPECT_LT(message.size(), 10000u);
-  EXPECT_EQ(ReadRows(file, "SELECT k FROM t").size(), 1u);
+  EXPECT_EQ(ReadStoredRows(file, "SELECT k FROM t").size(), 1u);
 }
 
 // The primary result code travels with the exception, whichever way the statement went.
@@ -527,17 +528,17 @@ TEST_F(SQLiteWrapTest, FailureCarriesThePrimaryResultCode) {
       {"too big", [](SqliteDatabase& db) { db.execute("SELECT zeroblob(2000000000)"); }, SQLITE_TOOBIG},
   };
   for (const Case& c : cases) {
-    SqliteDatabase db(Folder.File(std::string("code-") + std::to_string(&c - cases) + ".sqlite"));
+    SqliteDatabase db(m_folder.File(std::string("code-") + std::to_string(&c - cases) + ".sqlite"));
     db.execute("CREATE TABLE t (k TEXT UNIQUE, n NOT NULL DEFAULT 0)");
     db.execute("INSERT INTO t (k) VALUES ('a')");
-    EXPECT_EQ(CodeOf([&] { c.action(db); }), c.code) << c.name;
+    EXPECT_EQ(codeOf([&] { c.action(db); }), c.code) << c.name;
   }
 
-  const std::string notADatabase = Folder.File("not-a-database.sqlite");
+  const std::string notADatabase = m_folder.File("not-a-database.sqlite");
   std::ofstream(notADatabase, std::ios::binary) << std::string(4096, 'x');
   SqliteDatabase db(notADatabase);
-  EXPECT_EQ(CodeOf([&] { db.execute("CREATE TABLE t (x)"); }), SQLITE_NOTADB);
-  EXPECT_EQ(CodeOf([&] { SqliteDatabase missing(Folder.File("no-such-folder/x.sqlite")); }), SQLITE_CANTOPEN);
+  EXPECT_EQ(codeOf([&] { db.execute("CREATE TABLE t (x)"); }), SQLITE_NOTADB);
+  EXPECT_EQ(codeOf([&] { SqliteDatabase missing(m_folder.File("no-such-folder/x.sqlite")); }), SQLITE_CANTOPEN);
 }
 
 TEST(ResultCodeText, GivesTheTextOfEveryCode) {

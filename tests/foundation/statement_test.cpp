@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "TestTempFolder.h"
 #include "sqlite/SqliteDatabase.h"
 #include "sqlite/Statement.h"
 
 namespace dravelo {
 namespace {
 
-using test::TTempFolder;
+using testsupport::TempFolder;
 
 std::vector<std::vector<std::string>> textsOf(const std::string& file, const std::string& sql) {
   std::vector<std::vector<std::string>> rows;
@@ -26,7 +26,7 @@ std::vector<std::vector<std::string>> textsOf(const std::string& file, const std
 }
 
 TEST(Statement, ValuesArriveWithTheirTypesRowAfterRow) {
-  TTempFolder folder;
+  TempFolder folder;
   const std::string file = folder.File("typy.sqlite");
   {
     SqliteDatabase db(file);
@@ -54,7 +54,7 @@ TEST(Statement, ValuesArriveWithTheirTypesRowAfterRow) {
 }
 
 TEST(Statement, FailedStepIsDescribedWithTheShownTextAndLeavesItUsable) {
-  TTempFolder folder;
+  TempFolder folder;
   SqliteDatabase db(folder.File("selhani.sqlite"));
   db.execute("CREATE TABLE t (k TEXT UNIQUE)");
   Statement insert(db, "INSERT INTO t VALUES (?)");
@@ -70,7 +70,7 @@ TEST(Statement, FailedStepIsDescribedWithTheShownTextAndLeavesItUsable) {
 }
 
 TEST(Statement, TextThatCannotBePreparedIsNotValid) {
-  TTempFolder folder;
+  TempFolder folder;
   SqliteDatabase db(folder.File("neplatny.sqlite"));
   for (const char* sql : {"INSERT INTO chybi VALUES (?)", "NESMYSL", ""}) {
     const Statement statement(db, sql);
@@ -96,7 +96,7 @@ TEST(Statement, RepeatedRowsTakeOnlyTheOneRowInsertForm) {
 
 // Beyond the 64-bit range a plain integer literal is a REAL, by SQLite's own conversion.
 TEST(Statement, RealOfANumberIsWhatSqliteMakesOfItsLiteral) {
-  TTempFolder folder;
+  TempFolder folder;
   SqliteDatabase db(folder.File("cisla.sqlite"));
   db.execute("CREATE TABLE r (n INTEGER PRIMARY KEY, v)");
   for (const char* number : {"9223372036854775808", "99999999999999999999", "-9223372036854775809",

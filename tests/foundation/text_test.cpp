@@ -15,7 +15,7 @@ struct Case {
   std::string expected;
 };
 
-TEST(BezDiakritiky, ReplacesTheTableLettersOnly) {
+TEST(WithoutDiacritics, ReplacesTheTableLettersOnly) {
   const Case cases[] = {
       {"", ""},
       {"Příliš žluťoučký kůň", "Prilis zlutoucky kun"},
@@ -32,7 +32,7 @@ TEST(BezDiakritiky, ReplacesTheTableLettersOnly) {
   for (const auto& c : cases) EXPECT_EQ(withoutDiacritics(c.text), c.expected) << c.text;
 }
 
-TEST(NahraditNepovolene, ReplacesForbiddenAndControlCharactersOnly) {
+TEST(ReplaceForbiddenCharacters, ReplacesForbiddenAndControlCharactersOnly) {
   const Case cases[] = {
       {"", ""},
       {"„Firma“ s.r.o.", "_Firma_ s.r.o."},
@@ -113,7 +113,7 @@ TEST(ProposedName, IsANameWindowsTakes) {
   }
 }
 
-TEST(OdstranitZnak, RemovesEveryOccurrence) {
+TEST(WithoutCharacter, RemovesEveryOccurrence) {
   struct CharCase {
     std::string text;
     char32_t c;
@@ -124,6 +124,31 @@ TEST(OdstranitZnak, RemovesEveryOccurrence) {
       {"Aa aA", U'a', "A A"}, {"Čeština č", U'č', "Čeština "}, {"a𝄞b𝄞", U'𝄞', "ab"},
   };
   for (const auto& c : cases) EXPECT_EQ(withoutCharacter(c.text, c.c), c.expected) << c.text;
+}
+
+// A backslash is a separator only where the system takes it as one: on Linux it is part of a name.
+TEST(FileNameOf, IsWhatFollowsTheLastSeparator) {
+  struct NameCase {
+    std::string path;
+    std::string expected;
+  };
+  const NameCase cases[] = {
+      {"", ""},
+      {"revize.mdb", "revize.mdb"},
+      {"/data/revize.mdb", "revize.mdb"},
+      {"data/2024/Elektro Novák.sqlite", "Elektro Novák.sqlite"},
+      {"/data/", ""},
+      {"/", ""},
+#ifdef _WIN32
+      {"C:\\data\\revize.mdb", "revize.mdb"},
+      {"C:\\data/sub\\revize.mdb", "revize.mdb"},
+      {"\\\\server\\share\\", ""},
+#else
+      {"C:\\data\\revize.mdb", "C:\\data\\revize.mdb"},
+      {"/data/a\\b.mdb", "a\\b.mdb"},
+#endif
+  };
+  for (const auto& c : cases) EXPECT_EQ(fileNameOf(c.path), c.expected) << c.path;
 }
 
 TEST(CutToBytes, EndsAtACharacterBoundaryWithinTheLimit) {

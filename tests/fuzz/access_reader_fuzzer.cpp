@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The reader opens files by path: each input goes into one in-memory file.
   static dravelo::robustness::MemoryFile input;
   try {
-    dravelo::fuzz::ReadEverything(input.Store(data, size));
+    dravelo::testsupport::readEverything(input.store(data, size));
   } catch (const dravelo::access::AccessError&) {
   }
   return 0;

@@ -47,7 +47,7 @@ class MemoryFile {
   MemoryFile& operator=(const MemoryFile&) = delete;
 
   // Replaces the content; returns the path to open.
-  const std::string& Store(const void* data, std::size_t size) {
+  const std::string& store(const void* data, std::size_t size) {
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(m_file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(m_file))
       throw std::runtime_error("SetEndOfFile: error " + std::to_string(GetLastError()));
@@ -80,7 +80,7 @@ class MemoryFile {
   MemoryFile& operator=(const MemoryFile&) = delete;
 
   // Replaces the content; returns the path to open.
-  const std::string& Store(const void* data, std::size_t size) {
+  const std::string& store(const void* data, std::size_t size) {
     if (::ftruncate(m_fd, 0) != 0) throw std::runtime_error(std::string("ftruncate: ") + std::strerror(errno));
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::size_t done = 0;

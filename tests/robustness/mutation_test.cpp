@@ -26,7 +26,7 @@
 #include <thread>
 
 #include "MemoryFile.h"
-#include "ReadAll.h"
+#include "ReadingChecks.h"
 #include "RealAccessFiles.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -43,7 +43,7 @@
 namespace fs = std::filesystem;
 using dravelo::access::AccessError;
 using dravelo::robustness::MemoryFile;
-using dravelo::robustness::ReadEverything;
+using dravelo::testsupport::readEverything;
 
 namespace {
 
@@ -60,14 +60,14 @@ constexpr std::uint64_t kSeed = 0x6D75746174696F6Eull;
 constexpr auto kSlowLimit = std::chrono::seconds(5);
 constexpr auto kHangLimit = std::chrono::seconds(60);
 
-std::string ReadBytes(const fs::path& path) {
+std::string readBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
 }
 
-std::vector<std::string> Files(const fs::path& dir, const std::string& extension) {
+std::vector<std::string> files(const fs::path& dir, const std::string& extension) {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
@@ -80,24 +80,24 @@ std::vector<std::string> Files(const fs::path& dir, const std::string& extension
 }
 
 // What is being read, for the message when the reader crashes or hangs.
-char g_current[512] = "";
+char currentReading[512] = "";
 
-void SayCurrent() {
+void sayCurrent() {
   const char prefix[] = "\n*** reader failed while reading: ";
   [[maybe_unused]] ssize_t n = ::write(2, prefix, sizeof prefix - 1);
-  n = ::write(2, g_current, std::strlen(g_current));
+  n = ::write(2, currentReading, std::strlen(currentReading));
   n = ::write(2, "\n", 1);
 }
 
 #ifndef DRAVELO_ASAN
-void OnFatalSignal(int sig) {
-  SayCurrent();
+void onFatalSignal(int sig) {
+  sayCurrent();
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
 #endif
 
-void InstallCrashReport() {
+void installCrashReport() {
   static std::once_flag once;
   std::call_once(once, [] {
 #ifdef DRAVELO_ASAN
@@ -105,9 +105,9 @@ void InstallCrashReport() {
 #else
 #ifdef _WIN32
     // Windows has no SIGBUS; its C library reports an access violation as SIGSEGV.
-    for (int sig : {SIGSEGV, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, OnFatalSignal);
+    for (int sig : {SIGSEGV, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, onFatalSignal);
 #else
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, OnFatalSignal);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, onFatalSignal);
 #endif
 #endif
   });
@@ -116,46 +116,46 @@ void InstallCrashReport() {
 // Stops the process, naming the input, when one reading runs past the hang limit.
 class Watchdog {
  public:
-  Watchdog() : thread_([this] { run(); }) {}
+  Watchdog() : m_thread([this] { run(); }) {}
   ~Watchdog() {
     {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
+      std::lock_guard lock(m_mutex);
+      m_stop = true;
     }
-    wake_.notify_all();
-    thread_.join();
+    m_wake.notify_all();
+    m_thread.join();
   }
-  void Arm(const std::string& what) {
-    std::lock_guard lock(mutex_);
-    std::snprintf(g_current, sizeof g_current, "%s", what.c_str());
-    deadline_ = std::chrono::steady_clock::now() + kHangLimit;
-    armed_ = true;
-    wake_.notify_all();
+  void arm(const std::string& what) {
+    std::lock_guard lock(m_mutex);
+    std::snprintf(currentReading, sizeof currentReading, "%s", what.c_str());
+    m_deadline = std::chrono::steady_clock::now() + kHangLimit;
+    m_armed = true;
+    m_wake.notify_all();
   }
-  void Disarm() {
-    std::lock_guard lock(mutex_);
-    armed_ = false;
+  void disarm() {
+    std::lock_guard lock(m_mutex);
+    m_armed = false;
   }
 
  private:
   void run() {
-    std::unique_lock lock(mutex_);
-    while (!stop_) {
-      if (!armed_) {
-        wake_.wait(lock);
-      } else if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ &&
-                 std::chrono::steady_clock::now() >= deadline_) {
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+      if (!m_armed) {
+        m_wake.wait(lock);
+      } else if (m_wake.wait_until(lock, m_deadline) == std::cv_status::timeout && m_armed &&
+                 std::chrono::steady_clock::now() >= m_deadline) {
         std::fprintf(stderr, "\n*** the reader hangs (over %lld s) reading: %s\n",
-                     static_cast<long long>(kHangLimit.count()), g_current);
+                     static_cast<long long>(kHangLimit.count()), currentReading);
         std::_Exit(1);
       }
     }
   }
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::chrono::steady_clock::time_point deadline_;
-  bool armed_ = false, stop_ = false;
-  std::thread thread_;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::chrono::steady_clock::time_point m_deadline;
+  bool m_armed = false, m_stop = false;
+  std::thread m_thread;
 };
 
 struct Outcomes {
@@ -164,7 +164,7 @@ struct Outcomes {
 };
 
 // DRAVELO_FAILED_COPIES=folder in the environment keeps each failing copy there.
-void KeepFailedCopy(const std::string& bytes, const std::string& what) {
+void keepFailedCopy(const std::string& bytes, const std::string& what) {
   const char* dir = std::getenv("DRAVELO_FAILED_COPIES");
   if (dir == nullptr) return;
   std::string name;
@@ -175,15 +175,15 @@ void KeepFailedCopy(const std::string& bytes, const std::string& what) {
 }
 
 // One reading: a clean one or an AccessError pass, anything else fails the test.
-void ExpectCleanOrAccessError(MemoryFile& file, Watchdog& watchdog, const std::string& bytes, const std::string& what,
+void expectCleanOrAccessError(MemoryFile& file, Watchdog& watchdog, const std::string& bytes, const std::string& what,
                               Outcomes& outcomes) {
   const auto* result = testing::UnitTest::GetInstance()->current_test_info()->result();
   const int failures = result->total_part_count();
-  const std::string& path = file.Store(bytes.data(), bytes.size());
-  watchdog.Arm(what);
+  const std::string& path = file.store(bytes.data(), bytes.size());
+  watchdog.arm(what);
   const auto start = std::chrono::steady_clock::now();
   try {
-    outcomes.rows += ReadEverything(path).rows;
+    outcomes.rows += readEverything(path).rows;
     ++outcomes.clean;
   } catch (const AccessError& e) {
     ++outcomes.errors;
@@ -197,12 +197,12 @@ void ExpectCleanOrAccessError(MemoryFile& file, Watchdog& watchdog, const std::s
     ADD_FAILURE() << what << ": an unknown exception";
   }
   const auto took = std::chrono::steady_clock::now() - start;
-  watchdog.Disarm();
+  watchdog.disarm();
   if (took > kSlowLimit) {
     ADD_FAILURE() << what << ": took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   }
   if (result->total_part_count() != failures) {
-    KeepFailedCopy(bytes, what);
+    keepFailedCopy(bytes, what);
   }
 }
 
@@ -216,55 +216,55 @@ class Random {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
   }
-  std::uint64_t Below(std::uint64_t n) { return n == 0 ? 0 : next() % n; }
+  std::uint64_t below(std::uint64_t n) { return n == 0 ? 0 : next() % n; }
 
  private:
   std::uint64_t m_state;
 };
 
-std::string Hex(std::uint64_t v) {
+std::string hex(std::uint64_t v) {
   char buffer[24];
   std::snprintf(buffer, sizeof buffer, "0x%llx", static_cast<unsigned long long>(v));
   return buffer;
 }
 
 // Changes `bytes` in one of several ways; returns what was done.
-std::string Mutate(std::string& bytes, std::uint32_t pageSize, Random& random) {
+std::string mutate(std::string& bytes, std::uint32_t pageSize, Random& random) {
   const std::uint64_t size = bytes.size();
   const std::uint64_t pages = size / pageSize;
-  auto page = [&] { return random.Below(pages); };
+  auto page = [&] { return random.below(pages); };
   if (size == 0) return "nothing left to change";
   // What is left after a truncation may be too short for page and field changes.
-  const std::uint64_t kind = pages == 0 ? 0 : random.Below(8);
+  const std::uint64_t kind = pages == 0 ? 0 : random.below(8);
   switch (kind) {
     case 0: {  // a few bytes anywhere
       std::string what = "bytes changed at";
-      for (std::uint64_t n = 1 + random.Below(8); n > 0; --n) {
-        const std::uint64_t at = random.Below(size);
+      for (std::uint64_t n = 1 + random.below(8); n > 0; --n) {
+        const std::uint64_t at = random.below(size);
         bytes[at] = static_cast<char>(random.next());
-        what += " " + Hex(at);
+        what += " " + hex(at);
       }
       return what;
     }
     case 1: {  // single bits in the page headers and row tables, where offsets and counts live
       std::string what = "bits flipped at";
-      for (std::uint64_t n = 1 + random.Below(4); n > 0; --n) {
-        const std::uint64_t at = page() * pageSize + random.Below(std::min<std::uint64_t>(64, pageSize));
-        bytes[at] = static_cast<char>(bytes[at] ^ (1 << random.Below(8)));
-        what += " " + Hex(at);
+      for (std::uint64_t n = 1 + random.below(4); n > 0; --n) {
+        const std::uint64_t at = page() * pageSize + random.below(std::min<std::uint64_t>(64, pageSize));
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 << random.below(8)));
+        what += " " + hex(at);
       }
       return what;
     }
     case 2: {  // a 16- or 32-bit field set to an extreme
       static const std::uint32_t kExtremes[] = {0, 1, 0x7F, 0xFF, 0x7FFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
-      const std::uint32_t value = kExtremes[random.Below(std::size(kExtremes))];
-      const std::uint64_t width = random.Below(2) == 0 ? 2 : 4;
-      const std::uint64_t at = random.Below(size - width);
+      const std::uint32_t value = kExtremes[random.below(std::size(kExtremes))];
+      const std::uint64_t width = random.below(2) == 0 ? 2 : 4;
+      const std::uint64_t at = random.below(size - width);
       std::memcpy(&bytes[at], &value, width);
-      return "set " + std::to_string(width) + " bytes at " + Hex(at) + " to " + Hex(value);
+      return "set " + std::to_string(width) + " bytes at " + hex(at) + " to " + hex(value);
     }
     case 3: {  // truncated
-      const std::uint64_t to = random.Below(2) == 0 ? page() * pageSize : random.Below(size);
+      const std::uint64_t to = random.below(2) == 0 ? page() * pageSize : random.below(size);
       bytes.resize(to);
       return "truncated to " + std::to_string(to) + " bytes";
     }
@@ -285,16 +285,16 @@ std::string Mutate(std::string& bytes, std::uint32_t pageSize, Random& random) {
     }
     default: {  // a run of bytes in one page replaced, as by a bad sector
       const std::uint64_t p = page();
-      const std::uint64_t at = p * pageSize + random.Below(pageSize);
-      const std::uint64_t length = std::min<std::uint64_t>(1 + random.Below(64), size - at);
-      const char fill = static_cast<char>(random.Below(2) == 0 ? 0xFF : random.next());
+      const std::uint64_t at = p * pageSize + random.below(pageSize);
+      const std::uint64_t length = std::min<std::uint64_t>(1 + random.below(64), size - at);
+      const char fill = static_cast<char>(random.below(2) == 0 ? 0xFF : random.next());
       std::memset(&bytes[at], fill, length);
-      return std::to_string(length) + " bytes at " + Hex(at) + " set to " + Hex(static_cast<std::uint8_t>(fill));
+      return std::to_string(length) + " bytes at " + hex(at) + " set to " + hex(static_cast<std::uint8_t>(fill));
     }
   }
 }
 
-std::uint64_t NameSeed(const std::string& name) {
+std::uint64_t nameSeed(const std::string& name) {
   std::uint64_t h = kSeed;
   for (unsigned char c : name) h = (h ^ c) * 0x100000001b3ull;
   return h;
@@ -303,38 +303,37 @@ std::uint64_t NameSeed(const std::string& name) {
 class MutatedRealFile : public testing::TestWithParam<std::string> {};
 
 TEST_P(MutatedRealFile, ReadsCleanlyOrFailsWithAccessError) {
-  if (!fs::is_directory(kRealFiles))
-    GTEST_SKIP() << "no real Access files in " << kRealFiles.string() << " (cmake -DDRAVELO_REAL_ACCESS_DIR=FOLDER)";
-  InstallCrashReport();
+  SKIP_WITHOUT_REAL_FILES(kRealFiles);
+  installCrashReport();
   const std::string name = GetParam();
-  const std::string original = ReadBytes(kRealFiles / name);
+  const std::string original = readBytes(kRealFiles / name);
   ASSERT_GT(original.size(), 0x100u) << name;
   const std::uint32_t pageSize = original[0x14] == 0 ? 2048 : 4096;
 
   MemoryFile file;
   Watchdog watchdog;
   // The unchanged file must read cleanly: otherwise every copy would fail at the same place.
-  ASSERT_NO_THROW(ReadEverything(file.Store(original.data(), original.size()))) << name;
+  ASSERT_NO_THROW(readEverything(file.store(original.data(), original.size()))) << name;
 
   int copies = kMutationsPerFile;
   if (const char* n = std::getenv("DRAVELO_MUTATIONS")) copies = std::max(1, std::atoi(n));
   Outcomes outcomes;
   std::string bytes;
   for (int i = 0; i < copies; ++i) {
-    Random random(NameSeed(name) + static_cast<std::uint64_t>(i));
-    std::snprintf(g_current, sizeof g_current, "%s copy %d (while making it)", name.c_str(), i);
+    Random random(nameSeed(name) + static_cast<std::uint64_t>(i));
+    std::snprintf(currentReading, sizeof currentReading, "%s copy %d (while making it)", name.c_str(), i);
     bytes = original;
-    std::string what = Mutate(bytes, pageSize, random);
+    std::string what = mutate(bytes, pageSize, random);
     // Every fourth copy gets a second change, so that one fault meets another.
-    if (i % 4 == 3) what += "; " + Mutate(bytes, pageSize, random);
-    ExpectCleanOrAccessError(file, watchdog, bytes, name + " copy " + std::to_string(i) + ": " + what, outcomes);
+    if (i % 4 == 3) what += "; " + mutate(bytes, pageSize, random);
+    expectCleanOrAccessError(file, watchdog, bytes, name + " copy " + std::to_string(i) + ": " + what, outcomes);
   }
   RecordProperty("clean", outcomes.clean);
   RecordProperty("access_errors", outcomes.errors);
   RecordProperty("rows_read", std::to_string(outcomes.rows));
 }
 
-std::string TestName(const testing::TestParamInfo<std::string>& info) {
+std::string testName(const testing::TestParamInfo<std::string>& info) {
   std::string out;
   for (char c : info.param) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return out;
@@ -343,17 +342,17 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
 // The listed files, not the folder's: without the folder (a checkout without ../shared) each is
 // there and skipped.
 INSTANTIATE_TEST_SUITE_P(RealFiles, MutatedRealFile, testing::ValuesIn(dravelo::realfiles::WithExtension(".mdb")),
-                         TestName);
+                         testName);
 
 // Inputs the fuzzer once found harmful, read as they are.
 TEST(FuzzRegressions, ReadCleanlyOrFailWithAccessError) {
-  InstallCrashReport();
+  installCrashReport();
   MemoryFile file;
   Watchdog watchdog;
   Outcomes outcomes;
-  for (const std::string& name : Files(kRegressions, "")) {
+  for (const std::string& name : files(kRegressions, "")) {
     if (name == "README.md") continue;
-    ExpectCleanOrAccessError(file, watchdog, ReadBytes(kRegressions / name), "fuzz regression " + name, outcomes);
+    expectCleanOrAccessError(file, watchdog, readBytes(kRegressions / name), "fuzz regression " + name, outcomes);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "SourceFixture.h"
 
+#include "SourceSchema.h"
 #include "common/NumberFormat.h"
 
 #include <gtest/gtest.h>
@@ -11,81 +12,7 @@
 
 namespace dravelo::sourcetest {
 
-SourceTables SourceTables::Standard() {
-  SourceTables s;
-  s.tables.push_back({"Zakaznik",
-                      {{"Id", ColType::Long},
-                       {"Firma", ColType::Text, 100},
-                       {"Ulice", ColType::Text, 100},
-                       {"Mesto", ColType::Text, 50},
-                       {"PSC", ColType::Text, 10},
-                       {"IC", ColType::Text, 20},
-                       {"Osoba", ColType::Text, 100},
-                       {"Tel", ColType::Text, 30},
-                       {"Email", ColType::Text, 100},
-                       {"Poznamka1", ColType::Text, 255},
-                       {"Poznamka2", ColType::Text, 255}},
-                      {}});
-  s.tables.push_back({"Spotrebic",
-                      {{"Id", ColType::Long},
-                       {"Zakaznik_id", ColType::Long},
-                       {"Nazev", ColType::Text, 100},
-                       {"Typ", ColType::Text, 100},
-                       {"Vyrobce", ColType::Text, 100},
-                       {"KodRFID", ColType::Text, 50},
-                       {"CarovyKod", ColType::Text, 50},
-                       {"InventarniCislo", ColType::Text, 50},
-                       {"VyrobniCislo", ColType::Text, 50},
-                       {"Budova", ColType::Text, 50},
-                       {"Mistnost", ColType::Text, 50},
-                       {"HmotnaOdpoved", ColType::Text, 100},
-                       {"RokVyroby", ColType::Integer},
-                       {"JmenNapeti", ColType::Long},
-                       {"JmenProud", ColType::Double},
-                       {"JmenPrikon", ColType::Long},
-                       {"DelkaSitPrivodu", ColType::Double},
-                       {"SkupPouz", ColType::Text, 10},
-                       {"TridaOchrany", ColType::Text, 10},
-                       {"TypNepripevSpotreb", ColType::Byte},
-                       {"Sestava", ColType::Byte},
-                       {"Poznamka", ColType::Memo},
-                       {"DatumVyrazeni", ColType::DateTime}},
-                      {}});
-  s.tables.push_back({"Mereni",
-                      {{"Id", ColType::Long},
-                       {"Spotrebic_id", ColType::Long},
-                       {"Prohlidka", ColType::Boolean},
-                       {"PznKProhlidce", ColType::Text, 255},
-                       {"IzOdporTrI", ColType::Long},
-                       {"IzOdporTrIIDrz", ColType::Long},
-                       {"IzOdporTrIISvitDrz", ColType::Long},
-                       {"IzOdporTrIINedrz", ColType::Long},
-                       {"IzOdporTrIII", ColType::Long},
-                       {"OdporOchrVodice", ColType::Double},
-                       {"ProudOchrVodicem", ColType::Double},
-                       {"DotykProud", ColType::Double},
-                       {"RozdilProud", ColType::Double},
-                       {"DotykRozdilProud", ColType::Double},
-                       {"NahradUnikProudTrI", ColType::Double},
-                       {"NahradUnikProudTrII", ColType::Double},
-                       {"DatumRevize", ColType::DateTime},
-                       {"TerminPristiRev", ColType::DateTime},
-                       {"ZkouskaChodu", ColType::Boolean},
-                       {"PznZkouskaChodu", ColType::Text, 255},
-                       {"CelkoveHodnoceni", ColType::Boolean},
-                       {"RevTechnik_id", ColType::Long},
-                       {"MerPristroj_id", ColType::Long}},
-                      {}});
-  s.tables.push_back(
-      {"RevTechnik", {{"Id", ColType::Long}, {"Osoba", ColType::Text, 100}, {"Osvedceni", ColType::Text, 100}}, {}});
-  s.tables.push_back({"MerPristroj",
-                      {{"Id", ColType::Long},
-                       {"TypPristroje", ColType::Text, 100},
-                       {"SerioveCislo", ColType::Text, 100},
-                       {"KalList", ColType::Text, 100}},
-                      {}});
-  return s;
-}
+SourceTables SourceTables::Standard() { return {testsupport::FixtureSchema()}; }
 
 TableData& SourceTables::Table(const std::string& name) {
   for (auto& t : tables)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "SourceFixture.h"
+#include "Unprivileged.h"
 #include "platform/FileInUse.h"
 #include "platform/FilePublishing.h"
 #include "source/SourceDatabase.h"
@@ -150,17 +151,22 @@ TEST(Connection, FileOpenWithoutSharingIsRefused) {
   EXPECT_EQ(ConnectError(connection, path), "");
 }
 #else
+// Root reads every file: as root, the connection is tried by a child that has become nobody,
+// and the folder lets others pass so that only the file's own mode refuses it.
 TEST(Connection, UnreadableFileIsRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TempFolder folder;
   const std::string path = folder.File("zamceno.mdb");
   SourceTables::Standard().write(path);
+  ::chmod(folder.path().c_str(), 0711);
   ::chmod(path.c_str(), 0);
-  SourceDatabase connection;
-  EXPECT_EQ(ConnectError(connection, path),
-            "Soubor " + path +
-                " nelze otevřít: Přístup odepřen. Zkontrolujte, že máte právo ho číst a že ho nemá zamčený jiný "
-                "program.");
+  const std::string outcome = testsupport::runUnprivileged([&] {
+    SourceDatabase connection;
+    const std::string error = ConnectError(connection, path);
+    return connection.isOpen() ? std::string("connected") : error;
+  });
+  EXPECT_EQ(outcome, "Soubor " + path +
+                         " nelze otevřít: Přístup odepřen. Zkontrolujte, že máte právo ho číst a že ho nemá zamčený "
+                         "jiný program.");
 }
 #endif
 

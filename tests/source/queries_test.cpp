@@ -377,7 +377,7 @@ TEST_F(QueryTest, ValueFormsOfEveryColumnType) {
     const char* column;
     Cell cell;
     std::string text;
-    std::optional<int> integer;  // AsInteger where the column offers it; none: out of range
+    std::optional<int> integer;  // asInteger where the column offers it; none: out of range
   } cases[] = {
       {"Ano", Cell::Bool(true), "True", 0},
       {"Ano", Cell::Bool(false), "False", 0},

@@ -2,8 +2,18 @@
 // The real Access files the tests read (DRAVELO_REAL_ACCESS_DIR, ../shared/real-access/files),
 // named here rather than found in the folder, so that their tests exist, and are skipped with a
 // reason, also in a checkout without it. ReferenceFiles.AreThere checks the folder against this.
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
+
+// The real files live outside the repository (cmake -DDRAVELO_REAL_ACCESS_DIR): without their
+// folder, a test that reads them is skipped with that reason, not failed.
+#define SKIP_WITHOUT_REAL_FILES(folder)                                                \
+  if (!std::filesystem::is_directory(folder))                                          \
+  GTEST_SKIP() << "no real Access files in " << std::filesystem::path(folder).string() \
+               << " (cmake -DDRAVELO_REAL_ACCESS_DIR=FOLDER)"
 
 namespace dravelo::realfiles {
 

@@ -1,5 +1,7 @@
 #include "SourceSchema.h"
 
+#include <algorithm>
+
 namespace dravelo::testsupport {
 
 std::vector<TableData> SourceSchema() {
@@ -75,6 +77,20 @@ std::vector<TableData> SourceSchema() {
         {"MerPristroj_id", ColType::Long}},
        {}},
   };
+}
+
+std::vector<TableData> FixtureSchema() {
+  std::vector<TableData> tables = SourceSchema();
+  // Zakaznik, RevTechnik, MerPristroj, Spotrebic, Mereni -> Zakaznik, Spotrebic, Mereni, RevTechnik, MerPristroj
+  std::rotate(tables.begin() + 1, tables.begin() + 3, tables.end());
+  for (TableData& table : tables) {
+    for (ColumnDef& column : table.columns) {
+      if (column.type == ColType::Text) column.textLength = 255;
+      if (column.name == "DelkaSitPrivodu") column.type = ColType::Single;
+      if (column.name == "TypNepripevSpotreb" || column.name == "Sestava") column.type = ColType::Byte;
+    }
+  }
+  return tables;
 }
 
 double DayNumber(int year, int month, int day) {

@@ -8,8 +8,15 @@
 
 namespace dravelo::testsupport {
 
-// The tables in the order they are written, without rows.
+// The tables in the order they are written, without rows: the sample and benchmark databases.
 std::vector<TableData> SourceSchema();
+
+// The same tables as the test fixtures write them: in the order the export queries them
+// (Zakaznik, Spotrebic, Mereni, RevTechnik, MerPristroj), which the tool's list of tables shows;
+// every text as long as Access allows, so that any value a test gives fits; the supply cord's
+// length a Single and the two small codes of an appliance Bytes, as the inspection program
+// stores them.
+std::vector<TableData> FixtureSchema();
 
 // Access day number (days since 1899-12-30) of a Gregorian date.
 double DayNumber(int year, int month, int day);

@@ -20,9 +20,8 @@ struct FixtureSource {
   bool noMereni = false;     // no Mereni table: the export fails in its measurement phase
 };
 
-// Zakaznik, Spotrebic (its export columns plus DatumNakupu, a date the grid shows, and Zaruka,
-// a Yes/No column, true for even appliance ids),
-// Mereni, RevTechnik and MerPristroj.
+// The shared fixture schema's tables (tests/support/SourceSchema.h), Spotrebic with DatumNakupu,
+// a date the grid shows, and Zaruka, a Yes/No column, true for even appliance ids, at its end.
 void WriteSource(const std::string& path, const FixtureSource& source);
 
 // The columns of Spotrebic in the order the file holds them.

@@ -16,6 +16,11 @@ int main(int argc, char** argv) {
   const QTemporaryDir config;
   if (!config.isValid()) return 1;
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  // Without a login session (CI, the build listing these tests) Qt has no runtime folder and says
+  // so at every start: a private one of this run (QTemporaryDir makes it 0700, as Qt wants it).
+  const QTemporaryDir runtime;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
 #ifdef Q_OS_WIN
   // There it goes to the registry: a key of this run, removed at its end.
   const QString runKey = QUuid::createUuid().toString(QUuid::WithoutBraces);

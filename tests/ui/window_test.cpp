@@ -548,9 +548,9 @@ TEST_F(WindowTest, AFailedConnectionWarnsAndEndsTheProgramWithoutFormClose) {
   EXPECT_FALSE(SaveButton()->isEnabled());
   EXPECT_EQ(Items().size(), 3);  // the list is left as it was
   EXPECT_EQ(PathLabel()->text(), "Soubor: " + AsShown(bad));
-  // The window was not closed: the loop ended without a close request, so no FormClose.
+  // The window was not closed: the loop ended without a close request, so closeEvent never ran.
   EXPECT_TRUE(window->isVisible());
-  // Closing it while the program ends skips FormClose.
+  // Closing it while the program ends leaves the source as it is.
   EXPECT_TRUE(window->close());
 }
 
@@ -1155,7 +1155,7 @@ TEST_F(WindowTest, CloseDuringAnExportIsHeldUntilTheRunEnds) {
   EXPECT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(Scalar(target, "SELECT count(*) FROM nastaveni"), "12");
   ASSERT_TRUE(WaitClosed());
-  EXPECT_FALSE(window->isSourceOpen());  // FormClose ran
+  EXPECT_FALSE(window->isSourceOpen());  // closeEvent ran
   EXPECT_FALSE(window->isCloseDeferred());
 }
 

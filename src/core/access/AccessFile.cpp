@@ -11,6 +11,7 @@
 #include "access/Cursor.h"
 #include "access/FileState.h"
 #include "access/Rc4.h"
+#include "common/FileNameText.h"
 #include "common/Utf8.h"
 
 namespace dravelo::access {
@@ -37,7 +38,7 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
   using detail::u32;
   auto file = std::make_shared<detail::FileState>();
   // As messages show it: a name's control and direction characters escaped.
-  file->name = utf8::visiblePath(path.substr(path.find_last_of(pathSeparators()) + 1));
+  file->name = utf8::visiblePath(fileNameOf(path));
   if (file->name.empty()) file->name = utf8::visiblePath(path);
   file->open(path);
 
@@ -181,7 +182,7 @@ bool RowCursor::next() { return m_state && m_state->next(); }
 
 const Value& RowCursor::get(std::size_t i) const {
   if (!m_state || i >= m_state->values.size()) {
-    throw std::out_of_range("RowCursor::Get: column " + std::to_string(i) + " was not selected");
+    throw std::out_of_range("RowCursor::get: column " + std::to_string(i) + " was not selected");
   }
   return m_state->values[i];
 }
@@ -217,7 +218,7 @@ std::string_view RowDecoder::storedRowAt(RowPlace place, std::uint32_t& page) {
 
 const Value& RowDecoder::get(std::size_t i) const {
   if (!m_state || i >= m_state->values.size()) {
-    throw std::out_of_range("RowDecoder::Get: column " + std::to_string(i) + " was not selected");
+    throw std::out_of_range("RowDecoder::get: column " + std::to_string(i) + " was not selected");
   }
   return m_state->values[i];
 }

@@ -161,7 +161,7 @@ struct RowPlace {
 };
 
 // A table scan in stored order, decoding only the selected columns. Move-only.
-// Values returned by Get stay valid until the next call of Next.
+// Values returned by get stay valid until the next call of next.
 class RowCursor {
  public:
   RowCursor();
@@ -176,7 +176,7 @@ class RowCursor {
   std::size_t size() const;               // number of selected columns
 
   // The current row's bytes as stored (overflow pointers followed) and the page they are on,
-  // for a RowDecoder to decode later; valid until the next call of Next. Empty before the first
+  // for a RowDecoder to decode later; valid until the next call of next. Empty before the first
   // row and at the end.
   std::string_view StoredRow() const;
   std::uint32_t storedRowPage() const;
@@ -212,7 +212,7 @@ class RowDecoder {
   // Decode; valid until the next call. `page` receives the page they are on. Throws AccessError
   // when the place holds no row of this table.
   std::string_view storedRowAt(RowPlace place, std::uint32_t& page);
-  // The same value moved out, for a caller that keeps it: Get gives an empty text until the
+  // The same value moved out, for a caller that keeps it: get gives an empty text until the
   // next Decode.
   Value take(std::size_t i);
   std::size_t size() const;

@@ -13,7 +13,7 @@ namespace dravelo::access {
 
 namespace {
 
-// Equal keys exactly when utf8::EqualsIgnoreCase finds the names equal. UTF-8 rather than
+// Equal keys exactly when utf8::equalsIgnoreCase finds the names equal. UTF-8 rather than
 // code points: short names then stay within the string itself.
 std::string foldedName(std::string_view name) {
   std::string key;
@@ -24,7 +24,7 @@ std::string foldedName(std::string_view name) {
 
 // Follows the continuation pages of the definition on `page`, claiming each for it. A page
 // claimed by another definition is damage. Damage within the chain itself is left to
-// FileState::ReadTable, which reads the chain after this and reports it.
+// FileState::readTable, which reads the chain after this and reports it.
 void claimContinuation(const detail::FileState& file, std::uint32_t page, const std::string& tableName,
                        std::unordered_map<std::uint32_t, std::uint32_t>& continuedFrom) {
   const std::string context = "definice tabulky " + tableName;
@@ -141,7 +141,7 @@ namespace {
 // each an entry of a length, a flag, a data type, a name number and a value. A calculated
 // column's ResultType is the type of the value it stores, which the definition may not give.
 // Returns the result types by folded column name; a malformed list gives what was read before.
-std::unordered_map<std::string, std::uint8_t> ResultTypes(std::string_view blob) {
+std::unordered_map<std::string, std::uint8_t> resultTypes(std::string_view blob) {
   std::unordered_map<std::string, std::uint8_t> types;
   const auto* b = reinterpret_cast<const std::uint8_t*>(blob.data());
   const std::size_t size = blob.size();
@@ -204,7 +204,7 @@ void Database::applyResultTypes(Table& table, std::size_t entry) const {
     const std::string_view stored = rowDecoder.storedRowAt(definitions.catalogRows[entry], page);
     rowDecoder.decode(stored, page);
     const Value& blob = rowDecoder.get(0);
-    if (blob.kind == Value::Kind::Binary) types = ResultTypes(blob.bytes);
+    if (blob.kind == Value::Kind::Binary) types = resultTypes(blob.bytes);
   } catch (const AccessError&) {
     return;  // damaged properties: the definition's types are read
   }

@@ -1,4 +1,4 @@
-// RC4 and the masks of a file laid with it. Rc4 stays local here, where the compiler inlines it.
+// RC4 and the masks of a file laid with it. rc4 stays local here, where the compiler inlines it.
 #include "access/Rc4.h"
 
 #include <utility>
@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint8_t kHeaderMaskKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
 constexpr std::uint32_t kHeaderMaskStart = 0x18;
 
-void Rc4(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data, std::size_t size) {
+void rc4(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data, std::size_t size) {
   std::uint8_t s[256];
   for (int i = 0; i < 256; ++i) s[i] = static_cast<std::uint8_t>(i);
   std::uint8_t j = 0;
@@ -31,14 +31,14 @@ void Rc4(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data, std
 }  // namespace
 
 void unmaskHeader(std::uint8_t* header, std::uint32_t length) {
-  Rc4(kHeaderMaskKey, 4, header + kHeaderMaskStart, length);
+  rc4(kHeaderMaskKey, 4, header + kHeaderMaskStart, length);
 }
 
 void decodePage(std::uint32_t dbKey, std::uint32_t page, std::uint8_t* buffer, std::size_t size) {
   const std::uint32_t k = dbKey ^ page;
   const std::uint8_t key[4] = {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
                                static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 24)};
-  Rc4(key, 4, buffer, size);
+  rc4(key, 4, buffer, size);
 }
 
 }  // namespace dravelo::access::detail

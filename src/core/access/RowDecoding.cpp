@@ -140,7 +140,7 @@ void CursorState::decodeRow(const std::uint8_t* row, std::uint32_t length, std::
       continue;
     }
     if (c.fixed) {
-      const std::uint32_t size = FixedSize(c) != 0 ? FixedSize(c) : c.length;
+      const std::uint32_t size = fixedSize(c) != 0 ? fixedSize(c) : c.length;
       const std::uint64_t at = static_cast<std::uint64_t>(fixedStart) + c.fixedOffset;
       if (at + size > dataEnd) file->damaged(page, m_dataContext);
       if (type == ColumnType::ExtDateTime) {
@@ -173,8 +173,8 @@ void CursorState::decodeRow(const std::uint8_t* row, std::uint32_t length, std::
         decodeFixed(c, row + s, e - s, v);
         break;
       default:
-        if (e - s < FixedSize(c)) file->damaged(page, m_dataContext);
-        decodeFixed(c, row + s, FixedSize(c), v);
+        if (e - s < fixedSize(c)) file->damaged(page, m_dataContext);
+        decodeFixed(c, row + s, fixedSize(c), v);
     }
   }
 }
@@ -295,7 +295,7 @@ void CursorState::decodeCalculated(const ColumnLayout& c, const std::uint8_t* p,
       decodeExtDate(value, page, v);
       return;
     default:
-      if (FixedSize(c) == 0 || length != FixedSize(c)) file->damaged(page, *context);
+      if (fixedSize(c) == 0 || length != fixedSize(c)) file->damaged(page, *context);
       decodeFixed(c, value, length, v);
   }
 }

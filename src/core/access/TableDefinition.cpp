@@ -156,7 +156,7 @@ std::shared_ptr<Table> FileState::readTable(std::uint32_t page, const std::strin
   table->m_fixedEndByCount.assign(highest + 1, 0);
   table->m_hasVarByCount.assign(highest + 1, false);
   for (const ColumnLayout& c : table->m_layout) {
-    const std::uint32_t size = c.fixed ? (FixedSize(c) != 0 ? FixedSize(c) : c.length) : 0;
+    const std::uint32_t size = c.fixed ? (fixedSize(c) != 0 ? fixedSize(c) : c.length) : 0;
     const auto end = static_cast<std::uint16_t>(std::min<std::uint32_t>(c.fixedOffset + size, 0xFFFF));
     const std::uint32_t n = c.number + 1u;
     if (c.fixed) {

@@ -9,7 +9,7 @@ namespace dravelo::access::detail {
 
 // Bytes a fixed-length value of this type takes in a row (0: not fixed-size). Inline: the row
 // decoder asks it for every fixed-length value.
-inline std::uint32_t FixedSize(const ColumnLayout& c) {
+inline std::uint32_t fixedSize(const ColumnLayout& c) {
   switch (static_cast<ColumnType>(c.type)) {
     case ColumnType::Byte:
       return 1;

@@ -1,5 +1,5 @@
 #pragma once
-// Internal: text that is not a stored value (FileState::DecodeText is for those).
+// Internal: text that is not a stored value (FileState::decodeText is for those).
 #include <cstdint>
 #include <string>
 

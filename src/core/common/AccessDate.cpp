@@ -19,7 +19,7 @@ constexpr std::int64_t kLastDay = 2958465;
 // month lengths follow a fixed pattern (153 days per five months from March).
 constexpr std::int64_t kDaysFromMarch1Year0ToAccessEpoch = 693899;  // 0000-03-01 .. 1899-12-30
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
@@ -27,7 +27,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 
 void civilFromAccessDay(std::int64_t accessDay, int& year, int& month, int& day) {
   const std::int64_t days = accessDay + kDaysFromMarch1Year0ToAccessEpoch;  // since 0000-03-01
-  const std::int64_t cycle = FloorDiv(days, kDaysPer400Years);
+  const std::int64_t cycle = floorDiv(days, kDaysPer400Years);
   const std::int64_t dayOfCycle = days - cycle * kDaysPer400Years;  // 0 .. 146096
   // Year within the cycle; the last day of the cycle (a leap day) needs the 146096 correction.
   const std::int64_t yearOfCycle = (dayOfCycle - dayOfCycle / 1460 + dayOfCycle / 36524 - dayOfCycle / 146096) / 365;
@@ -53,9 +53,9 @@ int daysInMonth(int year, int month) {
 
 }  // namespace
 
-std::int64_t AccessDayFromCivil(std::int64_t year, int month, int day) {
+std::int64_t accessDayFromCivil(std::int64_t year, int month, int day) {
   const std::int64_t y = month <= 2 ? year - 1 : year;
-  const std::int64_t cycle = FloorDiv(y, 400);
+  const std::int64_t cycle = floorDiv(y, 400);
   const std::int64_t yearOfCycle = y - cycle * 400;
   const std::int64_t monthFromMarch = month > 2 ? month - 3 : month + 9;
   const std::int64_t dayOfYear = (153 * monthFromMarch + 2) / 5 + day - 1;
@@ -77,11 +77,11 @@ AccessDateTime decodeAccessDate(double dayNumber) {
   }
   if (days > kLastDay) throwInvalid(dayNumber);
   AccessDateTime result;
-  civilFromAccessDay(days, result.Year, result.Month, result.Day);
-  result.Hour = static_cast<int>(ms / 3600000);
-  result.Minute = static_cast<int>(ms / 60000 % 60);
-  result.Second = static_cast<int>(ms / 1000 % 60);
-  result.Millisecond = static_cast<int>(ms % 1000);
+  civilFromAccessDay(days, result.year, result.month, result.day);
+  result.hour = static_cast<int>(ms / 3600000);
+  result.minute = static_cast<int>(ms / 60000 % 60);
+  result.second = static_cast<int>(ms / 1000 % 60);
+  result.millisecond = static_cast<int>(ms % 1000);
   return result;
 }
 
@@ -92,7 +92,7 @@ double encodeAccessDate(int year, int month, int day, int hour, int minute, int 
     std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d.%d", year, month, day, hour, minute, second, millisecond);
     throw ConvertError(std::string("'") + text + "' není platné datum. Opravte hodnotu v Accessu.");
   }
-  const std::int64_t days = AccessDayFromCivil(year, month, day);
+  const std::int64_t days = accessDayFromCivil(year, month, day);
   const double time = static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000 + millisecond) / kMsPerDay;
   return days < 0 ? static_cast<double>(days) - time : static_cast<double>(days) + time;
 }
@@ -101,21 +101,21 @@ std::string formatAccessDateIso(double dayNumber) {
   const AccessDateTime d = decodeAccessDate(dayNumber);
   // By hand: this runs twice per exported measurement. The year is 1 to 9999.
   std::string text = "0000-00-00";
-  for (int i = 3, y = d.Year; i >= 0; --i, y /= 10) text[static_cast<std::size_t>(i)] = static_cast<char>('0' + y % 10);
-  text[5] = static_cast<char>('0' + d.Month / 10);
-  text[6] = static_cast<char>('0' + d.Month % 10);
-  text[8] = static_cast<char>('0' + d.Day / 10);
-  text[9] = static_cast<char>('0' + d.Day % 10);
+  for (int i = 3, y = d.year; i >= 0; --i, y /= 10) text[static_cast<std::size_t>(i)] = static_cast<char>('0' + y % 10);
+  text[5] = static_cast<char>('0' + d.month / 10);
+  text[6] = static_cast<char>('0' + d.month % 10);
+  text[8] = static_cast<char>('0' + d.day / 10);
+  text[9] = static_cast<char>('0' + d.day % 10);
   return text;
 }
 
 std::string formatAccessDateTimeCzech(double dayNumber) {
   const AccessDateTime d = decodeAccessDate(dayNumber);
   char text[40];
-  if (d.Hour == 0 && d.Minute == 0 && d.Second == 0 && d.Millisecond == 0)
-    std::snprintf(text, sizeof text, "%d.%d.%04d", d.Day, d.Month, d.Year);
+  if (d.hour == 0 && d.minute == 0 && d.second == 0 && d.millisecond == 0)
+    std::snprintf(text, sizeof text, "%d.%d.%04d", d.day, d.month, d.year);
   else
-    std::snprintf(text, sizeof text, "%d.%d.%04d %d:%02d:%02d", d.Day, d.Month, d.Year, d.Hour, d.Minute, d.Second);
+    std::snprintf(text, sizeof text, "%d.%d.%04d %d:%02d:%02d", d.day, d.month, d.year, d.hour, d.minute, d.second);
   return text;
 }
 

@@ -8,13 +8,13 @@
 namespace dravelo {
 
 struct AccessDateTime {
-  int Year = 1899;
-  int Month = 12;
-  int Day = 30;
-  int Hour = 0;
-  int Minute = 0;
-  int Second = 0;
-  int Millisecond = 0;
+  int year = 1899;
+  int month = 12;
+  int day = 30;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
 };
 
 // Splits a day number: whole days truncated toward zero, the time of day from the absolute
@@ -22,13 +22,13 @@ struct AccessDateTime {
 // Throws ConvertError for a value that is not finite or lies outside the years 1 to 9999.
 AccessDateTime decodeAccessDate(double dayNumber);
 
-// The day number of a date and time; the inverse of DecodeAccessDate. Throws ConvertError
+// The day number of a date and time; the inverse of decodeAccessDate. Throws ConvertError
 // for a date that does not exist or lies outside the years 1 to 9999, or a bad time.
 double encodeAccessDate(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                         int millisecond = 0);
 
 // Whole days from 30 December 1899 to the given date (negative before it); no range check.
-std::int64_t AccessDayFromCivil(std::int64_t year, int month, int day);
+std::int64_t accessDayFromCivil(std::int64_t year, int month, int day);
 
 // "yyyy-mm-dd", the year padded to four digits; the time is dropped.
 std::string formatAccessDateIso(double dayNumber);

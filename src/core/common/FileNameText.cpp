@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/Utf8.h"
+#include "platform/FileSystem.h"
 
 namespace dravelo {
 
@@ -95,6 +96,11 @@ std::string withoutDiacritics(std::string_view text) {
                                      [](const auto& entry, char32_t key) { return entry.first < key; });
     return it != kPlainLetters.end() && it->first == ch ? it->second : ch;
   });
+}
+
+std::string fileNameOf(std::string_view path) {
+  const std::size_t separator = path.find_last_of(pathSeparators());
+  return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
 }
 
 }  // namespace dravelo

@@ -1,6 +1,7 @@
 #pragma once
-// Text utilities that turn a company name into a proposed file name. They work on
-// characters (code points) of UTF-8 text; malformed bytes pass through unchanged.
+// Text utilities that turn a company name into a proposed file name, and cut a file's name out
+// of its path. They work on characters (code points) of UTF-8 text; malformed bytes pass through
+// unchanged.
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,9 @@ std::string windowsNameProblem(std::string_view name);
 // The Czech (and a few other) accented letters of the table become plain letters;
 // every other character, among them the capitals Ä Ë Ő Ö Ů Ű Ü, stays.
 std::string withoutDiacritics(std::string_view text);
+
+// The part of `path` after its last separator ("/", on Windows also "\\"): the file's own name;
+// the whole path when it has no separator, empty when it ends in one.
+std::string fileNameOf(std::string_view path);
 
 }  // namespace dravelo

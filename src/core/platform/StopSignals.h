@@ -9,13 +9,13 @@ namespace dravelo::stop_signals {
 void install();
 // Records `signal` as if it had come: a window told by its own system that the session ends.
 void request(int signal) noexcept;
-// The first stop signal received since Install, 0 when none came.
+// The first stop signal received since install, 0 when none came.
 int received() noexcept;
 // Forgets the signal received and empties the notifier, for a program that handled it and goes
 // on (the tests).
 void forget() noexcept;
 // A descriptor that becomes readable when a stop signal comes, for an event loop; -1 before
-// Install, and always on Windows, where an event loop looks at received() now and then.
+// install, and always on Windows, where an event loop looks at received() now and then.
 int notifierDescriptor() noexcept;
 // Empties the notifier once its event loop has seen it; the signal stays received.
 void drainNotifier() noexcept;

@@ -14,7 +14,7 @@ std::atomic<int> receivedSignal{0};
 int pipeRead = -1;
 int pipeWrite = -1;
 
-extern "C" void OnStopSignal(int signal) {
+extern "C" void onStopSignal(int signal) {
   int expected = 0;
   receivedSignal.compare_exchange_strong(expected, signal);
   if (pipeWrite >= 0) {
@@ -34,7 +34,7 @@ void install() {
     }
   }
   struct sigaction action {};
-  action.sa_handler = OnStopSignal;
+  action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
@@ -42,7 +42,7 @@ void install() {
 
 int received() noexcept { return receivedSignal.load(std::memory_order_relaxed); }
 
-void request(int signal) noexcept { OnStopSignal(signal); }
+void request(int signal) noexcept { onStopSignal(signal); }
 
 void drainNotifier() noexcept {
   char drained[64];
