@@ -16,7 +16,7 @@ using exporter::BackgroundWriter;
 
 const std::string kInsertA = "INSERT INTO t (k, v) VALUES(?, ?);";
 const std::string kInsertB = "INSERT INTO t (k, v) VALUES(?, 'b' || ?);";
-// x: a column of numeric affinity, as every column is that takes SqlCislo's number texts.
+// x: a column of numeric affinity, as every column is that takes sqlNumber's number texts.
 const std::string kCreate = "CREATE TABLE t (n INTEGER PRIMARY KEY, k INTEGER UNIQUE, v, x INTEGER)";
 
 class BackgroundWriterTest : public ::testing::Test {
@@ -76,7 +76,7 @@ TEST_F(BackgroundWriterTest, ValuesOfEveryKindArriveAsTheirLiteralsStoreThem) {
   struct Case {
     Kind kind;
     std::string value;    // the text, digits or integer
-    std::string literal;  // as SqlText, SqlCislo write it
+    std::string literal;  // as sqlText, sqlNumber write it
   };
   const std::vector<Case> cases = {
       {Kind::Null, "", "NULL"},

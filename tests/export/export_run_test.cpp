@@ -472,7 +472,7 @@ struct FailureCase {
   std::string message;  // the whole message, or its start when startsWith
   bool startsWith;
   const char* status;
-  // Runs inside each ProcessMessages call with the open target; may be empty.
+  // Runs after each step's report with the open target; may be empty.
   std::function<void(SqliteDatabase&, const RecordingWindow&)> duringRun = nullptr;
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }

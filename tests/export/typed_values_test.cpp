@@ -1,5 +1,5 @@
 // The export binds typed values; what SQLite stores for each of them must be what it stored for the
-// literal that SqlText, SqlCislo, SqlDesetinne, SqlNonZero, SqlBoolean and SqlDate write. Each case
+// literal that sqlText, sqlNumber, sqlDecimal, sqlNonZero, sqlBoolean and sqlDate write. Each case
 // gives one source column a type and a list of values; the run's target is compared, column for
 // column and row for row, with the same rows inserted as literals.
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "StoredRows.h"
 #include "TestTempFolder.h"
 #include "sqlite/SqliteDatabase.h"
 #include "sqlite/Statement.h"
@@ -18,9 +19,9 @@ using testsupport::TempFolder;
 
 std::vector<std::vector<std::string>> textsOf(const std::string& file, const std::string& sql) {
   std::vector<std::vector<std::string>> rows;
-  for (const auto& row : test::ReadRows(file, sql)) {
+  for (const auto& row : testsupport::ReadStoredRows(file, sql)) {
     rows.emplace_back();
-    for (const test::TStoredValue& v : row) rows.back().push_back(v.Text);
+    for (const testsupport::StoredValue& v : row) rows.back().push_back(v.text);
   }
   return rows;
 }
