@@ -12,7 +12,8 @@
 // reading that an export that looks at every page must do.
 //
 // The export's file: FLOOR_EXPORTED names one; without it, dravelo-export writes one first
-// (VELKA_DB, VELKA_ZAKAZNIK, or velka.mdb and its big customer).
+// (VELKA_DB, VELKA_ZAKAZNIK, or velka.mdb and its big customer). FLOOR_KEEP names where the
+// floor's own file is kept.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -258,7 +259,11 @@ void FloorWrite(benchmark::State& state) {
       WriteFloor(tables, target);
     }
     state.counters["target_bytes"] = static_cast<double>(std::filesystem::file_size(target));
-    std::filesystem::remove(target);
+    // FLOOR_KEEP: where the last file written is kept, so that it can be compared with the export's.
+    if (const std::string keep = Env("FLOOR_KEEP", ""); !keep.empty())
+      std::filesystem::rename(target, keep);
+    else
+      std::filesystem::remove(target);
     std::int64_t rows = 0;
     for (const TableRows& t : tables) {
       rows += t.rows;
