@@ -9,7 +9,8 @@
 //
 // Usage: make_velka_db OUTPUT.mdb BIG_CUSTOMER_ID [SCALE]
 // SCALE (default 1) multiplies the big customer's appliances, and so its measurements: the
-// same customers in a file about SCALE times as large, for measuring how the export grows.
+// same customers in a file about SCALE times as large, for measuring how the export grows; at
+// most 64, the largest file that Jet 4 allows.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -30,6 +31,9 @@ constexpr int kCustomers = 30;
 constexpr int kBigAppliances = 20000;
 constexpr int kTechnicians = 30;
 constexpr int kInstruments = 40;
+// Each step of the scale adds about 33 MB: at 64 the file is 2,137,587,712 bytes, the largest
+// under Jet 4's 2 GB (the writer refuses a larger file).
+constexpr int kMaxScale = 64;
 
 // Fixed-seed generator (xorshift64*), so the file is the same on every machine.
 struct Rng {
@@ -133,8 +137,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int scale = argc == 4 ? std::atoi(argv[3]) : 1;
-  if (scale < 1 || scale > 40) {
-    std::fprintf(stderr, "SCALE must lie between 1 and 40\n");
+  if (scale < 1 || scale > kMaxScale) {
+    std::fprintf(stderr, "SCALE must lie between 1 and %d\n", kMaxScale);
     return 2;
   }
 

@@ -1087,6 +1087,12 @@ struct AccessWriter::Impl {
       maps.emplace_back(u, f);
     }
 
+    // Access opens no file beyond its format's size (Jet 4: 2 GB, Jet 3: 1 GB).
+    const std::uint64_t size = std::uint64_t(store.end() + extra.count()) * lay.pageSize;
+    const std::uint64_t limit = lay.jet4 ? 1ull << 31 : 1ull << 30;
+    if (size > limit)
+      fail("file of " + std::to_string(size) + " bytes exceeds the format's limit of " + std::to_string(limit));
+
     std::vector<std::uint8_t> header = HeaderPage();
     std::vector<std::uint8_t> emptyPage(lay.pageSize, 0);
     emptyPage[0] = 0x01;

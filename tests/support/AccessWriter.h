@@ -18,7 +18,8 @@
 //
 // Limits: table and column names up to 64 characters; a table definition must fit one page (about 100 columns with
 // short names in Jet 4); Text columns hold 1 to 255 characters (UTF-16 code units in Jet 4, bytes of the code page in
-// Jet 3); a memo holds up to 16 MB of encoded text; at most 255 rows per data page.
+// Jet 3); a memo holds up to 16 MB of encoded text; at most 255 rows per data page; a file of at most 2 GB (Jet 4)
+// or 1 GB (Jet 3).
 #pragma once
 
 #include <cstdint>
