@@ -316,11 +316,9 @@ TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
     }
   tables.write(path);
   const auto db = access::Database::open(path);
-  const std::function<void()> noHook;
-  detail::Yielder yielder(noHook);
 
   // Every row stores the same values, so an appliance's rows take `applianceBytes` in a batch.
-  const std::uint64_t rowBytes = MeasurementIndex::build(*db, yielder)->storedBytes / std::size(inFile) / kRowsEach;
+  const std::uint64_t rowBytes = MeasurementIndex::build(*db)->storedBytes / std::size(inFile) / kRowsEach;
   const std::uint64_t applianceBytes = rowBytes * kRowsEach;
 
   const std::vector<IdValue> plan = {40, 10, 99, 60, 30, 20, 50};  // 99 has no rows
@@ -335,7 +333,7 @@ TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.budget);
-    const auto index = MeasurementIndex::build(*db, yielder);
+    const auto index = MeasurementIndex::build(*db);
     ASSERT_EQ(index->storedBytes, rowBytes * std::size(inFile) * kRowsEach);
     std::vector<std::vector<std::int64_t>> batchAppliances;
     std::vector<std::uint64_t> batchBytes;
@@ -343,7 +341,7 @@ TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
       const std::int64_t appliance = id.whole();
       SCOPED_TRACE(appliance);
       const std::uint64_t before = index->batchesRead;
-      const detail::ResultTable result = index->Query(appliance, plan, c.budget, yielder);
+      const detail::ResultTable result = index->query(appliance, plan, c.budget);
       std::vector<std::string> ids;
       for (std::size_t row = 0; row < result.rowCount(); ++row) ids.push_back(detail::textForm(result.get(row, 0)));
       EXPECT_EQ(ids, idsOf[appliance]);

@@ -30,23 +30,6 @@ using source::SourceQuery;
 // The name the run's query goes by in the source layer's messages ("…: Field 'X' not found").
 const char* const kQueryName = "work";
 
-// For the length of a run, long source reads let the window process pending events; the
-// connection's previous hook is back on every way out.
-class YieldToObserver {
- public:
-  YieldToObserver(source::SourceDatabase& connection, ExportObserver& observer)
-      : m_connection(connection), m_previous(connection.yieldHook()) {
-    m_connection.setYield([&observer] { observer.processEventsWhileBusy(); });
-  }
-  ~YieldToObserver() { m_connection.setYield(std::move(m_previous)); }
-  YieldToObserver(const YieldToObserver&) = delete;
-  YieldToObserver& operator=(const YieldToObserver&) = delete;
-
- private:
-  source::SourceDatabase& m_connection;
-  std::function<void()> m_previous;
-};
-
 // Runs `work` on a second thread while the observer processes pending events every 20 ms: a
 // COMMIT or a flush waits for the disk, which on a slow stick takes seconds. The target is used
 // by that thread alone meanwhile; its failure is rethrown here.
@@ -143,7 +126,6 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
     progress.total = total;
     observer.progressChanged(progress);
   };
-  const YieldToObserver yieldToObserver(source, observer);
   // What a failure leaves under the target's name: whatever was there before the run.
   int error = 0;
   const bool existedBefore = pathKind(request.targetPath, error) != FileKind::Missing;
@@ -184,6 +166,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
       BackgroundWriter writer(*database);
       query.setQuery(hasRetiredColumn ? QueryKind::ActiveAppliances : QueryKind::Appliances, request.customerId);
       query.setColumns(applianceColumnNames());
+      query.setStreamed();
       query.open();
       {
         QueryCloser closer(query);

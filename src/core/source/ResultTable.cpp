@@ -60,7 +60,26 @@ const access::Value& ResultTable::LongValues::read(access::RowPlace place, std::
   return decoder.get(column);
 }
 
+access::RowDecoder& ResultTable::Streamed::read(std::size_t row) {
+  if (at != row) {
+    at = static_cast<std::size_t>(-1);
+    std::uint32_t page = 0;
+    const std::string_view stored = places[row].read(decoder, buffer, page);
+    decoder.decode(stored, page, !decodedBefore[row]);
+    decodedBefore[row] = true;
+    at = row;
+  }
+  return decoder;
+}
+
 void ResultTable::readRow(std::size_t row, std::vector<access::Value>& out) const {
+  if (streamed) {
+    access::RowDecoder& decoder = streamed->read(row);
+    out.resize(width());
+    for (std::size_t c = 0; c < out.size(); ++c) out[c] = decoder.take(c);
+    streamed->at = static_cast<std::size_t>(-1);  // its values are taken
+    return;
+  }
   rows.readRow(row, width(), out);
   if (!longValues) return;
   for (std::size_t c = 0; c < out.size(); ++c)
