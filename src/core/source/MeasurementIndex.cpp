@@ -239,6 +239,7 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database
     if (index->rows.capacity() - index->rows.size() > index->rows.size() / 4 + kRowsBeforeReserve)
       index->rows.shrink_to_fit();
     index->decoder = db.decoder(mereni, mCols);
+    index->ahead.decoder = db.decoder(mereni, mCols);
     index->decodedBefore.assign(index->rows.size(), false);
   }
 
@@ -274,36 +275,52 @@ void MeasurementIndex::sortByAppliance(StoredRows& rows) {
 // The appliances that follow in the plan are read with the one asked for until `batchBytes` are
 // read. Each batch reads its rows' own bytes only, so more batches cost system calls, not reading
 // again: a batch stays small enough that memory follows the customer's appliances, not the file.
-constexpr std::uint64_t kMinBatchBytes = std::uint64_t{8} << 20;
-constexpr std::uint64_t kMaxBatchBytes = std::uint64_t{16} << 20;
+constexpr std::uint64_t kMinBatchBytes = std::uint64_t{4} << 20;
+constexpr std::uint64_t kMaxBatchBytes = std::uint64_t{8} << 20;
+
+std::size_t MeasurementIndex::compose(const IdValue& first, const std::vector<IdValue>& plan, std::size_t from,
+                                      std::uint64_t batchBytes, std::vector<Wanted, LargeAllocator<Wanted>>& wanted,
+                                      std::unordered_map<std::size_t, std::size_t>& loadedFrom) const {
+  wanted.clear();
+  loadedFrom.clear();
+  const std::uint64_t bytesPerRow = rows.empty() ? 1 : storedBytes / rows.size() + 1;
+  // By default a sixth of the table, within bounds.
+  if (batchBytes == 0) batchBytes = std::clamp<std::uint64_t>(storedBytes / 6, kMinBatchBytes, kMaxBatchBytes);
+  const auto take = [&](const IdValue& appliance) {
+    const auto [begin, end] = range(appliance);
+    if (begin == end || !loadedFrom.emplace(begin, wanted.size()).second) return;
+    for (std::size_t i = begin; i < end; ++i)
+      wanted.push_back({rows[i].where, static_cast<std::uint32_t>(wanted.size())});
+  };
+  take(first);
+  // Planned appliances without rows are asked for without being read.
+  const auto withoutRows = [this](const IdValue& appliance) {
+    const auto [begin, end] = range(appliance);
+    return begin == end;
+  };
+  std::size_t next = from;
+  while (next < plan.size() && plan[next] != first && withoutRows(plan[next])) ++next;
+  if (next < plan.size() && plan[next] == first) {
+    for (++next; next < plan.size() && wanted.size() * bytesPerRow < batchBytes; ++next) take(plan[next]);
+  }
+  return next;
+}
 
 void MeasurementIndex::load(const IdValue& applianceId, const std::vector<IdValue>& plan,
                             std::uint64_t batchBytes) const {
   ++batchesRead;
   batch.clear();
   loaded.clear();
-  loadedFrom.clear();
-  wanted.clear();
+  planNext = compose(applianceId, plan, planNext, batchBytes, wanted, loadedFrom);
+  readRows(wanted, byPage, decoder, runBytes, batch, loaded);
+}
+
+void MeasurementIndex::readRows(const std::vector<Wanted, LargeAllocator<Wanted>>& wanted,
+                                std::vector<Wanted, LargeAllocator<Wanted>>& byPage, access::RowDecoder& reader,
+                                std::string& run,
+                                std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>& into,
+                                std::vector<Loaded, LargeAllocator<Loaded>>& loaded) const {
   const std::uint64_t bytesPerRow = rows.empty() ? 1 : storedBytes / rows.size() + 1;
-  // By default a sixth of the table, within bounds.
-  if (batchBytes == 0) batchBytes = std::clamp<std::uint64_t>(storedBytes / 6, kMinBatchBytes, kMaxBatchBytes);
-  const auto take = [&](const IdValue& appliance) {
-    const auto [first, last] = range(appliance);
-    if (first == last || !loadedFrom.emplace(first, wanted.size()).second) return;
-    for (std::size_t i = first; i < last; ++i)
-      wanted.push_back({rows[i].where, static_cast<std::uint32_t>(wanted.size())});
-  };
-  take(applianceId);
-  // Planned appliances without rows are asked for without being read.
-  const auto withoutRows = [this](const IdValue& appliance) {
-    const auto [first, last] = range(appliance);
-    return first == last;
-  };
-  while (planNext < plan.size() && plan[planNext] != applianceId && withoutRows(plan[planNext])) ++planNext;
-  if (planNext < plan.size() && plan[planNext] == applianceId) {
-    for (++planNext; planNext < plan.size() && wanted.size() * bytesPerRow < batchBytes; ++planNext)
-      take(plan[planNext]);
-  }
   // In stored order: rows that lie side by side on a page are read with one call, and only the
   // rows' own bytes are read, so that a page shared by the rows of many batches costs each batch
   // only its own rows. A counting sort by page, then each page's few rows by slot.
@@ -324,7 +341,7 @@ void MeasurementIndex::load(const IdValue& applianceId, const std::vector<IdValu
   }
 
   loaded.resize(byPage.size());
-  batch.reserve(byPage.size() * bytesPerRow + byPage.size() * bytesPerRow / 8);
+  into.reserve(byPage.size() * bytesPerRow + byPage.size() * bytesPerRow / 8);
   // Rows of one page stand from its end towards its start in slot order, each ending where the
   // one before starts; a gap this small between two of them is read rather than asked for apart.
   constexpr std::uint32_t kReadAcross = 64;
@@ -332,9 +349,9 @@ void MeasurementIndex::load(const IdValue& applianceId, const std::vector<IdValu
     const StoredPlace where = byPage[i].where;
     if (where.elsewhere()) {
       std::uint32_t page = 0;
-      const std::string_view bytes = decoder.storedRowAt(where.place(), page);
-      loaded[byPage[i].index] = {page, batch.size(), static_cast<std::uint32_t>(bytes.size())};
-      batch.append(bytes);
+      const std::string_view bytes = reader.storedRowAt(where.place(), page);
+      loaded[byPage[i].index] = {page, into.size(), static_cast<std::uint32_t>(bytes.size())};
+      into.append(bytes);
       ++i;
       continue;
     }
@@ -351,15 +368,43 @@ void MeasurementIndex::load(const IdValue& applianceId, const std::vector<IdValu
       ++end;
     }
     const std::uint32_t span = head.offset + head.length - low;
-    runBytes.resize(span);
-    decoder.readStored(access::RowExtent{head.page, static_cast<std::uint16_t>(low), static_cast<std::uint16_t>(span)},
-                       runBytes.data());
+    run.resize(span);
+    reader.readStored(access::RowExtent{head.page, static_cast<std::uint16_t>(low), static_cast<std::uint16_t>(span)},
+                      run.data());
     for (std::size_t k = i; k < end; ++k) {
       const access::RowExtent e = byPage[k].where.extent();
-      loaded[byPage[k].index] = {head.page, batch.size(), e.length};
-      batch.append(runBytes, e.offset - low, e.length);
+      loaded[byPage[k].index] = {head.page, into.size(), e.length};
+      into.append(run, e.offset - low, e.length);
     }
     i = end;
+  }
+}
+
+void MeasurementIndex::dropAhead() const {
+  if (ahead.ready.valid()) {
+    try {
+      ahead.ready.get();
+    } catch (...) {
+      // Never used: its failure is nobody's.
+    }
+  }
+  ahead.first = static_cast<std::size_t>(-1);
+}
+
+void MeasurementIndex::startAhead(const std::vector<IdValue>& plan, std::uint64_t batchBytes) const {
+  std::size_t next = planNext;
+  while (next < plan.size() && range(plan[next]).first == range(plan[next]).second) ++next;
+  if (next >= plan.size()) return;
+  ahead.first = range(plan[next]).first;
+  ahead.planEnd = compose(plan[next], plan, next, batchBytes, ahead.wanted, ahead.loadedFrom);
+  ahead.batch.clear();
+  ahead.loaded.clear();
+  try {
+    ahead.ready = std::async(std::launch::async, [this] {
+      readRows(ahead.wanted, ahead.byPage, ahead.decoder, ahead.runBytes, ahead.batch, ahead.loaded);
+    });
+  } catch (const std::system_error&) {
+    ahead.first = static_cast<std::size_t>(-1);  // no thread to be had: read when asked for
   }
 }
 
@@ -370,7 +415,27 @@ ResultTable MeasurementIndex::query(const IdValue& applianceId, const std::vecto
 
   const auto [first, last] = range(applianceId);
   // An appliance's rows are read together, so its first row tells whether all are here.
-  if (first < last && !loadedFrom.count(first)) load(applianceId, plan, batchBytes);
+  if (first < last && !loadedFrom.count(first)) {
+    const bool readAhead = ahead.first == first;
+    if (ahead.ready.valid()) {
+      if (readAhead) {
+        ahead.ready.get();  // its failure is this query's, as it would be read now
+      } else {
+        dropAhead();
+      }
+    }
+    if (readAhead) {
+      ++batchesRead;
+      batch.swap(ahead.batch);
+      loaded.swap(ahead.loaded);
+      loadedFrom.swap(ahead.loadedFrom);
+      planNext = ahead.planEnd;
+      ahead.first = static_cast<std::size_t>(-1);
+    } else {
+      load(applianceId, plan, batchBytes);
+    }
+    startAhead(plan, batchBytes);
+  }
   const auto firstLoaded = loaded.begin() + static_cast<std::ptrdiff_t>(first < last ? loadedFrom.at(first) : 0);
 
   std::vector<Value>& out = result.decoded;  // row after row, kResultCount values each

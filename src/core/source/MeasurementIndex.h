@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,10 +105,42 @@ struct MeasurementIndex {
   ResultTable query(const IdValue& applianceId, const std::vector<IdValue>& plan, std::uint64_t batchBytes) const;
 
  private:
+ public:
+  // The batch after the one in use, read on a thread of its own meanwhile: the plan's next
+  // appliances, ready when the first of them is asked for.
+  struct Ahead {
+    std::basic_string<char, std::char_traits<char>, LargeAllocator<char>> batch;
+    std::vector<Loaded, LargeAllocator<Loaded>> loaded;
+    std::unordered_map<std::size_t, std::size_t> loadedFrom;
+    std::vector<Wanted, LargeAllocator<Wanted>> wanted, byPage;
+    std::string runBytes;
+    access::RowDecoder decoder;                        // of its own: the thread shares no reading state
+    std::size_t first = static_cast<std::size_t>(-1);  // its first appliance's first position in `rows`
+    std::size_t planEnd = 0;
+    std::future<void> ready;
+  };
+  mutable Ahead ahead;
+  // Waits for the batch being read ahead and drops it (the plan changed, or the index goes).
+  void dropAhead() const;
+  ~MeasurementIndex() { dropAhead(); }
+
+ private:
   // Reads the rows of `applianceId`, and of the appliances planned after it as far as a batch
   // allows, into `batch`, dropping the batch before.
   void load(const IdValue& applianceId, const std::vector<IdValue>& plan, std::uint64_t batchBytes) const;
   mutable std::string runBytes;  // rows of one page read together, on their way into `batch`
+  // The rows of `first` (at plan position `from`, or outside the plan) and of the planned
+  // appliances after it while under `batchBytes`, into `wanted` and `loadedFrom`; returns the
+  // plan position after the last one taken.
+  std::size_t compose(const IdValue& first, const std::vector<IdValue>& plan, std::size_t from,
+                      std::uint64_t batchBytes, std::vector<Wanted, LargeAllocator<Wanted>>& wanted,
+                      std::unordered_map<std::size_t, std::size_t>& loadedFrom) const;
+  // Reads the rows of `wanted` into `into`, in stored order; `loaded` says where each one is.
+  void readRows(const std::vector<Wanted, LargeAllocator<Wanted>>& wanted,
+                std::vector<Wanted, LargeAllocator<Wanted>>& byPage, access::RowDecoder& reader, std::string& run,
+                std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>& into,
+                std::vector<Loaded, LargeAllocator<Loaded>>& loaded) const;
+  void startAhead(const std::vector<IdValue>& plan, std::uint64_t batchBytes) const;
   std::pair<std::size_t, std::size_t> range(const IdValue& applianceId) const {
     const auto key = applianceKey(applianceId);
     if (!key) return {0, 0};

@@ -116,7 +116,9 @@ const access::Database& SourceState::current() {
 }
 
 void SourceState::restartPlan() {
-  if (index) index->planNext = 0;
+  if (!index) return;
+  index->dropAhead();
+  index->planNext = 0;
 }
 
 void SourceState::hold() {
