@@ -67,6 +67,11 @@ struct ResultTable {
     std::vector<bool> decodedBefore;  // long values count against the budget the first time only
     std::string buffer;
     std::size_t at = static_cast<std::size_t>(-1);  // the row the decoder holds
+    // Rows that follow one another on a page are read together: rows [runFirst, runEnd), whose
+    // bytes `run` holds from offset `runLow` of their page.
+    std::string run;
+    std::size_t runFirst = 0, runEnd = 0;
+    std::uint32_t runLow = 0;
     access::RowDecoder& read(std::size_t row);
   };
   std::shared_ptr<Streamed> streamed;
