@@ -240,6 +240,46 @@ TEST_P(StoredRows, DecodeLaterAsTheScanRead) {
 
 INSTANTIATE_TEST_SUITE_P(RealFiles, StoredRows, testing::ValuesIn(OpenedFiles()), SafeName);
 
+// A row read again by its place, or its bytes alone by where the scan found them, is the row the
+// scan gave: deleted rows left out, moved rows followed, encoded pages decoded.
+class RowsReadAlone : public testing::TestWithParam<std::string> {};
+
+TEST_P(RowsReadAlone, AsTheScanReadThem) {
+  SKIP_WITHOUT_REAL_FILES(kFiles);
+  auto db = Database::open((kFiles / GetParam()).string());
+  std::size_t moved = 0;
+  for (const auto& info : db->userTables()) {
+    auto table = db->findTable(info.name);
+    ASSERT_NE(table, nullptr) << info.name;
+    auto rows = db->scan(table, {});
+    auto decoder = db->decoder(table, {});
+    while (rows.next()) {
+      const std::string stored(rows.StoredRow());
+      const dravelo::access::RowExtent extent = rows.extent();
+      ASSERT_EQ(extent.page, rows.storedRowPage()) << info.name;
+      ASSERT_EQ(extent.length, stored.size()) << info.name;
+      std::string alone(extent.length, '\0');
+      decoder.readStored(extent, alone.data());
+      ASSERT_EQ(alone, stored) << info.name << " page " << extent.page << " offset " << extent.offset;
+      std::uint32_t page = 0;
+      ASSERT_EQ(std::string(decoder.storedRowAt(rows.place(), page)), stored) << info.name;
+      EXPECT_EQ(page, extent.page);
+      if (rows.place().page != extent.page) ++moved;
+    }
+  }
+  if (GetParam() == "jet4-overflow.mdb") {
+    EXPECT_GT(moved, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, RowsReadAlone, testing::ValuesIn([] {
+                           auto files = OpenedFiles();
+                           files.push_back("jet3-encoded.mdb");
+                           files.push_back("jet4-encoded.mdb");
+                           return files;
+                         }()),
+                         SafeName);
+
 // The folder holds the listed files, each with its reference reading, and no others: a file added
 // to it is tested only once the list names it.
 TEST(ReferenceFiles, AreThere) {

@@ -948,24 +948,5 @@ TEST_F(ExportRunTest, NamesInAnyScriptAndLongPathsReachTheDisk) {
   }
 }
 
-// The run lets long reads process the window's events only while it runs: the connection's
-// own hook is back afterwards, after a success and after a failure.
-TEST_F(ExportRunTest, YieldHookOfTheConnectionIsBackAfterTheRun) {
-  SourceBuilder s;
-  const auto c = s.AddCustomer("Firma");
-  s.AddMeasurement(s.AddAppliance(c));
-  connect(s);
-  int ownCalls = 0;
-  connection.setYield([&] { ++ownCalls; });
-  Export(std::to_string(c));
-  ASSERT_TRUE(connection.yieldHook());
-  connection.yieldHook()();
-  EXPECT_EQ(ownCalls, 1);
-
-  connection.setYield(nullptr);
-  EXPECT_THROW(Export(std::to_string(c)), exporter::TargetError);  // the file exists already
-  EXPECT_FALSE(connection.yieldHook());
-}
-
 }  // namespace
 }  // namespace dravelo::exporttest

@@ -24,7 +24,6 @@
 #include "platform/FileInUse.h"
 #include "platform/FilePublishing.h"
 #include "source/SourceDatabase.h"
-#include "source/Yielder.h"
 
 namespace dravelo::source {
 namespace {
@@ -283,25 +282,7 @@ TEST(Connection, DataSetsMayOutliveTheirConnection) {
 }
 
 // The real Access-made files: password-protected .mdb and encrypted .accdb files are refused; the others connect, and
-// the customer list query names the missing Zakaznik. A long read looks at the clock every 256 rows and yields once 20
-// ms have passed.
-TEST(Connection, YielderCallsTheHookOnlyAtACheckAfterItsInterval) {
-  int calls = 0;
-  const std::function<void()> hook = [&] { ++calls; };
-  detail::Yielder yielder(hook);
-  std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  for (int i = 0; i < 255; ++i) yielder.row();
-  EXPECT_EQ(calls, 0);
-  yielder.row();
-  EXPECT_EQ(calls, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  for (int i = 0; i < 256; ++i) yielder.row();
-  EXPECT_EQ(calls, 2);
-
-  detail::Yielder none{std::function<void()>()};
-  for (int i = 0; i < 1000; ++i) none.row();  // no hook: nothing to call
-}
-
+// the customer list query names the missing Zakaznik.
 // A front end whose tables are links opens; the first query that needs a linked table names
 // the file it is linked to, and the link is not followed.
 TEST(Connection, LinkedTablesNameTheirFile) {

@@ -316,11 +316,9 @@ TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
     }
   tables.write(path);
   const auto db = access::Database::open(path);
-  const std::function<void()> noHook;
-  detail::Yielder yielder(noHook);
 
   // Every row stores the same values, so an appliance's rows take `applianceBytes` in a batch.
-  const std::uint64_t rowBytes = MeasurementIndex::build(*db, yielder)->storedBytes / std::size(inFile) / kRowsEach;
+  const std::uint64_t rowBytes = MeasurementIndex::build(*db)->storedBytes / std::size(inFile) / kRowsEach;
   const std::uint64_t applianceBytes = rowBytes * kRowsEach;
 
   const std::vector<IdValue> plan = {40, 10, 99, 60, 30, 20, 50};  // 99 has no rows
@@ -335,7 +333,7 @@ TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.budget);
-    const auto index = MeasurementIndex::build(*db, yielder);
+    const auto index = MeasurementIndex::build(*db);
     ASSERT_EQ(index->storedBytes, rowBytes * std::size(inFile) * kRowsEach);
     std::vector<std::vector<std::int64_t>> batchAppliances;
     std::vector<std::uint64_t> batchBytes;
@@ -343,7 +341,7 @@ TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
       const std::int64_t appliance = id.whole();
       SCOPED_TRACE(appliance);
       const std::uint64_t before = index->batchesRead;
-      const detail::ResultTable result = index->Query(appliance, plan, c.budget, yielder);
+      const detail::ResultTable result = index->query(appliance, plan, c.budget);
       std::vector<std::string> ids;
       for (std::size_t row = 0; row < result.rowCount(); ++row) ids.push_back(detail::textForm(result.get(row, 0)));
       EXPECT_EQ(ids, idsOf[appliance]);
@@ -364,6 +362,49 @@ TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
       if (batchAppliances[b].size() > 1) {
         EXPECT_LT(held - applianceBytes, c.budget);  // the last one taken while under it
       }
+    }
+  }
+}
+
+// The index's sort, in place: by appliance, and within one appliance in stored order, over Ids
+// of the whole 64-bit range, repeated and in no order.
+TEST(MeasurementIndexTest, SortKeepsStoredOrderWithinAnAppliance) {
+  using detail::MeasurementIndex;
+  const std::vector<std::vector<std::int64_t>> cases = {
+      {},
+      {7},
+      {3, 3, 3, 3},
+      {INT64_MAX, INT64_MIN, 0, -1, INT64_MAX, INT64_MIN, 1, 0},
+      [] {
+        std::vector<std::int64_t> many;
+        std::uint64_t x = 88172645463325252ull;
+        for (int i = 0; i < 50000; ++i) {
+          x ^= x << 13;
+          x ^= x >> 7;
+          x ^= x << 17;
+          many.push_back(static_cast<std::int64_t>(x % 3000) - 1500);
+        }
+        return many;
+      }(),
+  };
+  for (const auto& appliances : cases) {
+    SCOPED_TRACE(appliances.size());
+    MeasurementIndex::StoredRows rows;
+    for (std::size_t i = 0; i < appliances.size(); ++i) {
+      detail::StoredPlace where;
+      where.bits = (static_cast<std::uint64_t>(i / 40 + 3) << 40) | (static_cast<std::uint64_t>(i % 40) << 28);
+      rows.push_back({appliances[i], where});
+    }
+    std::vector<MeasurementIndex::StoredRow> expected(rows.begin(), rows.end());
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.appliance < b.appliance; });
+    const auto* before = rows.data();
+    MeasurementIndex::sortByAppliance(rows);
+    EXPECT_EQ(rows.data(), before);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      ASSERT_EQ(rows[i].appliance, expected[i].appliance) << i;
+      ASSERT_EQ(rows[i].where.bits, expected[i].where.bits) << i;
     }
   }
 }
@@ -677,6 +718,65 @@ TEST_F(MeasurementTest, MissingTablesAndColumnsAreNamed) {
     if (!c.column.empty()) tables.RemoveColumn(c.columnTable, c.column);
     CaseSource own(tables);
     EXPECT_EQ(OpenError(own.dataSet, QueryKind::Measurements, "1"), c.message);
+  }
+}
+
+// Streamed appliances start the index on a thread of its own: the measurement queries then give
+// what they give without it, a table or column the index needs is named as before, and a
+// connection closed, or a data set reopened, while it is being read neither waits long nor fails.
+TEST_F(MeasurementTest, IndexReadWhileTheAppliancesAreReadServesTheQueriesAsBefore) {
+  const struct {
+    std::string removeTable, columnTable, column;
+    std::string message;  // of the measurement query; "" when it opens
+  } cases[] = {
+      {"", "", "", ""},
+      {"Mereni", "", "", MissingTable("Mereni")},
+      {"", "Mereni", "IzOdporTrIII", MissingColumn("IzOdporTrIII", "Mereni")},
+      {"", "RevTechnik", "Osvedceni", MissingColumn("Osvedceni", "RevTechnik")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto tables = SourceTables::Standard();
+    if (!c.removeTable.empty()) tables.RemoveTable(c.removeTable);
+    if (!c.column.empty()) tables.RemoveColumn(c.columnTable, c.column);
+    for (int i = 1; i <= 2; ++i) tables.AddRow("RevTechnik", {{"Id", Cell::Int(i)}, {"Osoba", Cell::Text("T")}});
+    for (int i = 1; i <= 3000; ++i) {
+      if (i <= 30) tables.AddRow("Spotrebic", {{"Id", Cell::Int(i)}, {"Zakaznik_id", Cell::Int(1)}});
+      if (c.removeTable == "Mereni") continue;
+      tables.AddRow("Mereni", {{"Id", Cell::Int(i)},
+                               {"Spotrebic_id", Cell::Int(i % 31)},
+                               {"RevTechnik_id", Cell::Int(i % 3)},
+                               {"DatumRevize", Cell::Date(45000 + (i * 7919) % 500)}});
+    }
+    CaseSource plain(tables), streamed(tables);
+    std::vector<IdValue> ids;
+    streamed.dataSet.setQuery(QueryKind::Appliances, "1");
+    streamed.dataSet.setStreamed();
+    streamed.dataSet.open();
+    for (streamed.dataSet.first(); !streamed.dataSet.atEnd(); streamed.dataSet.next())
+      ids.push_back(streamed.dataSet.field("Id").asId());
+    streamed.dataSet.close();
+    ASSERT_EQ(ids.size(), 30u);
+    streamed.connection.planMeasurements(ids);
+    for (const IdValue& id : ids) {
+      SCOPED_TRACE(id.whole());
+      const std::string error = OpenError(streamed.dataSet, QueryKind::Measurements, std::to_string(id.whole()));
+      EXPECT_EQ(error, c.message);
+      EXPECT_EQ(OpenError(plain.dataSet, QueryKind::Measurements, std::to_string(id.whole())), c.message);
+      if (!error.empty()) break;
+      for (const char* column : {"Id", "RevTechnik", "Datum"})
+        EXPECT_EQ(ColumnTexts(streamed.dataSet, column), ColumnTexts(plain.dataSet, column)) << column;
+    }
+
+    // Closed while the index is being read, and opened again: the next index is of the file as it is.
+    streamed.dataSet.close();
+    streamed.dataSet.setQuery(QueryKind::Appliances, "1");
+    streamed.dataSet.setStreamed();
+    streamed.connection.close();
+    streamed.connection.open(streamed.folder.File("s.mdb"));
+    streamed.dataSet.open();
+    streamed.dataSet.close();
+    streamed.connection.close();
   }
 }
 

@@ -377,7 +377,7 @@ TEST_F(QueryTest, ValueFormsOfEveryColumnType) {
     const char* column;
     Cell cell;
     std::string text;
-    std::optional<int> integer;  // asInteger where the column offers it; none: out of range
+    std::optional<int> integer;  // asInt where the column offers it; none: out of range
   } cases[] = {
       {"Ano", Cell::Bool(true), "True", 0},
       {"Ano", Cell::Bool(false), "False", 0},
@@ -487,6 +487,60 @@ TEST_F(QueryTest, LongNotesReadWholeWhenAskedFor) {
     EXPECT_EQ(grid.isNullAt(row, poznamka), expected[static_cast<std::size_t>(row)].empty()) << row;
   }
   EXPECT_EQ(ColumnTexts(grid, "Poznamka"), expected);
+}
+
+// The export's appliances, streamed, are the rows and values the held result gives, row by row and
+// by position: over many pages of Jet 4 and Jet 3 files, between other customers' rows, with long
+// notes kept elsewhere, short ones and none, and read again from the start.
+TEST(StreamedAppliances, AreTheHeldRows) {
+  for (const testsupport::JetFormat format : {testsupport::JetFormat::Jet4, testsupport::JetFormat::Jet3}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    auto tables = SourceTables::Standard();
+    for (int i = 0; i < 900; ++i) {
+      std::string note;
+      if (i % 97 == 0) {
+        while (note.size() < 6000) note += "Přívod poškozen, vyměněn. " + std::to_string(i) + " ";
+      } else if (i % 3 == 1) {
+        note = "krátká " + std::to_string(i);
+      }
+      tables.AddRow("Spotrebic", {{"Id", Cell::Int(i + 1)},
+                                  {"Zakaznik_id", Cell::Int(i % 4 == 3 ? 8 : 9)},
+                                  {"Nazev", Cell::Text("Spotřebič číslo " + std::to_string(i))},
+                                  {"Poznamka", note.empty() ? Cell::Null() : Cell::Text(note)}});
+    }
+    TempFolder folder;
+    testsupport::WriterOptions options;
+    options.format = format;
+    tables.write(folder.File("s.mdb"), options);
+    SourceDatabase connection;
+    connection.open(folder.File("s.mdb"));
+    SourceQuery held("grid", connection), streamed("work", connection);
+    for (SourceQuery* query : {&held, &streamed}) {
+      query->setQuery(QueryKind::Appliances, "9");
+      if (query == &streamed) query->setStreamed();
+      query->open();
+    }
+    ASSERT_EQ(streamed.rowCount(), 675);
+    ASSERT_EQ(streamed.rowCount(), held.rowCount());
+    ASSERT_EQ(streamed.fieldCount(), held.fieldCount());
+    for (int pass = 0; pass < 2; ++pass) {
+      held.first();
+      streamed.first();
+      for (int row = 0; row < held.rowCount(); ++row, held.next(), streamed.next()) {
+        ASSERT_FALSE(streamed.atEnd());
+        ASSERT_EQ(streamed.rowIndex(), row);
+        for (int c = 0; c < held.fieldCount(); ++c)
+          ASSERT_EQ(streamed.fieldAt(c).asText(), held.fieldAt(c).asText()) << row << " " << held.fieldNameAt(c);
+      }
+      EXPECT_TRUE(streamed.atEnd());
+    }
+    for (int row : {674, 0, 24, 24, 300}) {
+      for (int c = 0; c < held.fieldCount(); ++c) {
+        EXPECT_EQ(streamed.textAt(row, c), held.textAt(row, c)) << row << " " << c;
+        EXPECT_EQ(streamed.isNullAt(row, c), held.isNullAt(row, c)) << row << " " << c;
+      }
+    }
+  }
 }
 
 TEST_F(QueryTest, QueryIsSetOnlyWhileClosed) {

@@ -200,6 +200,12 @@ RowPlace RowCursor::place() const {
   return m_state && m_state->storedRow ? RowPlace{m_state->placePage, m_state->placeSlot} : RowPlace{};
 }
 
+RowExtent RowCursor::extent() const {
+  if (!m_state || !m_state->storedRow) return {};
+  return RowExtent{m_state->storedPage, static_cast<std::uint16_t>(m_state->storedOffset),
+                   static_cast<std::uint16_t>(m_state->storedLength)};
+}
+
 RowDecoder::RowDecoder() = default;
 RowDecoder::~RowDecoder() = default;
 RowDecoder::RowDecoder(RowDecoder&&) noexcept = default;
@@ -214,6 +220,11 @@ void RowDecoder::decode(std::string_view storedRow, std::uint32_t page, bool fir
 std::string_view RowDecoder::storedRowAt(RowPlace place, std::uint32_t& page) {
   if (!m_state) throw std::logic_error("RowDecoder::StoredRowAt: no table");
   return m_state->storedRowAt(place.page, place.slot, page);
+}
+
+void RowDecoder::readStored(RowExtent extent, char* out) {
+  if (!m_state) throw std::logic_error("RowDecoder::readStored: no table");
+  m_state->readStored(extent, reinterpret_cast<std::uint8_t*>(out));
 }
 
 const Value& RowDecoder::get(std::size_t i) const {

@@ -160,6 +160,14 @@ struct RowPlace {
   std::uint16_t slot = 0;
 };
 
+// Where a row's bytes are: on page `page`, `length` bytes from `offset`. A moved row's bytes are
+// elsewhere than its place.
+struct RowExtent {
+  std::uint32_t page = 0;
+  std::uint16_t offset = 0;
+  std::uint16_t length = 0;
+};
+
 // A table scan in stored order, decoding only the selected columns. Move-only.
 // Values returned by get stay valid until the next call of next.
 class RowCursor {
@@ -182,6 +190,8 @@ class RowCursor {
   std::uint32_t storedRowPage() const;
   // The current row's place, for reading it again later (RowDecoder::StoredRowAt).
   RowPlace place() const;
+  // Where the current row's stored bytes are, for reading them alone later (RowDecoder::readStored).
+  RowExtent extent() const;
 
  private:
   friend class Database;
@@ -212,6 +222,10 @@ class RowDecoder {
   // Decode; valid until the next call. `page` receives the page they are on. Throws AccessError
   // when the place holds no row of this table.
   std::string_view storedRowAt(RowPlace place, std::uint32_t& page);
+  // The `extent.length` stored bytes at `extent` (RowCursor::extent of a scan of this state of the
+  // file), read into `out` without the rest of their page. Throws AccessError when the extent
+  // lies outside the file or its page.
+  void readStored(RowExtent extent, char* out);
   // The same value moved out, for a caller that keeps it: get gives an empty text until the
   // next Decode.
   Value take(std::size_t i);

@@ -114,6 +114,7 @@ void Database::Definitions::readCatalog(Database& db) {
 }
 
 std::shared_ptr<const Table> Database::findTable(std::string_view name) const {
+  const std::lock_guard<std::mutex> lock(m_definitions->reading);
   const auto found = m_definitions->firstByName.find(foldedName(name));
   if (found == m_definitions->firstByName.end()) return nullptr;
   const std::uint32_t page = m_definitions->entries[found->second].definitionPage;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +39,7 @@ struct Database::Definitions {
   std::vector<std::size_t> readOf;                                 // per catalog entry: its definition in `reads`
   std::vector<Read> reads;                                         // one per definition page
   std::unordered_map<std::uint32_t, std::uint32_t> continuedFrom;  // continuation page -> definition page
+  std::mutex reading;  // definitions are looked up from more than one thread (the measurement index's)
 
   // Reads the catalog of `db`'s file into `db`: its tables, its linked tables and this index.
   static void readCatalog(Database& db);

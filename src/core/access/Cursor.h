@@ -31,6 +31,9 @@ struct CursorState {
   // The stored bytes of the row whose slot is `slot` on `page` (a moved row followed), valid
   // until the next call; `where` receives the page they are on. Decoders only.
   std::string_view storedRowAt(std::uint32_t page, std::uint16_t slot, std::uint32_t& where);
+  void readStored(RowExtent extent, std::uint8_t* out) const {
+    file->readPart(extent.page, extent.offset, extent.length, out, m_dataContext);
+  }
 
   // Where the current row's slot stands (a moved row's original place).
   std::uint32_t placePage = 0;
@@ -40,6 +43,7 @@ struct CursorState {
   const std::uint8_t* storedRow = nullptr;
   std::uint32_t storedLength = 0;
   std::uint32_t storedPage = 0;
+  std::uint32_t storedOffset = 0;  // of the row's bytes on `storedPage`
 
   std::shared_ptr<const FileState> file;
   std::shared_ptr<const Table> table;
@@ -47,13 +51,16 @@ struct CursorState {
   std::vector<Value> values;
 
  private:
-  void keep(const std::uint8_t* row, std::uint32_t length, std::uint32_t page) {
+  void keep(const std::uint8_t* row, std::uint32_t length, std::uint32_t page, std::uint32_t offset) {
     storedRow = row;
     storedLength = length;
     storedPage = page;
+    storedOffset = offset;
   }
   void collectPages();
-  void followMoved(const std::uint8_t* p, const std::uint8_t*& at, std::uint32_t& length, std::uint32_t& where);
+  // On return `offset` is where the row starts on page `where`.
+  void followMoved(const std::uint8_t* p, const std::uint8_t*& at, std::uint32_t& length, std::uint32_t& where,
+                   std::uint32_t& offset);
   void decodeRow(const std::uint8_t* row, std::uint32_t length, std::uint32_t page);
   void decodeFixed(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, Value& v);
   void decodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, std::uint32_t page, Value& v,
@@ -68,7 +75,7 @@ struct CursorState {
   const std::uint8_t* load(PageBuffer& buffer, std::uint32_t page, const std::string& context) {
     if (!buffer.valid || buffer.number != page) {
       buffer.valid = false;
-      file->readPage(page, buffer.bytes.data(), context);
+      file->readPage(page, buffer.bytes.data(), context, &m_ahead);
       buffer.number = page;
       buffer.valid = true;
     }
@@ -78,6 +85,7 @@ struct CursorState {
   std::uint16_t rowExtent(const std::uint8_t* p, std::uint32_t page, std::uint32_t row, const std::string& context,
                           std::uint32_t& start, std::uint32_t& end) const;
 
+  ReadAhead m_ahead;
   std::string m_dataContext;
   std::string m_longValueContext;
   std::vector<std::uint32_t> m_pages;

@@ -25,6 +25,14 @@ constexpr std::uint16_t kSlotDeleted = 0x8000;
 constexpr std::uint16_t kSlotPointer = 0x4000;
 constexpr std::uint16_t kSlotOffsetMask = 0x1FFF;
 
+// Pages read ahead by one reader (a scan): each reader keeps its own, so that readers on
+// different threads share nothing but the file.
+struct ReadAhead {
+  std::vector<std::uint8_t> pages;
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+};
+
 struct FileState {
   std::string name;  // file name used in messages
   FileHandle file = kNoFile;
@@ -63,10 +71,17 @@ struct FileState {
   Database::FileStatus status() const;
   static bool statusOf(const std::string& path, Database::FileStatus& status, int& error);
 
-  // Reads (and decodes) page `page` into `buffer` (pageSize bytes). Pages read one after
-  // another (a table scan) are read ahead several at a time: one system call instead of one per
-  // page. The pages read ahead are kept here, so one file is read by one thread at a time.
-  void readPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context) const;
+  // Reads (and decodes) page `page` into `buffer` (pageSize bytes), from `ahead` when it holds the
+  // page. `following`: how many pages right after this one the caller reads next (a scan over a
+  // table's run of pages), read into `ahead` with it in one system call; only those, so that the
+  // pages of other tables between are never read. Safe from several threads at once, each with
+  // its own `ahead`.
+  void readPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context, ReadAhead* ahead = nullptr,
+                std::uint32_t following = 0) const;
+  // Reads (and decodes) `length` bytes from `offset` of page `page` into `out`: a row whose
+  // place is known costs its own bytes, not its page's.
+  void readPart(std::uint32_t page, std::uint32_t offset, std::uint32_t length, std::uint8_t* out,
+                std::string_view context) const;
 
   // Text from a stored value: Jet 4 UTF-16LE (possibly compressed), Jet 3 code page.
   void decodeText(const std::uint8_t* data, std::size_t size, std::string& out) const;
@@ -78,11 +93,6 @@ struct FileState {
   // Reads whole pages from `first` on into `out`, at most `count`; returns how many it read.
   std::uint32_t readRaw(std::uint32_t first, std::uint32_t count, std::uint8_t* out, std::uint32_t page,
                         std::string_view context) const;
-
-  mutable std::vector<std::uint8_t> m_ahead;  // pages read ahead, as stored
-  mutable std::uint32_t m_aheadFirst = 0;
-  mutable std::uint32_t m_aheadCount = 0;
-  mutable std::uint32_t m_lastPage = 0;  // the page asked for last
 };
 
 }  // namespace dravelo::access::detail

@@ -100,25 +100,49 @@ std::uint32_t FileState::readRaw(std::uint32_t first, std::uint32_t count, std::
   return whole;
 }
 
-void FileState::readPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context) const {
+void FileState::readPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context, ReadAhead* ahead,
+                         std::uint32_t following) const {
   constexpr std::uint32_t kAheadPages = 16;
-  constexpr std::uint32_t kSequentialGap = 8;  // a page this close after the last one counts as a scan
   if (page >= pageCount) beyondEnd(page, context);
-  if (page >= m_aheadFirst && page - m_aheadFirst < m_aheadCount) {
-    std::memcpy(buffer, m_ahead.data() + static_cast<std::size_t>(page - m_aheadFirst) * pageSize, pageSize);
-  } else if (page > m_lastPage && page - m_lastPage <= kSequentialGap) {
-    const std::uint32_t count = std::min(kAheadPages, pageCount - page);
-    m_ahead.resize(static_cast<std::size_t>(kAheadPages) * pageSize);
-    m_aheadCount = 0;  // a failed read leaves no stale pages behind
-    m_aheadCount = readRaw(page, count, m_ahead.data(), page, context);
-    m_aheadFirst = page;
-    std::memcpy(buffer, m_ahead.data(), pageSize);
+  if (ahead && page >= ahead->first && page - ahead->first < ahead->count) {
+    std::memcpy(buffer, ahead->pages.data() + static_cast<std::size_t>(page - ahead->first) * pageSize, pageSize);
+  } else if (ahead && following > 0) {
+    const std::uint32_t count = std::min({following + 1, kAheadPages, pageCount - page});
+    ahead->pages.resize(static_cast<std::size_t>(kAheadPages) * pageSize);
+    ahead->count = 0;  // a failed read leaves no stale pages behind
+    ahead->count = readRaw(page, count, ahead->pages.data(), page, context);
+    ahead->first = page;
+    std::memcpy(buffer, ahead->pages.data(), pageSize);
   } else {
     readRaw(page, 1, buffer, page, context);
   }
-  m_lastPage = page;
   if (dbKey != 0 && page != 0) {
     decodePage(dbKey, page, buffer, pageSize);
+  }
+}
+
+void FileState::readPart(std::uint32_t page, std::uint32_t offset, std::uint32_t length, std::uint8_t* out,
+                         std::string_view context) const {
+  if (page >= pageCount) beyondEnd(page, context);
+  if (offset > pageSize || length > pageSize - offset) damaged(page, context);
+  if (dbKey != 0 && page != 0) {
+    // An encoded page decodes only whole.
+    std::vector<std::uint8_t> whole(pageSize);
+    readPage(page, whole.data(), context);
+    std::memcpy(out, whole.data() + offset, length);
+    return;
+  }
+  const std::uint64_t at = static_cast<std::uint64_t>(page) * pageSize + offset;
+  std::size_t done = 0;
+  while (done < length) {
+    int error = 0;
+    const std::int64_t n = readAt(file, out + done, length - done, at + done, error);
+    if (n < 0) {
+      fail("Stránku " + std::to_string(page) + " souboru " + name + " nelze přečíst: " + systemReason(error) + ". " +
+           kCheckDisk);
+    }
+    if (n == 0) beyondEnd(page, context);
+    done += static_cast<std::size_t>(n);
   }
 }
 

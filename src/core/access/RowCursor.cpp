@@ -109,27 +109,31 @@ bool CursorState::next() {
       placePage = m_pageNumber;
       placeSlot = static_cast<std::uint16_t>(r);
       if ((raw & kSlotPointer) == 0) {
-        keep(p + start, end - start, m_pageNumber);
+        keep(p + start, end - start, m_pageNumber, start);
         decodeRow(p + start, end - start, m_pageNumber);
         return true;
       }
       const std::uint8_t* at = p + start;
-      std::uint32_t length = end - start, where = m_pageNumber;
-      followMoved(p, at, length, where);
-      keep(at, length, where);
+      std::uint32_t length = end - start, where = m_pageNumber, offset = start;
+      followMoved(p, at, length, where, offset);
+      keep(at, length, where, offset);
       decodeRow(at, length, where);
       return true;
     }
     if (m_nextPage >= m_pages.size()) {
       m_finished = true;
-      keep(nullptr, 0, 0);
+      keep(nullptr, 0, 0, 0);
       for (Value& v : values) {
         if (v.kind != Value::Kind::Unsupported) v.kind = Value::Kind::Null;
       }
       return false;
     }
     m_pageNumber = m_pages[m_nextPage++];
-    file->readPage(m_pageNumber, m_page.data(), m_dataContext);
+    std::uint32_t following = 0;  // the table's pages that follow this one without a gap
+    while (following < 16 && m_nextPage + following < m_pages.size() &&
+           m_pages[m_nextPage + following] == m_pageNumber + following + 1)
+      ++following;
+    file->readPage(m_pageNumber, m_page.data(), m_dataContext, &m_ahead, following);
     m_slot = 0;
     m_slotCount = 0;
     // Every page the map gives the table is one of its data pages.
@@ -145,7 +149,7 @@ bool CursorState::next() {
 // The row grew and moved to another page; its slot here keeps its place. `at` and `length` hold
 // the slot's pointer, `where` its page whose bytes `p` holds; on return, the row itself.
 void CursorState::followMoved(const std::uint8_t* p, const std::uint8_t*& at, std::uint32_t& length,
-                              std::uint32_t& where) {
+                              std::uint32_t& where, std::uint32_t& offset) {
   const std::uint32_t home = where;
   for (int hop = 0;; ++hop) {
     if (length < 4 || hop >= kMaxOverflowHops) file->damaged(where, m_dataContext);
@@ -158,6 +162,7 @@ void CursorState::followMoved(const std::uint8_t* p, const std::uint8_t*& at, st
     at = q + s;
     length = e - s;
     where = target;
+    offset = s;
     if ((flags & kSlotPointer) == 0) return;
   }
 }
@@ -169,9 +174,9 @@ std::string_view CursorState::storedRowAt(std::uint32_t page, std::uint16_t slot
   const std::uint16_t flags = rowExtent(p, page, slot, m_dataContext, start, end);
   if (flags & kSlotDeleted) file->damaged(page, m_dataContext);
   const std::uint8_t* at = p + start;
-  std::uint32_t length = end - start;
+  std::uint32_t length = end - start, offset = start;
   where = page;
-  if (flags & kSlotPointer) followMoved(p, at, length, where);
+  if (flags & kSlotPointer) followMoved(p, at, length, where, offset);
   return std::string_view(reinterpret_cast<const char*>(at), length);
 }
 

@@ -29,9 +29,6 @@ using source::SourceQuery;
 // The name the run's query goes by in the source layer's messages ("…: Field 'X' not found").
 const char* const kQueryName = "work";
 
-// Runs `work` where the run is: on the caller's thread, which for the window is a worker of its
-// own, so nothing waits for the disk on the window's behalf.
-void runWhileProcessing(const std::function<void()>& work) { work(); }
 
 // The temporary file is nobody's but the run's until it is published, and a failure removes it:
 // it needs no journal on disk and no sync while it is written, only one flush before the rename.
@@ -166,6 +163,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
       BackgroundWriter writer(*database);
       query.setQuery(hasRetiredColumn ? QueryKind::ActiveAppliances : QueryKind::Appliances, request.customerId);
       query.setColumns(applianceColumnNames());
+      query.setStreamed();
       query.open();
       {
         QueryCloser closer(query);
@@ -237,7 +235,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
     report(ExportPhase::Publishing, progress.done, progress.total);
     // The file is locked for the run alone, so no reader delays the COMMIT. The check then reads
     // the file back while the disk takes it: the two in parallel.
-    runWhileProcessing([&] {
+    {
       database->execute("COMMIT");
       std::future<void> flushed;
       try {
@@ -247,7 +245,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
       }
       checkWritten(*database, summary, settingsRowCount());
       if (flushed.valid()) flushed.get();
-    });
+    }
     database.reset();
     stopIfRequested(observer);
     target->publish();

@@ -124,7 +124,15 @@ const std::vector<std::uint32_t>* MeasurementIndex::Joined::find(const Value& re
   return found == byId.end() ? nullptr : &found->second;
 }
 
-std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database& db, Yielder& yielder) {
+std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database& db, const std::atomic<bool>* stop) {
+  constexpr std::uint32_t kRowsPerStopCheck = 4096;
+  std::uint32_t sinceCheck = 0;
+  const auto checkStop = [&] {
+    if (stop && ++sinceCheck == kRowsPerStopCheck) {
+      sinceCheck = 0;
+      if (stop->load(std::memory_order_relaxed)) throw BuildStopped{};
+    }
+  };
   auto index = std::make_unique<MeasurementIndex>();
   auto mereni = requireTable(db, "Mereni");
   auto technicians = requireTable(db, "RevTechnik");
@@ -209,7 +217,7 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database
   {
     access::RowCursor cursor = db.scan(mereni, {mCols[mSpotrebicId]});
     while (cursor.next()) {
-      yielder.row();
+      checkStop();
       const Value& id = cursor.get(0);
       std::int64_t key = 0;
       if (index->integerIds) {
@@ -223,13 +231,15 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database
       }
       if (index->rows.size() == kRowsBeforeReserve)
         reserveForTable(*index, mereni->StoredRowCount(), kRowsBeforeReserve);
-      const access::RowPlace place = cursor.place();
-      index->rows.push_back({key, place.page, place.slot});
+      index->rows.push_back({key, StoredPlace::of(cursor)});
       index->storedBytes += cursor.StoredRow().size();
     }
     sortByAppliance(index->rows);
-    index->rows.shrink_to_fit();
+    // Only a count far off is worth a copy: the copy would stand beside the rows for a while.
+    if (index->rows.capacity() - index->rows.size() > index->rows.size() / 4 + kRowsBeforeReserve)
+      index->rows.shrink_to_fit();
     index->decoder = db.decoder(mereni, mCols);
+    index->ahead.decoder = db.decoder(mereni, mCols);
     index->decodedBefore.assign(index->rows.size(), false);
   }
 
@@ -240,7 +250,7 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database
     access::RowCursor cursor = db.scan(table, cols);
     std::uint32_t row = 0;
     while (cursor.next()) {
-      yielder.row();
+      checkStop();
       std::vector<std::uint32_t>* rows = out.add(cursor.get(values));
       if (!rows) continue;
       out.pair.push_back(textForm(cursor.get(0)) + ", " + textForm(cursor.get(1)));
@@ -253,96 +263,179 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database
   return index;
 }
 
-// Rows in stored order sorted by appliance, keeping stored order within one appliance: a
-// radix sort on the Id's distance from the smallest, 11 bits at a time, only as many passes as
-// the Ids' range needs (two for a million). Each pass is stable.
+// Rows in stored order sorted by appliance, keeping stored order within one appliance. Each
+// entry's place is its own and follows stored order, so sorting by appliance and place needs no
+// stable sort and no second array.
 void MeasurementIndex::sortByAppliance(StoredRows& rows) {
-  if (rows.size() < 2) return;
-  const auto [low, high] = std::minmax_element(
-      rows.begin(), rows.end(), [](const StoredRow& a, const StoredRow& b) { return a.appliance < b.appliance; });
-  const std::uint64_t smallest = static_cast<std::uint64_t>(low->appliance);
-  const std::uint64_t range = static_cast<std::uint64_t>(high->appliance) - smallest;
-  constexpr int kBits = 11;
-  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-  StoredRows sorted(rows.size());
-  std::vector<std::size_t> start(kBuckets);
-  for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += kBits) {
-    const auto digit = [&](const StoredRow& row) {
-      return static_cast<std::size_t>(((static_cast<std::uint64_t>(row.appliance) - smallest) >> shift) &
-                                      (kBuckets - 1));
-    };
-    std::fill(start.begin(), start.end(), 0);
-    for (const StoredRow& row : rows) ++start[digit(row)];
-    std::size_t total = 0;
-    for (std::size_t& bucket : start) total += std::exchange(bucket, total);
-    for (const StoredRow& row : rows) sorted[start[digit(row)]++] = row;
-    rows.swap(sorted);
-  }
+  std::sort(rows.begin(), rows.end(), [](const StoredRow& a, const StoredRow& b) {
+    return a.appliance != b.appliance ? a.appliance < b.appliance : a.where.bits < b.where.bits;
+  });
 }
 
 // The appliances that follow in the plan are read with the one asked for until `batchBytes` are
-// read. Each batch reads the pages that hold its rows, mostly all of Mereni's for a large
-// customer, so batches are large enough that few are needed.
-constexpr std::uint64_t kMinBatchBytes = std::uint64_t{8} << 20;
-constexpr std::uint64_t kMaxBatchBytes = std::uint64_t{40} << 20;
+// read. Each batch reads its rows' own bytes only, so more batches cost system calls, not reading
+// again: a batch stays small enough that memory follows the customer's appliances, not the file.
+constexpr std::uint64_t kMinBatchBytes = std::uint64_t{4} << 20;
+constexpr std::uint64_t kMaxBatchBytes = std::uint64_t{8} << 20;
 
-void MeasurementIndex::load(const IdValue& applianceId, const std::vector<IdValue>& plan, std::uint64_t batchBytes,
-                            Yielder& yielder) const {
+std::size_t MeasurementIndex::compose(const IdValue& first, const std::vector<IdValue>& plan, std::size_t from,
+                                      std::uint64_t batchBytes, std::vector<Wanted, LargeAllocator<Wanted>>& wanted,
+                                      std::unordered_map<std::size_t, std::size_t>& loadedFrom) const {
+  wanted.clear();
+  loadedFrom.clear();
+  const std::uint64_t bytesPerRow = rows.empty() ? 1 : storedBytes / rows.size() + 1;
+  // By default a sixth of the table, within bounds.
+  if (batchBytes == 0) batchBytes = std::clamp<std::uint64_t>(storedBytes / 6, kMinBatchBytes, kMaxBatchBytes);
+  const auto take = [&](const IdValue& appliance) {
+    const auto [begin, end] = range(appliance);
+    if (begin == end || !loadedFrom.emplace(begin, wanted.size()).second) return;
+    for (std::size_t i = begin; i < end; ++i)
+      wanted.push_back({rows[i].where, static_cast<std::uint32_t>(wanted.size())});
+  };
+  take(first);
+  // Planned appliances without rows are asked for without being read.
+  const auto withoutRows = [this](const IdValue& appliance) {
+    const auto [begin, end] = range(appliance);
+    return begin == end;
+  };
+  std::size_t next = from;
+  while (next < plan.size() && plan[next] != first && withoutRows(plan[next])) ++next;
+  if (next < plan.size() && plan[next] == first) {
+    for (++next; next < plan.size() && wanted.size() * bytesPerRow < batchBytes; ++next) take(plan[next]);
+  }
+  return next;
+}
+
+void MeasurementIndex::load(const IdValue& applianceId, const std::vector<IdValue>& plan,
+                            std::uint64_t batchBytes) const {
   ++batchesRead;
   batch.clear();
   loaded.clear();
-  loadedFrom.clear();
-  wanted.clear();
+  planNext = compose(applianceId, plan, planNext, batchBytes, wanted, loadedFrom);
+  readRows(wanted, byPage, decoder, runBytes, batch, loaded);
+}
+
+void MeasurementIndex::readRows(const std::vector<Wanted, LargeAllocator<Wanted>>& wanted,
+                                std::vector<Wanted, LargeAllocator<Wanted>>& byPage, access::RowDecoder& reader,
+                                std::string& run,
+                                std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>& into,
+                                std::vector<Loaded, LargeAllocator<Loaded>>& loaded) const {
   const std::uint64_t bytesPerRow = rows.empty() ? 1 : storedBytes / rows.size() + 1;
-  // By default a sixth of the table, within bounds: few batches for a large file, and never
-  // more memory than a large customer of a large file needs.
-  if (batchBytes == 0) batchBytes = std::clamp<std::uint64_t>(storedBytes / 6, kMinBatchBytes, kMaxBatchBytes);
-  const auto take = [&](const IdValue& appliance) {
-    const auto [first, last] = range(appliance);
-    if (first == last || !loadedFrom.emplace(first, wanted.size()).second) return;
-    for (std::size_t i = first; i < last; ++i)
-      wanted.push_back({access::RowPlace{rows[i].page, rows[i].slot}, static_cast<std::uint32_t>(wanted.size())});
-  };
-  take(applianceId);
-  // Planned appliances without rows are asked for without being read.
-  const auto withoutRows = [this](const IdValue& appliance) {
-    const auto [first, last] = range(appliance);
-    return first == last;
-  };
-  while (planNext < plan.size() && plan[planNext] != applianceId && withoutRows(plan[planNext])) ++planNext;
-  if (planNext < plan.size() && plan[planNext] == applianceId) {
-    for (++planNext; planNext < plan.size() && wanted.size() * bytesPerRow < batchBytes; ++planNext)
-      take(plan[planNext]);
-  }
-  // In page order: each page is read once, and pages that follow one another are read ahead.
-  // A counting sort by page, one pass each way, rather than a comparison sort per batch.
+  // In stored order: rows that lie side by side on a page are read with one call, and only the
+  // rows' own bytes are read, so that a page shared by the rows of many batches costs each batch
+  // only its own rows. A counting sort by page, then each page's few rows by slot.
   std::uint32_t lastPage = 0;
-  for (const Wanted& w : wanted) lastPage = std::max(lastPage, w.place.page);
+  for (const Wanted& w : wanted) lastPage = std::max(lastPage, w.where.place().page);
   std::vector<std::uint32_t> start(static_cast<std::size_t>(lastPage) + 2, 0);
-  for (const Wanted& w : wanted) ++start[w.place.page + 1];
+  for (const Wanted& w : wanted) ++start[w.where.place().page + 1];
   for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
   byPage.resize(wanted.size());
-  for (const Wanted& w : wanted) byPage[start[w.place.page]++] = w;
+  for (const Wanted& w : wanted) byPage[start[w.where.place().page]++] = w;
+  for (std::size_t first = 0; first < byPage.size();) {
+    std::size_t last = first + 1;
+    while (last < byPage.size() && byPage[last].where.place().page == byPage[first].where.place().page) ++last;
+    if (last - first > 1)
+      std::sort(byPage.begin() + static_cast<std::ptrdiff_t>(first), byPage.begin() + static_cast<std::ptrdiff_t>(last),
+                [](const Wanted& a, const Wanted& b) { return a.where.bits < b.where.bits; });
+    first = last;
+  }
 
   loaded.resize(byPage.size());
-  batch.reserve(byPage.size() * bytesPerRow + byPage.size() * bytesPerRow / 8);
-  for (const Wanted& w : byPage) {
-    yielder.row();
-    std::uint32_t page = 0;
-    const std::string_view bytes = decoder.storedRowAt(w.place, page);
-    loaded[w.index] = {page, batch.size(), static_cast<std::uint32_t>(bytes.size())};
-    batch.append(bytes);
+  into.reserve(byPage.size() * bytesPerRow + byPage.size() * bytesPerRow / 8);
+  // Rows of one page stand from its end towards its start in slot order, each ending where the
+  // one before starts; a gap this small between two of them is read rather than asked for apart.
+  constexpr std::uint32_t kReadAcross = 64;
+  for (std::size_t i = 0; i < byPage.size();) {
+    const StoredPlace where = byPage[i].where;
+    if (where.elsewhere()) {
+      std::uint32_t page = 0;
+      const std::string_view bytes = reader.storedRowAt(where.place(), page);
+      loaded[byPage[i].index] = {page, into.size(), static_cast<std::uint32_t>(bytes.size())};
+      into.append(bytes);
+      ++i;
+      continue;
+    }
+    // A run of rows of one page: from the lowest start to the first row's end.
+    const access::RowExtent head = where.extent();
+    std::uint32_t low = head.offset;
+    std::size_t end = i + 1;
+    while (end < byPage.size()) {
+      const StoredPlace next = byPage[end].where;
+      if (next.elsewhere() || next.place().page != head.page) break;
+      const access::RowExtent e = next.extent();
+      if (e.offset + e.length > low || low - (e.offset + e.length) > kReadAcross) break;
+      low = e.offset;
+      ++end;
+    }
+    const std::uint32_t span = head.offset + head.length - low;
+    run.resize(span);
+    reader.readStored(access::RowExtent{head.page, static_cast<std::uint16_t>(low), static_cast<std::uint16_t>(span)},
+                      run.data());
+    for (std::size_t k = i; k < end; ++k) {
+      const access::RowExtent e = byPage[k].where.extent();
+      loaded[byPage[k].index] = {head.page, into.size(), e.length};
+      into.append(run, e.offset - low, e.length);
+    }
+    i = end;
   }
 }
 
-ResultTable MeasurementIndex::Query(const IdValue& applianceId, const std::vector<IdValue>& plan,
-                                    std::uint64_t batchBytes, Yielder& yielder) const {
+void MeasurementIndex::dropAhead() const {
+  if (ahead.ready.valid()) {
+    try {
+      ahead.ready.get();
+    } catch (...) {
+      // Never used: its failure is nobody's.
+    }
+  }
+  ahead.first = static_cast<std::size_t>(-1);
+}
+
+void MeasurementIndex::startAhead(const std::vector<IdValue>& plan, std::uint64_t batchBytes) const {
+  std::size_t next = planNext;
+  while (next < plan.size() && range(plan[next]).first == range(plan[next]).second) ++next;
+  if (next >= plan.size()) return;
+  ahead.first = range(plan[next]).first;
+  ahead.planEnd = compose(plan[next], plan, next, batchBytes, ahead.wanted, ahead.loadedFrom);
+  ahead.batch.clear();
+  ahead.loaded.clear();
+  try {
+    ahead.ready = std::async(std::launch::async, [this] {
+      readRows(ahead.wanted, ahead.byPage, ahead.decoder, ahead.runBytes, ahead.batch, ahead.loaded);
+    });
+  } catch (const std::system_error&) {
+    ahead.first = static_cast<std::size_t>(-1);  // no thread to be had: read when asked for
+  }
+}
+
+ResultTable MeasurementIndex::query(const IdValue& applianceId, const std::vector<IdValue>& plan,
+                                    std::uint64_t batchBytes) const {
   ResultTable result;
   result.columns = columns;
 
   const auto [first, last] = range(applianceId);
   // An appliance's rows are read together, so its first row tells whether all are here.
-  if (first < last && !loadedFrom.count(first)) load(applianceId, plan, batchBytes, yielder);
+  if (first < last && !loadedFrom.count(first)) {
+    const bool readAhead = ahead.first == first;
+    if (ahead.ready.valid()) {
+      if (readAhead) {
+        ahead.ready.get();  // its failure is this query's, as it would be read now
+      } else {
+        dropAhead();
+      }
+    }
+    if (readAhead) {
+      ++batchesRead;
+      batch.swap(ahead.batch);
+      loaded.swap(ahead.loaded);
+      loadedFrom.swap(ahead.loadedFrom);
+      planNext = ahead.planEnd;
+      ahead.first = static_cast<std::size_t>(-1);
+    } else {
+      load(applianceId, plan, batchBytes);
+    }
+    startAhead(plan, batchBytes);
+  }
   const auto firstLoaded = loaded.begin() + static_cast<std::ptrdiff_t>(first < last ? loadedFrom.at(first) : 0);
 
   std::vector<Value>& out = result.decoded;  // row after row, kResultCount values each

@@ -2,7 +2,9 @@
 // Internal: the measurement query's index: Mereni rows grouped by appliance and the two joined
 // tables by Id, and the batches in which planned appliances' rows are read.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +17,7 @@
 #include "source/Arithmetic.h"
 #include "source/IdValue.h"
 #include "source/ResultTable.h"
-#include "source/Yielder.h"
+#include "source/StoredPlace.h"
 
 namespace dravelo::source::detail {
 
@@ -42,8 +44,7 @@ struct MeasurementIndex {
   // sorted.
   struct StoredRow {
     std::int64_t appliance;  // its Spotrebic_id (see applianceKey)
-    std::uint32_t page;      // its place in the file
-    std::uint16_t slot;
+    StoredPlace where;       // its place in the file, and its bytes'
   };
   using StoredRows = std::vector<StoredRow, LargeAllocator<StoredRow>>;
 
@@ -74,7 +75,7 @@ struct MeasurementIndex {
   };
   // Huge-page memory kept from batch to batch, so that each batch does not fault its pages in anew.
   struct Wanted {
-    access::RowPlace place;
+    StoredPlace where;
     std::uint32_t index;  // in `loaded`
   };
   mutable std::basic_string<char, std::char_traits<char>, LargeAllocator<char>> batch;
@@ -93,19 +94,53 @@ struct MeasurementIndex {
   SumPlan izOdpor, dotykProud, rozdilProud, nahradUnikProud;
   std::shared_ptr<const ResultColumns> columns;  // of every result
 
-  static std::unique_ptr<MeasurementIndex> build(const access::Database& db, Yielder& yielder);
+  // `stop` set (from another thread) ends the build early with BuildStopped.
+  static std::unique_ptr<MeasurementIndex> build(const access::Database& db, const std::atomic<bool>* stop = nullptr);
+  struct BuildStopped {};
+  // In place: by appliance, then stored order.
   static void sortByAppliance(StoredRows& rows);
   // `plan`: the appliances the queries will ask for, in that order (may be empty). `batchBytes`:
   // stored bytes a batch reads before it stops taking planned appliances (0: a size that suits the
   // file); the appliance asked for is always read whole.
-  ResultTable Query(const IdValue& applianceId, const std::vector<IdValue>& plan, std::uint64_t batchBytes,
-                    Yielder& yielder) const;
+  ResultTable query(const IdValue& applianceId, const std::vector<IdValue>& plan, std::uint64_t batchBytes) const;
+
+ private:
+ public:
+  // The batch after the one in use, read on a thread of its own meanwhile: the plan's next
+  // appliances, ready when the first of them is asked for.
+  struct Ahead {
+    std::basic_string<char, std::char_traits<char>, LargeAllocator<char>> batch;
+    std::vector<Loaded, LargeAllocator<Loaded>> loaded;
+    std::unordered_map<std::size_t, std::size_t> loadedFrom;
+    std::vector<Wanted, LargeAllocator<Wanted>> wanted, byPage;
+    std::string runBytes;
+    access::RowDecoder decoder;                        // of its own: the thread shares no reading state
+    std::size_t first = static_cast<std::size_t>(-1);  // its first appliance's first position in `rows`
+    std::size_t planEnd = 0;
+    std::future<void> ready;
+  };
+  mutable Ahead ahead;
+  // Waits for the batch being read ahead and drops it (the plan changed, or the index goes).
+  void dropAhead() const;
+  ~MeasurementIndex() { dropAhead(); }
 
  private:
   // Reads the rows of `applianceId`, and of the appliances planned after it as far as a batch
   // allows, into `batch`, dropping the batch before.
-  void load(const IdValue& applianceId, const std::vector<IdValue>& plan, std::uint64_t batchBytes,
-            Yielder& yielder) const;
+  void load(const IdValue& applianceId, const std::vector<IdValue>& plan, std::uint64_t batchBytes) const;
+  mutable std::string runBytes;  // rows of one page read together, on their way into `batch`
+  // The rows of `first` (at plan position `from`, or outside the plan) and of the planned
+  // appliances after it while under `batchBytes`, into `wanted` and `loadedFrom`; returns the
+  // plan position after the last one taken.
+  std::size_t compose(const IdValue& first, const std::vector<IdValue>& plan, std::size_t from,
+                      std::uint64_t batchBytes, std::vector<Wanted, LargeAllocator<Wanted>>& wanted,
+                      std::unordered_map<std::size_t, std::size_t>& loadedFrom) const;
+  // Reads the rows of `wanted` into `into`, in stored order; `loaded` says where each one is.
+  void readRows(const std::vector<Wanted, LargeAllocator<Wanted>>& wanted,
+                std::vector<Wanted, LargeAllocator<Wanted>>& byPage, access::RowDecoder& reader, std::string& run,
+                std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>& into,
+                std::vector<Loaded, LargeAllocator<Loaded>>& loaded) const;
+  void startAhead(const std::vector<IdValue>& plan, std::uint64_t batchBytes) const;
   std::pair<std::size_t, std::size_t> range(const IdValue& applianceId) const {
     const auto key = applianceKey(applianceId);
     if (!key) return {0, 0};

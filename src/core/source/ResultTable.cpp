@@ -60,7 +60,55 @@ const access::Value& ResultTable::LongValues::read(access::RowPlace place, std::
   return decoder.get(column);
 }
 
+access::RowDecoder& ResultTable::Streamed::read(std::size_t row) {
+  if (at != row) {
+    at = static_cast<std::size_t>(-1);
+    std::uint32_t page = 0;
+    std::string_view stored;
+    const StoredPlace where = places[row];
+    if (where.elsewhere()) {
+      stored = where.read(decoder, buffer, page);
+    } else {
+      if (row < runFirst || row >= runEnd) {
+        // From this row on, while the next one ends where this one starts, or close to it.
+        constexpr std::uint32_t kReadAcross = 64;
+        const access::RowExtent head = where.extent();
+        std::uint32_t low = head.offset;
+        std::size_t end = row + 1;
+        while (end < places.size() && !places[end].elsewhere()) {
+          const access::RowExtent e = places[end].extent();
+          if (e.page != head.page || e.offset + e.length > low || low - (e.offset + e.length) > kReadAcross) break;
+          low = e.offset;
+          ++end;
+        }
+        runFirst = runEnd = 0;  // a failed read leaves no run behind
+        run.resize(head.offset + head.length - low);
+        decoder.readStored(
+            access::RowExtent{head.page, static_cast<std::uint16_t>(low), static_cast<std::uint16_t>(run.size())},
+            run.data());
+        runFirst = row;
+        runEnd = end;
+        runLow = low;
+      }
+      const access::RowExtent e = where.extent();
+      stored = std::string_view(run).substr(e.offset - runLow, e.length);
+      page = e.page;
+    }
+    decoder.decode(stored, page, !decodedBefore[row]);
+    decodedBefore[row] = true;
+    at = row;
+  }
+  return decoder;
+}
+
 void ResultTable::readRow(std::size_t row, std::vector<access::Value>& out) const {
+  if (streamed) {
+    access::RowDecoder& decoder = streamed->read(row);
+    out.resize(width());
+    for (std::size_t c = 0; c < out.size(); ++c) out[c] = decoder.take(c);
+    streamed->at = static_cast<std::size_t>(-1);  // its values are taken
+    return;
+  }
   rows.readRow(row, width(), out);
   if (!longValues) return;
   for (std::size_t c = 0; c < out.size(); ++c)

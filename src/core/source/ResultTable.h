@@ -11,6 +11,7 @@
 #include "access/AccessFile.h"
 #include "source/PackedRows.h"
 #include "source/SourceDatabase.h"
+#include "source/StoredPlace.h"
 
 namespace dravelo::source::detail {
 
@@ -57,18 +58,40 @@ struct ResultTable {
   };
   std::shared_ptr<LongValues> longValues;
 
+  // Rows kept as their places alone and read from the file when asked for (a streamed result):
+  // the export's appliances, so that a customer of many rows is never held whole. Read in stored
+  // order, they read each of their rows' bytes once.
+  struct Streamed {
+    access::RowDecoder decoder;  // the result's columns
+    std::vector<StoredPlace> places;
+    std::vector<bool> decodedBefore;  // long values count against the budget the first time only
+    std::string buffer;
+    std::size_t at = static_cast<std::size_t>(-1);  // the row the decoder holds
+    // Rows that follow one another on a page are read together: rows [runFirst, runEnd), whose
+    // bytes `run` holds from offset `runLow` of their page.
+    std::string run;
+    std::size_t runFirst = 0, runEnd = 0;
+    std::uint32_t runLow = 0;
+    access::RowDecoder& read(std::size_t row);
+  };
+  std::shared_ptr<Streamed> streamed;
+
   std::size_t width() const { return columns->names.size(); }
-  std::size_t rowCount() const { return isDecoded ? decoded.size() / width() : rows.rowCount(); }
+  std::size_t rowCount() const {
+    return streamed ? streamed->places.size() : isDecoded ? decoded.size() / width() : rows.rowCount();
+  }
   access::Value get(std::size_t row, std::size_t column) const {
+    if (streamed) return streamed->read(row).get(column);
     if (isDecoded) return decoded[row * width() + column];
     if (longValues)
       if (const auto place = rows.deferred(row, column)) return longValues->read(*place, column);
     return rows.get(row, column);
   }
   bool isNull(std::size_t row, std::size_t column) const {
+    if (streamed) return streamed->read(row).get(column).kind == access::Value::Kind::Null;
     return isDecoded ? decoded[row * width() + column].kind == access::Value::Kind::Null : rows.isNull(row, column);
   }
-  // A packed row's values, long values read again.
+  // A packed or streamed row's values, long values read again.
   void readRow(std::size_t row, std::vector<access::Value>& out) const;
 };
 

@@ -55,7 +55,7 @@ void SourceDatabase::planMeasurements(std::vector<IdValue> applianceIds, std::ui
 }
 
 std::uint64_t SourceDatabase::measurementBatchesRead() const {
-  return m_state && m_state->index ? m_state->index->batchesRead : 0;
+  return m_state && m_state->builtIndex() ? m_state->builtIndex()->batchesRead : 0;
 }
 
 bool SourceDatabase::isSourceFile(const std::string& path) const {
@@ -168,6 +168,7 @@ void SourceQuery::setQuery(QueryKind query, const std::string& parameter) {
   m_id = IdValue();
   m_idGiven = false;
   m_columns.clear();
+  m_streamed = false;
   m_querySet = true;
 }
 
@@ -192,7 +193,7 @@ void SourceQuery::open() {
   const bool byId = m_query == QueryKind::Appliances || m_query == QueryKind::ActiveAppliances ||
                     m_query == QueryKind::CustomerRow || m_query == QueryKind::Measurements;
   const IdValue id = m_idGiven ? m_id : byId ? IdValue(detail::parseIdParameter(m_parameter)) : IdValue();
-  result->table = detail::runQuery(*m_connection->m_state, m_query, id, m_columns, m_connection->m_yield);
+  result->table = detail::runQuery(*m_connection->m_state, m_query, id, m_columns, m_streamed);
   if (!m_lookup || m_lookup->columns != result->table.columns) {
     const detail::ResultColumns& columns = *result->table.columns;
     std::vector<SourceField> fields;
@@ -206,7 +207,12 @@ void SourceQuery::open() {
   m_result = std::move(result);
   m_active = true;
   m_row = 0;
-  loadCurrent();
+  try {
+    loadCurrent();
+  } catch (...) {
+    close();
+    throw;
+  }
 }
 
 void SourceQuery::close() {
@@ -228,6 +234,16 @@ void SourceQuery::loadCurrent() {
     r.current = nullptr;
   } else if (r.table.isDecoded) {
     r.current = r.table.decoded.data() + row * m_fields.size();
+  } else if (r.table.streamed) {
+    r.current = nullptr;  // until the row is in: a failed read leaves no row
+    try {
+      r.table.readRow(row, r.decodedRow);
+    } catch (const access::AccessError& e) {
+      // A file written while it is read can look damaged: the change is the reason to report.
+      m_connection->m_state->checkHeld();
+      throw SourceError(e.what());
+    }
+    r.current = r.decodedRow.data();
   } else {
     r.table.readRow(row, r.decodedRow);
     r.current = r.decodedRow.data();
@@ -298,12 +314,22 @@ const SourceField& SourceQuery::fieldAt(int column) const {
 
 bool SourceQuery::isNullAt(int row, int column) const {
   checkCell(row, column);
-  return m_result->table.isNull(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
+  try {
+    return m_result->table.isNull(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
+  } catch (const access::AccessError& e) {
+    m_connection->m_state->checkHeld();
+    throw SourceError(e.what());
+  }
 }
 
 std::string SourceQuery::textAt(int row, int column) const {
   checkCell(row, column);
-  return detail::textForm(m_result->table.get(static_cast<std::size_t>(row), static_cast<std::size_t>(column)));
+  try {
+    return detail::textForm(m_result->table.get(static_cast<std::size_t>(row), static_cast<std::size_t>(column)));
+  } catch (const access::AccessError& e) {
+    m_connection->m_state->checkHeld();
+    throw SourceError(e.what());
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -98,17 +98,10 @@ class SourceDatabase {
   // otherwise. Reading goes on: nothing is ever written to the source.
   std::string lockFileHeldElsewhere() const;
 
-  // Called from inside long reads (opening a data set) about every 20 ms, so that a caller
-  // can let its window process pending events; none by default. An exception it throws ends
-  // the read like a failed one.
-  void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
-  const std::function<void()>& yieldHook() const { return m_yield; }
-
  private:
   friend class SourceQuery;
   friend class SourceSnapshot;
   std::string m_path;
-  std::function<void()> m_yield;
   std::unique_ptr<detail::SourceState> m_state;
   std::vector<SourceQuery*> m_dataSets;
 };
@@ -165,7 +158,7 @@ class SourceQuery {
   SourceDatabase* connection() const { return m_connection; }
 
   bool isOpen() const { return m_active; }
-  // Runs the query and fetches its whole result; stands at the first row. On any error the
+  // Runs the query and fetches its whole result (see setStreamed); stands at the first row. On any error the
   // data set stays closed. Does nothing when already open.
   void open();
   void close();
@@ -181,6 +174,12 @@ class SourceQuery {
   // result has those of them the table has, in the table's order, and no others, so that the
   // columns nobody reads are never decoded. None named: every column.
   void setColumns(std::vector<std::string> names);
+  // Only while closed; cleared by SetQuery. Appliances and ActiveAppliances: the rows are read
+  // from the file as the data set moves to them rather than fetched whole on opening, so that a
+  // customer of any size costs a few bytes per row; every other call works as before, a row read
+  // again when asked for again. For the export, which reads its rows once in order: the
+  // measurement index is read meanwhile, for the measurement queries that follow.
+  void setStreamed() { m_streamed = true; }
   QueryKind currentQuery() const { return m_query; }
   const std::string& parameter() const { return m_parameter; }
 
@@ -220,6 +219,7 @@ class SourceQuery {
   std::string m_parameter;
   IdValue m_id;
   bool m_idGiven = false;  // m_id rather than m_parameter
+  bool m_streamed = false;
   std::vector<std::string> m_columns;
   bool m_active = false;
   std::unique_ptr<Result> m_result;

@@ -45,7 +45,8 @@ bool isLongValue(const access::ColumnInfo& column) {
 // their long values read.
 ResultTable scanTable(const access::Database& db, const std::string& tableName, const std::vector<std::string>& named,
                       const std::function<std::vector<int>(const access::Table&)>& prepare,
-                      const std::function<bool(const access::RowCursor&)>& keep, std::size_t limit, Yielder& yielder) {
+                      const std::function<bool(const access::RowCursor&)>& keep, std::size_t limit,
+                      bool streamed = false) {
   auto table = requireTable(db, tableName);
   const std::vector<int> criteria = prepare(*table);
   ResultTable result;
@@ -69,8 +70,16 @@ ResultTable scanTable(const access::Database& db, const std::string& tableName, 
   access::RowCursor cursor = db.scan(table, criteria.empty() ? selected : criteria);
   access::RowDecoder rowDecoder;
   if (!criteria.empty()) rowDecoder = db.decoder(table, selected);
+  if (streamed && !criteria.empty()) {
+    auto rows = std::make_shared<ResultTable::Streamed>();
+    rows->decoder = std::move(rowDecoder);
+    while (cursor.next())
+      if (keep(cursor)) rows->places.push_back(StoredPlace::of(cursor));
+    rows->decodedBefore.assign(rows->places.size(), false);
+    result.streamed = std::move(rows);
+    return result;
+  }
   while (cursor.next()) {
-    yielder.row();
     if (!keep(cursor)) continue;
     if (!criteria.empty()) rowDecoder.decode(cursor.StoredRow(), cursor.storedRowPage());
     result.rows.beginRow();
@@ -98,8 +107,7 @@ ResultTable scanTable(const access::Database& db, const std::string& tableName, 
 // The six queries
 
 ResultTable runQuery(SourceState& source, QueryKind query, const IdValue& id, const std::vector<std::string>& columns,
-                     const std::function<void()>& yield) {
-  Yielder yielder(yield);
+                     bool streamed) {
   try {
     const access::Database& db = source.current();
     const auto none = [](const access::Table&) { return std::vector<int>(); };
@@ -107,12 +115,15 @@ ResultTable runQuery(SourceState& source, QueryKind query, const IdValue& id, co
     const std::size_t all = static_cast<std::size_t>(-1);
     switch (query) {
       case QueryKind::CustomerList:
-        return scanTable(db, "Zakaznik", columns, none, every, all, yielder);
+        return scanTable(db, "Zakaznik", columns, none, every, all);
       case QueryKind::ColumnProbe:
-        return scanTable(db, "Spotrebic", columns, none, every, 1, yielder);
+        return scanTable(db, "Spotrebic", columns, none, every, 1);
       case QueryKind::Appliances:
       case QueryKind::ActiveAppliances: {
         const bool active = query == QueryKind::ActiveAppliances;
+        // An export asks for its appliances streamed: their measurements follow, so the index
+        // is read meanwhile.
+        if (streamed) source.startIndex();
         return scanTable(
             db, "Spotrebic", columns,
             [&](const access::Table& table) {
@@ -127,7 +138,7 @@ ResultTable runQuery(SourceState& source, QueryKind query, const IdValue& id, co
               if (id.isNull() || idOf(row.get(0)) != id) return false;
               return !active || row.get(1).kind == Kind::Null;
             },
-            all, yielder);
+            all, streamed);
       }
       case QueryKind::CustomerRow:
         return scanTable(
@@ -138,10 +149,9 @@ ResultTable runQuery(SourceState& source, QueryKind query, const IdValue& id, co
                 throw SourceError(criteriaColumnMessage("Id", "Zakaznik"));
               return std::vector<int>{idColumn};
             },
-            [&](const access::RowCursor& row) { return !id.isNull() && idOf(row.get(0)) == id; }, all, yielder);
+            [&](const access::RowCursor& row) { return !id.isNull() && idOf(row.get(0)) == id; }, all);
       case QueryKind::Measurements:
-        if (!source.index) source.index = MeasurementIndex::build(db, yielder);
-        return source.index->Query(id, source.measurementPlan, source.measurementBatchBytes, yielder);
+        return source.measurementIndex().query(id, source.measurementPlan, source.measurementBatchBytes);
     }
   } catch (const access::AccessError& e) {
     // A file written while it is read can look damaged: the change is the reason to report.

@@ -1,7 +1,6 @@
 #pragma once
 // Internal: the six queries carried out over table reads of the connected source.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,9 +11,10 @@
 namespace dravelo::source::detail {
 
 // Runs a query; `id` is the customer or appliance Id it selects by, `columns` the columns it
-// reads (SourceQuery::SetColumns); `yield` is called during long reads. Throws SourceError.
+// reads (SourceQuery::SetColumns); `streamed` asks for an appliances result read as it is moved
+// through (SourceQuery::setStreamed). Throws SourceError.
 ResultTable runQuery(SourceState& source, QueryKind query, const IdValue& id, const std::vector<std::string>& columns,
-                     const std::function<void()>& yield = {});
+                     bool streamed = false);
 
 // A customer or appliance Id given as text: optional "-", then decimal digits.
 std::int64_t parseIdParameter(const std::string& text);

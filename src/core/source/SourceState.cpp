@@ -46,13 +46,49 @@ constexpr std::chrono::milliseconds kHeldCheckInterval{100};
 }  // namespace
 
 SourceState::SourceState(std::string p) : path(std::move(p)) {}
-SourceState::~SourceState() = default;
+SourceState::~SourceState() { dropIndex(); }
+
+void SourceState::startIndex() {
+  if (index || building.valid() || !db) return;
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  try {
+    // The thread reads through `db`, which stays until dropIndex has waited for it.
+    building = std::async(std::launch::async,
+                          [reader = db.get(), stop] { return MeasurementIndex::build(*reader, stop.get()); });
+    stopBuilding = std::move(stop);
+  } catch (const std::system_error&) {
+    // No thread to be had: the index is built when first asked for.
+  }
+}
+
+const MeasurementIndex& SourceState::measurementIndex() {
+  if (building.valid()) {
+    auto pending = std::move(building);
+    stopBuilding.reset();
+    index = pending.get();  // its failure is the query's
+  }
+  if (!index) index = MeasurementIndex::build(*db);
+  return *index;
+}
+
+void SourceState::dropIndex() {
+  if (building.valid()) {
+    stopBuilding->store(true);
+    try {
+      building.get();
+    } catch (...) {
+      // Dropped unused: its failure is nobody's.
+    }
+    stopBuilding.reset();
+  }
+  index.reset();
+}
 
 void SourceState::connect() {
   FileStamp fresh;
+  dropIndex();
   db = openChecked(path, fresh);
   stamp = fresh;
-  index.reset();
 }
 
 const access::Database& SourceState::current() {
@@ -67,20 +103,22 @@ const access::Database& SourceState::current() {
   FileStamp now;
   int error = 0;
   if (!access::Database::statusOf(path, now, error)) {
+    dropIndex();
     db.reset();
-    index.reset();
     throwCannotFind(path, error);
   }
   if (!db || !(now == stamp)) {
+    dropIndex();
     db.reset();
-    index.reset();
     connect();
   }
   return *db;
 }
 
 void SourceState::restartPlan() {
-  if (index) index->planNext = 0;
+  if (!index) return;
+  index->dropAhead();
+  index->planNext = 0;
 }
 
 void SourceState::hold() {

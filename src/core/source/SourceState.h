@@ -1,8 +1,10 @@
 #pragma once
 // Internal: the connected source: the reader over the file as it was when last looked at,
 // whether an export holds it, and the measurement index and plan for that same state.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,13 +39,25 @@ struct SourceState {
   std::string path;
   std::unique_ptr<access::Database> db;
   FileStamp stamp;  // of the file db reads, when it was opened
-  std::unique_ptr<MeasurementIndex> index;
+  // The measurement index: built here when first asked for, or on a thread of its own from the
+  // moment an export asks for its appliances (startIndex), so that the export's writing of the
+  // appliances and the index's reading of Mereni go on at once.
+  void startIndex();
+  // Waits for the one being built, or builds it; after current().
+  const MeasurementIndex& measurementIndex();
+  const MeasurementIndex* builtIndex() const { return index.get(); }
+  void dropIndex();                      // stops a build under way
   std::vector<IdValue> measurementPlan;  // see SourceDatabase::PlanMeasurements
   std::uint64_t measurementBatchBytes = 0;
   void restartPlan();  // the index follows the plan from its start
   bool held = false;
   FileStamp heldStamp;
   std::chrono::steady_clock::time_point lastCheck;
+
+ private:
+  std::unique_ptr<MeasurementIndex> index;
+  std::future<std::unique_ptr<MeasurementIndex>> building;
+  std::shared_ptr<std::atomic<bool>> stopBuilding;
 };
 
 }  // namespace dravelo::source::detail
