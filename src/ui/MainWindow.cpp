@@ -454,10 +454,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // Nothing disturbs a running export: no other source, no other customer, no closing. The save
 // button follows the run (ExportStatusView).
 void MainWindow::setState(WindowState state) {
+  // Disabling the control that has the focus moves the focus on; a keyboard user finds it back
+  // where it was once the window takes commands again.
+  const bool wasIdle = takesCommands();
+  if (wasIdle) m_focusWhileIdle = QApplication::focusWidget();
   m_state = state;
   const bool idle = takesCommands();
   m_openButton->setEnabled(idle);
   m_customerBox->setEnabled(idle);
+  if (idle && !wasIdle) {
+    // Busy from the start (a file named on the command line): the focus starts where it would have.
+    QWidget* back = m_focusWhileIdle && isAncestorOf(m_focusWhileIdle) ? m_focusWhileIdle.data() : m_openButton;
+    if (back->isEnabled()) back->setFocus();
+  }
   if (state == WindowState::Opening)
     setCursor(Qt::BusyCursor);
   else

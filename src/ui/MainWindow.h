@@ -2,6 +2,7 @@
 // The one window of the program: open a source database, choose a customer, look at the
 // customer's appliances, save the customer into a SQLite file.
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -154,6 +155,7 @@ class MainWindow : public QWidget {
   QString m_programFolder;
   QString m_lastSaveFolder;  // folder of the last file saved, remembered across runs
   WindowState m_state = WindowState::Idle;
+  QPointer<QWidget> m_focusWhileIdle;  // where the focus was before the window became busy
   bool m_runGoing = false;
   bool m_quitRequested = false;
 };

@@ -2078,5 +2078,26 @@ TEST_F(WindowTest, F1ShowsAboutTheProgram) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << " in " << text.toStdString();
 }
 
+// Opening disables the controls, which moves the keyboard focus on; once the file is open the
+// focus is back where the user had it, or on the first control when the window was busy from
+// its start (a file named on the command line).
+TEST_F(WindowTest, TheFocusIsBackWhereItWasOnceAFileIsOpen) {
+  const QString path = Source(kThreeCustomers);
+  open(Source(kThreeCustomers, QStringLiteral("prvni.mdb")));
+  WaitForReads();
+  QApplication::setActiveWindow(window.get());
+  CustomerBox()->setFocus();
+  window->openFile(path);
+  EXPECT_FALSE(CustomerBox()->hasFocus());
+  WaitForReads();
+  EXPECT_TRUE(CustomerBox()->hasFocus());
+
+  NewWindow();
+  QApplication::setActiveWindow(window.get());
+  window->openFile(path);
+  WaitForReads();
+  EXPECT_TRUE(OpenButton()->hasFocus());
+}
+
 }  // namespace
 }  // namespace dravelo::uitest
