@@ -24,10 +24,17 @@ int main(int argc, char** argv) {
   int result = 1;
   // The program's own start, which opens the database named on the command line.
   dravelo::ui::runWindowProgram(argc, argv, [&result](dravelo::ui::MainWindow& window) {
-    const auto* customers = window.findChild<QComboBox*>(QStringLiteral("customerBox"));
-    result = customers != nullptr && customers->count() > 0 ? 0 : 1;
-    // Ends once the window has drawn the list: the paint requests are already queued.
-    QTimer::singleShot(0, &QCoreApplication::quit);
+    // The file opens beside the window: the start ends once its customers are listed.
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, &result, poll] {
+      if (window.isLoading()) return;
+      poll->stop();
+      const auto* customers = window.findChild<QComboBox*>(QStringLiteral("customerBox"));
+      result = customers != nullptr && customers->count() > 0 ? 0 : 1;
+      // Ends once the window has drawn the list: the paint requests are already queued.
+      QTimer::singleShot(0, &QCoreApplication::quit);
+    });
+    poll->start(1);
   });
   dravelo::sqliteShutdown();
   return result;
