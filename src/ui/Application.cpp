@@ -13,6 +13,22 @@
 namespace dravelo::ui {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  useLanguage(userLanguage());
+  // The application's font, not only the window's: boxes, dialogs, menus and drop-down lists are
+  // windows of their own, which take no font from the main window.
+  setFont(windowFont());
+}
+
+void Application::useLanguage(Language language) {
+  m_language = language;
+  removeTranslator(&m_qtTranslator);
+  removeTranslator(&m_programTexts);
+  if (language == Language::English) {
+    // Qt's own texts are English already; counts (%Ln) get English digit groups.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (m_programTexts.load(QStringLiteral(":/i18n/dravelo_en.qm"))) installTranslator(&m_programTexts);
+    return;
+  }
   const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
   // Counts in the program's texts (%Ln) are written the Czech way, digits grouped.
   QLocale::setDefault(czech);
@@ -26,10 +42,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     }
   }
   // Czech is the source language; its translation holds only the plural forms, built in.
-  if (m_pluralForms.load(QStringLiteral(":/i18n/dravelo_cs.qm"))) installTranslator(&m_pluralForms);
-  // The application's font, not only the window's: boxes, dialogs, menus and drop-down lists are
-  // windows of their own, which take no font from the main window.
-  setFont(windowFont());
+  if (m_programTexts.load(QStringLiteral(":/i18n/dravelo_cs.qm"))) installTranslator(&m_programTexts);
 }
 
 QString errorBoxText(const QString& message) {
@@ -41,7 +54,7 @@ QString errorBoxText(const QString& message) {
 }
 
 void Application::showError(const std::exception& error) {
-  const QString text = dynamic_cast<const std::bad_alloc*>(&error) ? QStringLiteral("Nedostatek paměti.")
+  const QString text = dynamic_cast<const std::bad_alloc*>(&error) ? tr("Nedostatek paměti.")
                                                                    : errorBoxText(QString::fromUtf8(error.what()));
   if (m_dialogs) {
     m_dialogs->errorBox(text);

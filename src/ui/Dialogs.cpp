@@ -122,7 +122,7 @@ bool QtDialogs::question(const QString& caption, const QString& text) {
 void QtDialogs::errorBox(const QString& text) { showMessage(QMessageBox::Critical, QString(), text, QMessageBox::Ok); }
 
 void QtDialogs::about(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("O programu"), text, QMessageBox::Ok,
+  QMessageBox box(QMessageBox::NoIcon, QCoreApplication::translate("Dialogs", "O programu"), text, QMessageBox::Ok,
                   QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   box.setIconPixmap(QApplication::windowIcon().pixmap(48, 48));

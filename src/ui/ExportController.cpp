@@ -88,7 +88,7 @@ void ExportController::start(const QString& sourcePath, const exporter::ExportRe
       outcome.message = fromUtf8(e.what());
     } catch (const std::bad_alloc&) {
       outcome.kind = ExportOutcome::Kind::OutOfMemory;
-      outcome.message = QStringLiteral("Nedostatek paměti.");
+      outcome.message = tr("Nedostatek paměti.");
     } catch (const std::exception& e) {
       outcome.kind = ExportOutcome::Kind::Failed;
       outcome.message = fromUtf8(e.what());

@@ -55,8 +55,9 @@ void ExportStatusView::showNote(const QString& text, const QString& path) {
 void ExportStatusView::openSavedFolder() {
   if (m_savedFolder.isEmpty()) return;
   if (!m_dialogs.openFolder(m_savedFolder, m_savedFile)) {
-    m_dialogs.warning(QString(), QStringLiteral("Složku „%1“ se nepodařilo otevřít ve správci souborů.\n"
-                                                "Otevřete ji prosím ručně.")
+    m_dialogs.warning(QString(), QCoreApplication::translate("ExportStatusView",
+                                                             "Složku „%1“ se nepodařilo otevřít ve správci souborů.\n"
+                                                             "Otevřete ji prosím ručně.")
                                      .arg(shownPath(m_savedFolder)));
   }
 }
@@ -94,15 +95,20 @@ void ExportStatusView::showSaved(const QString& targetPath, const exporter::Expo
 }
 
 void ExportStatusView::layOutSaved(const QString& targetPath, const exporter::ExportSummary& summary, int retired) {
-  // The count picks the plural form (translations/dravelo_cs.ts); %Ln writes it with the
-  // Czech digit groups.
+  // The count picks the plural form (translations/dravelo_cs.ts, dravelo_en.ts); %Ln writes it
+  // with the digit groups of the language in use.
   const auto counted = [](const char* text, int count) {
     return QCoreApplication::translate("ExportStatusView", text, nullptr, count);
   };
-  QString contents = QStringLiteral(" – ") + counted("%Ln spotřebičů", summary.appliances);
-  if (retired > 0) contents += QStringLiteral(" (%1)").arg(counted("%Ln vyřazených se neukládá", retired));
-  contents += QStringLiteral(", ") + counted("%Ln měření", summary.measurements);
-  showPathIn(QStringLiteral("Uloženo: "), shownPath(QFileInfo(targetPath).absoluteFilePath()), contents);
+  QString contents =
+      QStringLiteral(" – ") + counted(QT_TRANSLATE_N_NOOP("ExportStatusView", "%Ln spotřebičů"), summary.appliances);
+  if (retired > 0)
+    contents += QStringLiteral(" (%1)").arg(
+        counted(QT_TRANSLATE_N_NOOP("ExportStatusView", "%Ln vyřazených se neukládá"), retired));
+  contents +=
+      QStringLiteral(", ") + counted(QT_TRANSLATE_N_NOOP("ExportStatusView", "%Ln měření"), summary.measurements);
+  showPathIn(QCoreApplication::translate("ExportStatusView", "Uloženo: "),
+             shownPath(QFileInfo(targetPath).absoluteFilePath()), contents);
 }
 
 // The path is whole when it fits: on one line, or over the lines above the folder button,

@@ -59,13 +59,13 @@ void GridReader::work() {
       readJob(job, connection);
     } catch (const std::bad_alloc&) {
       connection.reset();
-      deliverFailure(job.generation, QStringLiteral("Nedostatek paměti."), true);
+      deliverFailure(job.generation, tr("Nedostatek paměti."), true);
     } catch (const std::exception& error) {
       deliverFailure(job.generation, QString::fromUtf8(error.what()), false);
     } catch (...) {
       // Nothing leaves the worker: an exception there would end the program.
       connection.reset();
-      deliverFailure(job.generation, QStringLiteral("Spotřebiče zákazníka se nepodařilo načíst."), false);
+      deliverFailure(job.generation, tr("Spotřebiče zákazníka se nepodařilo načíst."), false);
     }
   }
 }
