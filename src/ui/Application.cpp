@@ -9,6 +9,7 @@
 #include <new>
 
 #include "Dialogs.h"
+#include "export/ExportRun.h"
 
 namespace dravelo::ui {
 
@@ -45,6 +46,22 @@ void Application::useLanguage(Language language) {
   if (m_programTexts.load(QStringLiteral(":/i18n/dravelo_cs.qm"))) installTranslator(&m_programTexts);
 }
 
+Language shownLanguage() {
+  if (const auto* application = qobject_cast<const Application*>(QCoreApplication::instance()))
+    return application->language();
+  return userLanguage();
+}
+
+QString shownText(const Message& message, Language language) {
+  return QString::fromStdString(render(message, language));
+}
+
+QString errorText(const std::exception& error, Language language) {
+  if (const exporter::ExportFailure* failure = exporter::exportFailureOf(error))
+    return shownText(failure->whole(), language);
+  return shownText(messageOf(error), language);
+}
+
 QString errorBoxText(const QString& message) {
   if (message.isEmpty()) return message;
   // Compare the last code point, not the last UTF-16 unit.
@@ -54,8 +71,8 @@ QString errorBoxText(const QString& message) {
 }
 
 void Application::showError(const std::exception& error) {
-  const QString text = dynamic_cast<const std::bad_alloc*>(&error) ? tr("Nedostatek paměti.")
-                                                                   : errorBoxText(QString::fromUtf8(error.what()));
+  const QString text =
+      dynamic_cast<const std::bad_alloc*>(&error) ? tr("Nedostatek paměti.") : errorBoxText(errorText(error));
   if (m_dialogs) {
     m_dialogs->errorBox(text);
   } else {

@@ -7,6 +7,7 @@
 #include <QTranslator>
 #include <exception>
 
+#include "common/Message.h"
 #include "platform/UserLanguage.h"
 
 namespace dravelo::ui {
@@ -40,6 +41,14 @@ class Application : public QApplication {
   QTranslator m_qtTranslator;
   QTranslator m_programTexts;
 };
+
+// The language the program's texts are shown in: the application's, else the user's.
+Language shownLanguage();
+// A message of the core in `language`.
+QString shownText(const Message& message, Language language = shownLanguage());
+// What an error says, in `language`: a failed run's reason and outcome, the message an error of
+// the core carries, else its what().
+QString errorText(const std::exception& error, Language language = shownLanguage());
 
 // The text of the error box: the message, with a full stop appended when its last
 // character sorts after the full stop.

@@ -16,16 +16,6 @@
 
 namespace dravelo::ui {
 
-QString failureStatus(const std::exception& error) { return failureStatus(QString::fromUtf8(error.what())); }
-
-QString failureStatus(const QString& message) {
-  for (const char* start : {exporter::kNotCompleted, exporter::kInterrupted}) {
-    const qsizetype at = message.lastIndexOf(QString::fromUtf8(start));
-    if (at >= 0) return message.mid(at).trimmed();
-  }
-  return QString::fromUtf8(exporter::kNotCompleted);
-}
-
 ExportStatusView::ExportStatusView(QLabel* statusLabel, QProgressBar* progressBar, QPushButton* saveButton,
                                    QPushButton* folderButton, Dialogs& dialogs)
     : m_statusLabel(statusLabel),
@@ -142,13 +132,10 @@ void ExportStatusView::showPathIn(const QString& before, const QString& path, co
   showResult(shortened, whole);
 }
 
-void ExportStatusView::showFailure(const std::exception& error) { showFailure(QString::fromUtf8(error.what())); }
-
-void ExportStatusView::showFailure(const QString& message) {
+void ExportStatusView::showFailure(const QString& status) {
   // The whole text gets the room; the bar of the failed run would only look like progress.
   m_progressBar->setVisible(false);
   m_folderButton->setVisible(false);
-  const QString status = failureStatus(message);
   showLaidOut([this, status] { showResult(status, status); });
 }
 
@@ -168,7 +155,7 @@ void ExportStatusView::RunProgress::progressChanged(const exporter::ExportProgre
   }
   if (progress.phase != ExportPhase::Appliances && progress.phase != ExportPhase::Measurements) return;
   if (newPhase) {
-    setFittedText(m_view.m_statusLabel, QString::fromStdString(progress.status));
+    setFittedText(m_view.m_statusLabel, shownText(exporter::statusMessage(progress.phase)));
     // A maximum of 0 would make Qt's bar a moving busy indicator: the bar stays still and empty.
     m_maximum = std::max(progress.total, 0);
     bar->setRange(0, std::max(m_maximum, 1));

@@ -713,7 +713,7 @@ void MainWindow::onExportFinished(const ExportOutcome& outcome) {
     m_statusView->showSaved(run->targetPath, outcome.summary,
                             retiredCount(run->customerId, outcome.summary.appliances));
   } else {
-    m_statusView->showFailure(outcome.message);
+    m_statusView->showFailure(outcome.status);
   }
   // Stopped by a signal: the session is ending, nobody is there to close a box.
   if (outcome.kind == Kind::Interrupted) m_state = WindowState::Closing;

@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <new>
 
+#include "Application.h"
+
 namespace dravelo::ui {
 
 SourceOpener::~SourceOpener() {
@@ -29,7 +31,7 @@ void SourceOpener::open(const QString& path, Done done) {
     } catch (const std::bad_alloc&) {
       fail(tr("Nedostatek paměti."), true);
     } catch (const std::exception& error) {
-      fail(QString::fromUtf8(error.what()), false);
+      fail(errorText(error), false);
     } catch (...) {
       // Nothing leaves the worker: an exception there would end the program.
       fail(tr("Soubor se nepodařilo přečíst."), false);
