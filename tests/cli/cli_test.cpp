@@ -1250,6 +1250,47 @@ TEST_F(CliTest, LackOfMemoryLeavesNoFile) {
 }
 #endif
 
+// A user whose language is English reads the tool in English: its usage, its summary, its own
+// complaints and the core's messages with what became of the target. The files are the same.
+TEST_F(CliTest, SpeaksEnglishToAnEnglishUser) {
+  if (OnWindows()) GTEST_SKIP() << "Windows takes the user's display language, not the environment's";
+  Standard().write(source);
+  const auto english = [this](const std::vector<std::string>& args) {
+    return RunTool(args, work, "C.UTF-8", {}, [] { setenv("LANGUAGE", "en_GB:cs", 1); });
+  };
+  const Result usage = english({source, "--bogus"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_TRUE(usage.err.starts_with("Unknown option --bogus.\n\nUsage:\n")) << usage.err;
+
+  const Result exported = english({source, "1", "cil.sqlite"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.out, "The conversion is complete. cil.sqlite: appliances 2, measurements 3\n");
+  EXPECT_EQ(ReadRows((work / "cil.sqlite").string(), "SELECT Nazev FROM spotrebice ORDER BY Id"),
+            (std::vector<Row>{{"text:Vrtačka"}, {"text:Pila"}}));
+
+  const Result exists = english({source, "1", "cil.sqlite"});
+  EXPECT_EQ(exists.status, 1);
+  EXPECT_EQ(exists.err, "The file cil.sqlite exists. The option --force overwrites it.\n");
+
+  // A folder where the file should go: the export's own reason, then the target's fate.
+  fs::create_directories(work / "slozka.sqlite");
+  const Result folder = english({source, "1", "slozka.sqlite", "--force"});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, "The target file \u201C" + Shown(work / "slozka.sqlite") +
+                            "\u201D is a folder. Choose another name.\r\nThe export was not completed. The original "
+                            "file \u201C" +
+                            Shown(work / "slozka.sqlite") + "\u201D stayed unchanged.\n");
+
+  // The same runs of a Czech user read as they always have.
+  const Result czech = RunTool({source, "1", "slozka.sqlite", "--force"}, work, "C.UTF-8", {}, [] {
+    setenv("LANGUAGE", "", 1);
+    setenv("LC_MESSAGES", "C", 1);
+  });
+  EXPECT_EQ(czech.err, "Cílový soubor \u201E" + Shown(work / "slozka.sqlite") +
+                           "\u201C je složka. Zvolte jiný název.\r\nExport nebyl dokončen. Původní soubor \u201E" +
+                           Shown(work / "slozka.sqlite") + "\u201C zůstal beze změny.\n");
+}
+
 TEST(CliRealFiles, TablesAndDumpsMatchTheReferenceReadings) {
   const fs::path folder = DRAVELO_REAL_ACCESS_DIR;
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no real Access files at " << folder;
