@@ -12,7 +12,6 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "FittedLabel.h"
-#include "export/ExportTexts.h"
 
 namespace dravelo::ui {
 

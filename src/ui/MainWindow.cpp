@@ -40,7 +40,6 @@
 #include "StartFolders.h"
 #include "common/Utf8.h"
 #include "export/ExportRun.h"
-#include "export/ExportTexts.h"
 #include "export/ProposedFileName.h"
 #include "export/TargetRows.h"
 #include "platform/StopSignals.h"
