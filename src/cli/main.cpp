@@ -43,16 +43,20 @@ Language language() {
   return chosen;
 }
 
+// Texts as the arguments of a message.
+std::vector<Message> plainTexts(std::vector<std::string> args) {
+  std::vector<Message> parts;
+  parts.reserve(args.size());
+  for (std::string& arg : args) parts.push_back(plainText(std::move(arg)));
+  return parts;
+}
+
 // A text of the catalogue in that language, with its arguments.
 std::string say(const MessageText& text, std::vector<std::string> args = {}) {
-  std::vector<Message> parts;
-  for (std::string& arg : args) parts.push_back(plainText(std::move(arg)));
-  return render(message(text, std::move(parts)), language());
+  return render(message(text, plainTexts(std::move(args))), language());
 }
 std::string sayCounted(const MessageText& text, long long count, std::vector<std::string> args = {}) {
-  std::vector<Message> parts;
-  for (std::string& arg : args) parts.push_back(plainText(std::move(arg)));
-  return render(countedMessage(text, count, std::move(parts)), language());
+  return render(countedMessage(text, count, plainTexts(std::move(args))), language());
 }
 
 std::string usage() { return say(cli::texts::kUsage); }

@@ -1,5 +1,7 @@
 #include "common/Message.h"
 
+#include <string_view>
+
 #include "platform/SystemError.h"
 
 namespace dravelo {
