@@ -62,7 +62,8 @@ class FileDetailsInLocale : public QIdentityProxyModel {
 // What both file dialogs share: whose dialog, its language and its size.
 void prepareFileDialog(QFileDialog& dialog, QWidget* owner) {
   dialog.setOption(QFileDialog::DontUseNativeDialog, !kNativeFileDialogs);
-  dialog.setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+  // The program's language (Application::useLanguage): Czech, or English.
+  dialog.setLocale(QLocale());
   if (!kNativeFileDialogs) {
     // Only Qt's own dialog has views to show through the proxy; the dialog takes ownership.
     dialog.setProxyModel(new FileDetailsInLocale(&dialog));

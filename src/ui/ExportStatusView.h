@@ -28,8 +28,8 @@ class ExportStatusView {
   // A note on the open database in the status line (no bar, no folder button): `text` with %1
   // for `path`, which is shortened in its middle when a line cannot hold it; whole in the tooltip.
   void showNote(const QString& text, const QString& path);
-  // "Uloženo: <path> – N spotřebičů (R vyřazených se neukládá), M měření" in Czech plural
-  // forms, the part in brackets only when `retired` > 0; a path too long for the room is
+  // "Uloženo: <path> – N spotřebičů (R vyřazených se neukládá), M měření" in the plural forms
+  // of the language in use, the part in brackets only when `retired` > 0; a path too long for the room is
   // shortened in its middle, the tooltip has it whole. The folder button shows.
   void showSaved(const QString& targetPath, const exporter::ExportSummary& summary, int retired);
   // A failed run's status, which says what became of the target; the bar goes.
