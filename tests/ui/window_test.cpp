@@ -2140,7 +2140,8 @@ TEST_F(EnglishWindowTest, LabelsCountsAndTheSavedStatusAreEnglish) {
   EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Dravelo MS Access to SQLite [version ")))
       << window->windowTitle().toStdString();
   EXPECT_TRUE(PathLabel()->text().startsWith(QStringLiteral("File: ")));
-  EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Dravelo MS Access to SQLite")));
+  // The longer English words fit as the Czech ones do.
+  ExpectLayoutHolds(window.get());
 
   // A plural form in English: one retired appliance of three, two exported.
   FixtureSource source;
