@@ -31,6 +31,7 @@ class ConsoleProgress : public exporter::ExportObserver {
   Language m_language;  // of the phase text
   bool m_drawn = false;
   exporter::ExportProgress m_progress;
+  std::string m_status;  // the phase's text, in m_language
   std::string m_lastLine;
   std::string m_pausePhase;
   int m_pauseAt = 0;
