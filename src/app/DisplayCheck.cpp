@@ -1,7 +1,9 @@
 #include "DisplayCheck.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QString>
+#include <QTranslator>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/UserLanguage.h"
 
 #ifdef __linux__
 #include <unistd.h>
@@ -18,6 +22,16 @@ namespace dravelo::app {
 
 #ifdef __linux__
 namespace {
+
+// A text in the user's language. This runs before the application object exists, so its texts
+// come from a translator of their own; the program's English translation holds them.
+std::string translated(const char* text) {
+  static QTranslator english;
+  static const bool loaded =
+      userLanguage() == Language::English && english.load(QStringLiteral(":/i18n/dravelo_en.qm"));
+  const QString translation = loaded ? english.translate("DisplayCheck", text) : QString();
+  return (translation.isEmpty() ? QString::fromUtf8(text) : translation).toStdString();
+}
 
 bool isSet(const char* name) {
   const char* value = std::getenv(name);
@@ -44,9 +58,12 @@ std::string exportTool() {
 // What to do instead, after either failure.
 void printAdvice() {
   std::fprintf(stderr,
-               "Okno spusťte v grafickém sezení (na ploše, přes ssh -X); bez displeje jen pro zkoušky\n"
-               "s QT_QPA_PLATFORM=offscreen. Databázi převede i nástroj pro příkazovou řádku:\n"
-               "  %s SOUBOR.mdb\n",
+               translated(QT_TRANSLATE_NOOP(
+                              "DisplayCheck",
+                              "Okno spusťte v grafickém sezení (na ploše, přes ssh -X); bez displeje jen pro zkoušky\n"
+                              "s QT_QPA_PLATFORM=offscreen. Databázi převede i nástroj pro příkazovou řádku:\n"
+                              "  %s SOUBOR.mdb\n"))
+                   .c_str(),
                exportTool().c_str());
 }
 
@@ -77,11 +94,21 @@ QtMessageHandler previousHandler = nullptr;
 void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   // Without a platform name no plugin has started: the fatal message is Qt's failure to load one.
   if (type == QtFatalMsg && QGuiApplication::platformName().isEmpty()) {
-    const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr,
-                 "Dravelo: Okno nelze otevřít: Qt nemohlo spustit zobrazení%s%s "
-                 "(displej neběží, nebo chybí balíček qt6-qpa-plugins).\n",
-                 isSet("DISPLAY") ? " na displeji " : "", isSet("DISPLAY") ? display : "");
+    if (isSet("DISPLAY")) {
+      std::fprintf(
+          stderr,
+          translated(QT_TRANSLATE_NOOP("DisplayCheck",
+                                       "Dravelo: Okno nelze otevřít: Qt nemohlo spustit zobrazení na displeji %s "
+                                       "(displej neběží, nebo chybí balíček qt6-qpa-plugins).\n"))
+              .c_str(),
+          std::getenv("DISPLAY"));
+    } else {
+      std::fputs(translated(QT_TRANSLATE_NOOP("DisplayCheck",
+                                              "Dravelo: Okno nelze otevřít: Qt nemohlo spustit zobrazení "
+                                              "(displej neběží, nebo chybí balíček qt6-qpa-plugins).\n"))
+                     .c_str(),
+                 stderr);
+    }
     printAdvice();
     std::fflush(stderr);
     std::_Exit(kNoDisplayStatus);
@@ -108,10 +135,17 @@ bool displayAvailable([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     if (isSet(variable.c_str())) return true;
     if (std::find(missing.begin(), missing.end(), variable) == missing.end()) missing.push_back(variable);
   }
+  // The variables to set, in the order Qt would try them.
   std::string names;
-  for (const std::string& variable : missing) names += (names.empty() ? "" : " ani ") + variable;
-  std::fprintf(stderr, "Dravelo: Nebyl nalezen žádný displej, okno nelze otevřít (není nastavena proměnná %s).\n",
-               names.c_str());
+  for (const std::string& variable : missing)
+    names += (names.empty() ? "" : translated(QT_TRANSLATE_NOOP("DisplayCheck", " ani "))) + variable;
+  std::fprintf(
+      stderr,
+      translated(
+          QT_TRANSLATE_NOOP("DisplayCheck",
+                            "Dravelo: Nebyl nalezen žádný displej, okno nelze otevřít (není nastavena proměnná %s).\n"))
+          .c_str(),
+      names.c_str());
   printAdvice();
   return false;
 #else

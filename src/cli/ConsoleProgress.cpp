@@ -31,7 +31,7 @@ const char* phaseName(exporter::ExportPhase phase) {
 
 }  // namespace
 
-ConsoleProgress::ConsoleProgress(bool showProgress) : m_show(showProgress) {
+ConsoleProgress::ConsoleProgress(bool showProgress) : m_show(showProgress), m_language(userLanguage()) {
   if (const char* at = std::getenv("DRAVELO_EXPORT_PAUSE_AT")) {
     const std::string_view text(at);
     const std::size_t colon = text.find(':');
@@ -43,6 +43,9 @@ ConsoleProgress::ConsoleProgress(bool showProgress) : m_show(showProgress) {
 ConsoleProgress::~ConsoleProgress() { clear(); }
 
 void ConsoleProgress::progressChanged(const exporter::ExportProgress& progress) {
+  // The phase's text is made once per phase, not at each step.
+  if (progress.phase != m_progress.phase || m_status.empty())
+    m_status = render(exporter::statusMessage(progress.phase), m_language);
   m_progress = progress;
   pauseIfAsked(progress);
   if (progress.phase == exporter::ExportPhase::Appliances || progress.phase == exporter::ExportPhase::Measurements) {
@@ -61,13 +64,13 @@ void ConsoleProgress::pauseIfAsked(const exporter::ExportProgress& progress) {
 }
 
 void ConsoleProgress::draw() {
-  if (!m_show || m_progress.status.empty()) return;
+  if (!m_show || m_status.empty()) return;
   const int total = m_progress.total;
   int percent = total <= 0 ? 100 : static_cast<int>(100LL * m_progress.done / total);
   percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
   constexpr int kWidth = 30;
   const int filled = percent * kWidth / 100;
-  std::string line = m_progress.status + " [" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] " +
+  std::string line = m_status + " [" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] " +
                      std::to_string(percent) + " %";
   if (line == m_lastLine) return;  // redraw only what changed
   m_lastLine = line;

@@ -1,9 +1,10 @@
 #pragma once
-// An export run followed on a terminal: the phase text and a progress bar on stderr, redrawn
+// An export run followed on a terminal: the phase text in the user's language and a progress bar on stderr, redrawn
 // when the run moves on, and only when stderr is a terminal. A stop signal asks the run to end.
 #include <string>
 
 #include "export/ExportRun.h"
+#include "platform/UserLanguage.h"
 
 namespace dravelo::cli {
 
@@ -27,8 +28,10 @@ class ConsoleProgress : public exporter::ExportObserver {
   void pauseIfAsked(const exporter::ExportProgress& progress);
 
   bool m_show;
+  Language m_language;  // of the phase text
   bool m_drawn = false;
   exporter::ExportProgress m_progress;
+  std::string m_status;  // the phase's text, in m_language
   std::string m_lastLine;
   std::string m_pausePhase;
   int m_pauseAt = 0;

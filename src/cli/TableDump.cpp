@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "CliMessages.h"
 #include "common/AccessDate.h"
 #include "common/ConvertError.h"
 #include "common/Utf8.h"
@@ -233,7 +234,7 @@ void dumpTable(const access::Database& db, const std::string& name, std::ostream
     if (const access::LinkedTableInfo* link = db.findLinkedTable(name)) {
       throw std::runtime_error(source::detail::linkedTableMessage(*link));
     }
-    throw std::runtime_error("Tabulka '" + name + "' v databázi není. Tabulky databáze vypíše volba --tables");
+    throw CarryingError<std::runtime_error>(message(texts::kNoSuchTable, {plainText(name)}));
   }
   const auto& columns = table->columns();
   std::vector<int> all;

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "CliMessages.h"
 #include "ConsoleProgress.h"
 #include "TableDump.h"
 #include "access/AccessFile.h"
+#include "common/Message.h"
 #include "common/Utf8.h"
+#include "export/ExportMessages.h"
 #include "export/ExportRun.h"
-#include "export/ExportTexts.h"
 #include "export/ProposedFileName.h"
 #include "export/TargetRows.h"
 #include "platform/ConsoleStreams.h"
@@ -26,6 +28,7 @@
 #include "platform/MemoryArenas.h"
 #include "platform/StopSignals.h"
 #include "platform/SystemError.h"
+#include "platform/UserLanguage.h"
 #include "source/Customers.h"
 #include "source/SourceDatabase.h"
 #include "sqlite/SqliteDatabase.h"
@@ -34,20 +37,37 @@ using namespace dravelo;
 
 namespace {
 
-const char* const kUsage =
-    "Použití:\n"
-    "  dravelo-export ZDROJ.mdb                   seznam zákazníků, řádek \"Id=Firma\" na zákazníka\n"
-    "  dravelo-export ZDROJ.mdb ID [CIL.sqlite]   export zákazníka ID (bez CIL: navržený název\n"
-    "                                             z názvu firmy + \".sqlite\" v aktuální složce)\n"
-    "  dravelo-export ZDROJ.mdb --all [SLOZKA]    export všech zákazníků do složky (výchozí: aktuální)\n"
-    "  dravelo-export ZDROJ.mdb --tables          tabulky databáze: \"název<TAB>počet řádků\"\n"
-    "  dravelo-export ZDROJ.mdb --dump TABULKA    řádky tabulky jako JSON, jeden řádek na záznam\n"
-    "ZDROJ je databáze MS Access: .mdb (Access 97 až 2003) nebo .accdb (Access 2007 a novější).\n"
-    "Volby:\n"
-    "  --force         přepíše existující cílový soubor\n"
-    "  -q, --quiet     nevypisuje průběh\n"
-    "  -h, --help      tato nápověda\n"
-    "  --version       verze programu\n";
+// The language of the tool's texts, the user's (userLanguage), chosen once.
+Language language() {
+  static const Language chosen = userLanguage();
+  return chosen;
+}
+
+// Texts as the arguments of a message.
+std::vector<Message> plainTexts(std::vector<std::string> args) {
+  std::vector<Message> parts;
+  parts.reserve(args.size());
+  for (std::string& arg : args) parts.push_back(plainText(std::move(arg)));
+  return parts;
+}
+
+// A text of the catalogue in that language, with its arguments.
+std::string say(const MessageText& text, std::vector<std::string> args = {}) {
+  return render(message(text, plainTexts(std::move(args))), language());
+}
+std::string sayCounted(const MessageText& text, long long count, std::vector<std::string> args = {}) {
+  return render(countedMessage(text, count, plainTexts(std::move(args))), language());
+}
+
+std::string usage() { return say(cli::texts::kUsage); }
+
+// What an error of the core says in that language: a failed run's reason and what became of its
+// target, else the message the error carries, else its what().
+std::string errorText(const std::exception& error) {
+  if (const exporter::ExportFailure* failure = exporter::exportFailureOf(error))
+    return render(failure->whole(), language());
+  return render(messageOf(error), language());
+}
 
 // A failure with the text the user sees; exit status 1.
 struct Failure {
@@ -106,29 +126,29 @@ Options parse(const std::vector<std::string>& argv) {
     } else if (a == "--tables") {
       tables = true;
     } else if (a == "--dump") {
-      if (i + 1 >= argc) throw UsageError{"Volba --dump potřebuje název tabulky."};
+      if (i + 1 >= argc) throw UsageError{say(cli::texts::kDumpNeedsTable)};
       dump = true;
       o.table = argv[++i];
     } else {
-      throw UsageError{"Neznámá volba " + a + "."};
+      throw UsageError{say(cli::texts::kUnknownOption, {a})};
     }
   }
   if (o.help || o.version) return o;
-  if (all + tables + dump > 1) throw UsageError{"Volby --all, --tables a --dump nelze kombinovat."};
-  if (positional.empty()) throw UsageError{"Chybí zdrojová databáze."};
+  if (all + tables + dump > 1) throw UsageError{say(cli::texts::kModesExclusive)};
+  if (positional.empty()) throw UsageError{say(cli::texts::kNoSource)};
   o.source = positional[0];
   const std::size_t extra = positional.size() - 1;
   if (all) {
     o.mode = Mode::All;
-    if (extra > 1) throw UsageError{"Za --all může stát jen cílová složka."};
+    if (extra > 1) throw UsageError{say(cli::texts::kAllTakesFolder)};
     o.target = extra == 1 ? positional[1] : ".";
   } else if (tables || dump) {
     o.mode = tables ? Mode::Tables : Mode::Dump;
-    if (extra > 0) throw UsageError{"Příliš mnoho argumentů."};
+    if (extra > 0) throw UsageError{say(cli::texts::kTooManyArguments)};
   } else if (extra == 0) {
     o.mode = Mode::List;
   } else {
-    if (extra > 2) throw UsageError{"Příliš mnoho argumentů."};
+    if (extra > 2) throw UsageError{say(cli::texts::kTooManyArguments)};
     o.mode = Mode::Export;
     o.customerId = positional[1];
     if (extra == 2) o.target = positional[2];
@@ -166,7 +186,7 @@ class Source {
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {
-      throw Failure{"Selhalo připojení k databázi. " + asShown(e.what())};
+      throw Failure{say(cli::texts::kConnectionFailed, {asShown(errorText(e))})};
     }
   }
 
@@ -184,15 +204,16 @@ void exportOne(Source& src, const Options& o, const Customer& c, const std::stri
   FileStatus status;
   int error = 0;
   if (!o.force && pathStatus(target, status, error) && status.kind != FileKind::Folder)
-    throw Failure{"Soubor " + target + " existuje. Přepsat ho lze volbou --force."};
+    throw Failure{say(cli::texts::kTargetExists, {target})};
   cli::ConsoleProgress progress(showProgress(o));
   // SQLite reads a name starting with "file:" as a URI; an absolute path is always a plain file.
   const std::string file = absolutePath(target);
   const exporter::ExportSummary summary =
       exporter::exportCustomer(src.connection, {c.id, file.empty() ? target : file, o.force}, progress);
   progress.clear();
-  std::cout << exporter::kCompleted << " " << target << ": spotřebičů " << summary.appliances << ", měření "
-            << summary.measurements << std::endl;
+  std::cout << say(cli::texts::kExported,
+                   {target, std::to_string(summary.appliances), std::to_string(summary.measurements)})
+            << std::endl;
 }
 
 std::string proposedName(const Customer& c) {
@@ -232,7 +253,7 @@ std::vector<std::string> fileNamesForAll(const std::vector<Customer>& customers)
 
 int exportCustomer(const Options& o) {
   if (!isWholeNumber(o.customerId)) {
-    throw UsageError{"Id zákazníka musí být celé číslo, ne '" + o.customerId + "'."};
+    throw UsageError{say(cli::texts::kIdNotNumber, {o.customerId})};
   }
   Source src(o.source);
   const auto wanted = parseId(o.customerId);
@@ -244,9 +265,7 @@ int exportCustomer(const Options& o) {
       break;
     }
   }
-  if (!found)
-    throw Failure{"Zákazník s Id " + o.customerId +
-                  " v databázi není. Seznam zákazníků vypíše dravelo-export jen s názvem databáze."};
+  if (!found) throw Failure{say(cli::texts::kNoSuchCustomer, {o.customerId})};
   const std::string target = o.target.empty() ? proposedName(*found) + ".sqlite" : o.target;
   exportOne(src, o, *found, target);
   return 0;
@@ -262,9 +281,11 @@ struct FailureCause {
 // for one cause read as one line.
 void printFailures(const std::vector<FailureCause>& causes) {
   for (const FailureCause& cause : causes) {
-    std::cerr << "Nelze uložit " << (cause.customers.size() == 1 ? "zákazníka " : "zákazníky ");
-    for (std::size_t i = 0; i < cause.customers.size(); ++i) std::cerr << (i ? ", " : "") << cause.customers[i];
-    std::cerr << ": " << cause.reason << "\n";
+    std::string names;
+    for (std::size_t i = 0; i < cause.customers.size(); ++i) names += (i ? ", " : "") + cause.customers[i];
+    std::cerr << sayCounted(cli::texts::kCannotSave, static_cast<long long>(cause.customers.size()),
+                            {names, cause.reason})
+              << "\n";
   }
 }
 
@@ -273,7 +294,7 @@ int exportAll(const Options& o) {
   FileStatus folder;
   int error = 0;
   if (!pathStatus(o.target, folder, error) || folder.kind != FileKind::Folder)
-    throw Failure{"Složka " + o.target + " neexistuje."};
+    throw Failure{say(cli::texts::kNoSuchFolder, {o.target})};
   const std::vector<Customer> customers = src.customers();
   const std::vector<std::string> names = fileNamesForAll(customers);
   std::vector<FailureCause> causes;
@@ -283,24 +304,25 @@ int exportAll(const Options& o) {
     const Customer& c = customers[i];
     const std::string target = inFolder(o.target, names[i] + ".sqlite");
     if (names[i] != proposedName(c))
-      std::cout << "Zákazník " << listLine(c) << ": navržený název " << proposedName(c)
-                << ".sqlite má i jiný zákazník, ukládá se jako " << names[i] << ".sqlite." << std::endl;
+      std::cout << say(cli::texts::kNameShared, {listLine(c), proposedName(c), names[i]}) << std::endl;
     std::string error;
     try {
-      if (stop_signals::received() != 0) throw exporter::ExportInterrupted(exporter::kInterrupted);
+      if (stop_signals::received() != 0) throw exporter::ExportInterrupted(message(exporter::texts::kInterrupted));
       exportOne(src, o, c, target);
     } catch (const exporter::ExportInterrupted& e) {
       // The finished files stay; the one in progress was not published.
       printFailures(causes);
-      std::cerr << listLine(c) << ": " << e.what() << "\n"
-                << "Dokončeno " << i - failed << " z " << customers.size() << " zákazníků." << std::endl;
+      std::cerr << listLine(c) << ": " << errorText(e) << "\n"
+                << sayCounted(cli::texts::kFinishedOf, static_cast<long long>(customers.size()),
+                              {std::to_string(i - failed)})
+                << std::endl;
       throw;
     } catch (const Failure& f) {
       error = f.message;
     } catch (const std::bad_alloc&) {
-      error = "Nedostatek paměti.";
+      error = say(exporter::texts::kOutOfMemory);
     } catch (const std::exception& e) {
-      error = asShown(e.what());
+      error = asShown(errorText(e));
     }
     if (error.empty()) continue;
     // Reported at the end, grouped by reason; the others go on.
@@ -311,7 +333,8 @@ int exportAll(const Options& o) {
   }
   if (failed == 0) return 0;
   printFailures(causes);
-  std::cerr << "Nepodařilo se exportovat " << failed << " z " << customers.size() << " zákazníků." << std::endl;
+  std::cerr << sayCounted(cli::texts::kFailedOf, static_cast<long long>(customers.size()), {std::to_string(failed)})
+            << std::endl;
   return 1;
 }
 
@@ -322,7 +345,7 @@ std::unique_ptr<access::Database> openForReading(const Options& o) {
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
-    throw Failure{"Selhalo připojení k databázi. " + asShown(e.what())};
+    throw Failure{say(cli::texts::kConnectionFailed, {asShown(errorText(e))})};
   }
 }
 
@@ -353,7 +376,9 @@ bool outputWritten() {
   std::cout.flush();
   if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good()) return true;
   const int error = lastSystemError();
-  std::cerr << "Výstup programu nelze zapsat" << (error != 0 ? ": " + systemReason(error) : std::string()) << ".\n";
+  std::cerr << (error != 0 ? say(cli::texts::kOutputFailedBecause, {systemReason(error, language())})
+                           : say(cli::texts::kOutputFailed))
+            << "\n";
   return false;
 }
 
@@ -369,11 +394,11 @@ int main(int argc, char** argv) {
   try {
     options = parse(commandLineArguments(argc, argv));
   } catch (const UsageError& e) {
-    std::cerr << e.message << "\n\n" << kUsage;
+    std::cerr << e.message << "\n\n" << usage();
     return 2;
   }
   if (options.help) {
-    std::cout << kUsage;
+    std::cout << usage();
     return 0;
   }
   if (options.version) {
@@ -388,17 +413,17 @@ int main(int argc, char** argv) {
   try {
     status = run(options);
   } catch (const UsageError& e) {
-    std::cerr << e.message << "\n\n" << kUsage;
+    std::cerr << e.message << "\n\n" << usage();
     status = 2;
   } catch (const exporter::ExportInterrupted& e) {
-    if (options.mode != Mode::All) std::cerr << e.what() << "\n";
+    if (options.mode != Mode::All) std::cerr << errorText(e) << "\n";
     status = stop_signals::exitStatus(stop_signals::received() != 0 ? stop_signals::received() : SIGINT);
   } catch (const Failure& f) {
     std::cerr << f.message << "\n";
   } catch (const std::bad_alloc&) {
-    std::cerr << "Nedostatek paměti.\n";
+    std::cerr << say(exporter::texts::kOutOfMemory) << "\n";
   } catch (const std::exception& e) {
-    std::cerr << asShown(e.what()) << "\n";
+    std::cerr << asShown(errorText(e)) << "\n";
   }
   if (!outputWritten() && status == 0) status = 1;
   sqliteShutdown();

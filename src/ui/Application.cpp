@@ -9,10 +9,27 @@
 #include <new>
 
 #include "Dialogs.h"
+#include "export/ExportRun.h"
 
 namespace dravelo::ui {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  useLanguage(userLanguage());
+  // The application's font, not only the window's: boxes, dialogs, menus and drop-down lists are
+  // windows of their own, which take no font from the main window.
+  setFont(windowFont());
+}
+
+void Application::useLanguage(Language language) {
+  m_language = language;
+  removeTranslator(&m_qtTranslator);
+  removeTranslator(&m_programTexts);
+  if (language == Language::English) {
+    // Qt's own texts are English already; counts (%Ln) get English digit groups.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (m_programTexts.load(QStringLiteral(":/i18n/dravelo_en.qm"))) installTranslator(&m_programTexts);
+    return;
+  }
   const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
   // Counts in the program's texts (%Ln) are written the Czech way, digits grouped.
   QLocale::setDefault(czech);
@@ -26,10 +43,23 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     }
   }
   // Czech is the source language; its translation holds only the plural forms, built in.
-  if (m_pluralForms.load(QStringLiteral(":/i18n/dravelo_cs.qm"))) installTranslator(&m_pluralForms);
-  // The application's font, not only the window's: boxes, dialogs, menus and drop-down lists are
-  // windows of their own, which take no font from the main window.
-  setFont(windowFont());
+  if (m_programTexts.load(QStringLiteral(":/i18n/dravelo_cs.qm"))) installTranslator(&m_programTexts);
+}
+
+Language shownLanguage() {
+  if (const auto* application = qobject_cast<const Application*>(QCoreApplication::instance()))
+    return application->language();
+  return userLanguage();
+}
+
+QString shownText(const Message& message, Language language) {
+  return QString::fromStdString(render(message, language));
+}
+
+QString errorText(const std::exception& error, Language language) {
+  if (const exporter::ExportFailure* failure = exporter::exportFailureOf(error))
+    return shownText(failure->whole(), language);
+  return shownText(messageOf(error), language);
 }
 
 QString errorBoxText(const QString& message) {
@@ -41,8 +71,8 @@ QString errorBoxText(const QString& message) {
 }
 
 void Application::showError(const std::exception& error) {
-  const QString text = dynamic_cast<const std::bad_alloc*>(&error) ? QStringLiteral("Nedostatek paměti.")
-                                                                   : errorBoxText(QString::fromUtf8(error.what()));
+  const QString text =
+      dynamic_cast<const std::bad_alloc*>(&error) ? tr("Nedostatek paměti.") : errorBoxText(errorText(error));
   if (m_dialogs) {
     m_dialogs->errorBox(text);
   } else {

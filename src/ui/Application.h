@@ -1,10 +1,14 @@
 #pragma once
-// The application object: Qt's Czech texts, the plural forms of the program's own, the window's
-// font for every window, and the application-level error box for every error that leaves a command.
+// The application object: the program's texts in the user's language (Czech, or English), Qt's
+// own texts to match, the window's font for every window, and the application-level error box for
+// every error that leaves a command.
 #include <QApplication>
 #include <QString>
 #include <QTranslator>
 #include <exception>
+
+#include "common/Message.h"
+#include "platform/UserLanguage.h"
 
 namespace dravelo::ui {
 
@@ -13,9 +17,14 @@ class Dialogs;
 class Application : public QApplication {
   Q_OBJECT
  public:
-  // Loads Qt's Czech texts (qtbase_cs) whatever the system locale: the interface is Czech.
-  // Sets windowFont() as the application's font.
+  // Speaks the user's language (userLanguage()); sets windowFont() as the application's font.
   Application(int& argc, char** argv);
+
+  // The program's texts, Qt's own and the numbers' locale in `language`, for the windows made
+  // afterwards. Czech: Qt's Czech texts (qtbase_cs) and the plural forms of the program's own;
+  // English: the program's English translation, Qt's texts as they are.
+  void useLanguage(Language language);
+  Language language() const { return m_language; }
 
   // Where the error box is shown; without one, errors are only written to stderr.
   void setDialogs(Dialogs* dialogs) { m_dialogs = dialogs; }
@@ -28,9 +37,18 @@ class Application : public QApplication {
 
  private:
   Dialogs* m_dialogs = nullptr;
+  Language m_language = Language::Czech;
   QTranslator m_qtTranslator;
-  QTranslator m_pluralForms;
+  QTranslator m_programTexts;
 };
+
+// The language the program's texts are shown in: the application's, else the user's.
+Language shownLanguage();
+// A message of the core in `language`.
+QString shownText(const Message& message, Language language = shownLanguage());
+// What an error says, in `language`: a failed run's reason and outcome, the message an error of
+// the core carries, else its what().
+QString errorText(const std::exception& error, Language language = shownLanguage());
 
 // The text of the error box: the message, with a full stop appended when its last
 // character sorts after the full stop.

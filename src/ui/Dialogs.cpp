@@ -62,7 +62,8 @@ class FileDetailsInLocale : public QIdentityProxyModel {
 // What both file dialogs share: whose dialog, its language and its size.
 void prepareFileDialog(QFileDialog& dialog, QWidget* owner) {
   dialog.setOption(QFileDialog::DontUseNativeDialog, !kNativeFileDialogs);
-  dialog.setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+  // The program's language (Application::useLanguage): Czech, or English.
+  dialog.setLocale(QLocale());
   if (!kNativeFileDialogs) {
     // Only Qt's own dialog has views to show through the proxy; the dialog takes ownership.
     dialog.setProxyModel(new FileDetailsInLocale(&dialog));
@@ -122,7 +123,7 @@ bool QtDialogs::question(const QString& caption, const QString& text) {
 void QtDialogs::errorBox(const QString& text) { showMessage(QMessageBox::Critical, QString(), text, QMessageBox::Ok); }
 
 void QtDialogs::about(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("O programu"), text, QMessageBox::Ok,
+  QMessageBox box(QMessageBox::NoIcon, QCoreApplication::translate("Dialogs", "O programu"), text, QMessageBox::Ok,
                   QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   box.setIconPixmap(QApplication::windowIcon().pixmap(48, 48));

@@ -8,7 +8,7 @@
 
 #include "Application.h"
 #include "Dialogs.h"
-#include "export/ExportTexts.h"
+#include "export/ExportMessages.h"
 #include "platform/StopSignals.h"
 #include "source/SourceDatabase.h"
 
@@ -39,7 +39,12 @@ class WorkerObserver : public exporter::ExportObserver {
   std::function<void(const exporter::ExportProgress&)> m_hand;
 };
 
-QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
+// What the status says after a failure: what became of the target, as far as the run knew it.
+QString failureStatus(const std::exception& error, Language language) {
+  if (const exporter::ExportFailure* failure = exporter::exportFailureOf(error))
+    return shownText(failure->outcome(), language);
+  return shownText(message(exporter::texts::kNotCompleted), language);
+}
 
 }  // namespace
 
@@ -59,7 +64,9 @@ void ExportController::start(const QString& sourcePath, const exporter::ExportRe
   const std::shared_ptr<Shared> shared = m_shared;
   const std::string path = sourcePath.toStdString();
   // The worker calls back through queued calls only; the controller waits for it before it goes.
-  m_worker = std::thread([this, shared, path, request, hook = m_hook] {
+  // The texts in the language of the window that started the run.
+  const Language language = shownLanguage();
+  m_worker = std::thread([this, shared, path, request, language, hook = m_hook] {
     ExportOutcome outcome;
     try {
       // Each phase's latest report waits for the window; one queued call takes all that waits.
@@ -79,22 +86,26 @@ void ExportController::start(const QString& sourcePath, const exporter::ExportRe
       connection.open(path);
       outcome.summary = exporter::exportCustomer(connection, request, observer);
       outcome.kind = ExportOutcome::Kind::Completed;
-      outcome.message = fromUtf8(exporter::kCompleted);
+      outcome.message = shownText(message(exporter::texts::kCompleted), language);
     } catch (const exporter::ExportInterrupted& e) {
       outcome.kind = ExportOutcome::Kind::Interrupted;
-      outcome.message = fromUtf8(e.what());
+      outcome.message = errorText(e, language);
+      outcome.status = failureStatus(e, language);
     } catch (const exporter::OutOfMemoryError& e) {
       outcome.kind = ExportOutcome::Kind::OutOfMemory;
-      outcome.message = fromUtf8(e.what());
-    } catch (const std::bad_alloc&) {
+      outcome.message = errorText(e, language);
+      outcome.status = failureStatus(e, language);
+    } catch (const std::bad_alloc& e) {
       outcome.kind = ExportOutcome::Kind::OutOfMemory;
-      outcome.message = QStringLiteral("Nedostatek paměti.");
+      outcome.message = tr("Nedostatek paměti.");
+      outcome.status = failureStatus(e, language);
     } catch (const std::exception& e) {
       outcome.kind = ExportOutcome::Kind::Failed;
-      outcome.message = fromUtf8(e.what());
+      outcome.message = errorText(e, language);
+      outcome.status = failureStatus(e, language);
     } catch (...) {
       outcome.kind = ExportOutcome::Kind::Failed;
-      outcome.message = fromUtf8(exporter::kNotCompleted);
+      outcome.message = outcome.status = shownText(message(exporter::texts::kNotCompleted), language);
     }
     QMetaObject::invokeMethod(
         this, [this, outcome] { deliverOutcome(outcome); }, Qt::QueuedConnection);

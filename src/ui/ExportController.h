@@ -21,6 +21,7 @@ struct ExportOutcome {
   Kind kind = Kind::Failed;
   exporter::ExportSummary summary;  // what was written; Completed only
   QString message;                  // the completion text, or the failure's whole message
+  QString status;                   // a failure's line for the status: what became of the target
 };
 
 class ExportController : public QObject {

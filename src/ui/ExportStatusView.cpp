@@ -12,19 +12,8 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "FittedLabel.h"
-#include "export/ExportTexts.h"
 
 namespace dravelo::ui {
-
-QString failureStatus(const std::exception& error) { return failureStatus(QString::fromUtf8(error.what())); }
-
-QString failureStatus(const QString& message) {
-  for (const char* start : {exporter::kNotCompleted, exporter::kInterrupted}) {
-    const qsizetype at = message.lastIndexOf(QString::fromUtf8(start));
-    if (at >= 0) return message.mid(at).trimmed();
-  }
-  return QString::fromUtf8(exporter::kNotCompleted);
-}
 
 ExportStatusView::ExportStatusView(QLabel* statusLabel, QProgressBar* progressBar, QPushButton* saveButton,
                                    QPushButton* folderButton, Dialogs& dialogs)
@@ -55,8 +44,9 @@ void ExportStatusView::showNote(const QString& text, const QString& path) {
 void ExportStatusView::openSavedFolder() {
   if (m_savedFolder.isEmpty()) return;
   if (!m_dialogs.openFolder(m_savedFolder, m_savedFile)) {
-    m_dialogs.warning(QString(), QStringLiteral("Složku „%1“ se nepodařilo otevřít ve správci souborů.\n"
-                                                "Otevřete ji prosím ručně.")
+    m_dialogs.warning(QString(), QCoreApplication::translate("ExportStatusView",
+                                                             "Složku „%1“ se nepodařilo otevřít ve správci souborů.\n"
+                                                             "Otevřete ji prosím ručně.")
                                      .arg(shownPath(m_savedFolder)));
   }
 }
@@ -94,15 +84,20 @@ void ExportStatusView::showSaved(const QString& targetPath, const exporter::Expo
 }
 
 void ExportStatusView::layOutSaved(const QString& targetPath, const exporter::ExportSummary& summary, int retired) {
-  // The count picks the plural form (translations/dravelo_cs.ts); %Ln writes it with the
-  // Czech digit groups.
+  // The count picks the plural form (translations/dravelo_cs.ts, dravelo_en.ts); %Ln writes it
+  // with the digit groups of the language in use.
   const auto counted = [](const char* text, int count) {
     return QCoreApplication::translate("ExportStatusView", text, nullptr, count);
   };
-  QString contents = QStringLiteral(" – ") + counted("%Ln spotřebičů", summary.appliances);
-  if (retired > 0) contents += QStringLiteral(" (%1)").arg(counted("%Ln vyřazených se neukládá", retired));
-  contents += QStringLiteral(", ") + counted("%Ln měření", summary.measurements);
-  showPathIn(QStringLiteral("Uloženo: "), shownPath(QFileInfo(targetPath).absoluteFilePath()), contents);
+  QString contents =
+      QStringLiteral(" – ") + counted(QT_TRANSLATE_N_NOOP("ExportStatusView", "%Ln spotřebičů"), summary.appliances);
+  if (retired > 0)
+    contents += QStringLiteral(" (%1)").arg(
+        counted(QT_TRANSLATE_N_NOOP("ExportStatusView", "%Ln vyřazených se neukládá"), retired));
+  contents +=
+      QStringLiteral(", ") + counted(QT_TRANSLATE_N_NOOP("ExportStatusView", "%Ln měření"), summary.measurements);
+  showPathIn(QCoreApplication::translate("ExportStatusView", "Uloženo: "),
+             shownPath(QFileInfo(targetPath).absoluteFilePath()), contents);
 }
 
 // The path is whole when it fits: on one line, or over the lines above the folder button,
@@ -136,13 +131,10 @@ void ExportStatusView::showPathIn(const QString& before, const QString& path, co
   showResult(shortened, whole);
 }
 
-void ExportStatusView::showFailure(const std::exception& error) { showFailure(QString::fromUtf8(error.what())); }
-
-void ExportStatusView::showFailure(const QString& message) {
+void ExportStatusView::showFailure(const QString& status) {
   // The whole text gets the room; the bar of the failed run would only look like progress.
   m_progressBar->setVisible(false);
   m_folderButton->setVisible(false);
-  const QString status = failureStatus(message);
   showLaidOut([this, status] { showResult(status, status); });
 }
 
@@ -162,7 +154,7 @@ void ExportStatusView::RunProgress::progressChanged(const exporter::ExportProgre
   }
   if (progress.phase != ExportPhase::Appliances && progress.phase != ExportPhase::Measurements) return;
   if (newPhase) {
-    setFittedText(m_view.m_statusLabel, QString::fromStdString(progress.status));
+    setFittedText(m_view.m_statusLabel, shownText(exporter::statusMessage(progress.phase)));
     // A maximum of 0 would make Qt's bar a moving busy indicator: the bar stays still and empty.
     m_maximum = std::max(progress.total, 0);
     bar->setRange(0, std::max(m_maximum, 1));

@@ -28,13 +28,12 @@ class ExportStatusView {
   // A note on the open database in the status line (no bar, no folder button): `text` with %1
   // for `path`, which is shortened in its middle when a line cannot hold it; whole in the tooltip.
   void showNote(const QString& text, const QString& path);
-  // "Uloženo: <path> – N spotřebičů (R vyřazených se neukládá), M měření" in Czech plural
-  // forms, the part in brackets only when `retired` > 0; a path too long for the room is
+  // "Uloženo: <path> – N spotřebičů (R vyřazených se neukládá), M měření" in the plural forms
+  // of the language in use, the part in brackets only when `retired` > 0; a path too long for the room is
   // shortened in its middle, the tooltip has it whole. The folder button shows.
   void showSaved(const QString& targetPath, const exporter::ExportSummary& summary, int retired);
-  // The last line of the error, which says what became of the target; the bar goes.
-  void showFailure(const std::exception& error);
-  void showFailure(const QString& message);
+  // A failed run's status, which says what became of the target; the bar goes.
+  void showFailure(const QString& status);
   // Lays the text shown out again in the room the panel has now (the window was resized).
   void refit();
 
@@ -73,10 +72,5 @@ class ExportStatusView {
   QString m_savedFile;
   std::function<void()> m_layout;  // of the result shown; empty for a one-line text
 };
-
-// The status line after a failed run: the message's last line, which says what became of the
-// target ("Export nebyl dokončen. Cílový soubor nebyl vytvořen.").
-QString failureStatus(const std::exception& error);
-QString failureStatus(const QString& message);
 
 }  // namespace dravelo::ui

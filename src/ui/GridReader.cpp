@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <new>
 
+#include "Application.h"
+
 namespace dravelo::ui {
 
 GridReader::GridReader(QObject* parent) : QObject(parent), m_worker([this] { work(); }) {}
@@ -59,13 +61,13 @@ void GridReader::work() {
       readJob(job, connection);
     } catch (const std::bad_alloc&) {
       connection.reset();
-      deliverFailure(job.generation, QStringLiteral("Nedostatek paměti."), true);
+      deliverFailure(job.generation, tr("Nedostatek paměti."), true);
     } catch (const std::exception& error) {
-      deliverFailure(job.generation, QString::fromUtf8(error.what()), false);
+      deliverFailure(job.generation, errorText(error), false);
     } catch (...) {
       // Nothing leaves the worker: an exception there would end the program.
       connection.reset();
-      deliverFailure(job.generation, QStringLiteral("Spotřebiče zákazníka se nepodařilo načíst."), false);
+      deliverFailure(job.generation, tr("Spotřebiče zákazníka se nepodařilo načíst."), false);
     }
   }
 }

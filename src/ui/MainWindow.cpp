@@ -40,7 +40,6 @@
 #include "StartFolders.h"
 #include "common/Utf8.h"
 #include "export/ExportRun.h"
-#include "export/ExportTexts.h"
 #include "export/ProposedFileName.h"
 #include "export/TargetRows.h"
 #include "platform/StopSignals.h"
@@ -51,15 +50,17 @@ namespace dravelo::ui {
 
 namespace {
 
-const QString kCountPrefix = QStringLiteral("Počet záznamů: ");
-const QString kPathPrefix = QStringLiteral("Soubor: ");
-const QString kConnectionFailed = QStringLiteral("Selhalo připojení k databázi. Aplikace bude ukončena.");
-// The reader's advice for a file that is no Access database; the window ends after a refused
-// file, so there the advice is to start it again.
+// Functions, not constants: a text is translated when it is shown, in the language then in use.
+QString countPrefix() { return MainWindow::tr("Počet záznamů: "); }
+QString pathPrefix() { return MainWindow::tr("Soubor: "); }
+QString connectionFailed() { return MainWindow::tr("Selhalo připojení k databázi. Aplikace bude ukončena."); }
+// The reader's advice for a file that is no Access database, as the reader words it; the window
+// ends after a refused file, so there the advice is to start it again.
 const QString kOpenAccessFile = QStringLiteral("Otevřete soubor databáze Accessu (.mdb nebo .accdb).");
-const QString kStartAgain =
-    QStringLiteral("Spusťte Dravelo znovu a otevřete soubor databáze Accessu (.mdb nebo .accdb).");
-const QString kRecentTitle = QStringLiteral("Naposledy otevřené");
+QString startAgain() {
+  return MainWindow::tr("Spusťte Dravelo znovu a otevřete soubor databáze Accessu (.mdb nebo .accdb).");
+}
+QString recentTitle() { return MainWindow::tr("Naposledy otevřené"); }
 
 // The window's size at its design (client area); the minimum unless the screen is smaller.
 constexpr QSize kDesignSize(804, 578);
@@ -116,7 +117,7 @@ struct MainWindow::Run {
 MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), m_dialogs(dialogs), m_lastSaveFolder(m_settings.saveFolder()) {
   setObjectName(QStringLiteral("mainWindow"));
-  setWindowTitle(QStringLiteral("Dravelo MS Access do SQLite"));
+  setWindowTitle(tr("Dravelo MS Access do SQLite"));
 
   m_model = new ResultTableModel(this);
   m_gridReader = new GridReader(this);
@@ -160,13 +161,13 @@ void MainWindow::buildWidgets() {
   m_toolbar->setFixedHeight(97);
 
   // Alt+O and Alt+U; Enter presses a focused button.
-  m_openButton = new QPushButton(QStringLiteral("&Otevřít"), m_toolbar);
+  m_openButton = new QPushButton(tr("&Otevřít"), m_toolbar);
   m_openButton->setAutoDefault(true);
   m_openButton->setObjectName(QStringLiteral("openButton"));
   placeButton(m_openButton, {16, 24, 75, 25});
 
   // The arrow beside "Otevřít" drops down the databases opened last (Ctrl+1 to Ctrl+5).
-  m_recentMenu = new QMenu(kRecentTitle, this);
+  m_recentMenu = new QMenu(recentTitle(), this);
   m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
   m_recentButton = new QToolButton(m_toolbar);
   m_recentButton->setObjectName(QStringLiteral("recentButton"));
@@ -176,8 +177,8 @@ void MainWindow::buildWidgets() {
   m_recentButton->setMenu(m_recentMenu);
   // The arrow alone; the style would add a second, smaller one for the menu.
   m_recentButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-  m_recentButton->setToolTip(kRecentTitle);
-  m_recentButton->setAccessibleName(kRecentTitle);
+  m_recentButton->setToolTip(recentTitle());
+  m_recentButton->setAccessibleName(recentTitle());
 
   m_pathLabel = new QLabel(m_toolbar);
   m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
@@ -187,7 +188,7 @@ void MainWindow::buildWidgets() {
   m_countLabel->setObjectName(QStringLiteral("countLabel"));
   m_countLabel->setGeometry(16, 74, 177, 13);  // fixed size: a long text is clipped
 
-  m_customerLabel = new QLabel(QStringLiteral("Výběr zákazníka"), m_toolbar);
+  m_customerLabel = new QLabel(tr("Výběr zákazníka"), m_toolbar);
   m_customerLabel->setObjectName(QStringLiteral("customerLabel"));
   m_customerLabel->move(144, 11);
   m_customerLabel->adjustSize();
@@ -205,7 +206,7 @@ void MainWindow::buildWidgets() {
   m_customerBox->setAccessibleName(m_customerLabel->text());
   m_customerBox->lineEdit()->setAccessibleName(m_customerLabel->text());
 
-  m_saveButton = new QPushButton(QStringLiteral("&Uložit zákazníka do SQLite…"), m_toolbar);
+  m_saveButton = new QPushButton(tr("&Uložit zákazníka do SQLite…"), m_toolbar);
   m_saveButton->setAutoDefault(true);
   m_saveButton->setObjectName(QStringLiteral("saveButton"));
   placeButton(m_saveButton, {416, 24, 137, 25});
@@ -215,7 +216,7 @@ void MainWindow::buildWidgets() {
   m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
   m_statusLabel->move(600, 11);
   // Empty until a run; a screen reader still needs a name for it.
-  m_statusLabel->setAccessibleName(QStringLiteral("Stav ukládání"));
+  m_statusLabel->setAccessibleName(tr("Stav ukládání"));
 
   m_progressBar = new QProgressBar(m_toolbar);
   m_progressBar->setObjectName(QStringLiteral("progressBar"));
@@ -224,19 +225,19 @@ void MainWindow::buildWidgets() {
   m_progressBar->setValue(0);
   m_progressBar->setTextVisible(false);
   m_progressBar->setVisible(false);
-  m_progressBar->setAccessibleName(QStringLiteral("Průběh ukládání"));
+  m_progressBar->setAccessibleName(tr("Průběh ukládání"));
 
   // Below the status text, shown after a save only.
-  m_folderButton = new QPushButton(QStringLiteral("Otevřít &složku"), m_toolbar);
+  m_folderButton = new QPushButton(tr("Otevřít &složku"), m_toolbar);
   m_folderButton->setAutoDefault(true);
   m_folderButton->setObjectName(QStringLiteral("openFolderButton"));
-  m_folderButton->setAccessibleName(QStringLiteral("Otevřít složku s uloženým souborem"));
+  m_folderButton->setAccessibleName(tr("Otevřít složku s uloženým souborem"));
   placeButton(m_folderButton, {600, 68, 100, 23});
   m_folderButton->setVisible(false);
 
   m_grid = new QTableView(this);
   m_grid->setObjectName(QStringLiteral("grid"));
-  m_grid->setAccessibleName(QStringLiteral("Spotřebiče zákazníka"));
+  m_grid->setAccessibleName(tr("Spotřebiče zákazníka"));
   m_grid->setModel(m_model);
   m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -316,9 +317,9 @@ void MainWindow::connectCommands() {
 void MainWindow::showInitialState() {
   QCoreApplication::setApplicationName(QStringLiteral("Dravelo"));
   m_programFolder = defaultProgramFolder();
-  setWindowTitle(windowTitle() + QStringLiteral(" [verze ") + versionText() + QStringLiteral("]"));
+  setWindowTitle(windowTitle() + tr(" [verze %1]").arg(versionText()));
   showSourcePath(QString());
-  m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
+  m_countLabel->setText(countPrefix() + QLatin1Char('0'));
   m_saveButton->setEnabled(false);
   m_statusView->reset();
   updateRecentMenu();
@@ -327,15 +328,15 @@ void MainWindow::showInitialState() {
 // The label ends left of the status column: a path too long for it is shortened in its middle,
 // whole in the tooltip.
 void MainWindow::showSourcePath(const QString& path) {
-  const QString whole = kPathPrefix + path;
+  const QString whole = pathPrefix() + path;
   const QFontMetrics metrics = m_pathLabel->fontMetrics();
   const int room = m_statusLabel->x() - 8 - m_pathLabel->x();
   if (metrics.horizontalAdvance(whole) <= room) {
     setFittedText(m_pathLabel, whole);
     return;
   }
-  setFittedText(m_pathLabel,
-                kPathPrefix + metrics.elidedText(path, Qt::ElideMiddle, room - metrics.horizontalAdvance(kPathPrefix)));
+  setFittedText(m_pathLabel, pathPrefix() + metrics.elidedText(path, Qt::ElideMiddle,
+                                                               room - metrics.horizontalAdvance(pathPrefix())));
   m_pathLabel->setToolTip(whole);
 }
 
@@ -477,8 +478,8 @@ void MainWindow::setState(WindowState state) {
 void MainWindow::chooseDatabase() {
   if (!takesCommands()) return;
   const std::optional<QString> path = m_dialogs.getOpenFileName(
-      this, {QStringLiteral("Vyberte soubor databáze MDB"), openDialogFolder(m_settings.openFolder(), m_programFolder),
-             QStringLiteral("Databáze MS Access (*.mdb *.accdb)")});
+      this, {tr("Vyberte soubor databáze MDB"), openDialogFolder(m_settings.openFolder(), m_programFolder),
+             tr("Databáze MS Access (*.mdb *.accdb)")});
   if (!path) return;
   m_settings.setOpenFolder(QFileInfo(*path).absolutePath());
   openChosen(*path);
@@ -492,8 +493,8 @@ void MainWindow::openRecent(const QString& path) {
   if (!QFileInfo(path).isFile()) {
     m_settings.removeRecentDatabase(path);
     updateRecentMenu();
-    m_dialogs.warning(QString(), QStringLiteral("Databáze „%1“ nebyla nalezena.\n"
-                                                "Byla odebrána ze seznamu naposledy otevřených.")
+    m_dialogs.warning(QString(), tr("Databáze „%1“ nebyla nalezena.\n"
+                                    "Byla odebrána ze seznamu naposledy otevřených.")
                                      .arg(shownPath(path)));
     return;
   }
@@ -515,11 +516,11 @@ void MainWindow::openFile(const QString& path) {
 }
 
 void MainWindow::showAbout() {
-  m_dialogs.about(QStringLiteral("Dravelo MS Access do SQLite\nVerze %1\n\n"
-                                 "Převádí zákazníky z databáze MS Access do souborů SQLite.\n\n"
-                                 "Licence: MIT\n\n"
-                                 "Používá knihovny Qt %2 (LGPL 3) a SQLite %3 (volné dílo)\n"
-                                 "a písmo Tahoma z projektu Wine (LGPL 2.1).")
+  m_dialogs.about(tr("Dravelo MS Access do SQLite\nVerze %1\n\n"
+                     "Převádí zákazníky z databáze MS Access do souborů SQLite.\n\n"
+                     "Licence: MIT\n\n"
+                     "Používá knihovny Qt %2 (LGPL 3) a SQLite %3 (volné dílo)\n"
+                     "a písmo Tahoma z projektu Wine (LGPL 2.1).")
                       .arg(versionText(), QString::fromLatin1(qVersion()), QString::fromStdString(sqliteVersion())));
 }
 
@@ -570,10 +571,10 @@ void MainWindow::onSourceOpened(const QString& path, OpenedSource& opened) {
   if (!opened.connection) {
     // The reader's reason under the sentence, so that the user knows what to do about the file.
     QString reason = opened.error;
-    if (reason.endsWith(kOpenAccessFile)) reason = reason.chopped(kOpenAccessFile.size()) + kStartAgain;
-    m_dialogs.warning(QString(), kConnectionFailed + QStringLiteral("\n\n") + reason);
+    if (reason.endsWith(kOpenAccessFile)) reason = reason.chopped(kOpenAccessFile.size()) + startAgain();
+    m_dialogs.warning(QString(), connectionFailed() + QStringLiteral("\n\n") + reason);
     showSourcePath(shownPath(path));
-    m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
+    m_countLabel->setText(countPrefix() + QLatin1Char('0'));
     m_quitRequested = true;
     QCoreApplication::exit(0);  // the loop ends once this command has returned
     return;
@@ -600,10 +601,10 @@ void MainWindow::onSourceOpened(const QString& path, OpenedSource& opened) {
   const std::string& lock = opened.lockFile;
   m_statusView->reset();  // what it said was of the database before
   if (!lock.empty())
-    m_statusView->showNote(QStringLiteral("Databázi má otevřenou i jiný program (zámek „%1“)."),
+    m_statusView->showNote(tr("Databázi má otevřenou i jiný program (zámek „%1“)."),
                            shownPath(QString::fromStdString(lock)));
   showSourcePath(shownPath(path));
-  m_countLabel->setText(kCountPrefix + QLatin1Char('0'));
+  m_countLabel->setText(countPrefix() + QLatin1Char('0'));
 }
 
 void MainWindow::onCustomerChosen() {
@@ -644,14 +645,14 @@ void MainWindow::onGridFailed(const QString& message, bool outOfMemory) {
 
 void MainWindow::onResultChanged() {
   if (!m_model->hasResult()) return;
-  m_countLabel->setText(kCountPrefix + QString::number(m_model->total()));
+  m_countLabel->setText(countPrefix() + QString::number(m_model->total()));
 }
 
 void MainWindow::saveCustomer() {
   if (!takesCommands()) return;
   const int index = m_customerBox->currentIndex();
   if (index < 0) {
-    m_dialogs.information(QStringLiteral("Není vybraný zákazník!"));
+    m_dialogs.information(tr("Není vybraný zákazník!"));
     return;
   }
   const QString id = customerIdOf(m_customerBox->itemText(index));
@@ -668,22 +669,20 @@ void MainWindow::saveCustomer() {
   const QString sourceFolder =
       isSourceOpen() ? QFileInfo(QString::fromStdString(m_database->sourcePath())).absolutePath() : QString();
   const std::optional<QString> target = m_dialogs.getSaveFileName(
-      this, {QStringLiteral("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"), QString::fromStdString(proposed),
+      this, {tr("Database SQLite (*.sqlite)"), QStringLiteral("sqlite"), QString::fromStdString(proposed),
              saveDialogFolder(m_lastSaveFolder, sourceFolder, m_programFolder)});
   if (!target) return;
   const QFileInfo info(*target);
   bool replace = false;
   if (info.isSymbolicLink()) {
     // The link itself is replaced, not followed: the question says so.
-    if (!m_dialogs.question(QStringLiteral("Pozor"),
-                            QStringLiteral("Soubor je odkaz na „%1“. Chcete odkaz nahradit novým souborem?\n"
-                                           "Soubor, na který odkazuje, zůstane beze změny.")
-                                .arg(shownPath(info.symLinkTarget()))))
+    if (!m_dialogs.question(tr("Pozor"), tr("Soubor je odkaz na „%1“. Chcete odkaz nahradit novým souborem?\n"
+                                            "Soubor, na který odkazuje, zůstane beze změny.")
+                                             .arg(shownPath(info.symLinkTarget()))))
       return;
     replace = true;
   } else if (info.exists() && !info.isDir()) {
-    if (!m_dialogs.question(QStringLiteral("Pozor"), QStringLiteral("Soubor existuje. Chcete tento soubor smazat?")))
-      return;
+    if (!m_dialogs.question(tr("Pozor"), tr("Soubor existuje. Chcete tento soubor smazat?"))) return;
     // The run deletes it, once it knows the file is neither the source nor in use elsewhere.
     replace = true;
   }
@@ -722,7 +721,7 @@ void MainWindow::onExportFinished(const ExportOutcome& outcome) {
     m_statusView->showSaved(run->targetPath, outcome.summary,
                             retiredCount(run->customerId, outcome.summary.appliances));
   } else {
-    m_statusView->showFailure(outcome.message);
+    m_statusView->showFailure(outcome.status);
   }
   // Stopped by a signal: the session is ending, nobody is there to close a box.
   if (outcome.kind == Kind::Interrupted) m_state = WindowState::Closing;

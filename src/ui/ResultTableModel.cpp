@@ -68,8 +68,8 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     const QString text = page.cell(index.row() % GridReader::kPageRows, index.column());
     // Yes/No in the user's words; the export keeps the source layer's form.
     if (m_types.at(index.column()) == FieldType::Boolean) {
-      if (text == QLatin1String("True")) return QStringLiteral("Ano");
-      if (text == QLatin1String("False")) return QStringLiteral("Ne");
+      if (text == QLatin1String("True")) return tr("Ano");
+      if (text == QLatin1String("False")) return tr("Ne");
     }
     return text;
   }

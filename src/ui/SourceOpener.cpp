@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <new>
 
+#include "Application.h"
+
 namespace dravelo::ui {
 
 SourceOpener::~SourceOpener() {
@@ -27,12 +29,12 @@ void SourceOpener::open(const QString& path, Done done) {
       result->listed = true;
       result->lockFile = result->connection->lockFileHeldElsewhere();
     } catch (const std::bad_alloc&) {
-      fail(QStringLiteral("Nedostatek paměti."), true);
+      fail(tr("Nedostatek paměti."), true);
     } catch (const std::exception& error) {
-      fail(QString::fromUtf8(error.what()), false);
+      fail(errorText(error), false);
     } catch (...) {
       // Nothing leaves the worker: an exception there would end the program.
-      fail(QStringLiteral("Soubor se nepodařilo přečíst."), false);
+      fail(tr("Soubor se nepodařilo přečíst."), false);
     }
     QMetaObject::invokeMethod(
         this,

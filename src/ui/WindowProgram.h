@@ -7,7 +7,7 @@ namespace dravelo::ui {
 
 class MainWindow;
 
-// Makes the application object (Czech texts, fonts, the error box) with the desktop's name and
+// Makes the application object (texts in the user's language, fonts, the error box) with the desktop's name and
 // icon for the program, shows the main window and runs the event loop. Once the loop runs, the
 // database named on the command line ("dravelo SOUBOR.mdb", as a file manager starts it) is
 // opened, so that a failed connection can end the loop, and then `started` is called. Returns

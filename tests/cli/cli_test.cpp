@@ -106,6 +106,18 @@ void InputFromNowhere() {
   }
 }
 
+// In the child: the tool's locale, and a Czech user's language. Wine takes a Windows program's
+// display language (with its regional settings) from LC_MESSAGES, which LC_ALL would override.
+void SetLocale(const std::string& locale) {
+  if (OnWindows()) {
+    unsetenv("LC_ALL");
+    setenv("LANG", locale.c_str(), 1);
+    setenv("LC_MESSAGES", "cs_CZ.UTF-8", 1);
+  } else {
+    setenv("LC_ALL", locale.c_str(), 1);
+  }
+}
+
 std::vector<char*> Argv(const std::vector<std::string>& args, std::vector<std::string>& storage) {
   storage = args;
   storage.insert(storage.begin(), ToolCommand());
@@ -128,7 +140,7 @@ Result RunTool(const std::vector<std::string>& args, const fs::path& cwd, const 
     if (chdir(cwd.c_str()) != 0) _exit(127);
     if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
     InputFromNowhere();
-    setenv("LC_ALL", locale.c_str(), 1);
+    SetLocale(locale);
     if (!localePath.empty()) {
       setenv("LOCPATH", localePath.c_str(), 1);
       // glibc keeps the parsed LOCPATH for the life of the process; in sanitizer builds that
@@ -163,7 +175,7 @@ Result RunOnTerminal(const std::vector<std::string>& args, const fs::path& cwd) 
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(127);
-    setenv("LC_ALL", "C.UTF-8", 1);
+    SetLocale("C.UTF-8");
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -912,7 +924,7 @@ class PausedTool {
       if (chdir(cwd.c_str()) != 0 || !freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout))
         _exit(127);
       InputFromNowhere();
-      setenv("LC_ALL", "C.UTF-8", 1);
+      SetLocale("C.UTF-8");
       setenv("DRAVELO_EXPORT_PAUSE_AT", pauseAt.c_str(), 1);
       if (OnWindows()) setenv("DRAVELO_EXPORT_PAUSED_FILE", paused.c_str(), 1);
       execv(argv[0], argv.data());
@@ -1249,6 +1261,48 @@ TEST_F(CliTest, LackOfMemoryLeavesNoFile) {
   EXPECT_TRUE(saidSo);
 }
 #endif
+
+// A user whose language is English reads the tool in English: its usage, its summary, its own
+// complaints and the core's messages with what became of the target. The files are the same.
+TEST_F(CliTest, SpeaksEnglishToAnEnglishUser) {
+  Standard().write(source);
+  const auto english = [this](const std::vector<std::string>& args) {
+    // Under Wine, the display language of LC_MESSAGES (the C locale's is English).
+    return RunTool(args, work, "C.UTF-8", {}, [] {
+      setenv("LANGUAGE", "en_GB:cs", 1);
+      if (OnWindows()) setenv("LC_MESSAGES", "C.UTF-8", 1);
+    });
+  };
+  const Result usage = english({source, "--bogus"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_TRUE(usage.err.starts_with("Unknown option --bogus.\n\nUsage:\n")) << usage.err;
+
+  const Result exported = english({source, "1", "cil.sqlite"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.out, "The conversion is complete. cil.sqlite: appliances 2, measurements 3\n");
+  EXPECT_EQ(ReadRows((work / "cil.sqlite").string(), "SELECT Nazev FROM spotrebice ORDER BY Id"),
+            (std::vector<Row>{{"text:Vrtačka"}, {"text:Pila"}}));
+
+  const Result exists = english({source, "1", "cil.sqlite"});
+  EXPECT_EQ(exists.status, 1);
+  EXPECT_EQ(exists.err, "The file cil.sqlite exists. The option --force overwrites it.\n");
+
+  // A folder where the file should go: the export's own reason, then the target's fate.
+  fs::create_directories(work / "slozka.sqlite");
+  const Result folder = english({source, "1", "slozka.sqlite", "--force"});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, "The target file \u201C" + Shown(work / "slozka.sqlite") +
+                            "\u201D is a folder. Choose another name.\r\nThe export was not completed. The original "
+                            "file \u201C" +
+                            Shown(work / "slozka.sqlite") + "\u201D stayed unchanged.\n");
+
+  // The same run of a Czech user (an empty LANGUAGE, the C locale) reads as it always has.
+  const Result czech =
+      RunTool({source, "1", "slozka.sqlite", "--force"}, work, "C.UTF-8", {}, [] { setenv("LANGUAGE", "", 1); });
+  EXPECT_EQ(czech.err, "Cílový soubor \u201E" + Shown(work / "slozka.sqlite") +
+                           "\u201C je složka. Zvolte jiný název.\r\nExport nebyl dokončen. Původní soubor \u201E" +
+                           Shown(work / "slozka.sqlite") + "\u201C zůstal beze změny.\n");
+}
 
 TEST(CliRealFiles, TablesAndDumpsMatchTheReferenceReadings) {
   const fs::path folder = DRAVELO_REAL_ACCESS_DIR;

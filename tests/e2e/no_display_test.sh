@@ -1,6 +1,6 @@
 #!/bin/sh
-# The real program started where it finds no display: a Czech message naming what is missing and
-# what to do instead, and a failure status, not Qt's abort (134).
+# The real program started where it finds no display: a message in the user's language (Czech,
+# or English) naming what is missing and what to do instead, and a failure status, not Qt's abort (134).
 #
 #   no_display_test.sh <path of bin/dravelo>
 set -u
@@ -34,4 +34,8 @@ expect "wayland chosen without WAYLAND_DISPLAY" "proměnná WAYLAND_DISPLAY" QT_
 display=65533
 while [ -e /tmp/.X11-unix/X$display ]; do display=$((display - 1)); done
 expect "a display without a server" "Okno nelze otevřít" DISPLAY=:$display
+# An English user reads it in English; the C locale is Czech.
+expect "no display, in English" "No display was found, the window cannot be opened (the variable DISPLAY or" LANGUAGE=en
+expect "a display without a server, in English" "Qt could not start the display :$display" LANGUAGE=en_GB:cs DISPLAY=:$display
+expect "no display, C locale" "Nebyl nalezen žádný displej" LANGUAGE= LC_ALL= LC_MESSAGES= LANG=C
 exit $failed

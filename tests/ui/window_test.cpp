@@ -52,6 +52,7 @@
 #include "ScriptedDialogs.h"
 #include "UserSettings.h"
 #include "WindowSource.h"
+#include "common/Utf8.h"
 #include "export/TargetFile.h"
 #include "platform/FileInUse.h"
 #include "platform/FilePublishing.h"
@@ -2098,6 +2099,116 @@ TEST_F(WindowTest, TheFocusIsBackWhereItWasOnceAFileIsOpen) {
   WaitForReads();
   EXPECT_TRUE(OpenButton()->hasFocus());
 }
+
+// ---------------------------------------------------------------------------
+// The window in the user's language (on Windows the system's display language decides)
+
+#ifndef Q_OS_WIN
+// Sets the language variables for its life (nullptr: unset), the application speaking the
+// language they choose, and puts both back.
+class LanguageEnvironment {
+ public:
+  LanguageEnvironment(const char* language, const char* lang) {
+    for (int i = 0; i < 4; ++i) m_saved[i] = qgetenv(kNames[i]);
+    for (int i = 0; i < 4; ++i) m_was[i] = qEnvironmentVariableIsSet(kNames[i]);
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    put("LANGUAGE", language);
+    put("LANG", lang);
+    App()->useLanguage(userLanguage());
+  }
+  ~LanguageEnvironment() {
+    for (int i = 0; i < 4; ++i) {
+      if (m_was[i])
+        qputenv(kNames[i], m_saved[i]);
+      else
+        qunsetenv(kNames[i]);
+    }
+    App()->useLanguage(userLanguage());
+  }
+
+ private:
+  static void put(const char* name, const char* value) {
+    if (value)
+      qputenv(name, value);
+    else
+      qunsetenv(name);
+  }
+  static constexpr const char* kNames[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+  QByteArray m_saved[4];
+  bool m_was[4] = {};
+};
+
+class EnglishWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    english = std::make_unique<LanguageEnvironment>("en", "cs_CZ.UTF-8");
+    WindowTest::SetUp();
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    english.reset();
+  }
+  std::unique_ptr<LanguageEnvironment> english;
+};
+
+TEST_F(EnglishWindowTest, LabelsCountsAndTheSavedStatusAreEnglish) {
+  EXPECT_EQ(App()->language(), Language::English);
+  EXPECT_EQ(OpenButton()->text(), QStringLiteral("&Open"));
+  EXPECT_EQ(SaveButton()->text(), QStringLiteral("&Save the customer to SQLite…"));
+  EXPECT_EQ(find<QLabel>("customerLabel")->text(), QStringLiteral("Choose a customer"));
+  EXPECT_EQ(CountLabel()->text(), QStringLiteral("Records: 0"));
+  EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Dravelo MS Access to SQLite [version ")))
+      << window->windowTitle().toStdString();
+  EXPECT_TRUE(PathLabel()->text().startsWith(QStringLiteral("File: ")));
+  // The longer English words fit as the Czech ones do.
+  ExpectLayoutHolds(window.get());
+
+  // A plural form in English: one retired appliance of three, two exported.
+  FixtureSource source;
+  source.customers.push_back({2, "Dva", 3, 1});
+  open(Source(source));
+  Choose(0);
+  const QString target = tempPath(QStringLiteral("customer.sqlite"));
+  dialogs.saveAnswers.push_back(target);
+  Save();
+  ASSERT_EQ(dialogs.shownOf("information").size(), 1u);
+  EXPECT_EQ(dialogs.shownOf("information")[0].text, QStringLiteral("The conversion is complete."));
+  EXPECT_EQ(StatusLabel()->toolTip(),
+            "Saved: " + AsShown(target) + " – 2 appliances (1 retired one is not saved), 2 measurements");
+}
+
+TEST_F(EnglishWindowTest, ACoreErrorIsRenderedInEnglish) {
+  open(Source(kThreeCustomers));
+  Choose(0);
+  const QString target = tempPath("folder.sqlite");
+  ASSERT_TRUE(QDir().mkdir(target));
+  dialogs.saveAnswers.push_back(target);
+  Save();
+  ASSERT_EQ(dialogs.shownOf("errorBox").size(), 1u);
+  const QString shown = QString::fromStdString(utf8::visiblePath(QDir::toNativeSeparators(target).toStdString()));
+  EXPECT_EQ(dialogs.shownOf("errorBox")[0].text,
+            QStringLiteral("The target file “%1” is a folder. Choose another name.\r\nThe export was not completed. "
+                           "The original file “%1” stayed unchanged.")
+                .arg(shown));
+  EXPECT_EQ(StatusLabel()->toolTip(), QStringLiteral("The export was not completed. The original file “%1” stayed "
+                                                     "unchanged.")
+                                          .arg(shown));
+  EXPECT_TRUE(QFileInfo(target).isDir());
+}
+
+TEST_F(WindowTest, TheCLocaleAndOtherLanguagesAreCzech) {
+  for (const char* lang : {"C", "POSIX", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(lang);
+    const LanguageEnvironment environment(nullptr, lang);
+    EXPECT_EQ(App()->language(), Language::Czech);
+    NewWindow();
+    EXPECT_EQ(OpenButton()->text(), QStringLiteral("&Otevřít"));
+    EXPECT_EQ(CountLabel()->text(), QStringLiteral("Počet záznamů: 0"));
+  }
+}
+
+#endif
 
 }  // namespace
 }  // namespace dravelo::uitest

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/CommonMessages.h"
 #include "common/ConvertError.h"
 
 namespace dravelo {
@@ -48,7 +49,7 @@ int daysInMonth(int year, int month) {
 [[noreturn]] void throwInvalid(double dayNumber) {
   char text[64];
   std::snprintf(text, sizeof text, "%.17g", dayNumber);
-  throw ConvertError(std::string("'") + text + "' není platné datum. Opravte hodnotu v Accessu.");
+  throw ConvertError(message(texts::kInvalidDate, {plainText(text)}));
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ double encodeAccessDate(int year, int month, int day, int hour, int minute, int 
       hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 || millisecond > 999) {
     char text[96];
     std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d.%d", year, month, day, hour, minute, second, millisecond);
-    throw ConvertError(std::string("'") + text + "' není platné datum. Opravte hodnotu v Accessu.");
+    throw ConvertError(message(texts::kInvalidDate, {plainText(text)}));
   }
   const std::int64_t days = accessDayFromCivil(year, month, day);
   const double time = static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000 + millisecond) / kMsPerDay;

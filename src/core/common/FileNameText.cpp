@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "common/CommonMessages.h"
 #include "common/Utf8.h"
 #include "platform/FileSystem.h"
 
@@ -71,23 +72,26 @@ bool isWindowsDeviceName(std::string_view name) {
   return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' && base[3] <= '9';
 }
 
-std::string windowsNameProblem(std::string_view name) {
+Message windowsNameProblemMessage(std::string_view name) {
   constexpr std::string_view kForbidden = "\"\\/:*?<>|";
   const std::u32string characters = utf8::decode(name);
   for (char32_t c : characters) {
-    if (c < 0x20) return "Název souboru nesmí obsahovat řídicí znaky.";
+    if (c < 0x20) return message(texts::kNameControlCharacters);
     if (c < 0x80 && kForbidden.find(static_cast<char>(c)) != std::string_view::npos)
-      return "Název souboru nesmí obsahovat znak „" + std::string(1, static_cast<char>(c)) + "“.";
+      return message(texts::kNameForbiddenCharacter, {plainText(std::string(1, static_cast<char>(c)))});
   }
-  if (name.empty()) return "Název souboru nesmí být prázdný.";
-  if (name.back() == ' ' || name.back() == '.') return "Název souboru nesmí končit mezerou ani tečkou.";
+  if (name.empty()) return message(texts::kNameEmpty);
+  if (name.back() == ' ' || name.back() == '.') return message(texts::kNameEnd);
   if (isWindowsDeviceName(name))
-    return "Název „" + std::string(name.substr(0, name.find('.'))) +
-           "“ má v systému Windows zařízení, soubor se tak jmenovat nesmí.";
+    return message(texts::kNameDevice, {plainText(std::string(name.substr(0, name.find('.'))))});
   std::size_t units = 0;
   for (char32_t c : characters) units += c > 0xFFFF ? 2 : 1;
-  if (units > 255) return "Název souboru je příliš dlouhý (nejvýš 255 znaků).";
+  if (units > 255) return message(texts::kNameTooLong);
   return {};
+}
+
+std::string windowsNameProblem(std::string_view name) {
+  return render(windowsNameProblemMessage(name), Language::Czech);
 }
 
 std::string withoutDiacritics(std::string_view text) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/Message.h"
+
 namespace dravelo {
 
 // The text without every occurrence of `c` (case matters).
@@ -19,8 +21,9 @@ std::string replaceForbiddenCharacters(std::string_view text);
 // alone or before an extension: a file of that name would be the device.
 bool isWindowsDeviceName(std::string_view name);
 
-// Why Windows' disks (NTFS, FAT, exFAT, a share) refuse `name` as a file name, a Czech sentence;
-// empty when they take it.
+// Why Windows' disks (NTFS, FAT, exFAT, a share) refuse `name` as a file name, a sentence; empty
+// when they take it. The second is its Czech rendering.
+Message windowsNameProblemMessage(std::string_view name);
 std::string windowsNameProblem(std::string_view name);
 
 // The Czech (and a few other) accented letters of the table become plain letters;

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "export/ExportMessages.h"
 #include "export/SqlLiterals.h"
 #include "platform/Processors.h"
 
@@ -56,7 +57,7 @@ void RowBatch::numberText(std::string_view digits) {
 void RowBatch::pushBytes(Kind kind, std::size_t start) {
   const std::size_t length = m_bytes.size() - start;
   if (length > std::numeric_limits<std::uint32_t>::max())
-    throw std::length_error("Hodnota je delší než 4 GB; Dravelo ji do cílového souboru nezapíše.");
+    throw CarryingError<std::length_error>(message(texts::kValueTooLong));
   push(kind, start, static_cast<std::uint32_t>(length));
 }
 

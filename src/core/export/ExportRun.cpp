@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "common/ConvertError.h"
+#include "common/Utf8.h"
 #include "export/BackgroundWriter.h"
+#include "export/ExportMessages.h"
 #include "export/ExportTexts.h"
 #include "export/StepsBehind.h"
 #include "export/TargetFile.h"
@@ -42,7 +44,7 @@ const char* const kFastWriting[] = {
 
 // Throws ExportInterrupted when the observer asks the run to stop.
 void stopIfRequested(ExportObserver& observer) {
-  if (observer.stopRequested()) throw ExportInterrupted(kInterrupted);
+  if (observer.stopRequested()) throw ExportInterrupted(message(texts::kInterrupted));
 }
 
 // Before the file is published: SQLite finds it sound, and it holds what the run wrote. SQLite
@@ -52,7 +54,7 @@ void stopIfRequested(ExportObserver& observer) {
 // quick_check would read the same pages and compare what SQLite has just built with itself.
 void checkWritten(SqliteDatabase& target, const ExportSummary& summary, int settingsRows) {
   const auto failed = [](const std::string& what) {
-    return SqliteError("Kontrola zapsaného souboru selhala: " + what + ".", 11 /* SQLITE_CORRUPT */);
+    return CarryingError<SqliteError>(message(texts::kCheckFailed, {plainText(what)}), 11 /* SQLITE_CORRUPT */);
   };
   target.execute("PRAGMA cell_size_check=ON");
   long long appliances = 0, measurements = 0, settings = 0;
@@ -71,48 +73,81 @@ void checkWritten(SqliteDatabase& target, const ExportSummary& summary, int sett
   const std::string check = target.queryText("PRAGMA quick_check(nastaveni)");
   if (check != "ok") throw failed(check);
   if (appliances != summary.appliances || measurements != summary.measurements || settings != settingsRows)
-    throw SqliteError("Kontrola zapsaného souboru selhala: počty řádků nesouhlasí se zapsanými.", 11);
+    throw CarryingError<SqliteError>(message(texts::kCheckCountsDiffer), 11);
 }
 
-// The failure in hand, thrown again with `outcome` (what became of the target) as its last line;
-// its kind is kept, a lack of memory becomes OutOfMemoryError.
-[[noreturn]] void rethrowWithOutcome(const std::string& outcome) {
-  const auto with = [&outcome](const char* what) { return std::string(what) + "\r\n" + kNotCompleted + " " + outcome; };
+// The failure in hand, thrown again as the same kind carrying the run's end: its reason and what
+// became of the target (`fate`); a lack of memory becomes OutOfMemoryError.
+[[noreturn]] void rethrowWithOutcome(TargetFate fate, const std::string& targetPath) {
+  const auto failure = [fate, &targetPath](Message reason) {
+    return ExportFailure(std::move(reason), false, fate, targetPath);
+  };
   try {
     throw;
   } catch (const ExportInterrupted&) {
-    throw ExportInterrupted(std::string(kInterrupted) + " " + outcome);
+    throw FailedExport<ExportInterrupted>(ExportFailure(Message(), true, fate, targetPath));
   } catch (const std::bad_alloc&) {
-    throw OutOfMemoryError(with("Nedostatek paměti."));
+    throw FailedExport<OutOfMemoryError>(failure(message(texts::kOutOfMemory)));
   } catch (const SqliteError& e) {
-    // The disk refused the file (full, too large a file, a medium or share gone): one Czech line
-    // that says what to do; the statement SQLite was running is of no use to the user.
+    // The disk refused the file (full, too large a file, a medium or share gone): one line that
+    // says what to do; the statement SQLite was running is of no use to the user.
     if (e.isDiskFailure()) {
-      const std::string reason = e.systemError() != 0 ? systemReason(e.systemError()) : "Na disku není místo";
+      const Message reason =
+          e.systemError() != 0 ? systemReasonText(e.systemError()) : message(texts::kDiskFullNoReason);
       const bool space = e.systemError() == 0 || isOutOfSpaceError(e.systemError());
-      throw SqliteError(with(("Soubor nelze zapsat na disk: " + reason + ". " +
-                              (space ? "Uvolněte místo na disku, nebo uložte soubor jinam."
-                                     : "Zkontrolujte, že je disk připojený, a uložte soubor znovu, případně jinam."))
-                                 .c_str()),
-                        e.code(), e.systemError());
+      throw FailedExport<SqliteError>(
+          failure(message(space ? texts::kDiskRefusedSpace : texts::kDiskRefusedGone, {reason})), e.code(),
+          e.systemError());
     }
     // Otherwise SQLite names the kind of failure; the system says what it was where it knows.
-    const std::string reason = e.systemError() != 0 ? "\r\nPříčina: " + systemReason(e.systemError()) + "." : "";
-    throw SqliteError(with((e.what() + reason).c_str()), e.code(), e.systemError());
+    const Message reason = e.systemError() != 0
+                               ? message(texts::kSqliteWithCause, {messageOf(e), systemReasonText(e.systemError())})
+                               : messageOf(e);
+    throw FailedExport<SqliteError>(failure(reason), e.code(), e.systemError());
   } catch (const source::SourceChangedError& e) {
-    throw source::SourceChangedError(with(e.what()));
+    throw FailedExport<source::SourceChangedError>(failure(messageOf(e)));
   } catch (const source::SourceError& e) {
-    throw source::SourceError(with(e.what()));
+    throw FailedExport<source::SourceError>(failure(messageOf(e)));
   } catch (const TargetError& e) {
-    throw TargetError(with(e.what()));
+    throw FailedExport<TargetError>(failure(messageOf(e)));
   } catch (const ConvertError& e) {
-    throw ConvertError(with(e.what()));
+    throw FailedExport<ConvertError>(failure(messageOf(e)));
   } catch (const std::exception& e) {
-    throw std::runtime_error(with(e.what()));
+    throw FailedExport<std::runtime_error>(failure(messageOf(e)));
   }
 }
 
 }  // namespace
+
+Message statusMessage(ExportPhase phase) {
+  switch (phase) {
+    case ExportPhase::Starting:
+    case ExportPhase::Schema:
+      return {};
+    case ExportPhase::Appliances:
+      return message(texts::kStatusAppliances);
+    case ExportPhase::Measurements:
+    case ExportPhase::Settings:
+    case ExportPhase::Publishing:
+      return message(texts::kStatusMeasurements);
+  }
+  return {};
+}
+
+Message ExportFailure::outcome() const {
+  const bool unchanged = m_fate == TargetFate::LeftUnchanged;
+  const MessageText& text = m_interrupted
+                                ? (unchanged ? texts::kInterruptedUnchanged : texts::kInterruptedNotCreated)
+                                : (unchanged ? texts::kNotCompletedUnchanged : texts::kNotCompletedNotCreated);
+  return message(text, {plainText(utf8::visiblePath(m_targetPath))});
+}
+
+Message ExportFailure::whole() const {
+  if (m_interrupted) return outcome();
+  return message(texts::kReasonAndOutcome, {m_reason, outcome()});
+}
+
+const ExportFailure* exportFailureOf(const std::exception& error) { return dynamic_cast<const ExportFailure*>(&error); }
 
 ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest& request, ExportObserver& observer) {
   ExportSummary summary;
@@ -126,9 +161,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
   // What a failure leaves under the target's name: whatever was there before the run.
   int error = 0;
   const bool existedBefore = pathKind(request.targetPath, error) != FileKind::Missing;
-  const std::string untouched = existedBefore
-                                    ? "Původní soubor " + quotedPath(request.targetPath) + " zůstal beze změny."
-                                    : std::string("Cílový soubor nebyl vytvořen.");
+  const TargetFate untouched = existedBefore ? TargetFate::LeftUnchanged : TargetFate::NotCreated;
 
   report(ExportPhase::Starting, 0, 0);
   SourceQuery query(kQueryName, source);
@@ -253,7 +286,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
     // The temporary file goes with its connection; the target's name stays as it was.
     database.reset();
     target.reset();
-    rethrowWithOutcome(untouched);
+    rethrowWithOutcome(untouched, request.targetPath);
   }
   target.reset();
   return summary;

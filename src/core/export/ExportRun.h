@@ -4,7 +4,9 @@
 // an ExportObserver of its own.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "common/Message.h"
 #include "source/SourceDatabase.h"
 #include "sqlite/SqliteDatabase.h"
 
@@ -13,7 +15,8 @@ namespace dravelo::exporter {
 // The stages of a run, in their order.
 enum class ExportPhase { Starting, Schema, Appliances, Measurements, Settings, Publishing };
 
-// Where a run stands: its phase, the status text a window shows ("" until the appliances are
+// Where a run stands: its phase, the status text a window shows in Czech (statusMessage: in the
+// user's language) ("" until the appliances are
 // read, then "Export spotřebičů", then "Export měření" to the end), and its steps done of its
 // steps in all. Appliances count appliance rows, from 0 up to their number; measurements count
 // exported appliances: after the measurements of the appliance with index i, done is i, and
@@ -40,18 +43,71 @@ class ExportObserver {
   virtual void targetOpened(SqliteDatabase&) {}
 };
 
+// The status text of a run at `phase`: none before the appliances are read, then "Export
+// spotřebičů", then "Export měření" to the end.
+Message statusMessage(ExportPhase phase);
+
 // The run was stopped because the observer asked (stopRequested); the message says what became
 // of the target.
-class ExportInterrupted : public std::runtime_error {
+class ExportInterrupted : public std::runtime_error, public MessageCarrier {
  public:
   using std::runtime_error::runtime_error;
+  explicit ExportInterrupted(Message message)
+      : std::runtime_error(render(message, Language::Czech)), MessageCarrier(std::move(message)) {}
 };
 
 // The run ran out of memory ("Nedostatek paměti.").
-class OutOfMemoryError : public std::runtime_error {
+class OutOfMemoryError : public std::runtime_error, public MessageCarrier {
  public:
   using std::runtime_error::runtime_error;
+  explicit OutOfMemoryError(Message message)
+      : std::runtime_error(render(message, Language::Czech)), MessageCarrier(std::move(message)) {}
 };
+
+// What a run that did not finish left under the target's name.
+enum class TargetFate {
+  NotCreated,     // nothing: there was no file before
+  LeftUnchanged,  // the file that was there before, as it was
+};
+
+// How a run that did not finish ended, in fields for the front ends to render: why (nothing for a
+// stop), and what became of the target. Every exception that leaves exportCustomer carries one
+// beside its own kind (exportFailureOf).
+class ExportFailure {
+ public:
+  ExportFailure(Message reason, bool interrupted, TargetFate fate, std::string targetPath)
+      : m_reason(std::move(reason)), m_interrupted(interrupted), m_fate(fate), m_targetPath(std::move(targetPath)) {}
+  virtual ~ExportFailure() = default;
+
+  // Why the run failed; empty when it was stopped (interrupted()).
+  const Message& reason() const { return m_reason; }
+  bool interrupted() const { return m_interrupted; }
+  TargetFate targetFate() const { return m_fate; }
+  const std::string& targetPath() const { return m_targetPath; }
+  // The sentences on what became of the target ("Export nebyl dokončen. Cílový soubor nebyl
+  // vytvořen.").
+  Message outcome() const;
+  // The reason and the outcome on lines of their own, or the outcome alone: what() in Czech.
+  Message whole() const;
+
+ private:
+  Message m_reason;
+  bool m_interrupted;
+  TargetFate m_fate;
+  std::string m_targetPath;
+};
+
+// An exception of kind E (SqliteError, TargetError, ExportInterrupted …) with the run's end.
+template <class E>
+class FailedExport : public E, public ExportFailure {
+ public:
+  template <class... Rest>
+  FailedExport(ExportFailure failure, Rest&&... rest)
+      : E(render(failure.whole(), Language::Czech), std::forward<Rest>(rest)...), ExportFailure(std::move(failure)) {}
+};
+
+// The run's end that `error` carries; null for an error of no run.
+const ExportFailure* exportFailureOf(const std::exception& error);
 
 struct ExportRequest {
   std::string customerId;  // the decimal text of the customer's Id
@@ -75,8 +131,9 @@ struct ExportSummary {
 // while the next ones are read; what the observer is told, and the failure reported, are as if
 // the run wrote each row before reading the next. Every failure leaves as an exception
 // (SqliteError, source::SourceError, ConvertError, TargetError, ExportInterrupted,
-// OutOfMemoryError) whose last line says what became of the target ("Export nebyl dokončen.
-// Cílový soubor nebyl vytvořen." or "... Původní soubor „…“ zůstal beze změny.").
+// OutOfMemoryError) that carries an ExportFailure; its what() is the Czech rendering, whose last
+// line says what became of the target ("Export nebyl dokončen. Cílový soubor nebyl vytvořen." or
+// "... Původní soubor „…“ zůstal beze změny.").
 ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest& request, ExportObserver& observer);
 
 }  // namespace dravelo::exporter

@@ -1,13 +1,13 @@
 #pragma once
-// What the export tells the user: its status texts and its completion.
+// What the export tells the user, in Czech: its status texts and its completion, as the
+// catalogue (ExportMessages.h) holds them.
+#include "export/ExportMessages.h"
 
 namespace dravelo::exporter {
 
-inline constexpr const char* kStatusAppliances = "Export spotřebičů";
-inline constexpr const char* kStatusMeasurements = "Export měření";
-inline constexpr const char* kCompleted = "Konverze je dokončena.";
-// The start of the last line of a failed run's message, which says what became of the target.
-inline constexpr const char* kNotCompleted = "Export nebyl dokončen.";
-inline constexpr const char* kInterrupted = "Export byl přerušen.";
+inline constexpr const char* kStatusAppliances = texts::kStatusAppliances.czech[0];
+inline constexpr const char* kStatusMeasurements = texts::kStatusMeasurements.czech[0];
+inline constexpr const char* kCompleted = texts::kCompleted.czech[0];
+inline constexpr const char* kInterrupted = texts::kInterrupted.czech[0];
 
 }  // namespace dravelo::exporter

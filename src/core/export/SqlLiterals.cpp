@@ -3,6 +3,7 @@
 #include "common/AccessDate.h"
 #include "common/ConvertError.h"
 #include "common/NumberFormat.h"
+#include "export/ExportMessages.h"
 
 namespace dravelo {
 
@@ -33,7 +34,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // whether the number is zero, decided on the digits so that no rounding can blur it.
 bool isZeroNumber(std::string_view text, const std::string& separator) {
   const auto fail = [text]() -> bool {
-    throw ConvertError("'" + std::string(text) + "' není platné číslo. Opravte hodnotu v Accessu.");
+    throw ConvertError(message(exporter::texts::kNotANumber, {plainText(std::string(text))}));
   };
   std::size_t i = 0;
   const std::size_t n = text.size();

@@ -6,6 +6,7 @@
 
 #include "common/FileNameText.h"
 #include "common/Utf8.h"
+#include "export/ExportMessages.h"
 #include "platform/FileInUse.h"
 #include "platform/FilePublishing.h"
 #include "platform/FileSystem.h"
@@ -28,7 +29,10 @@ const char* const kJournalEnds[] = {"-journal", "-wal", "-shm"};
 // is taken for a killed run's only once it has been still for longer than any live run is.
 constexpr std::int64_t kStillOnSharedDisks = 10 * 60;
 
-std::string reason(int error) { return systemReason(error); }
+Message reason(int error) { return systemReasonText(error); }
+
+// A path as the messages show it, between their quotes.
+Message shown(const std::string& path) { return plainText(utf8::visiblePath(path)); }
 
 std::uint64_t nameHash(std::string_view name) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a: the same in every build and process
@@ -52,10 +56,7 @@ std::string nameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string inUseMessage(const std::string& path) {
-  return "Cílový soubor " + quotedPath(path) +
-         " právě používá jiný program. Zavřete ho v tom programu, nebo zvolte jiný název.";
-}
+Message inUseMessage(const std::string& path) { return message(texts::kTargetInUse, {shown(path)}); }
 
 }  // namespace
 
@@ -71,14 +72,13 @@ std::string TargetFile::temporaryName(const std::string& targetName) {
 TargetFile::TargetFile(const std::string& path, bool replaceExisting, const source::SourceDatabase* source)
     : m_path(path), m_name(nameOf(path)), m_replaceExisting(replaceExisting), m_source(source) {
   if (const int error = m_folder.open(folderOf(path)))
-    throw TargetError("Cílový soubor " + quotedPath(path) + " nelze vytvořit: " + reason(error) + ".");
+    throw TargetError(message(texts::kTargetCannotCreate, {shown(path), reason(error)}));
   if (m_name.empty() || m_name == "." || m_name == "..")
-    throw TargetError("Cílový soubor " + quotedPath(m_path) + " je složka. Zvolte jiný název.");
+    throw TargetError(message(texts::kTargetIsFolder, {shown(m_path)}));
   // Before anything is looked at or made: such a name would fail only at the end, or name a device.
   if (m_folder.rules().windowsNames) {
-    const std::string problem = windowsNameProblem(m_name);
-    if (!problem.empty())
-      throw TargetError("Cílový soubor " + quotedPath(path) + " nelze vytvořit. " + problem + " Zvolte jiný název.");
+    const Message problem = windowsNameProblemMessage(m_name);
+    if (!problem.empty()) throw TargetError(message(texts::kTargetBadName, {shown(path), problem}));
   }
   checkTarget();
 
@@ -90,9 +90,7 @@ TargetFile::TargetFile(const std::string& path, bool replaceExisting, const sour
     int error = 0;
     const std::string side = m_temporaryName + end;
     if (m_folder.kind(side, error) != FileKind::Missing || (error != 0 && !isNotFound(error)))
-      throw TargetError("Vedle cílového souboru " + quotedPath(m_path) + " leží soubor " +
-                        quotedPath(m_folder.shownPath(side)) +
-                        ", který by export smazal. Přesuňte ho jinam, nebo zvolte jiný název.");
+      throw TargetError(message(texts::kTargetSideFile, {shown(m_path), shown(m_folder.shownPath(side))}));
   }
   // The temporary file's name is the same for every run into this target: creating it
   // exclusively (which every client of a share sees) and marking it is the claim. A file there
@@ -101,8 +99,7 @@ TargetFile::TargetFile(const std::string& path, bool replaceExisting, const sour
     int error = 0;
     const FileHandle file = m_folder.createExclusive(m_temporaryName, error);
     if (file == kNoFile) {
-      if (!isNameTaken(error))
-        throw TargetError("Cílový soubor " + quotedPath(path) + " nelze vytvořit: " + reason(error) + ".");
+      if (!isNameTaken(error)) throw TargetError(message(texts::kTargetCannotCreate, {shown(path), reason(error)}));
       removeIfAbandoned();
       continue;
     }
@@ -149,12 +146,9 @@ void TargetFile::removeIfAbandoned() const {
     const std::int64_t still = m_folder.secondsUnchanged(m_temporaryName);
     if (still < kStillOnSharedDisks) {
       closeFile(file);
-      throw TargetError("Do cílového souboru " + quotedPath(m_path) + " se možná právě ukládá jinde (dočasný soubor " +
-                        quotedPath(m_writingPath) + " se naposledy změnil před " + std::to_string(still / 60) +
-                        " min). Na tomto disku nelze poznat, zda ukládání ještě běží: dočasný soubor se smí "
-                        "považovat za opuštěný až po " +
-                        std::to_string(kStillOnSharedDisks / 60) +
-                        " minutách bez změny. Počkejte, nebo zvolte jiný název.");
+      throw TargetError(message(texts::kTargetMaybeWritten,
+                                {shown(m_path), shown(m_writingPath), plainText(std::to_string(still / 60)),
+                                 plainText(std::to_string(kStillOnSharedDisks / 60))}));
     }
   }
   const bool removed = unmarked && sameFile && m_folder.remove(m_temporaryName) == 0;
@@ -167,26 +161,24 @@ void TargetFile::checkTarget() const {
   const FileKind kind = m_folder.kind(m_name, error);
   if (kind == FileKind::Missing) return;
   if (kind == FileKind::Other && error != 0)
-    throw TargetError("Cílový soubor " + quotedPath(m_path) + " nelze vytvořit: " + reason(error) + ".");
+    throw TargetError(message(texts::kTargetCannotCreate, {shown(m_path), reason(error)}));
   FileStatus file;
   if (kind == FileKind::Folder ||
       (kind == FileKind::Link && m_folder.status(m_name, file, error) && file.kind == FileKind::Folder))
-    throw TargetError("Cílový soubor " + quotedPath(m_path) + " je složka. Zvolte jiný název.");
-  if (isSource(m_name))
-    throw TargetError("Cílový soubor " + quotedPath(m_path) +
-                      " je otevřená zdrojová databáze. Zvolte jiný název, zdrojová databáze se nesmí přepsat.");
-  if (!m_replaceExisting) throw TargetError("Cílový soubor " + quotedPath(m_path) + " už existuje.");
+    throw TargetError(message(texts::kTargetIsFolder, {shown(m_path)}));
+  if (isSource(m_name)) throw TargetError(message(texts::kTargetIsSource, {shown(m_path)}));
+  if (!m_replaceExisting) throw TargetError(message(texts::kTargetExists, {shown(m_path)}));
   if (m_folder.inUseElsewhere(m_name)) throw TargetError(inUseMessage(m_path));
 }
 
 void TargetFile::flush() const {
   if (const int error = flushFile(m_file))
-    throw TargetError("Cílový soubor " + quotedPath(m_path) + " nelze zapsat na disk: " + reason(error) + ".");
+    throw TargetError(message(texts::kTargetCannotFlush, {shown(m_path), reason(error)}));
 }
 
 void TargetFile::publish() {
   if (!m_folder.namesOpenFile(m_temporaryName, m_file))
-    throw TargetError("Dočasný soubor " + quotedPath(m_writingPath) + " byl během exportu smazán nebo nahrazen.");
+    throw TargetError(message(texts::kTemporaryReplaced, {shown(m_writingPath)}));
   checkTarget();
   // A journal left at the name by a writer that crashed would be rolled into the new file by
   // its next reader. One that a process holds belongs to a live connection: the name is in use.
@@ -196,24 +188,20 @@ void TargetFile::publish() {
     int error = 0;
     const FileKind kind = m_folder.kind(journal, error);
     if (kind == FileKind::Missing || error != 0) continue;
-    if (isSource(journal))
-      throw TargetError("Soubor " + quotedPath(m_folder.shownPath(journal)) +
-                        " je otevřená zdrojová databáze a jmenuje se jako deník cílového souboru, který by se smazal. "
-                        "Zvolte jiný název cílového souboru.");
+    if (isSource(journal)) throw TargetError(message(texts::kJournalIsSource, {shown(m_folder.shownPath(journal))}));
     if (m_folder.inUseElsewhere(journal)) throw TargetError(inUseMessage(m_path));
     error = m_folder.remove(journal);
     if (error != 0 && !isNotFound(error))
-      throw TargetError("Starý soubor " + quotedPath(m_folder.shownPath(journal)) + " nelze smazat: " + reason(error) +
-                        ".");
+      throw TargetError(message(texts::kOldJournalStays, {shown(m_folder.shownPath(journal)), reason(error)}));
   }
   // A new file's permissions (0666 less the umask, as created), or those of this user's file it
   // replaces.
   m_folder.takePermissionsOf(m_name, m_file);
   if (const int error = m_folder.rename(m_temporaryName, m_name, m_replaceExisting)) {
-    if (isNameTaken(error)) throw TargetError("Cílový soubor " + quotedPath(m_path) + " už existuje.");
+    if (isNameTaken(error)) throw TargetError(message(texts::kTargetExists, {shown(m_path)}));
     // Windows: the file the name holds is open in a program that does not share its deletion.
     if (isInUseError(error)) throw TargetError(inUseMessage(m_path));
-    throw TargetError("Cílový soubor " + quotedPath(m_path) + " nelze vytvořit: " + reason(error) + ".");
+    throw TargetError(message(texts::kTargetCannotCreate, {shown(m_path), reason(error)}));
   }
   m_published = true;
   // The new name reaches the disk with its folder; FAT writes a renamed file's entry only when

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/Message.h"
 #include "platform/FileSystem.h"
 #include "platform/TargetFolder.h"
 #include "source/SourceDatabase.h"
@@ -11,9 +12,12 @@
 namespace dravelo::exporter {
 
 // A target that cannot be made the run's: the message says why and what to do.
-class TargetError : public std::runtime_error {
+class TargetError : public std::runtime_error, public MessageCarrier {
  public:
   using std::runtime_error::runtime_error;
+  // what() is the Czech rendering; the front ends render the message in the user's language.
+  explicit TargetError(Message message)
+      : std::runtime_error(render(message, Language::Czech)), MessageCarrier(std::move(message)) {}
 };
 
 class TargetFile {
