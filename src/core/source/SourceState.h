@@ -31,7 +31,7 @@ struct SourceState {
   const access::Database& current();
 
   // Holding: every query reads the open file, whatever its path names meanwhile; a change of
-  // that file (size, modification time) fails the next query, or CheckHeld, with kSourceChanged.
+  // that file (size, modification time) fails the next query, or checkHeld(), with kSourceChanged.
   void hold();
   void release() { held = false; }
   void checkHeld();  // at once, not only now and then
@@ -47,7 +47,7 @@ struct SourceState {
   const MeasurementIndex& measurementIndex();
   const MeasurementIndex* builtIndex() const { return index.get(); }
   void dropIndex();                      // stops a build under way
-  std::vector<IdValue> measurementPlan;  // see SourceDatabase::PlanMeasurements
+  std::vector<IdValue> measurementPlan;  // see SourceDatabase::planMeasurements
   std::uint64_t measurementBatchBytes = 0;
   void restartPlan();  // the index follows the plan from its start
   bool held = false;

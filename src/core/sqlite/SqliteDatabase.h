@@ -37,8 +37,8 @@ class SqliteError : public std::runtime_error {
 // English name of a primary SQLite result code; unknown codes get a generic text with the number.
 std::string resultCodeText(std::int32_t code);
 
-// Library life: call SQLiteInitialize once before the first connection (and before the
-// main window), SQLiteShutdown once after the last connection is gone. Results are not examined.
+// Library life: call sqliteInitialize() once before the first connection (and before the
+// main window), sqliteShutdown() once after the last connection is gone. Results are not examined.
 void sqliteInitialize();
 // The SQLite library's version ("3.40.1"), for the program's "About" box.
 std::string sqliteVersion();
