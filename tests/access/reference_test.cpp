@@ -127,7 +127,7 @@ TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
       {"VERSION_16", dravelo::access::JetVersion::Ace16}, {"VERSION_17", dravelo::access::JetVersion::Ace17}};
   ASSERT_TRUE(kVersions.count(ref["jetFormat"].text)) << ref["jetFormat"].text;
   EXPECT_EQ(db->version(), kVersions.at(ref["jetFormat"].text));
-  EXPECT_FALSE(db->Encoded());
+  EXPECT_FALSE(db->encoded());
   EXPECT_EQ(db->hasPassword(), !ref["password"].isNull());
   if (ref.Has("codePage")) {
     EXPECT_EQ(db->codePage(), ref["codePage"].Int());
@@ -144,7 +144,7 @@ TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
 
     auto table = db->findTable(rt["name"].text);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->StoredRowCount(), static_cast<std::uint32_t>(rt["rowCount"].Int()));
+    EXPECT_EQ(table->storedRowCount(), static_cast<std::uint32_t>(rt["rowCount"].Int()));
     const auto& columns = table->columns();
     const Json& rc = rt["columns"];
     ASSERT_EQ(columns.size(), rc.items.size());
@@ -219,13 +219,13 @@ TEST_P(StoredRows, DecodeLaterAsTheScanRead) {
     };
     std::vector<Kept> kept;
     auto rows = db->scan(table, all);
-    EXPECT_TRUE(rows.StoredRow().empty());
+    EXPECT_TRUE(rows.storedRow().empty());
     while (rows.next()) {
-      Kept k{std::string(rows.StoredRow()), rows.storedRowPage(), {}};
+      Kept k{std::string(rows.storedRow()), rows.storedRowPage(), {}};
       for (std::size_t i = 0; i < rows.size(); ++i) k.values.push_back(DescribeValue(rows.get(i)));
       kept.push_back(std::move(k));
     }
-    EXPECT_TRUE(rows.StoredRow().empty());
+    EXPECT_TRUE(rows.storedRow().empty());
     auto decoder = db->decoder(table, all);
     for (bool firstTime : {true, false}) {
       for (auto k = kept.rbegin(); k != kept.rend(); ++k) {
@@ -254,7 +254,7 @@ TEST_P(RowsReadAlone, AsTheScanReadThem) {
     auto rows = db->scan(table, {});
     auto decoder = db->decoder(table, {});
     while (rows.next()) {
-      const std::string stored(rows.StoredRow());
+      const std::string stored(rows.storedRow());
       const dravelo::access::RowExtent extent = rows.extent();
       ASSERT_EQ(extent.page, rows.storedRowPage()) << info.name;
       ASSERT_EQ(extent.length, stored.size()) << info.name;
@@ -332,7 +332,7 @@ class EncodedFiles : public testing::TestWithParam<EncodedCase> {};
 TEST_P(EncodedFiles, ReadTransparently) {
   SKIP_WITHOUT_REAL_FILES(kFiles);
   auto db = Database::open((kFiles / GetParam().file).string());
-  EXPECT_TRUE(db->Encoded());
+  EXPECT_TRUE(db->encoded());
   EXPECT_EQ(db->version(), GetParam().version);
   const auto tables = db->userTables();
   ASSERT_EQ(tables.size(), 1u);

@@ -185,7 +185,7 @@ TEST_P(FixtureRoundTrip, ReadsBackWhatWasWritten) {
                                  JetVersion::Ace17};
   EXPECT_EQ(db->version(), expected[static_cast<int>(c.options.format)]);
   EXPECT_FALSE(db->hasPassword());
-  EXPECT_FALSE(db->Encoded());
+  EXPECT_FALSE(db->encoded());
   if (c.options.format == ts::JetFormat::Jet3) {
     EXPECT_EQ(db->codePage(), c.options.codePage);
   }
@@ -197,7 +197,7 @@ TEST_P(FixtureRoundTrip, ReadsBackWhatWasWritten) {
     EXPECT_EQ(tables[t].name, written.name);
     auto table = db->findTable(written.name);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->StoredRowCount(), written.rows.size());
+    EXPECT_EQ(table->storedRowCount(), written.rows.size());
     const auto& columns = table->columns();
     ASSERT_EQ(columns.size(), written.columns.size());
     std::vector<int> all;

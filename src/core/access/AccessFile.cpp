@@ -136,7 +136,7 @@ JetVersion Database::version() const { return m_file->version; }
 int Database::codePage() const { return m_file->codePage; }
 int Database::textCodePage() const { return m_file->textCodePage; }
 bool Database::hasPassword() const { return m_file->hasPassword; }
-bool Database::Encoded() const { return m_file->dbKey != 0; }
+bool Database::encoded() const { return m_file->dbKey != 0; }
 const std::string& Database::fileName() const { return m_file->name; }
 
 std::vector<TableInfo> Database::userTables() const { return m_tables; }
@@ -189,7 +189,7 @@ const Value& RowCursor::get(std::size_t i) const {
 
 std::size_t RowCursor::size() const { return m_state ? m_state->values.size() : 0; }
 
-std::string_view RowCursor::StoredRow() const {
+std::string_view RowCursor::storedRow() const {
   if (!m_state || !m_state->storedRow) return {};
   return {reinterpret_cast<const char*>(m_state->storedRow), m_state->storedLength};
 }

@@ -45,7 +45,7 @@ struct SourceState {
   void startIndex();
   // Waits for the one being built, or builds it; after current().
   const MeasurementIndex& measurementIndex();
-  const MeasurementIndex* builtIndex() const { return index.get(); }
+  const MeasurementIndex* builtIndex() const { return m_index.get(); }
   void dropIndex();                      // stops a build under way
   std::vector<IdValue> measurementPlan;  // see SourceDatabase::planMeasurements
   std::uint64_t measurementBatchBytes = 0;
@@ -55,9 +55,9 @@ struct SourceState {
   std::chrono::steady_clock::time_point lastCheck;
 
  private:
-  std::unique_ptr<MeasurementIndex> index;
-  std::future<std::unique_ptr<MeasurementIndex>> building;
-  std::shared_ptr<std::atomic<bool>> stopBuilding;
+  std::unique_ptr<MeasurementIndex> m_index;
+  std::future<std::unique_ptr<MeasurementIndex>> m_building;
+  std::shared_ptr<std::atomic<bool>> m_stopBuilding;
 };
 
 }  // namespace dravelo::source::detail

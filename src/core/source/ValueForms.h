@@ -59,7 +59,7 @@ Category categoryOf(const access::ColumnInfo& column);
 std::optional<std::string> joinKey(const access::Value& value);
 
 // joinKey()'s "i" keys as the number: the whole number of a value that is not text or bytes.
-inline std::optional<std::int64_t> WholeJoinKey(const access::Value& v) {
+inline std::optional<std::int64_t> wholeJoinKey(const access::Value& v) {
   using Kind = access::Value::Kind;
   switch (v.kind) {
     case Kind::Null:
