@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LiteralStatements.h"
 #include "TargetReader.h"
 #include "export/BackgroundWriter.h"
 #include "sqlite/SqliteDatabase.h"
@@ -68,7 +69,7 @@ TEST_F(BackgroundWriterTest, BatchesArriveInOrderWithTheirOwnStatements) {
   EXPECT_EQ(Rows(), expected);
 }
 
-// What arrives for each kind of value is what ExecuteLiterals stores for the literal that a failure
+// What arrives for each kind of value is what SQLite stores for the literal that a failure
 // message shows for it.
 TEST_F(BackgroundWriterTest, ValuesOfEveryKindArriveAsTheirLiteralsStoreThem) {
   const std::string insert = "INSERT INTO t (k, v, x) VALUES(?, ?, ?);";
@@ -105,8 +106,8 @@ TEST_F(BackgroundWriterTest, ValuesOfEveryKindArriveAsTheirLiteralsStoreThem) {
     int k = 0;
     for (const Case& c : cases) {
       // Each value once into the column without affinity, once into the numeric one.
-      plain.executeLiterals(insert, std::vector<std::string>{std::to_string(k++), c.literal, "NULL"});
-      plain.executeLiterals(insert, std::vector<std::string>{std::to_string(k++), "NULL", c.literal});
+      testsupport::executeLiterals(plain, insert, std::vector<std::string>{std::to_string(k++), c.literal, "NULL"});
+      testsupport::executeLiterals(plain, insert, std::vector<std::string>{std::to_string(k++), "NULL", c.literal});
     }
   }
   {

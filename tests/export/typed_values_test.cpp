@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ExportRunFixture.h"
+#include "LiteralStatements.h"
 #include "export/SqlLiterals.h"
 #include "export/TargetRows.h"
 #include "export/TargetSchema.h"
@@ -93,7 +94,7 @@ void writeThroughLiterals(source::SourceDatabase& connection, const std::string&
   q.open();
   std::vector<source::IdValue> ids;
   for (q.first(); !q.atEnd(); q.next()) {
-    target.executeLiterals(exporter::applianceInsert(), applianceLiterals(q));
+    testsupport::executeLiterals(target, exporter::applianceInsert(), applianceLiterals(q));
     ids.push_back(q.field("Id").asId());
   }
   q.close();
@@ -101,7 +102,8 @@ void writeThroughLiterals(source::SourceDatabase& connection, const std::string&
     q.setQuery(QueryKind::Measurements, ids[i]);
     q.open();
     for (q.first(); !q.atEnd(); q.next())
-      target.executeLiterals(exporter::measurementInsert(), measurementLiterals(q, static_cast<int>(i + 1)));
+      testsupport::executeLiterals(target, exporter::measurementInsert(),
+                                   measurementLiterals(q, static_cast<int>(i + 1)));
     q.close();
   }
   target.execute("COMMIT");
