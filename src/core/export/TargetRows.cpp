@@ -56,8 +56,8 @@ const char* const kSettingHead = "INSERT INTO nastaveni(Klic, Hodnota) VALUES(";
 const char* const kTail = ");";
 
 const std::string& settingInsert() {
-  static const std::string text = std::string(kSettingHead) + "?" + ", " + "?" + kTail;
-  return text;
+  static const std::string kText = std::string(kSettingHead) + "?" + ", " + "?" + kTail;
+  return kText;
 }
 
 // The decimal text form of a whole number, as the text form of its column gives it.
@@ -139,12 +139,12 @@ void putDate(RowBatch& row, const source::SourceField& f) {
 }  // namespace
 
 const std::string& applianceInsert() {
-  static const std::string text = [] {
+  static const std::string kText = [] {
     std::string sql = kApplianceHead;
     for (std::size_t i = 0; i < std::size(kApplianceColumns); ++i) sql += i == 0 ? "?" : ", ?";
     return sql + kTail;
   }();
-  return text;
+  return kText;
 }
 
 ApplianceValues::ApplianceValues(const source::SourceQuery& appliances)
@@ -202,10 +202,10 @@ MeasurementColumns::MeasurementColumns(const source::SourceQuery& m)
       celkoveHodnoceni(m.field("CelkoveHodnoceni")) {}
 
 const std::string& measurementInsert() {
-  static const std::string text = std::string(kMeasurementHead) + "?" + ", 0" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" +
-                                  ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", NULL" + ", ?" +
-                                  kTail;
-  return text;
+  static const std::string kText = std::string(kMeasurementHead) + "?" + ", 0" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" +
+                                   ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", NULL" + ", ?" +
+                                   kTail;
+  return kText;
 }
 
 void measurementValues(const MeasurementColumns& c, std::int32_t applianceId, RowBatch& row) {
