@@ -53,11 +53,11 @@ class Files {
         (std::filesystem::path(folder_) / ("crafted-" + std::to_string(entries) + ".mdb")).string();
     if (std::filesystem::exists(path)) return path;
     AccessWriter writer;
-    writer.AddTable("Spotrebic", {{"Id", ColType::Long}, {"Nazev", ColType::Text, 40}});
-    for (int i = 1; i < entries; ++i) writer.AddCatalogEntry("Kopie" + std::to_string(i), "Spotrebic");
+    writer.addTable("Spotrebic", {{"Id", ColType::Long}, {"Nazev", ColType::Text, 40}});
+    for (int i = 1; i < entries; ++i) writer.addCatalogEntry("Kopie" + std::to_string(i), "Spotrebic");
     for (int i = 0; i < entries; ++i)
-      writer.AddRow("Spotrebic", {Cell::Int(i), Cell::Text("Spotrebic cislo " + std::to_string(i))});
-    writer.Save(path);
+      writer.addRow("Spotrebic", {Cell::integer(i), Cell::text("Spotrebic cislo " + std::to_string(i))});
+    writer.save(path);
     return path;
   }
 

@@ -40,7 +40,7 @@ class BackgroundWriterTest : public ::testing::Test {
   }
 
   TempFolder folder;
-  std::string file = folder.File("cil.sqlite");
+  std::string file = folder.file("cil.sqlite");
   std::unique_ptr<SqliteDatabase> target;
 };
 
@@ -99,7 +99,7 @@ TEST_F(BackgroundWriterTest, ValuesOfEveryKindArriveAsTheirLiteralsStoreThem) {
       {Kind::NumberText, "-0", "-0"},
       {Kind::NumberText, "007", "007"},
   };
-  const std::string reference = folder.File("reference.sqlite");
+  const std::string reference = folder.file("reference.sqlite");
   {
     SqliteDatabase plain(reference);
     plain.execute(kCreate);
@@ -151,7 +151,7 @@ TEST_F(BackgroundWriterTest, FailureStopsTheBatchAtTheFailingRowAndComesBackThro
   // of one statement to be written several at a time.
   for (const bool inTransaction : {false, true}) {
     for (const int before : {2, 40}) {
-      file = folder.File("cil-" + std::to_string(inTransaction) + "-" + std::to_string(before) + ".sqlite");
+      file = folder.file("cil-" + std::to_string(inTransaction) + "-" + std::to_string(before) + ".sqlite");
       SetUp();
       if (inTransaction) target->execute("BEGIN");
       std::vector<Row> expected;

@@ -22,7 +22,7 @@
 namespace dravelo {
 namespace {
 
-using testsupport::ReadStoredRows;
+using testsupport::readStoredRows;
 using testsupport::StoredValue;
 using testsupport::TempFolder;
 
@@ -64,14 +64,14 @@ class SQLiteWrapTest : public testing::Test {
  protected:
   void SetUp() override {
     // Let the library set up its process-wide state before memory is compared.
-    SqliteDatabase warmUp(m_folder.File("warmup.sqlite"));
+    SqliteDatabase warmUp(m_folder.file("warmup.sqlite"));
     warmUp.execute("CREATE TABLE w (x)");
   }
   TempFolder m_folder;
 };
 
 TEST_F(SQLiteWrapTest, MissingFolderNamesThePathAndLeavesNoConnection) {
-  const std::string path = m_folder.File("no-such-folder/target.sqlite");
+  const std::string path = m_folder.file("no-such-folder/target.sqlite");
   const std::int64_t before = libraryMemory();
   const std::string message = failureOf([&] { SqliteDatabase db(path); });
   EXPECT_EQ(message, "Failed to open database \"" + path + "\" : unable to open database file");
@@ -82,12 +82,12 @@ TEST_F(SQLiteWrapTest, MissingFolderNamesThePathAndLeavesNoConnection) {
 TEST_F(SQLiteWrapTest, CzechFileNameReachesTheLibraryAsGiven) {
   const std::string name = "Spotřebiče Žluťoučký kůň.sqlite";
   {
-    SqliteDatabase db(m_folder.File(name));
+    SqliteDatabase db(m_folder.file(name));
     db.execute("CREATE TABLE t (x)");
   }
   EXPECT_TRUE(std::filesystem::exists(m_folder.path() / std::filesystem::u8path(name)));
 
-  const std::string missing = m_folder.File("Složka/" + name);
+  const std::string missing = m_folder.file("Složka/" + name);
   EXPECT_EQ(failureOf([&] { SqliteDatabase db(missing); }),
             "Failed to open database \"" + missing + "\" : unable to open database file");
 }
@@ -115,13 +115,13 @@ TEST_F(SQLiteWrapTest, FailureMessagesAreComposedExactly) {
   };
   for (const Case& c : cases) {
     // A fresh connection each time, so the library's code starts at 0.
-    SqliteDatabase db(m_folder.File("messages.sqlite"));
+    SqliteDatabase db(m_folder.file("messages.sqlite"));
     EXPECT_EQ(failureOf([&] { db.execute(c.sql); }), c.expected) << c.sql;
   }
 }
 
 TEST_F(SQLiteWrapTest, ConstraintViolationLeavesTheConnectionUsable) {
-  const std::string file = m_folder.File("unique.sqlite");
+  const std::string file = m_folder.file("unique.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (k TEXT UNIQUE)");
   db.execute("INSERT INTO t VALUES ('a')");
@@ -130,26 +130,26 @@ TEST_F(SQLiteWrapTest, ConstraintViolationLeavesTheConnectionUsable) {
             "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\"" + insert +
                 "\": UNIQUE constraint failed: t.k");
   db.execute("INSERT INTO t VALUES ('b')");
-  const auto rows = ReadStoredRows(file, "SELECT k FROM t ORDER BY rowid");
+  const auto rows = readStoredRows(file, "SELECT k FROM t ORDER BY rowid");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0].text, "a");
   EXPECT_EQ(rows[1][0].text, "b");
 }
 
 TEST_F(SQLiteWrapTest, OnlyTheFirstStatementRuns) {
-  const std::string file = m_folder.File("first.sqlite");
+  const std::string file = m_folder.file("first.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (x); INSERT INTO t VALUES (1)");
   db.execute("INSERT INTO t VALUES (2); this is not SQL at all (");
   db.execute("INSERT INTO t VALUES (3);DROP TABLE t");
-  const auto rows = ReadStoredRows(file, "SELECT x FROM t ORDER BY rowid");
+  const auto rows = readStoredRows(file, "SELECT x FROM t ORDER BY rowid");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0].text, "2");
   EXPECT_EQ(rows[1][0].text, "3");
 }
 
 TEST_F(SQLiteWrapTest, SelectRunsWithoutReadingRows) {
-  SqliteDatabase db(m_folder.File("select.sqlite"));
+  SqliteDatabase db(m_folder.file("select.sqlite"));
   db.execute("CREATE TABLE t (x)");
   db.execute("INSERT INTO t VALUES (1)");
   db.execute("INSERT INTO t VALUES (2)");
@@ -162,7 +162,7 @@ TEST_F(SQLiteWrapTest, SelectRunsWithoutReadingRows) {
 }
 
 TEST_F(SQLiteWrapTest, TransactionSpansSeveralStatements) {
-  const std::string file = m_folder.File("transaction.sqlite");
+  const std::string file = m_folder.file("transaction.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (x)");
   db.execute("BEGIN");
@@ -170,11 +170,11 @@ TEST_F(SQLiteWrapTest, TransactionSpansSeveralStatements) {
   EXPECT_THROW(db.execute("INSERT INTO nowhere VALUES (2)"), SqliteError);
   db.execute("INSERT INTO t VALUES (3)");
   db.execute("COMMIT");
-  EXPECT_EQ(ReadStoredRows(file, "SELECT x FROM t").size(), 2u);
+  EXPECT_EQ(readStoredRows(file, "SELECT x FROM t").size(), 2u);
 }
 
 TEST_F(SQLiteWrapTest, DestroyingAfterAFailedStepClosesTheFile) {
-  const std::string file = m_folder.File("close.sqlite");
+  const std::string file = m_folder.file("close.sqlite");
   const std::int64_t before = libraryMemory();
   {
     auto db = std::make_unique<SqliteDatabase>(file);
@@ -185,7 +185,7 @@ TEST_F(SQLiteWrapTest, DestroyingAfterAFailedStepClosesTheFile) {
   }
   // A connection kept open by a leftover statement would still hold its memory.
   EXPECT_EQ(libraryMemory(), before);
-  EXPECT_EQ(ReadStoredRows(file, "SELECT k FROM t").size(), 1u);
+  EXPECT_EQ(readStoredRows(file, "SELECT k FROM t").size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
 }
 
@@ -201,7 +201,7 @@ TEST_F(SQLiteWrapTest, BriefReaderDelaysTheWriteInsteadOfFailingIt) {
       {"single statement", {"INSERT INTO t VALUES (2)"}},
   };
   for (const Case& c : cases) {
-    const std::string file = m_folder.File(std::string("busy-") + std::to_string(&c - cases) + ".sqlite");
+    const std::string file = m_folder.file(std::string("busy-") + std::to_string(&c - cases) + ".sqlite");
     SqliteDatabase db(file);
     db.execute("CREATE TABLE t (x)");
     db.execute("INSERT INTO t VALUES (1)");
@@ -220,7 +220,7 @@ TEST_F(SQLiteWrapTest, BriefReaderDelaysTheWriteInsteadOfFailingIt) {
     }
     EXPECT_EQ(released, SQLITE_OK) << c.name;
     sqlite3_close(reader);
-    EXPECT_EQ(ReadStoredRows(file, "SELECT x FROM t").size(), c.statements.size() == 1 ? 2u : 3u) << c.name;
+    EXPECT_EQ(readStoredRows(file, "SELECT x FROM t").size(), c.statements.size() == 1 ? 2u : 3u) << c.name;
   }
 }
 
@@ -245,7 +245,7 @@ TEST_F(SQLiteWrapTest, LongStatementIsQuotedInPart) {
       {"four-byte characters, 1 MB", "😀", 1 << 18, head + repeat("😀", 1992) + ellipsis},
       {"malformed bytes", "\xC5", 3000, head + repeat("\xC5", 1992) + ellipsis},
   };
-  SqliteDatabase db(m_folder.File("long.sqlite"));
+  SqliteDatabase db(m_folder.file("long.sqlite"));
   for (const Case& c : cases) {
     const std::string message = failureOf([&] { db.execute(head + repeat(c.unit, c.count) + tail); });
     EXPECT_EQ(message, "Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n\"" + c.quoted +
@@ -256,7 +256,7 @@ TEST_F(SQLiteWrapTest, LongStatementIsQuotedInPart) {
 }
 
 TEST_F(SQLiteWrapTest, FailedRowWithAMegabyteMemoIsQuotedInPart) {
-  const std::string file = m_folder.File("memo.sqlite");
+  const std::string file = m_folder.file("memo.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (k TEXT UNIQUE, memo TEXT)");
   const std::string memo = "'" + repeat("Poznámka\r\n", 1 << 17) + "'";
@@ -271,7 +271,7 @@ TEST_F(SQLiteWrapTest, FailedRowWithAMegabyteMemoIsQuotedInPart) {
   ASSERT_GE(message.size(), end.size());
   EXPECT_EQ(message.substr(message.size() - end.size()), end);
   EXPECT_LT(message.size(), 10000u);
-  EXPECT_EQ(ReadStoredRows(file, "SELECT k FROM t").size(), 1u);
+  EXPECT_EQ(readStoredRows(file, "SELECT k FROM t").size(), 1u);
 }
 
 // The primary result code travels with the exception, whichever way the statement went.
@@ -302,17 +302,17 @@ TEST_F(SQLiteWrapTest, FailureCarriesThePrimaryResultCode) {
       {"too big", [](SqliteDatabase& db) { db.execute("SELECT zeroblob(2000000000)"); }, SQLITE_TOOBIG},
   };
   for (const Case& c : cases) {
-    SqliteDatabase db(m_folder.File(std::string("code-") + std::to_string(&c - cases) + ".sqlite"));
+    SqliteDatabase db(m_folder.file(std::string("code-") + std::to_string(&c - cases) + ".sqlite"));
     db.execute("CREATE TABLE t (k TEXT UNIQUE, n NOT NULL DEFAULT 0)");
     db.execute("INSERT INTO t (k) VALUES ('a')");
     EXPECT_EQ(codeOf([&] { c.action(db); }), c.code) << c.name;
   }
 
-  const std::string notADatabase = m_folder.File("not-a-database.sqlite");
+  const std::string notADatabase = m_folder.file("not-a-database.sqlite");
   std::ofstream(notADatabase, std::ios::binary) << std::string(4096, 'x');
   SqliteDatabase db(notADatabase);
   EXPECT_EQ(codeOf([&] { db.execute("CREATE TABLE t (x)"); }), SQLITE_NOTADB);
-  EXPECT_EQ(codeOf([&] { SqliteDatabase missing(m_folder.File("no-such-folder/x.sqlite")); }), SQLITE_CANTOPEN);
+  EXPECT_EQ(codeOf([&] { SqliteDatabase missing(m_folder.file("no-such-folder/x.sqlite")); }), SQLITE_CANTOPEN);
 }
 
 TEST(ResultCodeText, GivesTheTextOfEveryCode) {

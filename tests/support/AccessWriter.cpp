@@ -23,50 +23,50 @@
 
 namespace dravelo::testsupport {
 
-Cell Cell::Null() { return {}; }
-Cell Cell::Bool(bool v) {
+Cell Cell::null() { return {}; }
+Cell Cell::boolean(bool v) {
   Cell c;
   c.kind = Kind::Bool;
   c.b = v;
   return c;
 }
-Cell Cell::Int(std::int64_t v) {
+Cell Cell::integer(std::int64_t v) {
   Cell c;
   c.kind = Kind::Int;
   c.i = v;
   return c;
 }
-Cell Cell::Currency(std::int64_t scaled10000) {
+Cell Cell::currency(std::int64_t scaled10000) {
   Cell c;
   c.kind = Kind::Currency;
   c.i = scaled10000;
   return c;
 }
-Cell Cell::Single(float v) {
+Cell Cell::single(float v) {
   Cell c;
   c.kind = Kind::Single;
   c.f = v;
   return c;
 }
-Cell Cell::Double(double v) {
+Cell Cell::real(double v) {
   Cell c;
   c.kind = Kind::Double;
   c.d = v;
   return c;
 }
-Cell Cell::Date(double dayNumber) {
+Cell Cell::date(double dayNumber) {
   Cell c;
   c.kind = Kind::Date;
   c.d = dayNumber;
   return c;
 }
-Cell Cell::Text(std::string utf8) {
+Cell Cell::text(std::string utf8) {
   Cell c;
   c.kind = Kind::Text;
   c.s = std::move(utf8);
   return c;
 }
-Cell Cell::Decimal(std::int64_t mantissa, int scale) {
+Cell Cell::decimal(std::int64_t mantissa, int scale) {
   Cell c;
   c.kind = Kind::Decimal;
   c.i = mantissa;
@@ -1014,7 +1014,7 @@ struct AccessWriter::Impl {
     const Table* table = nullptr;
     for (const Table& t : tables)
       if (t.tdefPage == entry.id && entry.type == 1) table = &t;
-    if (!table) return Cell::Null();
+    if (!table) return Cell::null();
     std::vector<std::uint8_t> blob = {'M', 'R', '2', 0};
     auto block = [&](std::uint16_t kind, const std::vector<std::uint8_t>& body) {
       std::uint8_t head[6];
@@ -1042,10 +1042,10 @@ struct AccessWriter::Impl {
       body.insert(body.end(), entry, entry + 9);
       block(1, body);
     }
-    return any ? Cell::Text(std::string(blob.begin(), blob.end())) : Cell::Null();
+    return any ? Cell::text(std::string(blob.begin(), blob.end())) : Cell::null();
   }
 
-  void Save(const std::string& path) const {
+  void save(const std::string& path) const {
     // The catalog, then the usage maps, go after the pages written so far.
     PageStore extra{lay.pageSize, store.end(), {}};
     static const std::vector<std::uint8_t> kCatTypes = {kLong, kLong, kText, kInt,  kDate, kDate,
@@ -1058,16 +1058,16 @@ struct AccessWriter::Impl {
     Table cat = MakeTable("MSysObjects", catCols, true, kCatTypes);
     cat.tdefPage = 2;
     auto catRow = [&](const CatalogRow& c, std::int64_t flags) {
-      auto textOrNull = [](const std::string& s) { return s.empty() ? Cell::Null() : Cell::Text(s); };
-      std::vector<Cell> r = {Cell::Int(c.id),
-                             Cell::Int(0x0F000000),
-                             Cell::Text(c.name),
-                             Cell::Int(c.type),
-                             Cell::Date(opt.creationDate),
-                             Cell::Date(opt.creationDate),
-                             Cell::Int(flags),
+      auto textOrNull = [](const std::string& s) { return s.empty() ? Cell::null() : Cell::text(s); };
+      std::vector<Cell> r = {Cell::integer(c.id),
+                             Cell::integer(0x0F000000),
+                             Cell::text(c.name),
+                             Cell::integer(c.type),
+                             Cell::date(opt.creationDate),
+                             Cell::date(opt.creationDate),
+                             Cell::integer(flags),
                              Properties(c),
-                             Cell::Null(),
+                             Cell::null(),
                              textOrNull(c.database),
                              textOrNull(c.foreignName)};
       Insert(cat, extra, r);
@@ -1139,18 +1139,18 @@ struct AccessWriter::Impl {
   }
 };
 
-AccessWriter::AccessWriter(WriterOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+AccessWriter::AccessWriter(WriterOptions options) : m_impl(std::make_unique<Impl>(std::move(options))) {}
 AccessWriter::~AccessWriter() = default;
 AccessWriter::AccessWriter(AccessWriter&&) noexcept = default;
 AccessWriter& AccessWriter::operator=(AccessWriter&&) noexcept = default;
 
-void AccessWriter::AddTable(const std::string& name, std::vector<ColumnDef> columns) {
+void AccessWriter::addTable(const std::string& name, std::vector<ColumnDef> columns) {
   if (Fold(name).rfind("msys", 0) == 0) fail("table name " + name + " is reserved for system tables");
-  AddTable(name, std::move(columns), 0);
+  addTable(name, std::move(columns), 0);
 }
 
-void AccessWriter::AddTable(const std::string& name, std::vector<ColumnDef> columns, std::uint32_t catalogFlags) {
-  Impl& m = *impl_;
+void AccessWriter::addTable(const std::string& name, std::vector<ColumnDef> columns, std::uint32_t catalogFlags) {
+  Impl& m = *m_impl;
   Table t = m.MakeTable(name, columns, (catalogFlags & 0x80000002u) != 0);
   if (m.byName.count(t.folded)) fail("duplicate table " + name);
   t.tdefPage = m.store.append();
@@ -1159,8 +1159,8 @@ void AccessWriter::AddTable(const std::string& name, std::vector<ColumnDef> colu
   m.tables.push_back(std::move(t));
 }
 
-void AccessWriter::AddCatalogEntry(const std::string& name, const std::string& table) {
-  Impl& m = *impl_;
+void AccessWriter::addCatalogEntry(const std::string& name, const std::string& table) {
+  Impl& m = *m_impl;
   auto it = m.byName.find(Fold(table));
   if (it == m.byName.end()) fail("no table " + table);
   if (name.empty()) fail("empty table name");
@@ -1168,8 +1168,8 @@ void AccessWriter::AddCatalogEntry(const std::string& name, const std::string& t
   m.catalog.push_back({name, m.tables[it->second].tdefPage, 1, 0, "", ""});
 }
 
-void AccessWriter::AddColumn(const std::string& table, const ColumnDef& column) {
-  Impl& m = *impl_;
+void AccessWriter::addColumn(const std::string& table, const ColumnDef& column) {
+  Impl& m = *m_impl;
   auto it = m.byName.find(Fold(table));
   if (it == m.byName.end()) fail("no table " + table);
   Table& old = m.tables[it->second];
@@ -1185,30 +1185,30 @@ void AccessWriter::AddColumn(const std::string& table, const ColumnDef& column) 
   old = std::move(t);
 }
 
-void AccessWriter::AddLinkedTable(const std::string& name, const std::string& file, const std::string& foreignName) {
-  Impl& m = *impl_;
+void AccessWriter::addLinkedTable(const std::string& name, const std::string& file, const std::string& foreignName) {
+  Impl& m = *m_impl;
   if (name.empty()) fail("empty table name");
   m.EncodeName(name);
   m.catalog.push_back({name, 0x0100000u + static_cast<std::uint32_t>(m.catalog.size()), 6, 0, file, foreignName});
 }
 
-void AccessWriter::AddRow(const std::string& table, const std::vector<Cell>& row) {
-  Impl& m = *impl_;
+void AccessWriter::addRow(const std::string& table, const std::vector<Cell>& row) {
+  Impl& m = *m_impl;
   auto it = m.byName.find(Fold(table));
   if (it == m.byName.end()) fail("no table " + table);
   m.Insert(m.tables[it->second], m.store, row);
 }
 
-void AccessWriter::Save(const std::string& path) const { impl_->Save(path); }
+void AccessWriter::save(const std::string& path) const { m_impl->save(path); }
 
-std::uint32_t AccessWriter::PageCount() const { return impl_->store.end(); }
+std::uint32_t AccessWriter::pageCount() const { return m_impl->store.end(); }
 
-void WriteAccessFile(const std::string& path, const std::vector<TableData>& tables, WriterOptions options) {
+void writeAccessFile(const std::string& path, const std::vector<TableData>& tables, WriterOptions options) {
   AccessWriter w(std::move(options));
-  for (const TableData& t : tables) w.AddTable(t.name, t.columns);
+  for (const TableData& t : tables) w.addTable(t.name, t.columns);
   for (const TableData& t : tables)
-    for (const auto& r : t.rows) w.AddRow(t.name, r);
-  w.Save(path);
+    for (const auto& r : t.rows) w.addRow(t.name, r);
+  w.save(path);
 }
 
 }  // namespace dravelo::testsupport

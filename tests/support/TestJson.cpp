@@ -172,7 +172,7 @@ std::string Quoted(const std::string& s) {
 
 }  // namespace
 
-bool Json::Has(std::string_view key) const {
+bool Json::has(std::string_view key) const {
   for (const auto& member : members)
     if (member.first == key) return true;
   return false;
@@ -184,7 +184,7 @@ const Json& Json::operator[](std::string_view key) const {
   throw std::runtime_error("json: no member " + std::string(key));
 }
 
-std::string Json::Canonical() const {
+std::string Json::canonical() const {
   switch (kind) {
     case Kind::Null:
       return "null";
@@ -196,19 +196,19 @@ std::string Json::Canonical() const {
       return Quoted(text);
     case Kind::Array: {
       std::string out = "[";
-      for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i].Canonical();
+      for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i].canonical();
       return out + "]";
     }
     case Kind::Object: {
       std::string out = "{";
       for (std::size_t i = 0; i < members.size(); ++i)
-        out += (i ? "," : "") + Quoted(members[i].first) + ":" + members[i].second.Canonical();
+        out += (i ? "," : "") + Quoted(members[i].first) + ":" + members[i].second.canonical();
       return out + "}";
     }
   }
   return {};
 }
 
-Json ParseJson(std::string_view text) { return Parser(text).Document(); }
+Json parseJson(std::string_view text) { return Parser(text).Document(); }
 
 }  // namespace dravelo::testjson
