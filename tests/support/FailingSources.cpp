@@ -39,7 +39,7 @@ const char* const kOpenAccessFile = "Otevřete soubor databáze Accessu (.mdb ne
 }  // namespace
 
 const std::vector<FailingSource>& failingSources() {
-  static const std::vector<FailingSource> cases = {
+  static const std::vector<FailingSource> kCases = {
       {"TextFile", "text.mdb", [](const std::string& path) { writeBytes(path, "Id;Firma\n1;Elektro Novák s.r.o.\n"); },
        true,
        [](const std::string&) { return "Soubor text.mdb není databáze Accessu. " + std::string(kOpenAccessFile); }},
@@ -103,7 +103,7 @@ const std::vector<FailingSource>& failingSources() {
       {"MissingFile", "chybi.mdb", [](const std::string&) {}, true,
        [](const std::string& path) { return "Soubor " + path + " neexistuje. Zkontrolujte cestu a název souboru."; }},
   };
-  return cases;
+  return kCases;
 }
 
 }  // namespace dravelo::testsupport

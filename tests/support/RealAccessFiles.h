@@ -24,7 +24,7 @@ struct RealFile {
 };
 
 inline const std::vector<RealFile>& all() {
-  static const std::vector<RealFile> files = {
+  static const std::vector<RealFile> kFiles = {
       {"accdb2007-test.accdb", true},
       {"accdb2010-emoji.accdb", true},
       {"accdb2010-encrypted.accdb", false},
@@ -52,7 +52,7 @@ inline const std::vector<RealFile>& all() {
       {"jet4-test.mdb", true},
       {"jet4-unicode-compressed.mdb", true},
   };
-  return files;
+  return kFiles;
 }
 
 // The names of the files whose name ends in the extension (".mdb", ".accdb"), in the list's order.

@@ -107,7 +107,7 @@ double dayNumber(int year, int month, int day) {
 Cell textOrNull(const std::string& s) { return s.empty() ? Cell::null() : Cell::text(s); }
 
 const std::vector<ApplianceKind>& applianceKinds() {
-  static const std::vector<ApplianceKind> kinds = {
+  static const std::vector<ApplianceKind> kKinds = {
       {"Vrtačka příklepová", "PSB 500 RE", "Bosch", 230, 2.2, 500, "II", 2},
       {"Úhlová bruska", "GWS 750-125", "Bosch", 230, 3.3, 750, "II", 2},
       {"Prodlužovací kabel 25 m", "PK-25", "Emos", 230, 16, 3680, "I", 3},
@@ -121,7 +121,7 @@ const std::vector<ApplianceKind>& applianceKinds() {
       {"Pájecí stanice", "WE 1010", "Weller", 230, 0.4, 95, "II", 1},
       {"Kávovar", "EA 8105", "Krups", 230, 6.3, 1450, "I", 1},
   };
-  return kinds;
+  return kKinds;
 }
 
 }  // namespace dravelo::testsupport
