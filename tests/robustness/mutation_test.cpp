@@ -101,7 +101,7 @@ void installCrashReport() {
   static std::once_flag once;
   std::call_once(once, [] {
 #ifdef DRAVELO_ASAN
-    __sanitizer_set_death_callback(SayCurrent);
+    __sanitizer_set_death_callback(sayCurrent);
 #else
 #ifdef _WIN32
     // Windows has no SIGBUS; its C library reports an access violation as SIGSEGV.

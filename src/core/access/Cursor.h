@@ -63,11 +63,9 @@ struct CursorState {
   // On return `offset` is where the row starts on page `where`.
   void followMoved(const std::uint8_t* p, const std::uint8_t*& at, std::uint32_t& length, std::uint32_t& where,
                    std::uint32_t& offset);
-  void decodeRow(const std::uint8_t* row, std::uint32_t length, std::uint32_t page);
+  void decodeRow(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t page);
   // The parts of a stored row; throws AccessError when they do not fit in its `length` bytes.
   RowLayout rowLayout(const std::uint8_t* row, std::uint32_t length, std::uint32_t page) const;
-  // The selected column `k` of the row laid out as `row` says.
-  void decodeColumn(const RowLayout& row, std::size_t k, std::uint32_t page);
   void decodeFixed(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, Value& v);
   void decodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, std::uint32_t page, Value& v,
                        std::uint64_t& bytesSoFar);

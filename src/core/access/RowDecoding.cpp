@@ -128,70 +128,70 @@ RowLayout CursorState::rowLayout(const std::uint8_t* row, std::uint32_t length, 
   return layout;
 }
 
-void CursorState::decodeRow(const std::uint8_t* row, std::uint32_t length, std::uint32_t page) {
-  const RowLayout layout = rowLayout(row, length, page);
+// The row's parts once, then each selected column. The column loop stays in this function: a
+// call per column made bench_reader's full scan some 7% slower.
+void CursorState::decodeRow(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t page) {
+  const RowLayout row = rowLayout(bytes, length, page);
   beginRowLongValues();
-  for (std::size_t k = 0; k < columns.size(); ++k) decodeColumn(layout, k, page);
-}
-
-void CursorState::decodeColumn(const RowLayout& row, std::size_t k, std::uint32_t page) {
-  const ColumnLayout& c = columns[k];
-  Value& v = values[k];
-  // A long value of an earlier row gives its memory back, so that rows whose long values lie
-  // in different columns do not keep them all.
-  if (v.bytes.capacity() > kKeptValueCapacity) std::string().swap(v.bytes);
-  if (!c.supported) {
-    v.kind = Value::Kind::Unsupported;
-    return;
-  }
-  const auto type = static_cast<ColumnType>(c.type);
-  if (type == ColumnType::Boolean && !c.calculated) {
-    v.kind = Value::Kind::Boolean;
-    v.boolean = row.present(c.number);
-    return;
-  }
-  if (!row.present(c.number)) {
-    v.kind = Value::Kind::Null;
-    v.bytes.clear();
-    return;
-  }
-  if (c.fixed) {
-    const std::uint32_t size = fixedSize(c) != 0 ? fixedSize(c) : c.length;
-    const std::uint64_t at = static_cast<std::uint64_t>(row.fixedStart) + c.fixedOffset;
-    if (at + size > row.dataEnd) file->damaged(page, m_dataContext);
-    if (type == ColumnType::ExtDateTime) {
-      if (size < kExtDateSize) file->damaged(page, m_dataContext);
-      decodeExtDate(row.row + at, page, v);
-      return;
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const ColumnLayout& c = columns[k];
+    Value& v = values[k];
+    // A long value of an earlier row gives its memory back, so that rows whose long values lie
+    // in different columns do not keep them all.
+    if (v.bytes.capacity() > kKeptValueCapacity) std::string().swap(v.bytes);
+    if (!c.supported) {
+      v.kind = Value::Kind::Unsupported;
+      continue;
     }
-    decodeFixed(c, row.row + at, size, v);
-    return;
-  }
-  if (c.varIndex >= row.varCount) {
-    v.kind = Value::Kind::Null;
-    v.bytes.clear();
-    return;
-  }
-  const std::uint32_t s = row.varOffset(c.varIndex);
-  const std::uint32_t e = row.varOffset(c.varIndex + 1u);
-  if (s < row.fixedStart || s > e || e > row.dataEnd) file->damaged(page, m_dataContext);
-  const std::uint8_t* value = row.row + s;
-  if (c.calculated) {
-    decodeCalculated(c, value, e - s, page, v, m_longValueBytes[k]);
-    return;
-  }
-  switch (type) {
-    case ColumnType::Memo:
-    case ColumnType::Ole:
-      decodeLongValue(c, value, e - s, page, v, m_longValueBytes[k]);
-      break;
-    case ColumnType::Text:
-    case ColumnType::Binary:
-      decodeFixed(c, value, e - s, v);
-      break;
-    default:
-      if (e - s < fixedSize(c)) file->damaged(page, m_dataContext);
-      decodeFixed(c, value, fixedSize(c), v);
+    const auto type = static_cast<ColumnType>(c.type);
+    if (type == ColumnType::Boolean && !c.calculated) {
+      v.kind = Value::Kind::Boolean;
+      v.boolean = row.present(c.number);
+      continue;
+    }
+    if (!row.present(c.number)) {
+      v.kind = Value::Kind::Null;
+      v.bytes.clear();
+      continue;
+    }
+    if (c.fixed) {
+      const std::uint32_t size = fixedSize(c) != 0 ? fixedSize(c) : c.length;
+      const std::uint64_t at = static_cast<std::uint64_t>(row.fixedStart) + c.fixedOffset;
+      if (at + size > row.dataEnd) file->damaged(page, m_dataContext);
+      if (type == ColumnType::ExtDateTime) {
+        if (size < kExtDateSize) file->damaged(page, m_dataContext);
+        decodeExtDate(row.row + at, page, v);
+        continue;
+      }
+      decodeFixed(c, row.row + at, size, v);
+      continue;
+    }
+    if (c.varIndex >= row.varCount) {
+      v.kind = Value::Kind::Null;
+      v.bytes.clear();
+      continue;
+    }
+    const std::uint32_t s = row.varOffset(c.varIndex);
+    const std::uint32_t e = row.varOffset(c.varIndex + 1u);
+    if (s < row.fixedStart || s > e || e > row.dataEnd) file->damaged(page, m_dataContext);
+    const std::uint8_t* value = row.row + s;
+    if (c.calculated) {
+      decodeCalculated(c, value, e - s, page, v, m_longValueBytes[k]);
+      continue;
+    }
+    switch (type) {
+      case ColumnType::Memo:
+      case ColumnType::Ole:
+        decodeLongValue(c, value, e - s, page, v, m_longValueBytes[k]);
+        break;
+      case ColumnType::Text:
+      case ColumnType::Binary:
+        decodeFixed(c, value, e - s, v);
+        break;
+      default:
+        if (e - s < fixedSize(c)) file->damaged(page, m_dataContext);
+        decodeFixed(c, value, fixedSize(c), v);
+    }
   }
 }
 
