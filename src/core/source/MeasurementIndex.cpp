@@ -481,6 +481,75 @@ void orderByDate(std::vector<Value>& out) {
   out = std::move(sorted);
 }
 
+// An unmatched left join: both texts empty.
+const std::string kNoPair = ", ";
+const std::string kNoText;
+
+// Decodes the row at `position` (its bytes at `at` in the batch) and appends its result rows, one
+// per pair of joined rows. Of this file alone (not a member), so that the compiler may inline it into the query.
+void appendMeasurement(const MeasurementIndex& index, std::size_t position, const MeasurementIndex::Loaded& at,
+                       std::vector<Value>& out) {
+  index.decoder.decode(std::string_view(index.batch).substr(at.offset, at.length), at.page,
+                       !index.decodedBefore[position]);
+  index.decodedBefore[position] = true;
+  const auto m = [&index](int c) -> const Value& { return index.decoder.get(static_cast<std::size_t>(c)); };
+  auto sum = [&](const SumPlan& plan, std::initializer_list<int> cols) {
+    const Value* operands[5];
+    std::size_t count = 0;
+    for (int c : cols) operands[count++] = &m(c);
+    return evaluateSum(plan, std::span<const Value* const>(operands, count));
+  };
+  Value izOdporValue = sum(index.izOdpor, {kIz1, kIz2, kIz3, kIz4, kIz5});
+  Value dotykValue = sum(index.dotykProud, {kProudOchrVodicem, kDotykProud});
+  Value rozdilValue = sum(index.rozdilProud, {kRozdilProud, kDotykRozdilProud});
+  Value nahradValue = sum(index.nahradUnikProud, {kNahrad1, kNahrad2});
+  const std::string kalInMereni =
+      index.kalList == MeasurementIndex::KalListIn::Mereni ? textForm(m(kCount)) : std::string();
+
+  // Left joins: a missing or unknown reference keeps the row with the joined columns null.
+  const auto* techRows = index.technicians.find(m(kRevTechnikId));
+  const auto* instRows = index.instruments.find(m(kMerPristrojId));
+  const std::size_t techCount = techRows ? techRows->size() : 1;
+  const std::size_t instCount = instRows ? instRows->size() : 1;
+  for (std::size_t ti = 0; ti < techCount; ++ti) {
+    const std::uint32_t techRow = techRows ? (*techRows)[ti] : 0;
+    for (std::size_t pi = 0; pi < instCount; ++pi) {
+      const std::uint32_t instRow = instRows ? (*instRows)[pi] : 0;
+      const std::string& kal = index.kalList == MeasurementIndex::KalListIn::Mereni ? kalInMereni
+                               : index.kalList == MeasurementIndex::KalListIn::RevTechnik
+                                   ? (techRows ? index.technicians.kalList[techRow] : kNoText)
+                                   : (instRows ? index.instruments.kalList[instRow] : kNoText);
+      Value revTechnik, merPristroj;
+      revTechnik.kind = merPristroj.kind = Kind::Text;
+      revTechnik.bytes = techRows ? index.technicians.pair[techRow] : kNoPair;
+      const std::string& instrument = instRows ? index.instruments.pair[instRow] : kNoPair;
+      merPristroj.bytes.reserve(instrument.size() + 2 + kal.size());
+      merPristroj.bytes.append(instrument).append(", ").append(kal);
+      // The last joined row of a measurement may take the sums and the decoded values; the
+      // others copy them.
+      const bool last = ti + 1 == techCount && pi + 1 == instCount;
+      auto take = [&](Value& v) -> Value { return last ? std::move(v) : v; };
+      auto column = [&](int c) -> Value { return last ? index.decoder.take(static_cast<std::size_t>(c)) : m(c); };
+      out.push_back(column(kId));
+      out.push_back(column(kSpotrebicId));
+      out.push_back(column(kProhlidka));
+      out.push_back(column(kPznKProhlidce));
+      out.push_back(take(izOdporValue));
+      out.push_back(column(kOdporOchrVodice));
+      out.push_back(take(dotykValue));
+      out.push_back(take(rozdilValue));
+      out.push_back(take(nahradValue));
+      out.push_back(column(kDatumRevize));
+      out.push_back(column(kTerminPristiRev));
+      out.push_back(column(kZkouskaChodu));
+      out.push_back(column(kPznZkouskaChodu));
+      out.push_back(std::move(revTechnik));
+      out.push_back(std::move(merPristroj));
+      out.push_back(column(kCelkoveHodnoceni));
+    }
+  }
+}
+
 }  // namespace
 
 void MeasurementIndex::bringIntoBatch(const IdValue& applianceId, std::size_t first, const std::vector<IdValue>& plan,
@@ -506,67 +575,6 @@ void MeasurementIndex::bringIntoBatch(const IdValue& applianceId, std::size_t fi
   startAhead(plan, batchBytes);
 }
 
-void MeasurementIndex::appendMeasurement(std::size_t position, const Loaded& at, std::vector<Value>& out) const {
-  static const std::string kNoPair = ", ";  // an unmatched left join: both texts empty
-  static const std::string kNoText;
-  decoder.decode(std::string_view(batch).substr(at.offset, at.length), at.page, !decodedBefore[position]);
-  decodedBefore[position] = true;
-  const auto m = [this](int c) -> const Value& { return decoder.get(static_cast<std::size_t>(c)); };
-  auto sum = [&](const SumPlan& plan, std::initializer_list<int> cols) {
-    const Value* operands[5];
-    std::size_t count = 0;
-    for (int c : cols) operands[count++] = &m(c);
-    return evaluateSum(plan, std::span<const Value* const>(operands, count));
-  };
-  Value izOdporValue = sum(izOdpor, {kIz1, kIz2, kIz3, kIz4, kIz5});
-  Value dotykValue = sum(dotykProud, {kProudOchrVodicem, kDotykProud});
-  Value rozdilValue = sum(rozdilProud, {kRozdilProud, kDotykRozdilProud});
-  Value nahradValue = sum(nahradUnikProud, {kNahrad1, kNahrad2});
-  const std::string kalInMereni = kalList == KalListIn::Mereni ? textForm(m(kCount)) : std::string();
-
-  // Left joins: a missing or unknown reference keeps the row with the joined columns null.
-  const auto* techRows = technicians.find(m(kRevTechnikId));
-  const auto* instRows = instruments.find(m(kMerPristrojId));
-  const std::size_t techCount = techRows ? techRows->size() : 1;
-  const std::size_t instCount = instRows ? instRows->size() : 1;
-  for (std::size_t ti = 0; ti < techCount; ++ti) {
-    const std::uint32_t techRow = techRows ? (*techRows)[ti] : 0;
-    for (std::size_t pi = 0; pi < instCount; ++pi) {
-      const std::uint32_t instRow = instRows ? (*instRows)[pi] : 0;
-      const std::string& kal = kalList == KalListIn::Mereni       ? kalInMereni
-                               : kalList == KalListIn::RevTechnik ? (techRows ? technicians.kalList[techRow] : kNoText)
-                                                                  : (instRows ? instruments.kalList[instRow] : kNoText);
-      Value revTechnik, merPristroj;
-      revTechnik.kind = merPristroj.kind = Kind::Text;
-      revTechnik.bytes = techRows ? technicians.pair[techRow] : kNoPair;
-      const std::string& instrument = instRows ? instruments.pair[instRow] : kNoPair;
-      merPristroj.bytes.reserve(instrument.size() + 2 + kal.size());
-      merPristroj.bytes.append(instrument).append(", ").append(kal);
-      // The last joined row of a measurement may take the sums and the decoded values; the
-      // others copy them.
-      const bool last = ti + 1 == techCount && pi + 1 == instCount;
-      auto take = [&](Value& v) -> Value { return last ? std::move(v) : v; };
-      auto column = [&](int c) -> Value { return last ? decoder.take(static_cast<std::size_t>(c)) : m(c); };
-      out.push_back(column(kId));
-      out.push_back(column(kSpotrebicId));
-      out.push_back(column(kProhlidka));
-      out.push_back(column(kPznKProhlidce));
-      out.push_back(take(izOdporValue));
-      out.push_back(column(kOdporOchrVodice));
-      out.push_back(take(dotykValue));
-      out.push_back(take(rozdilValue));
-      out.push_back(take(nahradValue));
-      out.push_back(column(kDatumRevize));
-      out.push_back(column(kTerminPristiRev));
-      out.push_back(column(kZkouskaChodu));
-      out.push_back(column(kPznZkouskaChodu));
-      out.push_back(std::move(revTechnik));
-      out.push_back(std::move(merPristroj));
-      out.push_back(column(kCelkoveHodnoceni));
-    }
-  }
-}
-
 ResultTable MeasurementIndex::query(const IdValue& applianceId, const std::vector<IdValue>& plan,
                                     std::uint64_t batchBytes) const {
   ResultTable result;
@@ -582,7 +590,7 @@ ResultTable MeasurementIndex::query(const IdValue& applianceId, const std::vecto
   out.reserve((last - first) * kResultCount);
   prefetchRows(batch.data(), firstLoaded, firstLoaded + count);
   for (std::size_t position = first; position < last; ++position)
-    appendMeasurement(position, firstLoaded[static_cast<std::ptrdiff_t>(position - first)], out);
+    appendMeasurement(*this, position, firstLoaded[static_cast<std::ptrdiff_t>(position - first)], out);
   result.isDecoded = true;
   orderByDate(out);
   return result;

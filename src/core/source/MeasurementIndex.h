@@ -132,9 +132,6 @@ struct MeasurementIndex {
   // ahead when it has them, else one read now; then starts reading the next one ahead.
   void bringIntoBatch(const IdValue& applianceId, std::size_t first, const std::vector<IdValue>& plan,
                       std::uint64_t batchBytes) const;
-  // Decodes the row at `position` (its bytes at `at` in the batch) and appends its result rows,
-  // one per pair of joined rows.
-  void appendMeasurement(std::size_t position, const Loaded& at, std::vector<access::Value>& out) const;
   mutable std::string m_runBytes;  // rows of one page read together, on their way into `batch`
   // The rows of `first` (at plan position `from`, or outside the plan) and of the planned
   // appliances after it while under `batchBytes`, into `wanted` and `loadedFrom`; returns the
