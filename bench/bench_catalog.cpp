@@ -1,4 +1,4 @@
-// Reading a crafted catalog: `dravelo-export FILE --tables` (open, then ListTables) on files
+// Reading a crafted catalog: `dravelo-export FILE --tables` (open, then listTables) on files
 // whose catalog holds many rows, each with a name of its own, that all point at one table
 // definition with many rows. Two sizes, the larger kScale times the smaller in catalog rows
 // and in table rows alike; reading the catalog is linear when the time grows by about as much
@@ -28,7 +28,7 @@ using namespace dravelo::testsupport;
 constexpr int kSmallEntries = 7500;
 constexpr int kScale = 8;
 
-// Discards what ListTables writes: the bench times the reading, not the output.
+// Discards what listTables writes: the bench times the reading, not the output.
 class NullBuffer : public std::streambuf {
  protected:
   int_type overflow(int_type c) override { return traits_type::not_eof(c); }
@@ -53,11 +53,11 @@ class Files {
         (std::filesystem::path(folder_) / ("crafted-" + std::to_string(entries) + ".mdb")).string();
     if (std::filesystem::exists(path)) return path;
     AccessWriter writer;
-    writer.AddTable("Spotrebic", {{"Id", ColType::Long}, {"Nazev", ColType::Text, 40}});
-    for (int i = 1; i < entries; ++i) writer.AddCatalogEntry("Kopie" + std::to_string(i), "Spotrebic");
+    writer.addTable("Spotrebic", {{"Id", ColType::Long}, {"Nazev", ColType::Text, 40}});
+    for (int i = 1; i < entries; ++i) writer.addCatalogEntry("Kopie" + std::to_string(i), "Spotrebic");
     for (int i = 0; i < entries; ++i)
-      writer.AddRow("Spotrebic", {Cell::Int(i), Cell::Text("Spotrebic cislo " + std::to_string(i))});
-    writer.Save(path);
+      writer.addRow("Spotrebic", {Cell::integer(i), Cell::text("Spotrebic cislo " + std::to_string(i))});
+    writer.save(path);
     return path;
   }
 

@@ -51,7 +51,7 @@ struct Rng {
 };
 
 // Short name for the long row lists.
-constexpr auto T = TextOrNull;
+constexpr auto T = textOrNull;
 
 const char* const kFirmy[] = {"Elektro Novák s.r.o.",
                               "Strojírny Šťastný a syn, a.s.",
@@ -92,7 +92,7 @@ const char* const kPrijmeni[] = {"Novák",   "Dvořák", "Procházka", "Černý"
 
 // The sample database's kinds and a few more that larger firms have.
 const std::vector<ApplianceKind> kKinds = [] {
-  std::vector<ApplianceKind> kinds = ApplianceKinds();
+  std::vector<ApplianceKind> kinds = applianceKinds();
   kinds.insert(kinds.end(), {{"Kompresor", "Airmaster 50", "Scheppach", 400, 4.1, 2200, "I", 2},
                              {"Tiskárna laserová", "LaserJet M404", "HP", 230, 3.0, 550, "I", 1},
                              {"Vysavač průmyslový", "NT 30/1", "Kärcher", 230, 6.1, 1380, "II", 2},
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
 
   try {
     Rng rnd{0x5EEDDA7A2026ull};
-    const double lastDay = DayNumber(2026, 6, 1);
+    const double lastDay = dayNumber(2026, 6, 1);
 
     // Each customer is inspected once a year around its own month; the big one's round
     // takes several weeks.
@@ -160,11 +160,11 @@ int main(int argc, char** argv) {
         int interval;  // days between inspections
         if (c == big) {
           // Registered during the first years, inspected yearly since.
-          day = DayNumber(2013 + rnd.range(0, 2), month, 1) + rnd.range(0, 40);
+          day = dayNumber(2013 + rnd.range(0, 2), month, 1) + rnd.range(0, 40);
           interval = 365;
         } else {
           // Added over the whole period, inspected every three to five years.
-          day = DayNumber(2013 + rnd.range(0, 11), month, 1) + rnd.range(0, 10);
+          day = dayNumber(2013 + rnd.range(0, 11), month, 1) + rnd.range(0, 10);
           interval = 365 * rnd.range(3, 5);
         }
         const int wanted = c == big ? rnd.range(9, 11) : 99;
@@ -190,26 +190,26 @@ int main(int argc, char** argv) {
     WriterOptions options;
     options.compressUnicode = true;
     AccessWriter w(options);
-    for (const TableData& t : SourceSchema()) w.AddTable(t.name, t.columns);
+    for (const TableData& t : sourceSchema()) w.addTable(t.name, t.columns);
 
     std::vector<std::string> osoby;
     for (int c = 1; c <= kCustomers; ++c) {
       const std::string osoba = std::string(kJmena[rnd.range(0, 14)]) + " " + kPrijmeni[rnd.range(0, 14)];
       osoby.push_back(osoba);
       const std::string mesto = kMesta[rnd.range(0, 9)];
-      w.AddRow("Zakaznik", {Cell::Int(c), T(kFirmy[c - 1]), T("Nádražní " + std::to_string(rnd.range(1, 2000))),
+      w.addRow("Zakaznik", {Cell::integer(c), T(kFirmy[c - 1]), T("Nádražní " + std::to_string(rnd.range(1, 2000))),
                             T(mesto), T(std::to_string(rnd.range(500, 799)) + " 0" + std::to_string(rnd.range(0, 9))),
                             T(std::to_string(rnd.range(10000000, 99999999))), T(osoba),
                             T("+420 " + std::to_string(rnd.range(200, 799)) + " " +
                               std::to_string(rnd.range(100, 999)) + " " + std::to_string(rnd.range(100, 999))),
-                            rnd.Chance(70) ? T("info@zakaznik" + std::to_string(c) + ".cz") : Cell::Null(),
-                            rnd.Chance(50) ? T("Revize každý rok") : Cell::Null(),
-                            rnd.Chance(30) ? T("Klíče na vrátnici, kontakt přes recepci.") : Cell::Null()});
+                            rnd.Chance(70) ? T("info@zakaznik" + std::to_string(c) + ".cz") : Cell::null(),
+                            rnd.Chance(50) ? T("Revize každý rok") : Cell::null(),
+                            rnd.Chance(30) ? T("Klíče na vrátnici, kontakt přes recepci.") : Cell::null()});
     }
     for (int t = 1; t <= kTechnicians; ++t) {
-      w.AddRow(
+      w.addRow(
           "RevTechnik",
-          {Cell::Int(t),
+          {Cell::integer(t),
            T(std::string(t % 3 == 0 ? "Ing. " : "") + kJmena[rnd.range(0, 14)] + " " + kPrijmeni[rnd.range(0, 14)]),
            T("č. " + std::to_string(rnd.range(100, 9999)) + "/" + std::to_string(rnd.range(2005, 2024)))});
     }
@@ -217,8 +217,8 @@ int main(int argc, char** argv) {
     const char* const typy[] = {"VOLTIKA RZ 3300 Delta", "OHMIRA 2051", "ELPROM KontroTest II", "AMPERA TS 6500",
                                 "IZOLEX SafeCheck PRO"};
     for (int p = 1; p <= kInstruments; ++p) {
-      w.AddRow("MerPristroj", {Cell::Int(p), T(typy[p % 5]), T("SN-" + std::to_string(rnd.range(100000, 999999))),
-                               p % 4 == 0 ? Cell::Null()
+      w.addRow("MerPristroj", {Cell::integer(p), T(typy[p % 5]), T("SN-" + std::to_string(rnd.range(100000, 999999))),
+                               p % 4 == 0 ? Cell::null()
                                           : T("KL " + std::to_string(rnd.range(2015, 2025)) + "/" +
                                               std::to_string(rnd.range(1, 400)))});
     }
@@ -232,53 +232,53 @@ int main(int argc, char** argv) {
       if (e.inspection < 0) {
         app.id = nextAppliance++;
         const int a = app.id;
-        w.AddRow("Spotrebic", {Cell::Int(a),
-                               Cell::Int(app.customer),
+        w.addRow("Spotrebic", {Cell::integer(a),
+                               Cell::integer(app.customer),
                                T(k.nazev),
                                T(k.typ),
                                T(k.vyrobce),
-                               a % 4 == 0 ? Cell::Null() : T("E2801160600002" + std::to_string(40000 + a * 37)),
-                               a % 3 == 0 ? Cell::Null() : T("859" + std::to_string(100000000 + a * 7919)),
+                               a % 4 == 0 ? Cell::null() : T("E2801160600002" + std::to_string(40000 + a * 37)),
+                               a % 3 == 0 ? Cell::null() : T("859" + std::to_string(100000000 + a * 7919)),
                                T("INV-" + std::to_string(1000 + a)),
                                T("SN" + std::to_string(rnd.range(100000, 999999))),
                                T(kBudovy[rnd.range(0, 5)]),
                                T(kMistnosti[rnd.range(0, 8)]),
-                               a % 5 == 0 ? Cell::Null() : T(osoby[static_cast<std::size_t>(app.customer - 1)]),
-                               Cell::Int(rnd.range(1995, 2024)),
-                               Cell::Int(k.napeti),
-                               Cell::Double(k.proud),
-                               Cell::Int(k.prikon),
-                               k.nepripev == 3 ? Cell::Double(25) : Cell::Double(rnd.range(15, 50) / 10.0),
+                               a % 5 == 0 ? Cell::null() : T(osoby[static_cast<std::size_t>(app.customer - 1)]),
+                               Cell::integer(rnd.range(1995, 2024)),
+                               Cell::integer(k.napeti),
+                               Cell::real(k.proud),
+                               Cell::integer(k.prikon),
+                               k.nepripev == 3 ? Cell::real(25) : Cell::real(rnd.range(15, 50) / 10.0),
                                T(kSkupiny[rnd.range(0, 4)]),
                                T(k.trida),
-                               Cell::Int(k.nepripev),
-                               Cell::Int(a % 7 == 0 ? 1 : 0),
-                               rnd.Chance(10) ? T(kPoznamky[rnd.range(0, 3)]) : Cell::Null(),
-                               app.removed > 0 ? Cell::Date(app.removed) : Cell::Null()});
+                               Cell::integer(k.nepripev),
+                               Cell::integer(a % 7 == 0 ? 1 : 0),
+                               rnd.Chance(10) ? T(kPoznamky[rnd.range(0, 3)]) : Cell::null(),
+                               app.removed > 0 ? Cell::date(app.removed) : Cell::null()});
         continue;
       }
       const double date = app.inspections[static_cast<std::size_t>(e.inspection)];
       const bool ok = !rnd.Chance(5);
       const bool first = e.inspection == 0;
-      w.AddRow(
-          "Mereni",
-          {Cell::Int(nextMeasurement++), Cell::Int(app.id), Cell::Date(date),
-           Cell::Date(std::floor(date) + (classI ? 365 : 730)), Cell::Bool(true),
-           ok ? (rnd.Chance(40) ? T("Bez závad, kryty a přívod v pořádku") : Cell::Null())
-              : T(kZavady[rnd.range(0, 3)]),
-           // Unused operands hold 0; about one row in a hundred leaves one empty.
-           classI ? Cell::Int(rnd.range(50, 999)) : Cell::Int(0),
-           classI ? Cell::Int(0) : Cell::Int(rnd.range(100, 999)), rnd.Chance(1) ? Cell::Null() : Cell::Int(0),
-           Cell::Int(0), Cell::Int(0), classI ? Cell::Double(rnd.range(5, 290) / 1000.0) : Cell::Null(),
-           classI ? Cell::Double(rnd.range(1, 90) / 100.0) : Cell::Double(0),
-           classI ? Cell::Double(0) : Cell::Double(rnd.range(1, 40) / 100.0), Cell::Double(rnd.range(1, 30) / 100.0),
-           Cell::Double(0), classI ? Cell::Double(rnd.range(10, 350) / 100.0) : Cell::Double(0),
-           classI ? Cell::Double(0) : Cell::Double(rnd.range(1, 50) / 100.0), Cell::Bool(true),
-           ok ? Cell::Null() : T("Chod bez závad"), Cell::Bool(ok),
-           first && rnd.Chance(3) ? Cell::Null() : Cell::Int(rnd.range(1, kTechnicians)),
-           first && rnd.Chance(3) ? Cell::Null() : Cell::Int(rnd.range(1, kInstruments))});
+      w.addRow("Mereni",
+               {Cell::integer(nextMeasurement++), Cell::integer(app.id), Cell::date(date),
+                Cell::date(std::floor(date) + (classI ? 365 : 730)), Cell::boolean(true),
+                ok ? (rnd.Chance(40) ? T("Bez závad, kryty a přívod v pořádku") : Cell::null())
+                   : T(kZavady[rnd.range(0, 3)]),
+                // Unused operands hold 0; about one row in a hundred leaves one empty.
+                classI ? Cell::integer(rnd.range(50, 999)) : Cell::integer(0),
+                classI ? Cell::integer(0) : Cell::integer(rnd.range(100, 999)),
+                rnd.Chance(1) ? Cell::null() : Cell::integer(0), Cell::integer(0), Cell::integer(0),
+                classI ? Cell::real(rnd.range(5, 290) / 1000.0) : Cell::null(),
+                classI ? Cell::real(rnd.range(1, 90) / 100.0) : Cell::real(0),
+                classI ? Cell::real(0) : Cell::real(rnd.range(1, 40) / 100.0), Cell::real(rnd.range(1, 30) / 100.0),
+                Cell::real(0), classI ? Cell::real(rnd.range(10, 350) / 100.0) : Cell::real(0),
+                classI ? Cell::real(0) : Cell::real(rnd.range(1, 50) / 100.0), Cell::boolean(true),
+                ok ? Cell::null() : T("Chod bez závad"), Cell::boolean(ok),
+                first && rnd.Chance(3) ? Cell::null() : Cell::integer(rnd.range(1, kTechnicians)),
+                first && rnd.Chance(3) ? Cell::null() : Cell::integer(rnd.range(1, kInstruments))});
     }
-    w.Save(path);
+    w.save(path);
     std::printf("%s: %d customers, %d appliances, %d measurements, customer %d has %d appliances\n", path.c_str(),
                 kCustomers, nextAppliance - 1, nextMeasurement - 1, big, kBigAppliances * scale);
   } catch (const std::exception& e) {

@@ -46,33 +46,35 @@ struct CalculatedCase {
 std::vector<CalculatedCase> Cases() {
   const std::string longText(700, 'x');  // wrapped, past what a row keeps inline
   return {
-      {"Text", ColumnDef::Calculated("Jmeno", ColType::Text), Cell::Text("Novák, Jan"), "text \"Novák, Jan\"",
+      {"Text", ColumnDef::makeCalculated("Jmeno", ColType::Text), Cell::text("Novák, Jan"), "text \"Novák, Jan\"",
        ColumnType::Text},
-      {"LongTextInline", ColumnDef::Calculated("Popis", ColType::Memo), Cell::Text("krátký popis"),
+      {"LongTextInline", ColumnDef::makeCalculated("Popis", ColType::Memo), Cell::text("krátký popis"),
        "text \"krátký popis\"", ColumnType::Memo},
-      {"LongTextByReference", ColumnDef::Calculated("Popis", ColType::Memo), Cell::Text(longText),
+      {"LongTextByReference", ColumnDef::makeCalculated("Popis", ColType::Memo), Cell::text(longText),
        "text \"" + longText + "\"", ColumnType::Memo},
-      {"YesNoTrue", ColumnDef::Calculated("Bohaty", ColType::Boolean), Cell::Bool(true), "true", ColumnType::Boolean},
-      {"YesNoFalse", ColumnDef::Calculated("Bohaty", ColType::Boolean), Cell::Bool(false), "false",
+      {"YesNoTrue", ColumnDef::makeCalculated("Bohaty", ColType::Boolean), Cell::boolean(true), "true",
        ColumnType::Boolean},
-      {"Decimal", ColumnDef::Calculated("Podil", ColType::Decimal), Cell::Decimal(-1923076923, 5),
+      {"YesNoFalse", ColumnDef::makeCalculated("Bohaty", ColType::Boolean), Cell::boolean(false), "false",
+       ColumnType::Boolean},
+      {"Decimal", ColumnDef::makeCalculated("Podil", ColType::Decimal), Cell::decimal(-1923076923, 5),
        "numeric -19230.76923", ColumnType::Numeric},
-      {"Long", ColumnDef::Calculated("Delka", ColType::Long), Cell::Int(-12), "integer -12", ColumnType::Long},
-      {"Double", ColumnDef::Calculated("Prumer", ColType::Double), Cell::Double(2.5), "double 2.5", ColumnType::Double},
-      {"Currency", ColumnDef::Calculated("Mesicne", ColType::Currency), Cell::Currency(833333333),
+      {"Long", ColumnDef::makeCalculated("Delka", ColType::Long), Cell::integer(-12), "integer -12", ColumnType::Long},
+      {"Double", ColumnDef::makeCalculated("Prumer", ColType::Double), Cell::real(2.5), "double 2.5",
+       ColumnType::Double},
+      {"Currency", ColumnDef::makeCalculated("Mesicne", ColType::Currency), Cell::currency(833333333),
        "currency 83333.3333", ColumnType::Currency},
-      {"Date", ColumnDef::Calculated("Splatnost", ColType::DateTime), Cell::Date(45000.25), "date 45000.25",
+      {"Date", ColumnDef::makeCalculated("Splatnost", ColType::DateTime), Cell::date(45000.25), "date 45000.25",
        ColumnType::DateTime},
-      {"Null", ColumnDef::Calculated("Delka", ColType::Long), Cell::Null(), "null", ColumnType::Long},
+      {"Null", ColumnDef::makeCalculated("Delka", ColType::Long), Cell::null(), "null", ColumnType::Long},
       // Declared as another type than the result's: the ResultType property decides.
-      {"YesNoDeclaredInteger", ColumnDef::Calculated("Bohaty", ColType::Boolean, ColType::Integer), Cell::Bool(true),
-       "true", ColumnType::Boolean},
-      {"DecimalDeclaredDouble", ColumnDef::Calculated("Tydne", ColType::Decimal, ColType::Double),
-       Cell::Decimal(192307692307692, 10), "numeric 19230.7692307692", ColumnType::Numeric},
-      {"CurrencyDeclaredDouble", ColumnDef::Calculated("Mesicne", ColType::Currency, ColType::Double),
-       Cell::Currency(-833), "currency -0.0833", ColumnType::Currency},
-      {"SingleDeclaredDecimal", ColumnDef::Calculated("Pomer", ColType::Single, ColType::Decimal), Cell::Single(0.5f),
-       "single 0.5", ColumnType::Single},
+      {"YesNoDeclaredInteger", ColumnDef::makeCalculated("Bohaty", ColType::Boolean, ColType::Integer),
+       Cell::boolean(true), "true", ColumnType::Boolean},
+      {"DecimalDeclaredDouble", ColumnDef::makeCalculated("Tydne", ColType::Decimal, ColType::Double),
+       Cell::decimal(192307692307692, 10), "numeric 19230.7692307692", ColumnType::Numeric},
+      {"CurrencyDeclaredDouble", ColumnDef::makeCalculated("Mesicne", ColType::Currency, ColType::Double),
+       Cell::currency(-833), "currency -0.0833", ColumnType::Currency},
+      {"SingleDeclaredDecimal", ColumnDef::makeCalculated("Pomer", ColType::Single, ColType::Decimal),
+       Cell::single(0.5f), "single 0.5", ColumnType::Single},
   };
 }
 
@@ -82,14 +84,15 @@ class Calculated : public testing::TestWithParam<CalculatedCase> {};
 TEST_P(Calculated, StoredResultIsRead) {
   const CalculatedCase& c = GetParam();
   ts::TempFolder folder;
-  const std::string path = folder.File("calc.accdb");
+  const std::string path = folder.file("calc.accdb");
   ts::WriterOptions options;
   options.format = ts::JetFormat::Ace14;
-  ts::WriteAccessFile(path,
-                      {{"Osoby",
-                        {{"Id", ColType::Long}, c.column, {"Mesto", ColType::Text, 40}},
-                        {{Cell::Int(1), c.written, Cell::Text("Brno")}, {Cell::Int(2), c.written, Cell::Null()}}}},
-                      options);
+  ts::writeAccessFile(
+      path,
+      {{"Osoby",
+        {{"Id", ColType::Long}, c.column, {"Mesto", ColType::Text, 40}},
+        {{Cell::integer(1), c.written, Cell::text("Brno")}, {Cell::integer(2), c.written, Cell::null()}}}},
+      options);
   auto db = Database::open(path);
   auto table = db->findTable("Osoby");
   ASSERT_NE(table, nullptr);
@@ -113,13 +116,13 @@ INSTANTIATE_TEST_SUITE_P(Writer, Calculated, testing::ValuesIn(Cases()),
 // A result whose stored length does not fit its slot or its type is damage, named with its page.
 TEST(CalculatedDamage, BadLengthGivesTheDamagedPage) {
   ts::TempFolder folder;
-  const std::string source = folder.File("source.accdb");
+  const std::string source = folder.file("source.accdb");
   ts::WriterOptions options;
   options.format = ts::JetFormat::Ace14;
-  ts::WriteAccessFile(source,
+  ts::writeAccessFile(source,
                       {{"Osoby",
-                        {{"Id", ColType::Long}, ColumnDef::Calculated("Delka", ColType::Long)},
-                        {{Cell::Int(1), Cell::Int(0x5A5A5A5A)}}}},
+                        {{"Id", ColType::Long}, ColumnDef::makeCalculated("Delka", ColType::Long)},
+                        {{Cell::integer(1), Cell::integer(0x5A5A5A5A)}}}},
                       options);
   const std::string bytes = ReadAll(source);
   // The result's length, then the result.
@@ -135,7 +138,7 @@ TEST(CalculatedDamage, BadLengthGivesTheDamagedPage) {
   for (const Damage& d : damages) {
     std::string damaged = bytes;
     damaged[at] = d.length;
-    const std::string path = folder.File("damaged.accdb");
+    const std::string path = folder.file("damaged.accdb");
     std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
     auto db = Database::open(path);
     auto rows = db->scan(db->findTable("Osoby"), {0, 1});
@@ -155,19 +158,19 @@ TEST(CalculatedDamage, BadLengthGivesTheDamagedPage) {
 // any table of the catalog, system tables too.
 TEST(CatalogFlags, DecideWhatIsListedAndEveryTableIsFound) {
   ts::TempFolder folder;
-  const std::string path = folder.File("flags.accdb");
+  const std::string path = folder.file("flags.accdb");
   ts::WriterOptions options;
   options.format = ts::JetFormat::Ace12;
   ts::AccessWriter writer(options);
-  writer.AddTable("Zakaznik", {{"Id", ColType::Long}});
-  writer.AddTable("MSysAccessStorage", {{"Id", ColType::Long}, {"Nazev", ColType::Text, 20}}, 0);
-  writer.AddTable("MSysSkryta", {{"Id", ColType::Long}}, 0x80000000u);
-  writer.AddTable("Skryta", {{"Id", ColType::Long}}, 0x00000002u);
-  writer.AddRow("Zakaznik", {Cell::Int(1)});
-  writer.AddRow("MSysAccessStorage", {Cell::Int(7), Cell::Text("koren")});
-  writer.AddRow("MSysSkryta", {Cell::Int(8)});
-  writer.AddRow("Skryta", {Cell::Int(9)});
-  writer.Save(path);
+  writer.addTable("Zakaznik", {{"Id", ColType::Long}});
+  writer.addTable("MSysAccessStorage", {{"Id", ColType::Long}, {"Nazev", ColType::Text, 20}}, 0);
+  writer.addTable("MSysSkryta", {{"Id", ColType::Long}}, 0x80000000u);
+  writer.addTable("Skryta", {{"Id", ColType::Long}}, 0x00000002u);
+  writer.addRow("Zakaznik", {Cell::integer(1)});
+  writer.addRow("MSysAccessStorage", {Cell::integer(7), Cell::text("koren")});
+  writer.addRow("MSysSkryta", {Cell::integer(8)});
+  writer.addRow("Skryta", {Cell::integer(9)});
+  writer.save(path);
 
   auto db = Database::open(path);
   std::ostringstream listing;

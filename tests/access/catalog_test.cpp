@@ -33,12 +33,13 @@ TEST(CraftedCatalog, ThousandsOfEntriesForOneDefinitionListItsRows) {
   constexpr int kEntries = 3000;  // the catalog spans many pages
   constexpr int kRows = 700;      // so does the table
   ts::TempFolder folder;
-  const std::string path = folder.File("crafted.mdb");
+  const std::string path = folder.file("crafted.mdb");
   ts::AccessWriter writer;
-  writer.AddTable("Spotrebic", {{"Id", ColType::Long}, {"Nazev", ColType::Text, 40}});
-  for (int i = 1; i < kEntries; ++i) writer.AddCatalogEntry("Kopie" + std::to_string(i), "Spotrebic");
-  for (int i = 0; i < kRows; ++i) writer.AddRow("Spotrebic", {Cell::Int(i), Cell::Text("radek " + std::to_string(i))});
-  writer.Save(path);
+  writer.addTable("Spotrebic", {{"Id", ColType::Long}, {"Nazev", ColType::Text, 40}});
+  for (int i = 1; i < kEntries; ++i) writer.addCatalogEntry("Kopie" + std::to_string(i), "Spotrebic");
+  for (int i = 0; i < kRows; ++i)
+    writer.addRow("Spotrebic", {Cell::integer(i), Cell::text("radek " + std::to_string(i))});
+  writer.save(path);
 
   auto db = Database::open(path);
   const auto tables = db->userTables();
@@ -73,17 +74,17 @@ TEST(CraftedCatalog, ThousandsOfEntriesForOneDefinitionListItsRows) {
 // name, in the listing as well; an entry with ordinary flags is a user table whatever its name.
 TEST(CraftedCatalog, RepeatedNamesFindTheFirstEntry) {
   ts::TempFolder folder;
-  const std::string path = folder.File("names.mdb");
+  const std::string path = folder.file("names.mdb");
   ts::AccessWriter writer;
-  writer.AddTable("Spotrebic", {{"Id", ColType::Long}});
-  writer.AddTable("Mereni", {{"Id", ColType::Long}, {"Hodnota", ColType::Double}});
-  writer.AddCatalogEntry("MERENI", "Spotrebic");
-  writer.AddCatalogEntry("Zaloha", "Mereni");
-  writer.AddCatalogEntry("MSysKopie", "Spotrebic");
-  writer.AddCatalogEntry("Kopie", "Spotrebic");
-  for (int i = 0; i < 3; ++i) writer.AddRow("Spotrebic", {Cell::Int(i)});
-  for (int i = 0; i < 5; ++i) writer.AddRow("Mereni", {Cell::Int(i), Cell::Double(i / 2.0)});
-  writer.Save(path);
+  writer.addTable("Spotrebic", {{"Id", ColType::Long}});
+  writer.addTable("Mereni", {{"Id", ColType::Long}, {"Hodnota", ColType::Double}});
+  writer.addCatalogEntry("MERENI", "Spotrebic");
+  writer.addCatalogEntry("Zaloha", "Mereni");
+  writer.addCatalogEntry("MSysKopie", "Spotrebic");
+  writer.addCatalogEntry("Kopie", "Spotrebic");
+  for (int i = 0; i < 3; ++i) writer.addRow("Spotrebic", {Cell::integer(i)});
+  for (int i = 0; i < 5; ++i) writer.addRow("Mereni", {Cell::integer(i), Cell::real(i / 2.0)});
+  writer.save(path);
 
   auto db = Database::open(path);
   EXPECT_EQ(Listing(*db), "Spotrebic\t3\nMereni\t5\nMERENI\t5\nZaloha\t5\nMSysKopie\t3\nKopie\t3\n");
@@ -108,13 +109,13 @@ TEST(CraftedCatalog, RepeatedNamesFindTheFirstEntry) {
 // second is damaged (and stays so when asked again), whichever it is; the other reads on.
 TEST(CraftedCatalog, DefinitionsSharingAContinuationPage) {
   ts::TempFolder folder;
-  const std::string source = folder.File("source.mdb");
+  const std::string source = folder.file("source.mdb");
   ts::AccessWriter writer;
-  writer.AddTable("Prvni", {{"Id", ColType::Long}});
-  writer.AddTable("Druha", {{"Id", ColType::Long}});
-  writer.AddRow("Prvni", {Cell::Int(1)});
-  writer.AddRow("Druha", {Cell::Int(2)});
-  writer.Save(source);
+  writer.addTable("Prvni", {{"Id", ColType::Long}});
+  writer.addTable("Druha", {{"Id", ColType::Long}});
+  writer.addRow("Prvni", {Cell::integer(1)});
+  writer.addRow("Druha", {Cell::integer(2)});
+  writer.save(source);
 
   std::string bytes;
   {
@@ -131,7 +132,7 @@ TEST(CraftedCatalog, DefinitionsSharingAContinuationPage) {
   bytes += continuation;
   for (const auto& t : Database::open(source)->userTables())
     std::memcpy(bytes.data() + static_cast<std::size_t>(t.definitionPage) * kPageSize + 4, &shared, 4);
-  const std::string path = folder.File("shared.mdb");
+  const std::string path = folder.file("shared.mdb");
   std::ofstream(path, std::ios::binary) << bytes;
 
   const char* const orders[][2] = {{"Prvni", "Druha"}, {"Druha", "Prvni"}};

@@ -56,7 +56,7 @@ std::vector<AddedColumnCase> AddedColumnCases() {
   std::vector<Cell> fixedRow;
   for (int i = 0; i < 16; ++i) {
     fixed.push_back({"Cislo" + std::to_string(i), i % 2 ? ColType::Double : ColType::Long});
-    fixedRow.push_back(i % 2 ? Cell::Double(i + 0.5) : Cell::Int(1000 + i));
+    fixedRow.push_back(i % 2 ? Cell::real(i + 0.5) : Cell::integer(1000 + i));
   }
   auto with = [](std::vector<Cell> row, Cell cell) {
     row.push_back(std::move(cell));
@@ -70,25 +70,25 @@ std::vector<AddedColumnCase> AddedColumnCases() {
                      fixed,
                      fixedRow,
                      {"Poznamka", ColType::Text, 40},
-                     with(fixedRow, Cell::Text("přidaný sloupec"))});
+                     with(fixedRow, Cell::text("přidaný sloupec"))});
     cases.push_back({"FirstMemoColumn" + tag,
                      format,
                      {{"Id", ColType::Long}},
-                     {Cell::Int(7)},
+                     {Cell::integer(7)},
                      {"Memo", ColType::Memo},
-                     {Cell::Int(8), Cell::Text("poznámka")}});
+                     {Cell::integer(8), Cell::text("poznámka")}});
     cases.push_back({"FixedColumnAfterText" + tag,
                      format,
                      {{"Id", ColType::Long}, {"Nazev", ColType::Text, 20}},
-                     {Cell::Int(1), Cell::Text("první")},
+                     {Cell::integer(1), Cell::text("první")},
                      {"Cena", ColType::Currency},
-                     {Cell::Int(2), Cell::Text("druhý"), Cell::Currency(12345)}});
+                     {Cell::integer(2), Cell::text("druhý"), Cell::currency(12345)}});
     cases.push_back({"SecondTextColumn" + tag,
                      format,
                      {{"Nazev", ColType::Text, 20}},
-                     {Cell::Text("starý")},
+                     {Cell::text("starý")},
                      {"Popis", ColType::Text, 20},
-                     {Cell::Text("nový"), Cell::Text("popis")}});
+                     {Cell::text("nový"), Cell::text("popis")}});
   }
   return cases;
 }
@@ -98,26 +98,26 @@ class AddedColumn : public testing::TestWithParam<AddedColumnCase> {};
 TEST_P(AddedColumn, OlderRowsReadTheColumnAsNull) {
   const AddedColumnCase& c = GetParam();
   ts::TempFolder dir;
-  const std::string path = dir.File("added.mdb");
+  const std::string path = dir.file("added.mdb");
   ts::WriterOptions options;
   options.format = c.format;
   ts::AccessWriter writer(options);
-  writer.AddTable("Tabulka", c.first);
+  writer.addTable("Tabulka", c.first);
   // Enough older rows to fill more than one page, then newer ones among them.
   constexpr int kOlder = 60;
-  for (int i = 0; i < kOlder; ++i) writer.AddRow("Tabulka", c.before);
-  writer.AddColumn("Tabulka", c.added);
-  writer.AddRow("Tabulka", c.after);
-  writer.Save(path);
+  for (int i = 0; i < kOlder; ++i) writer.addRow("Tabulka", c.before);
+  writer.addColumn("Tabulka", c.added);
+  writer.addRow("Tabulka", c.after);
+  writer.save(path);
 
   auto db = Database::open(path);
   // What the rows read as, in a file written with all columns from the start.
   std::vector<Cell> olderFull = c.before;
-  olderFull.push_back(Cell::Null());
+  olderFull.push_back(Cell::null());
   std::vector<ts::ColumnDef> all = c.first;
   all.push_back(c.added);
-  const std::string expectedPath = dir.File("expected.mdb");
-  ts::WriteAccessFile(expectedPath, {{"Tabulka", all, {olderFull, c.after}}}, options);
+  const std::string expectedPath = dir.file("expected.mdb");
+  ts::writeAccessFile(expectedPath, {{"Tabulka", all, {olderFull, c.after}}}, options);
   const auto expected = ReadAll(*Database::open(expectedPath), "Tabulka");
   ASSERT_EQ(expected.size(), 2u);
 
@@ -174,17 +174,17 @@ class Jet3CodePage : public testing::TestWithParam<CodePageCase> {};
 TEST_P(Jet3CodePage, TextReadsInTheFilesCodePage) {
   const CodePageCase& c = GetParam();
   ts::TempFolder dir;
-  const std::string path = dir.File("cp.mdb");
+  const std::string path = dir.file("cp.mdb");
   ts::WriterOptions options;
   options.format = ts::JetFormat::Jet3;
   // A refused file gets ASCII text only, which the writer can encode in any code page.
   options.codePage = c.codePage;
   options.sortOrder = c.sortOrder;
   const std::string text = c.error ? "abc" : c.text;
-  ts::WriteAccessFile(path,
+  ts::writeAccessFile(path,
                       {{"Tabulka",
                         {{"Id", ColType::Long}, {"Text", ColType::Text, 100}, {"Memo", ColType::Memo}},
-                        {{Cell::Int(1), Cell::Text(text), Cell::Text(text + " " + text)}}}},
+                        {{Cell::integer(1), Cell::text(text), Cell::text(text + " " + text)}}}},
                       options);
   if (c.error) {
     try {
@@ -214,15 +214,15 @@ INSTANTIATE_TEST_SUITE_P(Writer, Jet3CodePage, testing::ValuesIn(kCodePageCases)
 TEST(LinkedTables, AreNamedWithTheirFileAndNotRead) {
   ts::TempFolder dir;
   for (ts::JetFormat format : {ts::JetFormat::Jet4, ts::JetFormat::Jet3, ts::JetFormat::Ace12}) {
-    const std::string path = dir.File("front.mdb");
+    const std::string path = dir.file("front.mdb");
     ts::WriterOptions options;
     options.format = format;
     ts::AccessWriter writer(options);
-    writer.AddTable("Mistni", {{"Id", ColType::Long}});
-    writer.AddRow("Mistni", {Cell::Int(1)});
-    writer.AddLinkedTable("Zakaznik", "C:\\Data\\zakaznici_be.mdb", "Zakaznik");
-    writer.AddLinkedTable("Mereni", "\\\\server\\sdilene\\mereni.mdb", "Mereni_2024");
-    writer.Save(path);
+    writer.addTable("Mistni", {{"Id", ColType::Long}});
+    writer.addRow("Mistni", {Cell::integer(1)});
+    writer.addLinkedTable("Zakaznik", "C:\\Data\\zakaznici_be.mdb", "Zakaznik");
+    writer.addLinkedTable("Mereni", "\\\\server\\sdilene\\mereni.mdb", "Mereni_2024");
+    writer.save(path);
 
     auto db = Database::open(path);
     ASSERT_EQ(db->userTables().size(), 1u);
@@ -243,17 +243,17 @@ TEST(LinkedTables, AreNamedWithTheirFileAndNotRead) {
 // An attachment column is not read; --dump says so, and the rest of the row reads.
 TEST(AttachmentColumn, IsShownAsNotReadAndTheRestOfTheRowReads) {
   ts::TempFolder dir;
-  const std::string path = dir.File("priloha.accdb");
+  const std::string path = dir.file("priloha.accdb");
   ts::WriterOptions options;
   options.format = ts::JetFormat::Ace14;
-  ts::WriteAccessFile(path,
+  ts::writeAccessFile(path,
                       {{"Doklady",
                         {{"Id", ColType::Long},
                          {"Prilohy", ColType::Attachment},
                          {"Nazev", ColType::Text, 20},
                          {"Castka", ColType::Currency}},
-                        {{Cell::Int(1), Cell::Int(17), Cell::Text("faktura"), Cell::Currency(15000)},
-                         {Cell::Int(2), Cell::Null(), Cell::Null(), Cell::Int(3)}}}},
+                        {{Cell::integer(1), Cell::integer(17), Cell::text("faktura"), Cell::currency(15000)},
+                         {Cell::integer(2), Cell::null(), Cell::null(), Cell::integer(3)}}}},
                       options);
   auto db = Database::open(path);
   auto table = db->findTable("Doklady");

@@ -41,7 +41,7 @@ Json LoadReference(const std::string& file) {
   std::ifstream in(kFiles / (file + ".ref.json"), std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
-  return dravelo::testjson::ParseJson(ss.str());
+  return dravelo::testjson::parseJson(ss.str());
 }
 
 std::string SafeName(const testing::TestParamInfo<std::string>& info) {
@@ -55,8 +55,8 @@ std::string SafeName(const testing::TestParamInfo<std::string>& info) {
 std::string CompareCell(const ColumnInfo& column, const std::string& typeName, const Json& expected,
                         const Value& actual) {
   using dravelo::accesstest::DescribeValue;
-  auto mismatch = [&] { return "expected " + expected.Canonical() + ", got " + DescribeValue(actual); };
-  if (expected.kind == Json::Kind::Object && expected.Has("unsupported")) {
+  auto mismatch = [&] { return "expected " + expected.canonical() + ", got " + DescribeValue(actual); };
+  if (expected.kind == Json::Kind::Object && expected.has("unsupported")) {
     // The reference does not read calculated columns; this reader reads their stored result,
     // checked on its own below.
     if (expected["unsupported"].text == "CALCULATED" && column.calculated && column.supported) return "";
@@ -67,7 +67,7 @@ std::string CompareCell(const ColumnInfo& column, const std::string& typeName, c
     return actual.kind == Value::Kind::Boolean && actual.boolean == expected.boolean ? "" : mismatch();
   }
   if (typeName == "BYTE" || typeName == "INT" || typeName == "LONG" || typeName == "BIG_INT") {
-    return actual.kind == Value::Kind::Integer && actual.integer == expected.Int() ? "" : mismatch();
+    return actual.kind == Value::Kind::Integer && actual.integer == expected.integer() ? "" : mismatch();
   }
   if (typeName == "MONEY") {
     return actual.kind == Value::Kind::Currency && dravelo::accesstest::CurrencyText(actual.integer) == expected.text
@@ -127,10 +127,10 @@ TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
       {"VERSION_16", dravelo::access::JetVersion::Ace16}, {"VERSION_17", dravelo::access::JetVersion::Ace17}};
   ASSERT_TRUE(kVersions.count(ref["jetFormat"].text)) << ref["jetFormat"].text;
   EXPECT_EQ(db->version(), kVersions.at(ref["jetFormat"].text));
-  EXPECT_FALSE(db->Encoded());
+  EXPECT_FALSE(db->encoded());
   EXPECT_EQ(db->hasPassword(), !ref["password"].isNull());
-  if (ref.Has("codePage")) {
-    EXPECT_EQ(db->codePage(), ref["codePage"].Int());
+  if (ref.has("codePage")) {
+    EXPECT_EQ(db->codePage(), ref["codePage"].integer());
   }
 
   const auto tables = db->userTables();
@@ -140,11 +140,11 @@ TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
     const Json& rt = refTables.items[t];
     SCOPED_TRACE(file + " table " + rt["name"].text);
     EXPECT_EQ(tables[t].name, rt["name"].text);
-    EXPECT_EQ(tables[t].definitionPage, static_cast<std::uint32_t>(rt["catalogId"].Int()));
+    EXPECT_EQ(tables[t].definitionPage, static_cast<std::uint32_t>(rt["catalogId"].integer()));
 
     auto table = db->findTable(rt["name"].text);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->StoredRowCount(), static_cast<std::uint32_t>(rt["rowCount"].Int()));
+    EXPECT_EQ(table->storedRowCount(), static_cast<std::uint32_t>(rt["rowCount"].integer()));
     const auto& columns = table->columns();
     const Json& rc = rt["columns"];
     ASSERT_EQ(columns.size(), rc.items.size());
@@ -154,18 +154,18 @@ TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
       const ColumnInfo& a = columns[c];
       SCOPED_TRACE("column " + e["name"].text);
       EXPECT_EQ(a.name, e["name"].text);
-      EXPECT_EQ(a.typeCode, e["typeCode"].Int());
-      EXPECT_EQ(a.number, e["number"].Int());
-      EXPECT_EQ(a.length, e["length"].Int());
+      EXPECT_EQ(a.typeCode, e["typeCode"].integer());
+      EXPECT_EQ(a.number, e["number"].integer());
+      EXPECT_EQ(a.length, e["length"].integer());
       EXPECT_EQ(a.variableLength, e["variableLength"].boolean);
-      EXPECT_EQ(a.autoNumber, e.Has("autoNumber") && e["autoNumber"].boolean);
-      EXPECT_EQ(a.compressedUnicode, e.Has("compressedUnicode") && e["compressedUnicode"].boolean);
-      EXPECT_EQ(a.calculated, e.Has("calculated") && e["calculated"].boolean);
-      if (e.Has("precision")) {
-        EXPECT_EQ(a.precision, e["precision"].Int());
+      EXPECT_EQ(a.autoNumber, e.has("autoNumber") && e["autoNumber"].boolean);
+      EXPECT_EQ(a.compressedUnicode, e.has("compressedUnicode") && e["compressedUnicode"].boolean);
+      EXPECT_EQ(a.calculated, e.has("calculated") && e["calculated"].boolean);
+      if (e.has("precision")) {
+        EXPECT_EQ(a.precision, e["precision"].integer());
       }
-      if (e.Has("scale")) {
-        EXPECT_EQ(a.scale, e["scale"].Int());
+      if (e.has("scale")) {
+        EXPECT_EQ(a.scale, e["scale"].integer());
       }
       EXPECT_EQ(table->findColumn(a.name), static_cast<int>(c));
       all.push_back(static_cast<int>(c));
@@ -184,7 +184,7 @@ TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
       ++r;
     }
     EXPECT_EQ(r, refRows.items.size());
-    EXPECT_EQ(r, static_cast<std::size_t>(rt["rowsRead"].Int()));
+    EXPECT_EQ(r, static_cast<std::size_t>(rt["rowsRead"].integer()));
   }
 }
 
@@ -193,7 +193,7 @@ TEST_P(ReferenceReading, MatchesEveryTableColumnRowAndValue) {
 std::vector<std::string> OpenedFiles() {
   std::vector<std::string> out;
   for (const char* ext : {".mdb", ".accdb"}) {
-    for (auto& f : dravelo::realfiles::WithExtension(ext, true)) out.push_back(std::move(f));
+    for (auto& f : dravelo::realfiles::withExtension(ext, true)) out.push_back(std::move(f));
   }
   return out;
 }
@@ -219,13 +219,13 @@ TEST_P(StoredRows, DecodeLaterAsTheScanRead) {
     };
     std::vector<Kept> kept;
     auto rows = db->scan(table, all);
-    EXPECT_TRUE(rows.StoredRow().empty());
+    EXPECT_TRUE(rows.storedRow().empty());
     while (rows.next()) {
-      Kept k{std::string(rows.StoredRow()), rows.storedRowPage(), {}};
+      Kept k{std::string(rows.storedRow()), rows.storedRowPage(), {}};
       for (std::size_t i = 0; i < rows.size(); ++i) k.values.push_back(DescribeValue(rows.get(i)));
       kept.push_back(std::move(k));
     }
-    EXPECT_TRUE(rows.StoredRow().empty());
+    EXPECT_TRUE(rows.storedRow().empty());
     auto decoder = db->decoder(table, all);
     for (bool firstTime : {true, false}) {
       for (auto k = kept.rbegin(); k != kept.rend(); ++k) {
@@ -254,7 +254,7 @@ TEST_P(RowsReadAlone, AsTheScanReadThem) {
     auto rows = db->scan(table, {});
     auto decoder = db->decoder(table, {});
     while (rows.next()) {
-      const std::string stored(rows.StoredRow());
+      const std::string stored(rows.storedRow());
       const dravelo::access::RowExtent extent = rows.extent();
       ASSERT_EQ(extent.page, rows.storedRowPage()) << info.name;
       ASSERT_EQ(extent.length, stored.size()) << info.name;
@@ -285,12 +285,12 @@ INSTANTIATE_TEST_SUITE_P(RealFiles, RowsReadAlone, testing::ValuesIn([] {
 TEST(ReferenceFiles, AreThere) {
   SKIP_WITHOUT_REAL_FILES(kFiles);
   for (const char* ext : {".mdb", ".accdb"}) {
-    std::vector<std::string> listed = dravelo::realfiles::WithExtension(ext);
+    std::vector<std::string> listed = dravelo::realfiles::withExtension(ext);
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(FilesWithExtension(ext), listed)
         << "the list in tests/support/RealAccessFiles.h and the " << ext << " files in " << kFiles.string();
   }
-  for (const auto& file : dravelo::realfiles::All()) {
+  for (const auto& file : dravelo::realfiles::all()) {
     if (!fs::exists(kFiles / file.name)) continue;
     ASSERT_TRUE(fs::exists(kFiles / (std::string(file.name) + ".ref.json"))) << file.name;
     EXPECT_EQ(LoadReference(file.name)["opened"].boolean, file.referenceOpened) << file.name;
@@ -332,7 +332,7 @@ class EncodedFiles : public testing::TestWithParam<EncodedCase> {};
 TEST_P(EncodedFiles, ReadTransparently) {
   SKIP_WITHOUT_REAL_FILES(kFiles);
   auto db = Database::open((kFiles / GetParam().file).string());
-  EXPECT_TRUE(db->Encoded());
+  EXPECT_TRUE(db->encoded());
   EXPECT_EQ(db->version(), GetParam().version);
   const auto tables = db->userTables();
   ASSERT_EQ(tables.size(), 1u);

@@ -109,18 +109,18 @@ std::vector<ts::ColumnDef> EveryType() {
 std::vector<std::vector<Cell>> EveryTypeRows(const std::string& text) {
   const auto i64 = std::numeric_limits<std::int64_t>::max();
   return {
-      {Cell::Bool(true), Cell::Int(255), Cell::Int(-32768), Cell::Int(2147483647), Cell::Currency(i64),
-       Cell::Single(0.1f), Cell::Double(0.1 + 0.2), Cell::Date(-657434.25), Cell::Text("abc"), Cell::Text(text),
-       Cell::Text("krátká poznámka")},
-      {Cell::Bool(false), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(),
-       Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null()},
-      {Cell::Bool(true), Cell::Int(0), Cell::Int(32767), Cell::Int(-2147483647 - 1),
-       Cell::Currency(-std::numeric_limits<std::int64_t>::max() - 1), Cell::Single(-3.4e38f), Cell::Double(-1e-300),
-       Cell::Date(2958465.99999), Cell::Text(""), Cell::Text(text + text),
-       Cell::Text(Repeat(text + " 0123456789 ", 600))},
-      {Cell::Bool(false), Cell::Int(7), Cell::Int(12), Cell::Int(-5), Cell::Int(3), Cell::Int(16777216),
-       Cell::Single(2.5f), Cell::Date(0), Cell::Text(dravelo::utf8::left(text, 2)), Cell::Text(" mezery "),
-       Cell::Text(Repeat("x", 5000))},
+      {Cell::boolean(true), Cell::integer(255), Cell::integer(-32768), Cell::integer(2147483647), Cell::currency(i64),
+       Cell::single(0.1f), Cell::real(0.1 + 0.2), Cell::date(-657434.25), Cell::text("abc"), Cell::text(text),
+       Cell::text("krátká poznámka")},
+      {Cell::boolean(false), Cell::null(), Cell::null(), Cell::null(), Cell::null(), Cell::null(), Cell::null(),
+       Cell::null(), Cell::null(), Cell::null(), Cell::null()},
+      {Cell::boolean(true), Cell::integer(0), Cell::integer(32767), Cell::integer(-2147483647 - 1),
+       Cell::currency(-std::numeric_limits<std::int64_t>::max() - 1), Cell::single(-3.4e38f), Cell::real(-1e-300),
+       Cell::date(2958465.99999), Cell::text(""), Cell::text(text + text),
+       Cell::text(Repeat(text + " 0123456789 ", 600))},
+      {Cell::boolean(false), Cell::integer(7), Cell::integer(12), Cell::integer(-5), Cell::integer(3),
+       Cell::integer(16777216), Cell::single(2.5f), Cell::date(0), Cell::text(dravelo::utf8::left(text, 2)),
+       Cell::text(" mezery "), Cell::text(Repeat("x", 5000))},
   };
 }
 
@@ -160,8 +160,8 @@ std::vector<RoundTripCase> Cases() {
     const int bigRows = format == ts::JetFormat::Jet4 ? 9000 : 16000;
     for (int i = 0; i < bigRows; ++i) {
       big.rows.push_back(
-          {Cell::Int(i), Cell::Text(dravelo::utf8::left(Repeat("řádek " + std::to_string(i) + " ", 12), 150))});
-      if (i % 500 == 0) small.rows.push_back({Cell::Int(i), Cell::Text(Repeat("dlouhý ", i / 10))});
+          {Cell::integer(i), Cell::text(dravelo::utf8::left(Repeat("řádek " + std::to_string(i) + " ", 12), 150))});
+      if (i % 500 == 0) small.rows.push_back({Cell::integer(i), Cell::text(Repeat("dlouhý ", i / 10))});
     }
     c.tables = {big, small};
     cases.push_back(c);
@@ -176,8 +176,8 @@ class FixtureRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 TEST_P(FixtureRoundTrip, ReadsBackWhatWasWritten) {
   const RoundTripCase& c = GetParam();
   dravelo::testsupport::TempFolder dir;
-  const std::string path = dir.File("fixture.mdb");
-  ts::WriteAccessFile(path, c.tables, c.options);
+  const std::string path = dir.file("fixture.mdb");
+  ts::writeAccessFile(path, c.tables, c.options);
 
   auto db = Database::open(path);
   using dravelo::access::JetVersion;
@@ -185,7 +185,7 @@ TEST_P(FixtureRoundTrip, ReadsBackWhatWasWritten) {
                                  JetVersion::Ace17};
   EXPECT_EQ(db->version(), expected[static_cast<int>(c.options.format)]);
   EXPECT_FALSE(db->hasPassword());
-  EXPECT_FALSE(db->Encoded());
+  EXPECT_FALSE(db->encoded());
   if (c.options.format == ts::JetFormat::Jet3) {
     EXPECT_EQ(db->codePage(), c.options.codePage);
   }
@@ -197,7 +197,7 @@ TEST_P(FixtureRoundTrip, ReadsBackWhatWasWritten) {
     EXPECT_EQ(tables[t].name, written.name);
     auto table = db->findTable(written.name);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->StoredRowCount(), written.rows.size());
+    EXPECT_EQ(table->storedRowCount(), written.rows.size());
     const auto& columns = table->columns();
     ASSERT_EQ(columns.size(), written.columns.size());
     std::vector<int> all;
@@ -230,8 +230,8 @@ TEST(FixturePassword, IsReportedAndNeverNeeded) {
     ts::WriterOptions options;
     options.format = format;
     options.password = "tajne";
-    const std::string path = dir.File(format == ts::JetFormat::Jet4 ? "p4.mdb" : "p3.mdb");
-    ts::WriteAccessFile(path, {{"T", {{"A", ColType::Long}}, {{Cell::Int(42)}}}}, options);
+    const std::string path = dir.file(format == ts::JetFormat::Jet4 ? "p4.mdb" : "p3.mdb");
+    ts::writeAccessFile(path, {{"T", {{"A", ColType::Long}}, {{Cell::integer(42)}}}}, options);
     auto db = Database::open(path);
     EXPECT_TRUE(db->hasPassword());
     auto rows = db->scan(db->findTable("t"), {0});

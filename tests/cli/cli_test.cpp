@@ -40,7 +40,7 @@ namespace dravelo::exporttest {
 namespace {
 
 using testjson::Json;
-using testjson::ParseJson;
+using testjson::parseJson;
 
 namespace fs = std::filesystem;
 
@@ -209,10 +209,10 @@ class CliTest : public ::testing::Test {
   // Three customers: two appliances (one with measurements) for the first.
   SourceBuilder Standard() {
     SourceBuilder s;
-    const auto c = s.AddCustomer("Elektro Novák s.r.o.", {{"Tel", Cell::Text("543 210")}});
-    const auto a = s.AddAppliance(c, {{"Nazev", Cell::Text("Vrtačka")}, {"JmenProud", Cell::Double(2.5)}});
-    s.AddAppliance(c, {{"Nazev", Cell::Text("Pila")}});
-    for (int i = 0; i < 3; ++i) s.AddMeasurement(a, {{"OdporOchrVodice", Cell::Double(0.25 * (i + 1))}});
+    const auto c = s.AddCustomer("Elektro Novák s.r.o.", {{"Tel", Cell::text("543 210")}});
+    const auto a = s.AddAppliance(c, {{"Nazev", Cell::text("Vrtačka")}, {"JmenProud", Cell::real(2.5)}});
+    s.AddAppliance(c, {{"Nazev", Cell::text("Pila")}});
+    for (int i = 0; i < 3; ++i) s.AddMeasurement(a, {{"OdporOchrVodice", Cell::real(0.25 * (i + 1))}});
     s.AddCustomer("A=B");
     s.AddCustomer("Servis: Kříž & syn");
     return s;
@@ -320,7 +320,7 @@ TEST_F(CliTest, ExportsUnderTheLocaleDecimalSeparator) {
   if (std::system(compile.c_str()) != 0 || !fs::exists(locales / "cs_CZ.UTF-8"))
     GTEST_SKIP() << "cannot compile a Czech locale here";
   SourceBuilder s = Standard();
-  s.AddAppliance(1, {{"JmenProud", Cell::Double(1234.5)}, {"DelkaSitPrivodu", Cell::Single(0.1f)}});
+  s.AddAppliance(1, {{"JmenProud", Cell::real(1234.5)}, {"DelkaSitPrivodu", Cell::single(0.1f)}});
   s.write(source);
   const Result r = RunTool({source, "1", "cil.sqlite"}, work, "cs_CZ.UTF-8", locales.string());
   ASSERT_EQ(r.status, 0) << r.err;
@@ -433,7 +433,7 @@ TEST_F(CliTest, ExportsAllCustomersWithDistinctNames) {
   s.AddCustomer("");
   s.AddCustomer("ELEKTRO NOVÁK S.R.O.");  // differs in letter case only: still the same file on some disks
   s.AddCustomer("A=B");
-  s.AddAppliance(2, {{"Nazev", Cell::Text("Pila")}});
+  s.AddAppliance(2, {{"Nazev", Cell::text("Pila")}});
   s.write(source);
 
   const Result r = run({source, "--all"});
@@ -533,7 +533,7 @@ TEST_F(CliTest, ListsTablesWithRowCounts) {
 }
 
 TEST_F(CliTest, DumpsRowsAsJsonLines) {
-  testsupport::WriteAccessFile(
+  testsupport::writeAccessFile(
       source, {{"Hodnoty",
                 {{"B", ColType::Boolean},
                  {"Y", ColType::Byte},
@@ -545,13 +545,13 @@ TEST_F(CliTest, DumpsRowsAsJsonLines) {
                  {"T", ColType::DateTime},
                  {"X", ColType::Text, 50},
                  {"M", ColType::Memo}},
-                {{Cell::Bool(true), Cell::Int(255), Cell::Int(-2), Cell::Int(123456), Cell::Currency(125000),
-                  Cell::Single(804983.4f), Cell::Double(0.1 + 0.2), Cell::Date(45356.5), Cell::Text("a\"b\\c\n\x01😀"),
-                  Cell::Text("Příliš žluťoučký kůň")},
-                 {Cell::Bool(false), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Currency(-1),
-                  Cell::Single(-0.00035134f), Cell::Double(1e23), Cell::Date(-1.1), Cell::Null(), Cell::Null()},
-                 {Cell::Bool(false), Cell::Int(0), Cell::Int(0), Cell::Int(0), Cell::Currency(0), Cell::Single(0),
-                  Cell::Double(1e-7), Cell::Null(), Cell::Text(""), Cell::Null()}}},
+                {{Cell::boolean(true), Cell::integer(255), Cell::integer(-2), Cell::integer(123456),
+                  Cell::currency(125000), Cell::single(804983.4f), Cell::real(0.1 + 0.2), Cell::date(45356.5),
+                  Cell::text("a\"b\\c\n\x01😀"), Cell::text("Příliš žluťoučký kůň")},
+                 {Cell::boolean(false), Cell::null(), Cell::null(), Cell::null(), Cell::currency(-1),
+                  Cell::single(-0.00035134f), Cell::real(1e23), Cell::date(-1.1), Cell::null(), Cell::null()},
+                 {Cell::boolean(false), Cell::integer(0), Cell::integer(0), Cell::integer(0), Cell::currency(0),
+                  Cell::single(0), Cell::real(1e-7), Cell::null(), Cell::text(""), Cell::null()}}},
                {"Zakaznik", {{"Id", ColType::Long}}, {}}});
   const Result r = run({source, "--dump", "hodnoty"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -896,9 +896,9 @@ TEST_F(CliTest, TargetHeldByAnotherWindowsProgramIsRefused) {
 void AddLargeCustomer(SourceBuilder& s) {
   const auto c = s.AddCustomer("Firma");
   for (int i = 0; i < 400; ++i) {
-    const auto a = s.AddAppliance(c, {{"Poznamka", Cell::Text(std::string(400, 'p') + std::to_string(i))}});
+    const auto a = s.AddAppliance(c, {{"Poznamka", Cell::text(std::string(400, 'p') + std::to_string(i))}});
     for (int j = 0; j < 5; ++j)
-      s.AddMeasurement(a, {{"PznKProhlidce", Cell::Text(std::string(200, 'm') + std::to_string(j))}});
+      s.AddMeasurement(a, {{"PznKProhlidce", Cell::text(std::string(200, 'm') + std::to_string(j))}});
   }
 }
 
@@ -1315,7 +1315,7 @@ TEST(CliRealFiles, TablesAndDumpsMatchTheReferenceReadings) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     if (name.size() < 9 || name.substr(name.size() - 9) != ".ref.json") continue;
-    const Json ref = ParseJson(ReadFile(entry.path()));
+    const Json ref = parseJson(ReadFile(entry.path()));
     // Refused by the reference (encoded) or protected by a password (refused by us): not compared.
     if (!ref["opened"].boolean || ref["password"].kind != Json::Kind::Null) continue;
     const std::string mdb = (folder / ref["file"].text).string();
@@ -1342,14 +1342,14 @@ TEST(CliRealFiles, TablesAndDumpsMatchTheReferenceReadings) {
       std::size_t row = 0;
       for (std::string line; std::getline(lines, line); ++row) {
         ASSERT_LT(row, t["rows"].items.size());
-        const Json object = ParseJson(line);
+        const Json object = parseJson(line);
         const Json& expected = t["rows"].items[row];
         ASSERT_EQ(object.members.size(), expected.items.size());
         for (std::size_t c = 0; c < expected.items.size(); ++c) {
           EXPECT_EQ(object.members[c].first, t["columns"].items[c]["name"].text);
           // The reference does not read calculated columns; their stored result is checked with the reader.
-          if (t["columns"].items[c].Has("calculated")) continue;
-          EXPECT_EQ(object.members[c].second.Canonical(), expected.items[c].Canonical())
+          if (t["columns"].items[c].has("calculated")) continue;
+          EXPECT_EQ(object.members[c].second.canonical(), expected.items[c].canonical())
               << "row " << row << ", column " << object.members[c].first;
         }
       }

@@ -25,7 +25,7 @@ class ExportRunTest : public ::testing::Test {
   void TearDown() override { setDecimalSeparator(""); }
 
   void connect(const SourceBuilder& source) {
-    const std::string path = folder.File("zdroj.mdb");
+    const std::string path = folder.file("zdroj.mdb");
     source.write(path);
     connection.open(path);
   }
@@ -62,7 +62,7 @@ class ExportRunTest : public ::testing::Test {
   std::set<std::string> TemporaryFiles() const { return TemporaryFilesIn(testsupport::pathOf(target).parent_path()); }
 
   TempFolder folder;
-  std::string target = folder.File("cil.sqlite");
+  std::string target = folder.file("cil.sqlite");
   source::SourceDatabase connection;
   source::SourceQuery dataSet{"grid", connection};
   RecordingWindow window;

@@ -14,14 +14,14 @@ double Day(int year, int month, int day) { return encodeAccessDate(year, month, 
 // The fixtures' source schema; a measurement's flags are false and its readings zero unless a row
 // says otherwise, every other column is null.
 SourceBuilder::SourceBuilder(bool withDatumVyrazeni) {
-  for (const testsupport::TableData& schema : testsupport::FixtureSchema()) {
+  for (const testsupport::TableData& schema : testsupport::fixtureSchema()) {
     Table table{schema.name, {}, {}};
     for (const ColumnDef& def : schema.columns) {
       if (!withDatumVyrazeni && def.name == "DatumVyrazeni") continue;
-      Cell defaultValue = Cell::Null();
-      if (schema.name == "Mereni" && def.type == ColType::Boolean) defaultValue = Cell::Bool(false);
-      if (schema.name == "Mereni" && def.type == ColType::Double) defaultValue = Cell::Double(0);
-      if (schema.name == "Mereni" && def.name.rfind("IzOdpor", 0) == 0) defaultValue = Cell::Int(0);
+      Cell defaultValue = Cell::null();
+      if (schema.name == "Mereni" && def.type == ColType::Boolean) defaultValue = Cell::boolean(false);
+      if (schema.name == "Mereni" && def.type == ColType::Double) defaultValue = Cell::real(0);
+      if (schema.name == "Mereni" && def.name.rfind("IzOdpor", 0) == 0) defaultValue = Cell::integer(0);
       table.columns.push_back({def, defaultValue});
     }
     m_tables.push_back(std::move(table));
@@ -70,7 +70,7 @@ std::int64_t SourceBuilder::add(const std::string& table, Values values) {
   auto it = values.find("Id");
   if (it == values.end()) {
     id = t.nextId++;
-    values["Id"] = Cell::Int(id);
+    values["Id"] = Cell::integer(id);
   } else {
     id = it->second.i;
     t.nextId = std::max(t.nextId, id + 1);
@@ -80,17 +80,17 @@ std::int64_t SourceBuilder::add(const std::string& table, Values values) {
 }
 
 std::int64_t SourceBuilder::AddCustomer(const std::string& firma, Values values) {
-  values.emplace("Firma", Cell::Text(firma));
+  values.emplace("Firma", Cell::text(firma));
   return add("Zakaznik", std::move(values));
 }
 
 std::int64_t SourceBuilder::AddAppliance(std::int64_t customerId, Values values) {
-  values.emplace("Zakaznik_id", Cell::Int(customerId));
+  values.emplace("Zakaznik_id", Cell::integer(customerId));
   return add("Spotrebic", std::move(values));
 }
 
 std::int64_t SourceBuilder::AddMeasurement(std::int64_t applianceId, Values values) {
-  values.emplace("Spotrebic_id", Cell::Int(applianceId));
+  values.emplace("Spotrebic_id", Cell::integer(applianceId));
   return add("Mereni", std::move(values));
 }
 
@@ -114,7 +114,7 @@ void SourceBuilder::write(const std::string& path, testsupport::WriterOptions op
     }
     data.push_back(std::move(td));
   }
-  testsupport::WriteAccessFile(path, data, options);
+  testsupport::writeAccessFile(path, data, options);
 }
 
 }  // namespace dravelo::exporttest

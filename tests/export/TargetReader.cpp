@@ -15,7 +15,7 @@ namespace dravelo::exporttest {
 
 std::vector<Row> ReadRows(const std::string& file, const std::string& sql) {
   std::vector<Row> rows;
-  for (const auto& stored : testsupport::ReadStoredRows(file, sql)) {
+  for (const auto& stored : testsupport::readStoredRows(file, sql)) {
     Row& row = rows.emplace_back();
     for (const auto& [type, text] : stored) {
       switch (type) {

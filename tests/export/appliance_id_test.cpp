@@ -33,29 +33,28 @@ const ApplianceIdCase kCases[] = {
     {"Double",
      ColType::Double,
      ColType::Double,
-     {Cell::Double(1.5), Cell::Double(2), Cell::Double(2.5), Cell::Double(-0.5), Cell::Double(1e15 + 0.5),
-      Cell::Null()},
-     {Cell::Double(2), Cell::Double(1.5), Cell::Double(2.5), Cell::Double(-0.5), Cell::Double(0),
-      Cell::Double(1e15 + 0.5), Cell::Double(1e15), Cell::Double(3), Cell::Double(1.5)},
+     {Cell::real(1.5), Cell::real(2), Cell::real(2.5), Cell::real(-0.5), Cell::real(1e15 + 0.5), Cell::null()},
+     {Cell::real(2), Cell::real(1.5), Cell::real(2.5), Cell::real(-0.5), Cell::real(0), Cell::real(1e15 + 0.5),
+      Cell::real(1e15), Cell::real(3), Cell::real(1.5)},
      {M(1, "m2"), M(1, "m9"), M(2, "m1"), M(3, "m3"), M(4, "m4"), M(5, "m6")}},
     {"DoubleIdsIntegerReferences",
      ColType::Double,
      ColType::Long,
-     {Cell::Double(2), Cell::Double(1.5)},
-     {Cell::Int(2), Cell::Int(1), Cell::Int(2)},
+     {Cell::real(2), Cell::real(1.5)},
+     {Cell::integer(2), Cell::integer(1), Cell::integer(2)},
      {M(1, "m1"), M(1, "m3")}},
     {"Currency",
      ColType::Currency,
      ColType::Currency,
-     {Cell::Currency(15000), Cell::Currency(20000), Cell::Currency(kLargeCurrency), Cell::Currency(kLargeCurrency - 1)},
-     {Cell::Currency(kLargeCurrency - 1), Cell::Currency(20000), Cell::Currency(15000), Cell::Currency(kLargeCurrency),
-      Cell::Currency(25000)},
+     {Cell::currency(15000), Cell::currency(20000), Cell::currency(kLargeCurrency), Cell::currency(kLargeCurrency - 1)},
+     {Cell::currency(kLargeCurrency - 1), Cell::currency(20000), Cell::currency(15000), Cell::currency(kLargeCurrency),
+      Cell::currency(25000)},
      {M(1, "m3"), M(2, "m2"), M(3, "m4"), M(4, "m1")}},
     {"Text",
      ColType::Text,
      ColType::Text,
-     {Cell::Text("A-1"), Cell::Text("10"), Cell::Text("2")},
-     {Cell::Text("2"), Cell::Text("a-1"), Cell::Text("010"), Cell::Text("10"), Cell::Text("2.0")},
+     {Cell::text("A-1"), Cell::text("10"), Cell::text("2")},
+     {Cell::text("2"), Cell::text("a-1"), Cell::text("010"), Cell::text("10"), Cell::text("2.0")},
      {M(1, "m2"), M(2, "m4"), M(3, "m1")}},
 };
 
@@ -64,17 +63,17 @@ class ApplianceIdTest : public ExportRunTest, public ::testing::WithParamInterfa
 TEST_P(ApplianceIdTest, MeasurementsFollowTheirApplianceByItsExactId) {
   const ApplianceIdCase& c = GetParam();
   SourceBuilder s;
-  s.SetColumn("Spotrebic", {"Id", c.idType, 50}, Cell::Null());
-  s.SetColumn("Mereni", {"Spotrebic_id", c.referenceType, 50}, Cell::Null());
+  s.SetColumn("Spotrebic", {"Id", c.idType, 50}, Cell::null());
+  s.SetColumn("Mereni", {"Spotrebic_id", c.referenceType, 50}, Cell::null());
   const auto customer = s.AddCustomer("Firma");
   std::vector<Row> appliances;
   for (std::size_t i = 0; i < c.ids.size(); ++i) {
     const std::string name(1, static_cast<char>('A' + i));
-    s.AddAppliance(customer, {{"Id", c.ids[i]}, {"Nazev", Cell::Text(name)}});
+    s.AddAppliance(customer, {{"Id", c.ids[i]}, {"Nazev", Cell::text(name)}});
     appliances.push_back({"integer:" + std::to_string(i + 1), "text:" + name});
   }
   for (std::size_t i = 0; i < c.references.size(); ++i)
-    s.add("Mereni", {{"Spotrebic_id", c.references[i]}, {"PznKProhlidce", Cell::Text("m" + std::to_string(i + 1))}});
+    s.add("Mereni", {{"Spotrebic_id", c.references[i]}, {"PznKProhlidce", Cell::text("m" + std::to_string(i + 1))}});
   connect(s);
 
   const exporter::ExportSummary summary = Export(std::to_string(customer));

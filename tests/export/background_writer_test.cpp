@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LiteralStatements.h"
 #include "TargetReader.h"
 #include "export/BackgroundWriter.h"
 #include "sqlite/SqliteDatabase.h"
@@ -39,7 +40,7 @@ class BackgroundWriterTest : public ::testing::Test {
   }
 
   TempFolder folder;
-  std::string file = folder.File("cil.sqlite");
+  std::string file = folder.file("cil.sqlite");
   std::unique_ptr<SqliteDatabase> target;
 };
 
@@ -68,7 +69,7 @@ TEST_F(BackgroundWriterTest, BatchesArriveInOrderWithTheirOwnStatements) {
   EXPECT_EQ(Rows(), expected);
 }
 
-// What arrives for each kind of value is what ExecuteLiterals stores for the literal that a failure
+// What arrives for each kind of value is what SQLite stores for the literal that a failure
 // message shows for it.
 TEST_F(BackgroundWriterTest, ValuesOfEveryKindArriveAsTheirLiteralsStoreThem) {
   const std::string insert = "INSERT INTO t (k, v, x) VALUES(?, ?, ?);";
@@ -98,15 +99,15 @@ TEST_F(BackgroundWriterTest, ValuesOfEveryKindArriveAsTheirLiteralsStoreThem) {
       {Kind::NumberText, "-0", "-0"},
       {Kind::NumberText, "007", "007"},
   };
-  const std::string reference = folder.File("reference.sqlite");
+  const std::string reference = folder.file("reference.sqlite");
   {
     SqliteDatabase plain(reference);
     plain.execute(kCreate);
     int k = 0;
     for (const Case& c : cases) {
       // Each value once into the column without affinity, once into the numeric one.
-      plain.executeLiterals(insert, std::vector<std::string>{std::to_string(k++), c.literal, "NULL"});
-      plain.executeLiterals(insert, std::vector<std::string>{std::to_string(k++), "NULL", c.literal});
+      testsupport::executeLiterals(plain, insert, std::vector<std::string>{std::to_string(k++), c.literal, "NULL"});
+      testsupport::executeLiterals(plain, insert, std::vector<std::string>{std::to_string(k++), "NULL", c.literal});
     }
   }
   {
@@ -150,7 +151,7 @@ TEST_F(BackgroundWriterTest, FailureStopsTheBatchAtTheFailingRowAndComesBackThro
   // of one statement to be written several at a time.
   for (const bool inTransaction : {false, true}) {
     for (const int before : {2, 40}) {
-      file = folder.File("cil-" + std::to_string(inTransaction) + "-" + std::to_string(before) + ".sqlite");
+      file = folder.file("cil-" + std::to_string(inTransaction) + "-" + std::to_string(before) + ".sqlite");
       SetUp();
       if (inTransaction) target->execute("BEGIN");
       std::vector<Row> expected;

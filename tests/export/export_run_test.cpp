@@ -56,56 +56,47 @@ const char* const kStatusMereni = "Export měření";
 // A technician and an instrument for the joined texts.
 void AddTechnikAndPristroj(SourceBuilder& s) {
   s.add("RevTechnik",
-        {{"Id", Cell::Int(4)}, {"Osoba", Cell::Text("Petr Dvořák")}, {"Osvedceni", Cell::Text("123/2020")}});
-  s.add("MerPristroj", {{"Id", Cell::Int(6)},
-                        {"TypPristroje", Cell::Text("Ohmira 2051")},
-                        {"SerioveCislo", Cell::Text("RX-9")},
-                        {"KalList", Cell::Text("KL-2024")}});
+        {{"Id", Cell::integer(4)}, {"Osoba", Cell::text("Petr Dvořák")}, {"Osvedceni", Cell::text("123/2020")}});
+  s.add("MerPristroj", {{"Id", Cell::integer(6)},
+                        {"TypPristroje", Cell::text("Ohmira 2051")},
+                        {"SerioveCislo", Cell::text("RX-9")},
+                        {"KalList", Cell::text("KL-2024")}});
 }
 
 TEST_F(ExportRunTest, WritesEveryColumnWithItsStorageClass) {
   SourceBuilder s;
   AddTechnikAndPristroj(s);
   const auto c = s.AddCustomer("Elektro Novák s.r.o.");
-  const auto a = s.AddAppliance(c, {{"Nazev", Cell::Text("Vrtačka")},
-                                    {"Typ", Cell::Text("PSB 500")},
-                                    {"Vyrobce", Cell::Text("Bosch")},
-                                    {"KodRFID", Cell::Text("E200-1")},
-                                    {"CarovyKod", Cell::Text("8590001")},
-                                    {"InventarniCislo", Cell::Text("INV-7")},
-                                    {"VyrobniCislo", Cell::Text("SN123")},
-                                    {"Budova", Cell::Text("A")},
-                                    {"Mistnost", Cell::Text("101")},
-                                    {"HmotnaOdpoved", Cell::Text("Jan Novák")},
-                                    {"RokVyroby", Cell::Int(2019)},
-                                    {"JmenNapeti", Cell::Int(230)},
-                                    {"JmenProud", Cell::Double(2.5)},
-                                    {"JmenPrikon", Cell::Int(500)},
-                                    {"DelkaSitPrivodu", Cell::Single(1.5f)},
-                                    {"SkupPouz", Cell::Text("A")},
-                                    {"TridaOchrany", Cell::Text("II")},
-                                    {"TypNepripevSpotreb", Cell::Int(2)},
-                                    {"Sestava", Cell::Int(0)},
-                                    {"Poznamka", Cell::Text("Nářadí v dílně")}});
-  s.AddMeasurement(a, {{"Prohlidka", Cell::Bool(true)},
-                       {"PznKProhlidce", Cell::Text("bez závad")},
-                       {"IzOdporTrI", Cell::Int(100)},
-                       {"IzOdporTrIIDrz", Cell::Int(50)},
-                       {"OdporOchrVodice", Cell::Double(0.12)},
-                       {"ProudOchrVodicem", Cell::Double(0.1)},
-                       {"DotykProud", Cell::Double(0.2)},
-                       {"RozdilProud", Cell::Double(0.25)},
-                       {"NahradUnikProudTrI", Cell::Double(0.5)},
-                       {"NahradUnikProudTrII", Cell::Double(0.25)},
-                       {"DatumRevize", Cell::Date(Day(2024, 3, 5) + 14.5 / 24)},
-                       {"TerminPristiRev", Cell::Date(Day(2026, 3, 5))},
-                       {"ZkouskaChodu", Cell::Bool(false)},
-                       {"PznZkouskaChodu", Cell::Text("chod v pořádku")},
-                       {"CelkoveHodnoceni", Cell::Bool(true)},
-                       {"RevTechnik_id", Cell::Int(4)},
-                       {"MerPristroj_id", Cell::Int(6)}});
+  const auto a =
+      s.AddAppliance(c, {{"Nazev", Cell::text("Vrtačka")},        {"Typ", Cell::text("PSB 500")},
+                         {"Vyrobce", Cell::text("Bosch")},        {"KodRFID", Cell::text("E200-1")},
+                         {"CarovyKod", Cell::text("8590001")},    {"InventarniCislo", Cell::text("INV-7")},
+                         {"VyrobniCislo", Cell::text("SN123")},   {"Budova", Cell::text("A")},
+                         {"Mistnost", Cell::text("101")},         {"HmotnaOdpoved", Cell::text("Jan Novák")},
+                         {"RokVyroby", Cell::integer(2019)},      {"JmenNapeti", Cell::integer(230)},
+                         {"JmenProud", Cell::real(2.5)},          {"JmenPrikon", Cell::integer(500)},
+                         {"DelkaSitPrivodu", Cell::single(1.5f)}, {"SkupPouz", Cell::text("A")},
+                         {"TridaOchrany", Cell::text("II")},      {"TypNepripevSpotreb", Cell::integer(2)},
+                         {"Sestava", Cell::integer(0)},           {"Poznamka", Cell::text("Nářadí v dílně")}});
+  s.AddMeasurement(a, {{"Prohlidka", Cell::boolean(true)},
+                       {"PznKProhlidce", Cell::text("bez závad")},
+                       {"IzOdporTrI", Cell::integer(100)},
+                       {"IzOdporTrIIDrz", Cell::integer(50)},
+                       {"OdporOchrVodice", Cell::real(0.12)},
+                       {"ProudOchrVodicem", Cell::real(0.1)},
+                       {"DotykProud", Cell::real(0.2)},
+                       {"RozdilProud", Cell::real(0.25)},
+                       {"NahradUnikProudTrI", Cell::real(0.5)},
+                       {"NahradUnikProudTrII", Cell::real(0.25)},
+                       {"DatumRevize", Cell::date(Day(2024, 3, 5) + 14.5 / 24)},
+                       {"TerminPristiRev", Cell::date(Day(2026, 3, 5))},
+                       {"ZkouskaChodu", Cell::boolean(false)},
+                       {"PznZkouskaChodu", Cell::text("chod v pořádku")},
+                       {"CelkoveHodnoceni", Cell::boolean(true)},
+                       {"RevTechnik_id", Cell::integer(4)},
+                       {"MerPristroj_id", Cell::integer(6)}});
   // Without technician or instrument, dates, notes: the joined texts are the separators alone.
-  s.AddMeasurement(a, {{"DatumRevize", Cell::Date(Day(2025, 1, 2))}});
+  s.AddMeasurement(a, {{"DatumRevize", Cell::date(Day(2025, 1, 2))}});
   connect(s);
 
   const ExportSummary summary = Export(std::to_string(c));
@@ -137,20 +128,20 @@ TEST_F(ExportRunTest, NumbersAppliancesByPositionAndKeepsMeasurementOrder) {
   SourceBuilder s;
   const auto c1 = s.AddCustomer("Jedna");
   const auto c2 = s.AddCustomer("Dva");
-  s.AddAppliance(c1, {{"Id", Cell::Int(50)}, {"Nazev", Cell::Text("A")}});
-  s.AddAppliance(c2, {{"Id", Cell::Int(7)}, {"Nazev", Cell::Text("X")}});
-  s.AddAppliance(c1, {{"Id", Cell::Int(20)}, {"Nazev", Cell::Text("B")}});
-  s.AddAppliance(c1, {{"Id", Cell::Int(3)}, {"Nazev", Cell::Text("C bez měření")}});
-  s.AddAppliance(c1, {{"Id", Cell::Int(9)}, {"Nazev", Cell::Text("D")}});
+  s.AddAppliance(c1, {{"Id", Cell::integer(50)}, {"Nazev", Cell::text("A")}});
+  s.AddAppliance(c2, {{"Id", Cell::integer(7)}, {"Nazev", Cell::text("X")}});
+  s.AddAppliance(c1, {{"Id", Cell::integer(20)}, {"Nazev", Cell::text("B")}});
+  s.AddAppliance(c1, {{"Id", Cell::integer(3)}, {"Nazev", Cell::text("C bez měření")}});
+  s.AddAppliance(c1, {{"Id", Cell::integer(9)}, {"Nazev", Cell::text("D")}});
   const auto m = [&](std::int64_t appliance, const char* label, Cell date) {
-    s.AddMeasurement(appliance, {{"PznKProhlidce", Cell::Text(label)}, {"DatumRevize", date}});
+    s.AddMeasurement(appliance, {{"PznKProhlidce", Cell::text(label)}, {"DatumRevize", date}});
   };
-  m(9, "D1", Cell::Date(Day(2024, 1, 1)));
-  m(50, "A3", Cell::Date(Day(2023, 5, 1)));
-  m(50, "A1", Cell::Null());
-  m(20, "B1", Cell::Date(Day(2022, 1, 1)));
-  m(50, "A2", Cell::Date(Day(2021, 1, 1)));
-  m(7, "X1", Cell::Date(Day(2020, 1, 1)));
+  m(9, "D1", Cell::date(Day(2024, 1, 1)));
+  m(50, "A3", Cell::date(Day(2023, 5, 1)));
+  m(50, "A1", Cell::null());
+  m(20, "B1", Cell::date(Day(2022, 1, 1)));
+  m(50, "A2", Cell::date(Day(2021, 1, 1)));
+  m(7, "X1", Cell::date(Day(2020, 1, 1)));
   connect(s);
 
   const ExportSummary summary = Export(std::to_string(c1));
@@ -183,14 +174,14 @@ class ActiveApplianceTest : public ExportRunTest, public ::testing::WithParamInt
 TEST_P(ActiveApplianceTest, ExportsOnlyAppliancesInServiceWhenTheColumnExists) {
   const ActiveCase& k = GetParam();
   SourceBuilder s(false);
-  if (!k.column.empty()) s.SetColumn("Spotrebic", {k.column, k.type, 50}, Cell::Null());
+  if (!k.column.empty()) s.SetColumn("Spotrebic", {k.column, k.type, 50}, Cell::null());
   const auto c = s.AddCustomer("Firma");
-  const auto a = s.AddAppliance(c, {{"Nazev", Cell::Text("A")}});
-  Values removed{{"Nazev", Cell::Text("B")}};
+  const auto a = s.AddAppliance(c, {{"Nazev", Cell::text("A")}});
+  Values removed{{"Nazev", Cell::text("B")}};
   if (!k.column.empty()) removed[k.column] = k.removed;
   const auto b = s.AddAppliance(c, removed);
-  const auto d = s.AddAppliance(c, {{"Nazev", Cell::Text("C")}});
-  for (auto id : {a, b, d}) s.AddMeasurement(id, {{"PznKProhlidce", Cell::Text("m" + std::to_string(id))}});
+  const auto d = s.AddAppliance(c, {{"Nazev", Cell::text("C")}});
+  for (auto id : {a, b, d}) s.AddMeasurement(id, {{"PznKProhlidce", Cell::text("m" + std::to_string(id))}});
   connect(s);
 
   Export(std::to_string(c));
@@ -208,12 +199,12 @@ TEST_P(ActiveApplianceTest, ExportsOnlyAppliancesInServiceWhenTheColumnExists) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spellings, ActiveApplianceTest,
-    ::testing::Values(ActiveCase{"Exact", "DatumVyrazeni", ColType::DateTime, Cell::Date(46000), {"text:A", "text:C"}},
+    ::testing::Values(ActiveCase{"Exact", "DatumVyrazeni", ColType::DateTime, Cell::date(46000), {"text:A", "text:C"}},
                       ActiveCase{
-                          "Capitals", "DATUMVYRAZENI", ColType::DateTime, Cell::Date(46000), {"text:A", "text:C"}},
-                      ActiveCase{"Lower", "datumvyrazeni", ColType::DateTime, Cell::Date(46000), {"text:A", "text:C"}},
-                      ActiveCase{"TextColumn", "DatumVyrazeni", ColType::Text, Cell::Text(""), {"text:A", "text:C"}},
-                      ActiveCase{"NoColumn", "", ColType::DateTime, Cell::Null(), {"text:A", "text:B", "text:C"}}),
+                          "Capitals", "DATUMVYRAZENI", ColType::DateTime, Cell::date(46000), {"text:A", "text:C"}},
+                      ActiveCase{"Lower", "datumvyrazeni", ColType::DateTime, Cell::date(46000), {"text:A", "text:C"}},
+                      ActiveCase{"TextColumn", "DatumVyrazeni", ColType::Text, Cell::text(""), {"text:A", "text:C"}},
+                      ActiveCase{"NoColumn", "", ColType::DateTime, Cell::null(), {"text:A", "text:B", "text:C"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ZeroCase {
@@ -227,7 +218,7 @@ class NullWhenZeroTest : public ExportRunTest, public ::testing::WithParamInterf
 
 TEST_P(NullWhenZeroTest, WritesTheFourMeasuredValues) {
   SourceBuilder s;
-  s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Currency}, Cell::Currency(0));
+  s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Currency}, Cell::currency(0));
   const auto c = s.AddCustomer("Firma");
   s.AddMeasurement(s.AddAppliance(c), GetParam().values);
   connect(s);
@@ -239,24 +230,24 @@ TEST_P(NullWhenZeroTest, WritesTheFourMeasuredValues) {
 INSTANTIATE_TEST_SUITE_P(Values, NullWhenZeroTest,
                          ::testing::Values(ZeroCase{"AllZero", {}, {"null", "null", "null", "null"}},
                                            ZeroCase{"SumsToZero",
-                                                    {{"RozdilProud", Cell::Double(-0.25)},
-                                                     {"DotykRozdilProud", Cell::Double(0.25)},
-                                                     {"ProudOchrVodicem", Cell::Double(-0.0)}},
+                                                    {{"RozdilProud", Cell::real(-0.25)},
+                                                     {"DotykRozdilProud", Cell::real(0.25)},
+                                                     {"ProudOchrVodicem", Cell::real(-0.0)}},
                                                     {"null", "null", "null", "null"}},
                                            ZeroCase{"NonZero",
-                                                    {{"OdporOchrVodice", Cell::Currency(12500)},
-                                                     {"ProudOchrVodicem", Cell::Double(0.1)},
-                                                     {"DotykProud", Cell::Double(0.2)},
-                                                     {"DotykRozdilProud", Cell::Double(-3.5)},
-                                                     {"NahradUnikProudTrII", Cell::Double(1e-20)}},
+                                                    {{"OdporOchrVodice", Cell::currency(12500)},
+                                                     {"ProudOchrVodicem", Cell::real(0.1)},
+                                                     {"DotykProud", Cell::real(0.2)},
+                                                     {"DotykRozdilProud", Cell::real(-3.5)},
+                                                     {"NahradUnikProudTrII", Cell::real(1e-20)}},
                                                     {"real:1.25", "real:0.3", "real:-3.5", "real:1.0e-20"}},
                                            ZeroCase{"OperandMissing",
-                                                    {{"ProudOchrVodicem", Cell::Null()},
-                                                     {"DotykProud", Cell::Double(5)},
-                                                     {"RozdilProud", Cell::Double(1)},
-                                                     {"DotykRozdilProud", Cell::Null()},
-                                                     {"NahradUnikProudTrI", Cell::Null()},
-                                                     {"OdporOchrVodice", Cell::Null()}},
+                                                    {{"ProudOchrVodicem", Cell::null()},
+                                                     {"DotykProud", Cell::real(5)},
+                                                     {"RozdilProud", Cell::real(1)},
+                                                     {"DotykRozdilProud", Cell::null()},
+                                                     {"NahradUnikProudTrI", Cell::null()},
+                                                     {"OdporOchrVodice", Cell::null()}},
                                                     {"null", "null", "null", "null"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -267,14 +258,14 @@ TEST_F(ExportRunTest, WritesTheTwoCountersPlusOneAndKeepsNull) {
     const char* sestavaWritten;
   };
   const std::vector<Case> cases = {
-      {Cell::Int(0), Cell::Int(2), "integer:1", "integer:3"},
-      {Cell::Null(), Cell::Int(0), "null", "integer:1"},
-      {Cell::Int(-1), Cell::Null(), "integer:0", "null"},
-      {Cell::Int(2147483647), Cell::Int(-2147483647 - 1), "integer:2147483648", "integer:-2147483647"},
+      {Cell::integer(0), Cell::integer(2), "integer:1", "integer:3"},
+      {Cell::null(), Cell::integer(0), "null", "integer:1"},
+      {Cell::integer(-1), Cell::null(), "integer:0", "null"},
+      {Cell::integer(2147483647), Cell::integer(-2147483647 - 1), "integer:2147483648", "integer:-2147483647"},
   };
   SourceBuilder s;
-  s.SetColumn("Spotrebic", {"TypNepripevSpotreb", ColType::Long}, Cell::Null());
-  s.SetColumn("Spotrebic", {"Sestava", ColType::Long}, Cell::Null());
+  s.SetColumn("Spotrebic", {"TypNepripevSpotreb", ColType::Long}, Cell::null());
+  s.SetColumn("Spotrebic", {"Sestava", ColType::Long}, Cell::null());
   const auto c = s.AddCustomer("Firma");
   for (const Case& k : cases) s.AddAppliance(c, {{"TypNepripevSpotreb", k.typ}, {"Sestava", k.sestava}});
   connect(s);
@@ -300,15 +291,15 @@ TEST_F(ExportRunTest, WritesTheTwelveSettingsRows) {
   for (int i = 0; i < 10; ++i) firma += "Ř";
   for (int i = 0; i < 50; ++i) firma += "a";  // 60 characters
   SourceBuilder s;
-  s.AddCustomer("Jiná", {{"Mesto", Cell::Text("Brno")}});
-  const auto c = s.AddCustomer(firma, {{"Ulice", Cell::Text("Dlouhá 5")},
-                                       {"Mesto", Cell::Text("Praha")},
-                                       {"PSC", Cell::Text("110 00")},
-                                       {"IC", Cell::Text("12345678")},
-                                       {"Osoba", Cell::Text("Jan Novák")},
-                                       {"Email", Cell::Text("jan@example.cz")},
-                                       {"Poznamka1", Cell::Text("první")},
-                                       {"Poznamka2", Cell::Text("druhá")}});
+  s.AddCustomer("Jiná", {{"Mesto", Cell::text("Brno")}});
+  const auto c = s.AddCustomer(firma, {{"Ulice", Cell::text("Dlouhá 5")},
+                                       {"Mesto", Cell::text("Praha")},
+                                       {"PSC", Cell::text("110 00")},
+                                       {"IC", Cell::text("12345678")},
+                                       {"Osoba", Cell::text("Jan Novák")},
+                                       {"Email", Cell::text("jan@example.cz")},
+                                       {"Poznamka1", Cell::text("první")},
+                                       {"Poznamka2", Cell::text("druhá")}});
   connect(s);
   Export(std::to_string(c));
   const std::string cut = firma.substr(0, 10 * 2 + 40);
@@ -320,7 +311,7 @@ TEST_F(ExportRunTest, WritesTheTwelveSettingsRows) {
 
 TEST_F(ExportRunTest, CustomerWithoutRowGetsEmptySettings) {
   SourceBuilder s;
-  s.AddCustomer("Firma", {{"Mesto", Cell::Text("Brno")}});
+  s.AddCustomer("Firma", {{"Mesto", Cell::text("Brno")}});
   connect(s);
   Export("99");
   EXPECT_EQ(Count("spotrebice"), 0u);
@@ -367,27 +358,27 @@ TEST_F(ExportRunTest, HostileTextsAreStoredExactlyAsText) {
   SourceBuilder s;
   // Number columns of the wrong type: text without blanks or commas comes through unchanged.
   for (const char* column : {"RokVyroby", "JmenNapeti", "JmenProud", "JmenPrikon", "DelkaSitPrivodu"})
-    s.SetColumn("Spotrebic", {column, ColType::Text}, Cell::Null());
-  s.SetColumn("Spotrebic", {"SkupPouz", ColType::Text, 255}, Cell::Null());
-  s.SetColumn("Spotrebic", {"TridaOchrany", ColType::Text, 255}, Cell::Null());
-  s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Text}, Cell::Null());
-  const auto c = s.AddCustomer("a'); DROP TABLE nastaveni; --", {{"Tel", Cell::Text("'")}});
+    s.SetColumn("Spotrebic", {column, ColType::Text}, Cell::null());
+  s.SetColumn("Spotrebic", {"SkupPouz", ColType::Text, 255}, Cell::null());
+  s.SetColumn("Spotrebic", {"TridaOchrany", ColType::Text, 255}, Cell::null());
+  s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Text}, Cell::null());
+  const auto c = s.AddCustomer("a'); DROP TABLE nastaveni; --", {{"Tel", Cell::text("'")}});
   const std::vector<std::string> numberFragments = {"1);DROP/**/TABLE/**/spotrebice;--", "230'||'0", "')+('x",
                                                     "0x1F;DELETE/**/FROM/**/mereni", "1e999999'"};
   for (const std::string& h : hostile) {
     Values v;
-    for (const char* column : textColumns) v[column] = Cell::Text(h);
-    v["SkupPouz"] = Cell::Text(h);
-    v["TridaOchrany"] = Cell::Text(h);
-    v["RokVyroby"] = Cell::Text(numberFragments[0]);
-    v["JmenNapeti"] = Cell::Text(numberFragments[1]);
-    v["JmenProud"] = Cell::Text(numberFragments[2]);
-    v["JmenPrikon"] = Cell::Text(numberFragments[3]);
-    v["DelkaSitPrivodu"] = Cell::Text(numberFragments[4]);
+    for (const char* column : textColumns) v[column] = Cell::text(h);
+    v["SkupPouz"] = Cell::text(h);
+    v["TridaOchrany"] = Cell::text(h);
+    v["RokVyroby"] = Cell::text(numberFragments[0]);
+    v["JmenNapeti"] = Cell::text(numberFragments[1]);
+    v["JmenProud"] = Cell::text(numberFragments[2]);
+    v["JmenPrikon"] = Cell::text(numberFragments[3]);
+    v["DelkaSitPrivodu"] = Cell::text(numberFragments[4]);
     const auto a = s.AddAppliance(c, v);
-    s.AddMeasurement(a, {{"PznKProhlidce", Cell::Text(h)}, {"PznZkouskaChodu", Cell::Text(h)}});
+    s.AddMeasurement(a, {{"PznKProhlidce", Cell::text(h)}, {"PznZkouskaChodu", Cell::text(h)}});
   }
-  s.add("RevTechnik", {{"Id", Cell::Int(1)}, {"Osoba", Cell::Text("x', 'y")}, {"Osvedceni", Cell::Text("');--")}});
+  s.add("RevTechnik", {{"Id", Cell::integer(1)}, {"Osoba", Cell::text("x', 'y")}, {"Osvedceni", Cell::text("');--")}});
   connect(s);
   Export(std::to_string(c));
 
@@ -494,9 +485,9 @@ TEST_P(ExportFailureTest, LeavesNoFileAndReleasesTheTarget) {
   const auto c = s.AddCustomer("Firma");
   const auto a = s.AddAppliance(c);
   const auto b = s.AddAppliance(c);
-  s.AddMeasurement(a, {{"DatumRevize", Cell::Date(Day(2020, 1, 1))}});
-  s.AddMeasurement(a, {{"DatumRevize", Cell::Date(Day(2021, 1, 1))}});
-  s.AddMeasurement(b, {{"DatumRevize", Cell::Date(Day(2022, 1, 1))}});
+  s.AddMeasurement(a, {{"DatumRevize", Cell::date(Day(2020, 1, 1))}});
+  s.AddMeasurement(a, {{"DatumRevize", Cell::date(Day(2021, 1, 1))}});
+  s.AddMeasurement(b, {{"DatumRevize", Cell::date(Day(2022, 1, 1))}});
   k.spoil(s);
   connect(s);
   if (k.duringRun) window.onProcessMessages = [&] { k.duringRun(*window.database, window); };
@@ -535,24 +526,24 @@ INSTANTIATE_TEST_SUITE_P(
                     kStatusSpotrebice},
         FailureCase{"ProhlidkaAsNumber",
                     [](SourceBuilder& s) {
-                      s.SetColumn("Mereni", {"Prohlidka", ColType::Integer}, Cell::Int(1));
+                      s.SetColumn("Mereni", {"Prohlidka", ColType::Integer}, Cell::integer(1));
                     },
                     "Sloupec Prohlidka v dotazu na měření (tabulky Mereni, RevTechnik a MerPristroj) nelze číst "
                     "jako ano/ne. Změňte v Accessu jeho typ na Ano/Ne.",
                     false, kStatusMereni},
         FailureCase{"CounterAsText",
                     [](SourceBuilder& s) {
-                      s.SetColumn("Spotrebic", {"Sestava", ColType::Text}, Cell::Text("1"));
+                      s.SetColumn("Spotrebic", {"Sestava", ColType::Text}, Cell::text("1"));
                     },
                     "Sloupec Sestava v tabulce Spotrebic nelze číst jako celé číslo. Změňte v Accessu jeho typ na "
                     "číslo.",
                     false, kStatusSpotrebice},
         FailureCase{"MeasuredValueNotANumber",
                     [](SourceBuilder& s) {
-                      s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Text}, Cell::Text("0,5"));
-                      s.add("Mereni", {{"Spotrebic_id", Cell::Int(2)},
-                                       {"DatumRevize", Cell::Date(Day(2023, 1, 1))},
-                                       {"OdporOchrVodice", Cell::Text("abc")}});
+                      s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Text}, Cell::text("0,5"));
+                      s.add("Mereni", {{"Spotrebic_id", Cell::integer(2)},
+                                       {"DatumRevize", Cell::date(Day(2023, 1, 1))},
+                                       {"OdporOchrVodice", Cell::text("abc")}});
                     },
                     "'abc'", true, kStatusMereni},
         FailureCase{"InsertFailsMidMeasurements", [](SourceBuilder&) {},
@@ -570,10 +561,10 @@ INSTANTIATE_TEST_SUITE_P(
         // failure reported, even when reading the next appliance fails too.
         FailureCase{"InsertFailsThenABadValue",
                     [](SourceBuilder& s) {
-                      s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Text}, Cell::Text("0,5"));
-                      s.add("Mereni", {{"Spotrebic_id", Cell::Int(s.AddAppliance(1))},
-                                       {"DatumRevize", Cell::Date(Day(2023, 1, 1))},
-                                       {"OdporOchrVodice", Cell::Text("abc")}});
+                      s.SetColumn("Mereni", {"OdporOchrVodice", ColType::Text}, Cell::text("0,5"));
+                      s.add("Mereni", {{"Spotrebic_id", Cell::integer(s.AddAppliance(1))},
+                                       {"DatumRevize", Cell::date(Day(2023, 1, 1))},
+                                       {"OdporOchrVodice", Cell::text("abc")}});
                     },
                     "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\""
                     "INSERT INTO mereni (",
@@ -596,7 +587,7 @@ TEST_F(ExportRunTest, FailedInsertEndsTheProgressAtTheLastWrittenAppliance) {
     const auto c = s.AddCustomer("Firma");
     for (int i = 0; i < k.appliances; ++i) s.AddMeasurement(s.AddAppliance(c));
     window = RecordingWindow();
-    target = folder.File("cil" + std::to_string(k.appliances) + ".sqlite");
+    target = folder.file("cil" + std::to_string(k.appliances) + ".sqlite");
     connection.close();
     connect(s);
     window.onProcessMessages = [&] {
@@ -625,7 +616,7 @@ TEST_F(ExportRunTest, MissingTargetFolderCreatesNoFile) {
   const auto c = s.AddCustomer("Firma");
   s.AddAppliance(c);
   connect(s);
-  target = folder.File("chybi/cil.sqlite");
+  target = folder.file("chybi/cil.sqlite");
   const std::string message = ExportFailing(std::to_string(c));
   EXPECT_EQ(message,
             "Cílový soubor \u201E" + target + "\u201C nelze vytvořit: Soubor nebo složka neexistuje." + kNotCreated);
@@ -698,7 +689,7 @@ TEST_F(ExportRunTest, ExistingTargetIsLeftAsItWasUnlessReplaced) {
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  const std::string fresh = folder.File("novy.sqlite");
+  const std::string fresh = folder.file("novy.sqlite");
   const mode_t mask = ::umask(022);
   ::umask(mask);
   target = fresh;
@@ -728,7 +719,7 @@ TEST_F(ExportRunTest, TargetAppearsOnlyWhenFinished) {
       temporary = TemporaryFiles();
 #ifdef _WIN32
       if (!temporary.empty())
-        temporaryAttributes = GetFileAttributesW(testsupport::pathOf(folder.File(*temporary.begin())).c_str());
+        temporaryAttributes = GetFileAttributesW(testsupport::pathOf(folder.file(*temporary.begin())).c_str());
 #endif
     }
   };
@@ -832,13 +823,13 @@ TEST_F(ExportRunTest, StaleJournalsAtTheNameDoNotTouchTheNewFile) {
   const auto c = s.AddCustomer("Firma");
   s.AddMeasurement(s.AddAppliance(c));
   connect(s);
-  const std::string clean = folder.File("cisty.sqlite");
+  const std::string clean = folder.file("cisty.sqlite");
   target = clean;
   Export(std::to_string(c));
 
   // A hot journal and a WAL, made by a writer of another database at this name killed mid-write.
   const auto crashedWriter = [&](const char* mode) {
-    const std::string other = folder.File(std::string("jiny-") + mode + ".sqlite");
+    const std::string other = folder.file(std::string("jiny-") + mode + ".sqlite");
 #ifdef _WIN32
     RunCrashedWriter(other, mode);
 #else
@@ -853,7 +844,7 @@ TEST_F(ExportRunTest, StaleJournalsAtTheNameDoNotTouchTheNewFile) {
     for (const bool replace : {false, true}) {
       SCOPED_TRACE(std::string(mode) + (replace ? " replace" : " new"));
       const std::string other = crashedWriter(mode);
-      target = folder.File("cil.sqlite");
+      target = folder.file("cil.sqlite");
       fs::remove(target);
       for (const char* end : {"-journal", "-wal", "-shm"})
         if (fs::exists(other + end)) fs::copy_file(other + end, target + end, fs::copy_options::overwrite_existing);
@@ -926,12 +917,12 @@ TEST_F(ExportRunTest, NamesInAnyScriptAndLongPathsReachTheDisk) {
   };
   SourceBuilder s;
   const auto c = s.AddCustomer("Firma");
-  s.AddMeasurement(s.AddAppliance(c, {{"Nazev", Cell::Text("Vrtačka 🔧")}}));
+  s.AddMeasurement(s.AddAppliance(c, {{"Nazev", Cell::text("Vrtačka 🔧")}}));
   // On Windows a long path reaches the disk only in the "\\?\" form, which the checks take too.
   const auto onDisk = [](const std::string& path) { return testsupport::pathOf(longPathForm(path)); };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    const std::string where = folder.File(k.folder);
+    const std::string where = folder.file(k.folder);
     MakeFolders(where);
     const std::string source = inFolder(where, "zdroj 📁.mdb");
     s.write(longPathForm(source));

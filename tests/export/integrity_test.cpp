@@ -42,16 +42,16 @@ class IntegrityTest : public ExportRunTest {
   static SourceBuilder Source(const std::string& nazev) {
     SourceBuilder s;
     const auto c = s.AddCustomer("Firma");
-    const auto a = s.AddAppliance(c, {{"Nazev", Cell::Text(nazev)}});
-    const auto b = s.AddAppliance(c, {{"Nazev", Cell::Text(nazev + " 2")}});
-    s.AddMeasurement(a, {{"DatumRevize", Cell::Date(Day(2020, 1, 1))}});
-    s.AddMeasurement(a, {{"DatumRevize", Cell::Date(Day(2021, 1, 1))}});
-    s.AddMeasurement(b, {{"DatumRevize", Cell::Date(Day(2022, 1, 1))}});
+    const auto a = s.AddAppliance(c, {{"Nazev", Cell::text(nazev)}});
+    const auto b = s.AddAppliance(c, {{"Nazev", Cell::text(nazev + " 2")}});
+    s.AddMeasurement(a, {{"DatumRevize", Cell::date(Day(2020, 1, 1))}});
+    s.AddMeasurement(a, {{"DatumRevize", Cell::date(Day(2021, 1, 1))}});
+    s.AddMeasurement(b, {{"DatumRevize", Cell::date(Day(2022, 1, 1))}});
     s.AddAppliance(s.AddCustomer("Jiná"));
     return s;
   }
 
-  std::string sourcePath() { return folder.File("zdroj.mdb"); }
+  std::string sourcePath() { return folder.file("zdroj.mdb"); }
 
   // Runs `action` once, at the first step of the measurement phase.
   void AtMeasurements(std::function<void()> action) {
@@ -70,11 +70,11 @@ TEST_F(IntegrityTest, SourceReplacedOrDeletedDuringTheRunIsNotRead) {
     SCOPED_TRACE(deleted ? "deleted" : "replaced");
     connection.close();
     connect(Source("Vrtačka"));
-    const std::string other = folder.File("jiny.mdb");
+    const std::string other = folder.file("jiny.mdb");
     SourceBuilder replacement = Source("Pila");
     replacement.AddMeasurement(1);
     replacement.write(other);
-    target = folder.File(deleted ? "smazany.sqlite" : "nahrazeny.sqlite");
+    target = folder.file(deleted ? "smazany.sqlite" : "nahrazeny.sqlite");
     window = RecordingWindow();
     AtMeasurements([&] {
       if (deleted) {
@@ -134,7 +134,7 @@ TEST_F(IntegrityTest, SourceChangedInPlaceStopsTheRun) {
     SCOPED_TRACE(k.name);
     connection.close();
     connect(Source("Vrtačka"));
-    target = folder.File(std::string(k.name) + ".sqlite");
+    target = folder.file(std::string(k.name) + ".sqlite");
     window = RecordingWindow();
     AtMeasurements([&] { k.change(sourcePath()); });
     const std::string message = ExportFailing("1");
@@ -153,8 +153,8 @@ TEST_F(IntegrityTest, SourceChangedInPlaceStopsTheRun) {
 TEST_F(IntegrityTest, TargetThatIsTheSourceIsRefusedAndTheSourceKept) {
   connect(Source("Vrtačka"));
   const std::string original = Bytes(sourcePath());
-  const std::string symlink = folder.File("odkaz.sqlite");
-  const std::string hardlink = folder.File("tvrdy.sqlite");
+  const std::string symlink = folder.file("odkaz.sqlite");
+  const std::string hardlink = folder.file("tvrdy.sqlite");
 #ifdef _WIN32
   // The C++ library has no symbolic links on Windows; the system makes one where the user may
   // (Wine says it did and makes none).
@@ -184,7 +184,7 @@ TEST_F(IntegrityTest, TargetThatIsTheSourceIsRefusedAndTheSourceKept) {
 #else
   EXPECT_TRUE(fs::is_symlink(symlink));
 #endif
-  target = folder.File("cil.sqlite");
+  target = folder.file("cil.sqlite");
   Export("1");  // the source still reads
 }
 
@@ -217,14 +217,14 @@ TEST_F(IntegrityTest, SecondRunIntoATargetInUseIsRefused) {
 TEST_F(IntegrityTest, TemporaryFileOfAKilledRunIsRemovedByTheNextRunIntoItsTarget) {
   connect(Source("Vrtačka"));
   const std::string killed =
-      folder.File(exporter::TargetFile::temporaryName(target.substr(target.find_last_of("/\\") + 1)));
+      folder.file(exporter::TargetFile::temporaryName(target.substr(target.find_last_of("/\\") + 1)));
   { std::ofstream(fs::u8path(killed)) << "napůl zapsaný"; }
-  const std::string otherTarget = folder.File(exporter::TargetFile::temporaryName("stary.sqlite"));
+  const std::string otherTarget = folder.file(exporter::TargetFile::temporaryName("stary.sqlite"));
   { std::ofstream(fs::u8path(otherTarget)) << "napůl zapsaný jiný"; }
-  const std::string foreign = folder.File(".poznamky.part");  // not a name a run makes
+  const std::string foreign = folder.file(".poznamky.part");  // not a name a run makes
   { std::ofstream(fs::u8path(foreign)) << "cizí"; }
   std::optional<exporter::TargetFile> live;
-  live.emplace(folder.File("jiny.sqlite"), false, nullptr);
+  live.emplace(folder.file("jiny.sqlite"), false, nullptr);
   Export("1");
   EXPECT_FALSE(fs::exists(fs::u8path(killed)));
   EXPECT_TRUE(fs::exists(fs::u8path(otherTarget)));
@@ -233,7 +233,7 @@ TEST_F(IntegrityTest, TemporaryFileOfAKilledRunIsRemovedByTheNextRunIntoItsTarge
   const std::string livePath = live->writingPath();
   live.reset();
   EXPECT_FALSE(fs::exists(fs::u8path(livePath)));
-  EXPECT_FALSE(fs::exists(fs::u8path(folder.File("jiny.sqlite"))));
+  EXPECT_FALSE(fs::exists(fs::u8path(folder.file("jiny.sqlite"))));
 }
 
 // Letter case: on a disk that ignores it, "TWO.sqlite" and "two.sqlite" are one file, so both
@@ -276,7 +276,7 @@ TEST_F(IntegrityTest, TargetHeldOpenByAnotherProgramIsKept) {
     EXPECT_EQ(ExportFailing("2", true),
               inUse + "\r\nExport nebyl dokončen. Původní soubor \u201E" + target + "\u201C zůstal beze změny.");
     // The last step alone, as when the program opens the file just before it.
-    const std::string replacement = folder.File("nahrada.sqlite");
+    const std::string replacement = folder.file("nahrada.sqlite");
     { std::ofstream(testsupport::pathOf(replacement)) << "nová data"; }
     const int error = renameFile(replacement, target, true);
     EXPECT_TRUE(isInUseError(error)) << error;

@@ -19,16 +19,16 @@ TEST_F(LongValueExportTest, ColumnsTheExportDoesNotWriteAreNeverRead) {
   const std::string value(std::size_t{2} << 20, 'v');  // 4 MB as stored
   constexpr int kSharing = 17;                         // 68 MB in the row
   SourceBuilder s;
-  Values row = {{"Nazev", Cell::Text("Vrtačka")}, {"Poznamka", Cell::Text("krátká")}};
+  Values row = {{"Nazev", Cell::text("Vrtačka")}, {"Poznamka", Cell::text("krátká")}};
   for (int i = 1; i <= kSharing; ++i) {
     const std::string name = "Priloha" + std::to_string(i);
-    s.SetColumn("Spotrebic", {name, ColType::Memo}, Cell::Null());
-    row[name] = Cell::Text(i == 1 ? value : sourcetest::kPointsAtLongValue);
+    s.SetColumn("Spotrebic", {name, ColType::Memo}, Cell::null());
+    row[name] = Cell::text(i == 1 ? value : sourcetest::kPointsAtLongValue);
   }
   const auto customer = s.AddCustomer("Firma");
   const auto appliance = s.AddAppliance(customer, row);
-  s.AddMeasurement(appliance, {{"PznKProhlidce", Cell::Text("m1")}});
-  const std::string path = folder.File("zdroj.mdb");
+  s.AddMeasurement(appliance, {{"PznKProhlidce", Cell::text("m1")}});
+  const std::string path = folder.file("zdroj.mdb");
   s.write(path);
   ASSERT_EQ(sourcetest::PointMemosAtOneLongValue(path, "Spotrebic", "Priloha1", value), kSharing - 1);
   connection.open(path);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ExportRunFixture.h"
+#include "LiteralStatements.h"
 #include "export/SqlLiterals.h"
 #include "export/TargetRows.h"
 #include "export/TargetSchema.h"
@@ -93,7 +94,7 @@ void writeThroughLiterals(source::SourceDatabase& connection, const std::string&
   q.open();
   std::vector<source::IdValue> ids;
   for (q.first(); !q.atEnd(); q.next()) {
-    target.executeLiterals(exporter::applianceInsert(), applianceLiterals(q));
+    testsupport::executeLiterals(target, exporter::applianceInsert(), applianceLiterals(q));
     ids.push_back(q.field("Id").asId());
   }
   q.close();
@@ -101,7 +102,8 @@ void writeThroughLiterals(source::SourceDatabase& connection, const std::string&
     q.setQuery(QueryKind::Measurements, ids[i]);
     q.open();
     for (q.first(); !q.atEnd(); q.next())
-      target.executeLiterals(exporter::measurementInsert(), measurementLiterals(q, static_cast<int>(i + 1)));
+      testsupport::executeLiterals(target, exporter::measurementInsert(),
+                                   measurementLiterals(q, static_cast<int>(i + 1)));
     q.close();
   }
   target.execute("COMMIT");
@@ -137,64 +139,64 @@ const double kTiny = std::numeric_limits<double>::denorm_min();
 const float kMaxSingle = std::numeric_limits<float>::max();
 
 const std::vector<Cell> kTexts = {
-    Cell::Null(),
-    Cell::Text(""),
-    Cell::Text("O'Neil"),
-    Cell::Text("'"),
-    Cell::Text("''"),
-    Cell::Text(withNul()),
-    Cell::Text("007"),
-    Cell::Text("-0"),
-    Cell::Text("-"),
-    Cell::Text("12a"),
-    Cell::Text("1 234,5"),
-    Cell::Text("1,5"),
-    Cell::Text("1.5"),
-    Cell::Text("1,2,3"),
-    Cell::Text(" 7 "),
-    Cell::Text("1e3"),
-    Cell::Text("0x10"),
-    Cell::Text("+5"),
-    Cell::Text("99999999999999999999"),
-    Cell::Text("-9223372036854775808"),
-    Cell::Text("9223372036854775808"),
-    Cell::Text("000000000000000000000000001"),
-    Cell::Text("Příliš žluťoučký kůň 😀"),
+    Cell::null(),
+    Cell::text(""),
+    Cell::text("O'Neil"),
+    Cell::text("'"),
+    Cell::text("''"),
+    Cell::text(withNul()),
+    Cell::text("007"),
+    Cell::text("-0"),
+    Cell::text("-"),
+    Cell::text("12a"),
+    Cell::text("1 234,5"),
+    Cell::text("1,5"),
+    Cell::text("1.5"),
+    Cell::text("1,2,3"),
+    Cell::text(" 7 "),
+    Cell::text("1e3"),
+    Cell::text("0x10"),
+    Cell::text("+5"),
+    Cell::text("99999999999999999999"),
+    Cell::text("-9223372036854775808"),
+    Cell::text("9223372036854775808"),
+    Cell::text("000000000000000000000000001"),
+    Cell::text("Příliš žluťoučký kůň 😀"),
 };
-const std::vector<Cell> kWholeNumbers = {Cell::Null(), Cell::Int(0), Cell::Int(-5), Cell::Int(2147483647),
-                                         Cell::Int(-2147483647 - 1)};
+const std::vector<Cell> kWholeNumbers = {Cell::null(), Cell::integer(0), Cell::integer(-5), Cell::integer(2147483647),
+                                         Cell::integer(-2147483647 - 1)};
 const std::vector<Cell> kDoubles = {
-    Cell::Null(),        Cell::Double(0),      Cell::Double(-0.0),       Cell::Double(0.1 + 0.2),
-    Cell::Double(1.5),   Cell::Double(-2.5),   Cell::Double(1e15),       Cell::Double(123456789012345.6),
-    Cell::Double(1e20),  Cell::Double(1e-5),   Cell::Double(kMax),       Cell::Double(-kMax),
-    Cell::Double(kTiny), Cell::Double(1e-300), Cell::Double(2147483647), Cell::Double(9.2233720368547758e18),
+    Cell::null(),      Cell::real(0),      Cell::real(-0.0),       Cell::real(0.1 + 0.2),
+    Cell::real(1.5),   Cell::real(-2.5),   Cell::real(1e15),       Cell::real(123456789012345.6),
+    Cell::real(1e20),  Cell::real(1e-5),   Cell::real(kMax),       Cell::real(-kMax),
+    Cell::real(kTiny), Cell::real(1e-300), Cell::real(2147483647), Cell::real(9.2233720368547758e18),
 };
-const std::vector<Cell> kSingles = {Cell::Null(),          Cell::Single(0.1f),       Cell::Single(-0.0f),
-                                    Cell::Single(1e-7f),   Cell::Single(kMaxSingle), Cell::Single(16777217.0f),
-                                    Cell::Single(3.4e-38f)};
-const std::vector<Cell> kCurrencies = {Cell::Null(),
-                                       Cell::Currency(0),
-                                       Cell::Currency(125000),
-                                       Cell::Currency(-1),
-                                       Cell::Currency(std::numeric_limits<std::int64_t>::max()),
-                                       Cell::Currency(std::numeric_limits<std::int64_t>::min())};
-const std::vector<Cell> kDecimals = {Cell::Null(),
-                                     Cell::Decimal(0, 3),
-                                     Cell::Decimal(-15, 1),
-                                     Cell::Decimal(12345, 4),
-                                     Cell::Decimal(1000, 2),
-                                     Cell::Decimal(7, 0),
-                                     Cell::Decimal(-7, 0),
-                                     Cell::Decimal(999999999999999999, 0),
-                                     Cell::Decimal(999999999999999999, 18)};
-const std::vector<Cell> kBooleans = {Cell::Bool(true), Cell::Bool(false)};  // Yes/No is never null
-const std::vector<Cell> kDates = {Cell::Null(),
-                                  Cell::Date(Day(1, 1, 1)),
-                                  Cell::Date(Day(9999, 12, 31) + 0.99998),
-                                  Cell::Date(0),
-                                  Cell::Date(-0.5),
-                                  Cell::Date(Day(1899, 12, 29) + 0.75),
-                                  Cell::Date(Day(2024, 2, 29))};
+const std::vector<Cell> kSingles = {Cell::null(),          Cell::single(0.1f),       Cell::single(-0.0f),
+                                    Cell::single(1e-7f),   Cell::single(kMaxSingle), Cell::single(16777217.0f),
+                                    Cell::single(3.4e-38f)};
+const std::vector<Cell> kCurrencies = {Cell::null(),
+                                       Cell::currency(0),
+                                       Cell::currency(125000),
+                                       Cell::currency(-1),
+                                       Cell::currency(std::numeric_limits<std::int64_t>::max()),
+                                       Cell::currency(std::numeric_limits<std::int64_t>::min())};
+const std::vector<Cell> kDecimals = {Cell::null(),
+                                     Cell::decimal(0, 3),
+                                     Cell::decimal(-15, 1),
+                                     Cell::decimal(12345, 4),
+                                     Cell::decimal(1000, 2),
+                                     Cell::decimal(7, 0),
+                                     Cell::decimal(-7, 0),
+                                     Cell::decimal(999999999999999999, 0),
+                                     Cell::decimal(999999999999999999, 18)};
+const std::vector<Cell> kBooleans = {Cell::boolean(true), Cell::boolean(false)};  // Yes/No is never null
+const std::vector<Cell> kDates = {Cell::null(),
+                                  Cell::date(Day(1, 1, 1)),
+                                  Cell::date(Day(9999, 12, 31) + 0.99998),
+                                  Cell::date(0),
+                                  Cell::date(-0.5),
+                                  Cell::date(Day(1899, 12, 29) + 0.75),
+                                  Cell::date(Day(2024, 2, 29))};
 
 // Text-form, number-form and decimal-form columns take any type; the others only their own.
 const std::vector<Case> kCases = {
@@ -225,7 +227,7 @@ const std::vector<Case> kCases = {
      "Spotrebic",
      "Sestava",
      ColType::Double,
-     {Cell::Null(), Cell::Double(2.5), Cell::Double(-0.0), Cell::Double(3.5), Cell::Double(2147483646.6)}},
+     {Cell::null(), Cell::real(2.5), Cell::real(-0.0), Cell::real(3.5), Cell::real(2147483646.6)}},
     {"MeasuredTextFromText", "Mereni", "PznKProhlidce", ColType::Text, kTexts},
     {"MeasuredTextFromDouble", "Mereni", "PznZkouskaChodu", ColType::Double, kDoubles},
     {"MeasuredNumberFromLong", "Mereni", "IzOdporTrI", ColType::Long, kWholeNumbers},
@@ -240,9 +242,9 @@ const std::vector<Case> kCases = {
      "Mereni",
      "OdporOchrVodice",
      ColType::Text,
-     {Cell::Null(), Cell::Text(""), Cell::Text("0"), Cell::Text("-0"), Cell::Text("0,000"), Cell::Text(" 0 "),
-      Cell::Text("+0E5"), Cell::Text("0,5"), Cell::Text("1E-3"), Cell::Text("-12,25"), Cell::Text("0E+0"),
-      Cell::Text("000"), Cell::Text("99999999999999999999")}},
+     {Cell::null(), Cell::text(""), Cell::text("0"), Cell::text("-0"), Cell::text("0,000"), Cell::text(" 0 "),
+      Cell::text("+0E5"), Cell::text("0,5"), Cell::text("1E-3"), Cell::text("-12,25"), Cell::text("0E+0"),
+      Cell::text("000"), Cell::text("99999999999999999999")}},
     {"BooleanFromBoolean", "Mereni", "Prohlidka", ColType::Boolean, kBooleans},
     {"DateFromDate", "Mereni", "DatumRevize", ColType::DateTime, kDates},
     {"NextDateFromDate", "Mereni", "TerminPristiRev", ColType::DateTime, kDates},
@@ -253,8 +255,8 @@ class TypedValuesTest : public ExportRunTest, public ::testing::WithParamInterfa
 TEST_P(TypedValuesTest, StoreWhatTheirLiteralsStore) {
   const Case& c = GetParam();
   SourceBuilder s;
-  s.SetColumn(c.table, c.calculated ? ColumnDef::Calculated(c.column, c.type) : ColumnDef{c.column, c.type},
-              c.type == ColType::Boolean ? Cell::Bool(false) : Cell::Null());
+  s.SetColumn(c.table, c.calculated ? ColumnDef::makeCalculated(c.column, c.type) : ColumnDef{c.column, c.type},
+              c.type == ColType::Boolean ? Cell::boolean(false) : Cell::null());
   const auto customer = s.AddCustomer("Firma");
   const bool measured = std::string(c.table) == "Mereni";
   const auto appliance = measured ? s.AddAppliance(customer) : 0;
@@ -265,7 +267,7 @@ TEST_P(TypedValuesTest, StoreWhatTheirLiteralsStore) {
       s.AddMeasurement(s.AddAppliance(customer, {{c.column, value}}));
     }
   }
-  const std::string path = folder.File(c.calculated ? "zdroj.accdb" : "zdroj.mdb");
+  const std::string path = folder.file(c.calculated ? "zdroj.accdb" : "zdroj.mdb");
   testsupport::WriterOptions options;
   if (c.calculated) options.format = testsupport::JetFormat::Ace12;
   s.write(path, options);
@@ -273,7 +275,7 @@ TEST_P(TypedValuesTest, StoreWhatTheirLiteralsStore) {
 
   const exporter::ExportSummary summary = Export(std::to_string(customer));
   EXPECT_EQ(summary.measurements, static_cast<int>(c.values.size()));
-  const std::string reference = folder.File("literaly.sqlite");
+  const std::string reference = folder.file("literaly.sqlite");
   writeThroughLiterals(connection, std::to_string(customer), reference);
   for (const char* table : {"spotrebice", "mereni"}) {
     const std::vector<Row> expected = stored(reference, table);

@@ -186,7 +186,7 @@ TEST_F(SqlLiteralsTest, SqlDateAtTheEndsOfTheCalendar) {
   };
   // SQLite's own date functions must read every literal written back as the same day.
   testsupport::TempFolder folder;
-  const std::string file = folder.File("dates.sqlite");
+  const std::string file = folder.file("dates.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE d (x TEXT)");
   std::vector<std::string> written;
@@ -200,7 +200,7 @@ TEST_F(SqlLiteralsTest, SqlDateAtTheEndsOfTheCalendar) {
       EXPECT_THROW(sqlDate(c.dayNumber, false), ConvertError) << c.dayNumber;
     }
   }
-  const auto rows = testsupport::ReadStoredRows(file, "SELECT x, date(x) FROM d ORDER BY rowid");
+  const auto rows = testsupport::readStoredRows(file, "SELECT x, date(x) FROM d ORDER BY rowid");
   ASSERT_EQ(rows.size(), written.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i][0].text, written[i]);
@@ -237,7 +237,7 @@ TEST_F(SqlLiteralsTest, LiteralsWrittenOverAnEarlierRowsLiteral) {
 // Values a crafted source file could hold, built into one INSERT as the export builds it.
 TEST_F(SqlLiteralsTest, HostileValuesStayInsideTheirLiterals) {
   testsupport::TempFolder folder;
-  const std::string file = folder.File("hostile.sqlite");
+  const std::string file = folder.file("hostile.sqlite");
   SqliteDatabase db(file);
   for (const char* statement : kCreateTableStatements) db.execute(statement);
 
@@ -250,7 +250,7 @@ TEST_F(SqlLiteralsTest, HostileValuesStayInsideTheirLiterals) {
                           ", " + sqlNumber(power, false) + ")";
   db.execute(sql);
 
-  const auto rows = testsupport::ReadStoredRows(file,
+  const auto rows = testsupport::readStoredRows(file,
                                                 "SELECT Nazev, RokVyroby, typeof(RokVyroby), JmenProud, "
                                                 "typeof(JmenProud), JmenPrikon, typeof(JmenPrikon) FROM spotrebice");
   ASSERT_EQ(rows.size(), 1u);

@@ -12,7 +12,7 @@
 namespace dravelo {
 namespace {
 
-using testsupport::ReadStoredRows;
+using testsupport::readStoredRows;
 using testsupport::TempFolder;
 
 class TargetSchemaTest : public testing::Test {
@@ -22,11 +22,11 @@ class TargetSchemaTest : public testing::Test {
     for (const char* statement : kCreateTableStatements) db.execute(statement);
   }
   TempFolder m_folder;
-  const std::string m_file = m_folder.File("target.sqlite");
+  const std::string m_file = m_folder.file("target.sqlite");
 };
 
 TEST_F(TargetSchemaTest, CreatesTheThreeTablesInOrderAsWritten) {
-  const auto rows = ReadStoredRows(m_file,
+  const auto rows = readStoredRows(m_file,
                                    "SELECT name, sql FROM sqlite_master WHERE type = 'table' "
                                    "AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
   ASSERT_EQ(rows.size(), 3u);
@@ -76,7 +76,7 @@ TEST_F(TargetSchemaTest, ColumnsAndDeclaredTypes) {
   for (const Table& t : tables) {
     std::vector<std::string> got;
     for (const auto& row :
-         ReadStoredRows(m_file, std::string("SELECT name, type FROM pragma_table_info('") + t.name + "')"))
+         readStoredRows(m_file, std::string("SELECT name, type FROM pragma_table_info('") + t.name + "')"))
       got.push_back(row[0].text + " " + row[1].text);
     EXPECT_EQ(got, t.columns) << t.name;
   }
@@ -95,7 +95,7 @@ TEST_F(TargetSchemaTest, StoresValuesByColumnAffinity) {
     db.execute("INSERT INTO nastaveni (Klic, Hodnota) VALUES ('Verze', '2026-06-22')");
     EXPECT_THROW(db.execute("INSERT INTO nastaveni (Klic, Hodnota) VALUES ('Verze', 'x')"), SqliteError);
   }
-  const auto appliances = ReadStoredRows(m_file,
+  const auto appliances = readStoredRows(m_file,
                                          "SELECT Id, Nazev, typeof(JmenNapeti), typeof(JmenProud), JmenProud, "
                                          "typeof(DelkaSitPrivodu) FROM spotrebice ORDER BY Id");
   ASSERT_EQ(appliances.size(), 2u);
@@ -107,8 +107,8 @@ TEST_F(TargetSchemaTest, StoresValuesByColumnAffinity) {
   EXPECT_EQ(appliances[0][5].text, "real");
   EXPECT_EQ(appliances[1][0].text, "2");
   EXPECT_EQ(appliances[1][3].text, "text");
-  EXPECT_EQ(ReadStoredRows(m_file, "SELECT Id FROM mereni").size(), 1u);
-  EXPECT_EQ(ReadStoredRows(m_file, "SELECT Id FROM nastaveni").size(), 1u);
+  EXPECT_EQ(readStoredRows(m_file, "SELECT Id FROM mereni").size(), 1u);
+  EXPECT_EQ(readStoredRows(m_file, "SELECT Id FROM nastaveni").size(), 1u);
 }
 
 TEST_F(TargetSchemaTest, CreatingAgainOnTheSameFileFails) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "LiteralStatements.h"
 #include "StoredRows.h"
 #include "TestTempFolder.h"
 #include "sqlite/SqliteDatabase.h"
@@ -21,7 +22,7 @@
 namespace dravelo {
 namespace {
 
-using testsupport::ReadStoredRows;
+using testsupport::readStoredRows;
 using testsupport::StoredValue;
 using testsupport::TempFolder;
 
@@ -63,14 +64,14 @@ class SQLiteWrapTest : public testing::Test {
  protected:
   void SetUp() override {
     // Let the library set up its process-wide state before memory is compared.
-    SqliteDatabase warmUp(m_folder.File("warmup.sqlite"));
+    SqliteDatabase warmUp(m_folder.file("warmup.sqlite"));
     warmUp.execute("CREATE TABLE w (x)");
   }
   TempFolder m_folder;
 };
 
 TEST_F(SQLiteWrapTest, MissingFolderNamesThePathAndLeavesNoConnection) {
-  const std::string path = m_folder.File("no-such-folder/target.sqlite");
+  const std::string path = m_folder.file("no-such-folder/target.sqlite");
   const std::int64_t before = libraryMemory();
   const std::string message = failureOf([&] { SqliteDatabase db(path); });
   EXPECT_EQ(message, "Failed to open database \"" + path + "\" : unable to open database file");
@@ -81,12 +82,12 @@ TEST_F(SQLiteWrapTest, MissingFolderNamesThePathAndLeavesNoConnection) {
 TEST_F(SQLiteWrapTest, CzechFileNameReachesTheLibraryAsGiven) {
   const std::string name = "Spotřebiče Žluťoučký kůň.sqlite";
   {
-    SqliteDatabase db(m_folder.File(name));
+    SqliteDatabase db(m_folder.file(name));
     db.execute("CREATE TABLE t (x)");
   }
   EXPECT_TRUE(std::filesystem::exists(m_folder.path() / std::filesystem::u8path(name)));
 
-  const std::string missing = m_folder.File("Složka/" + name);
+  const std::string missing = m_folder.file("Složka/" + name);
   EXPECT_EQ(failureOf([&] { SqliteDatabase db(missing); }),
             "Failed to open database \"" + missing + "\" : unable to open database file");
 }
@@ -114,13 +115,13 @@ TEST_F(SQLiteWrapTest, FailureMessagesAreComposedExactly) {
   };
   for (const Case& c : cases) {
     // A fresh connection each time, so the library's code starts at 0.
-    SqliteDatabase db(m_folder.File("messages.sqlite"));
+    SqliteDatabase db(m_folder.file("messages.sqlite"));
     EXPECT_EQ(failureOf([&] { db.execute(c.sql); }), c.expected) << c.sql;
   }
 }
 
 TEST_F(SQLiteWrapTest, ConstraintViolationLeavesTheConnectionUsable) {
-  const std::string file = m_folder.File("unique.sqlite");
+  const std::string file = m_folder.file("unique.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (k TEXT UNIQUE)");
   db.execute("INSERT INTO t VALUES ('a')");
@@ -129,26 +130,26 @@ TEST_F(SQLiteWrapTest, ConstraintViolationLeavesTheConnectionUsable) {
             "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\"" + insert +
                 "\": UNIQUE constraint failed: t.k");
   db.execute("INSERT INTO t VALUES ('b')");
-  const auto rows = ReadStoredRows(file, "SELECT k FROM t ORDER BY rowid");
+  const auto rows = readStoredRows(file, "SELECT k FROM t ORDER BY rowid");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0].text, "a");
   EXPECT_EQ(rows[1][0].text, "b");
 }
 
 TEST_F(SQLiteWrapTest, OnlyTheFirstStatementRuns) {
-  const std::string file = m_folder.File("first.sqlite");
+  const std::string file = m_folder.file("first.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (x); INSERT INTO t VALUES (1)");
   db.execute("INSERT INTO t VALUES (2); this is not SQL at all (");
   db.execute("INSERT INTO t VALUES (3);DROP TABLE t");
-  const auto rows = ReadStoredRows(file, "SELECT x FROM t ORDER BY rowid");
+  const auto rows = readStoredRows(file, "SELECT x FROM t ORDER BY rowid");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0].text, "2");
   EXPECT_EQ(rows[1][0].text, "3");
 }
 
 TEST_F(SQLiteWrapTest, SelectRunsWithoutReadingRows) {
-  SqliteDatabase db(m_folder.File("select.sqlite"));
+  SqliteDatabase db(m_folder.file("select.sqlite"));
   db.execute("CREATE TABLE t (x)");
   db.execute("INSERT INTO t VALUES (1)");
   db.execute("INSERT INTO t VALUES (2)");
@@ -161,7 +162,7 @@ TEST_F(SQLiteWrapTest, SelectRunsWithoutReadingRows) {
 }
 
 TEST_F(SQLiteWrapTest, TransactionSpansSeveralStatements) {
-  const std::string file = m_folder.File("transaction.sqlite");
+  const std::string file = m_folder.file("transaction.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (x)");
   db.execute("BEGIN");
@@ -169,11 +170,11 @@ TEST_F(SQLiteWrapTest, TransactionSpansSeveralStatements) {
   EXPECT_THROW(db.execute("INSERT INTO nowhere VALUES (2)"), SqliteError);
   db.execute("INSERT INTO t VALUES (3)");
   db.execute("COMMIT");
-  EXPECT_EQ(ReadStoredRows(file, "SELECT x FROM t").size(), 2u);
+  EXPECT_EQ(readStoredRows(file, "SELECT x FROM t").size(), 2u);
 }
 
 TEST_F(SQLiteWrapTest, DestroyingAfterAFailedStepClosesTheFile) {
-  const std::string file = m_folder.File("close.sqlite");
+  const std::string file = m_folder.file("close.sqlite");
   const std::int64_t before = libraryMemory();
   {
     auto db = std::make_unique<SqliteDatabase>(file);
@@ -184,236 +185,8 @@ TEST_F(SQLiteWrapTest, DestroyingAfterAFailedStepClosesTheFile) {
   }
   // A connection kept open by a leftover statement would still hold its memory.
   EXPECT_EQ(libraryMemory(), before);
-  EXPECT_EQ(ReadStoredRows(file, "SELECT k FROM t").size(), 1u);
+  EXPECT_EQ(readStoredRows(file, "SELECT k FROM t").size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
-}
-
-// Each literal goes once into a statement text and once bound through a kept statement;
-// both tables must hold the same storage class and the same value.
-TEST_F(SQLiteWrapTest, BoundLiteralsStoreWhatTheStatementTextStores) {
-  struct Case {
-    const char* column;  // v: no affinity, i INTEGER, r REAL, x TEXT
-    std::string literal;
-  };
-  const Case cases[] = {
-      {"v", "NULL"},
-      {"v", "''"},
-      {"v", "'O''Neil'"},
-      {"x", "''''''"},
-      {"r", "'0.5'"},
-      {"i", "'230'"},
-      {"i", "230"},
-      {"v", "-5"},
-      {"v", "-0"},
-      {"v", "007"},
-      {"x", "230"},
-      {"v", "9223372036854775807"},
-      {"v", "-9223372036854775808"},
-      {"v", "9223372036854775808"},
-      {"v", "99999999999999999999"},
-      {"r", "99999999999999999999"},
-      {"v", "-123456789012345678901234567890"},
-      {"r", "'abc'"},
-      {"i", "' 12 '"},
-      {"v", "'%s ? \"x\"'"},
-      // Not one plain literal: these take the statement-text route.
-      {"v", "'a' || 'b'"},
-      {"v", "1.5"},
-      {"v", "X'00FF'"},
-      {"v", "- 5"},
-  };
-  const std::string file = m_folder.File("literals.sqlite");
-  SqliteDatabase db(file);
-  db.execute("CREATE TABLE a (v, i INTEGER, r REAL, x TEXT)");
-  db.execute("CREATE TABLE b (v, i INTEGER, r REAL, x TEXT)");
-  for (const Case& c : cases) {
-    const std::string column = c.column;
-    db.execute("INSERT INTO a (" + column + ") VALUES(" + c.literal + ")");
-    db.executeLiterals("INSERT INTO b (" + column + ") VALUES(?)", {c.literal});
-  }
-  const auto text = ReadStoredRows(file,
-                                   "SELECT typeof(v), typeof(i), typeof(r), typeof(x), hex(v), hex(i), hex(r), "
-                                   "hex(x), printf('%!.20g', coalesce(v, i, r, x)) FROM a ORDER BY rowid");
-  const auto bound = ReadStoredRows(file,
-                                    "SELECT typeof(v), typeof(i), typeof(r), typeof(x), hex(v), hex(i), hex(r), "
-                                    "hex(x), printf('%!.20g', coalesce(v, i, r, x)) FROM b ORDER BY rowid");
-  ASSERT_EQ(text.size(), std::size(cases));
-  ASSERT_EQ(bound.size(), std::size(cases));
-  for (std::size_t row = 0; row < text.size(); ++row) {
-    for (std::size_t col = 0; col < text[row].size(); ++col) {
-      EXPECT_EQ(bound[row][col].type, text[row][col].type) << cases[row].literal;
-      EXPECT_EQ(bound[row][col].text, text[row][col].text) << cases[row].literal << " column " << col;
-    }
-  }
-}
-
-TEST_F(SQLiteWrapTest, BoundTextKeepsAnEmbeddedNul) {
-  // Not "nul.sqlite": Windows takes NUL with any extension for its null device.
-  const std::string file = m_folder.File("embedded-nul.sqlite");
-  SqliteDatabase db(file);
-  db.execute("CREATE TABLE t (x TEXT, y TEXT)");
-  db.executeLiterals("INSERT INTO t VALUES(?, ?)", {std::string("'with\0nul'", 10), std::string("'\0''\0'", 6)});
-  const auto rows = ReadStoredRows(file, "SELECT typeof(x), length(CAST(x AS BLOB)), hex(x), hex(y) FROM t");
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][0].text, "text");
-  EXPECT_EQ(rows[0][1].text, "8");
-  EXPECT_EQ(rows[0][2].text, "77697468006E756C");
-  EXPECT_EQ(rows[0][3].text, "002700");
-}
-
-// A failure through a kept statement reads exactly as the same statement text would fail.
-TEST_F(SQLiteWrapTest, BoundFailuresGiveTheMessagesOfTheStatementText) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> setup;  // run on a fresh connection first
-    std::string textWithPlaceholders;
-    std::vector<std::string> literals;
-  };
-  const std::vector<std::string> unique = {"CREATE TABLE t (k TEXT UNIQUE, n NOT NULL DEFAULT 0)",
-                                           "INSERT INTO t (k) VALUES ('a'), ('a''%s\"')"};
-  std::vector<std::string> trigger = unique;
-  trigger.push_back("CREATE TRIGGER f BEFORE INSERT ON t BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-  const Case cases[] = {
-      {"unique", unique, "INSERT INTO t (k) VALUES (?)", {"'a'"}},
-      {"unique, quote and percent", unique, "INSERT INTO t (k) VALUES (?)", {"'a''%s\"'"}},
-      {"not null", unique, "INSERT INTO t VALUES (?, ?)", {"'z'", "NULL"}},
-      {"trigger", trigger, "INSERT INTO t (k) VALUES (?)", {"'b'"}},
-      {"missing table", {}, "INSERT INTO missing VALUES (?)", {"1"}},
-      {"syntax error", {}, "INSERT INTO t VALUES (? ?)", {"1", "2"}},
-      {"no statement", {}, "-- ?", {"'x'"}},
-      {"plain route", unique, "INSERT INTO t (k) VALUES (?)", {"'a' || ''"}},
-  };
-  for (const Case& c : cases) {
-    const std::string spliced = [&] {
-      std::string out;
-      std::size_t next = 0;
-      for (char ch : c.textWithPlaceholders) out += ch == '?' ? c.literals[next++] : std::string(1, ch);
-      return out;
-    }();
-    auto prepare = [&](const std::string& name) {
-      auto db = std::make_unique<SqliteDatabase>(m_folder.File(name));
-      for (const std::string& sql : c.setup) db->execute(sql);
-      return db;
-    };
-    const std::string viaText = [&] {
-      auto db = prepare(std::string("text-") + std::to_string(&c - cases) + ".sqlite");
-      return failureOf([&] { db->execute(spliced); });
-    }();
-    auto db = prepare(std::string("bound-") + std::to_string(&c - cases) + ".sqlite");
-    EXPECT_EQ(failureOf([&] { db->executeLiterals(c.textWithPlaceholders, c.literals); }), viaText) << c.name;
-    EXPECT_NE(viaText, "") << c.name;
-  }
-}
-
-TEST_F(SQLiteWrapTest, KeptStatementStaysUsableAfterAFailure) {
-  const std::string file = m_folder.File("usable.sqlite");
-  SqliteDatabase db(file);
-  db.execute("CREATE TABLE t (k TEXT UNIQUE)");
-  const std::string insert = "INSERT INTO t VALUES (?)";
-  db.executeLiterals(insert, {"'a'"});
-  EXPECT_EQ(failureOf([&] { db.executeLiterals(insert, {"'a'"}); }),
-            "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n\"INSERT INTO t "
-            "VALUES ('a')\": UNIQUE constraint failed: t.k");
-  db.executeLiterals(insert, {"'b'"});
-  // No binding is left over from the failed step.
-  db.executeLiterals("INSERT INTO t VALUES (?)", {"NULL"});
-  db.execute("BEGIN");
-  db.executeLiterals(insert, {"'c'"});
-  db.execute("COMMIT");
-  const auto rows = ReadStoredRows(file, "SELECT quote(k) FROM t ORDER BY rowid");
-  ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0][0].text, "'a'");
-  EXPECT_EQ(rows[1][0].text, "'b'");
-  EXPECT_EQ(rows[2][0].text, "NULL");
-  EXPECT_EQ(rows[3][0].text, "'c'");
-}
-
-// Several rows in one statement store exactly what one statement per row stores. A group that
-// cannot go together leaves nothing behind (the rollback journal may be in memory), so that one
-// by one its failing row then gives its own message.
-TEST_F(SQLiteWrapTest, RowsInOneStatementAreAllOrNothing) {
-  const std::string insert = "INSERT INTO t VALUES(NULL, ?, ?);";
-  struct Case {
-    const char* name;
-    std::string rowTemplate;
-    std::vector<std::string> literals;  // four rows
-    bool together;
-  };
-  const Case cases[] = {
-      {"bound values", insert, {"'a'", "1", "NULL", "0", "'O''Neil'", "NULL", "-7", "1"}, true},
-      {"a literal to splice", insert, {"'a'", "1", "1.5", "0", "'c'", "1", "'d'", "0"}, false},
-      {"a failing row", insert, {"'a'", "1", "'b'", "0", "'c'", "5", "'d'", "1"}, false},
-      {"a template of another form",
-       "INSERT INTO t VALUES(NULL, ?, ?) ON CONFLICT DO NOTHING;",
-       {"'a'", "1", "'b'", "0", "'c'", "1", "'d'", "0"},
-       false},
-  };
-  for (const Case& c : cases) {
-    const auto write = [&](const std::string& file, bool grouped) {
-      SqliteDatabase db(file);
-      db.execute("PRAGMA journal_mode=MEMORY");
-      db.execute("BEGIN");
-      db.execute("CREATE TABLE t (Id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, v, p INTEGER CHECK (p IN (0,1)))");
-      db.executeLiterals(insert, {"'before'", "0"});
-      const std::vector<std::string_view> views(c.literals.begin(), c.literals.end());
-      if (grouped) {
-        EXPECT_EQ(db.executeLiteralRows(c.rowTemplate, views, 4), c.together) << c.name;
-      }
-      std::string failure;
-      if (!grouped || !c.together) {
-        for (std::size_t row = 0; row < 4 && failure.empty(); ++row) {
-          try {
-            db.executeLiterals(c.rowTemplate, std::span<const std::string_view>(views).subspan(2 * row, 2));
-          } catch (const SqliteError& e) {
-            failure = e.what();
-          }
-        }
-      }
-      db.execute("COMMIT");
-      return failure;
-    };
-    const std::string name = std::to_string(&c - cases);
-    const std::string grouped = m_folder.File("grouped-" + name + ".sqlite");
-    const std::string single = m_folder.File("single-" + name + ".sqlite");
-    EXPECT_EQ(write(grouped, true), write(single, false)) << c.name;
-    const char* const contents =
-        "SELECT Id, typeof(v), quote(v), quote(p) FROM t UNION ALL SELECT name, seq, NULL, NULL FROM sqlite_sequence";
-    const auto stored = [](const std::string& file, const char* sql) {
-      std::vector<std::string> out;
-      for (const auto& row : ReadStoredRows(file, sql))
-        for (const StoredValue& value : row) out.push_back(std::to_string(value.type) + ":" + value.text);
-      return out;
-    };
-    EXPECT_EQ(stored(grouped, contents), stored(single, contents)) << c.name;
-    EXPECT_EQ(stored(grouped, "PRAGMA quick_check"), std::vector<std::string>{"3:ok"}) << c.name;
-  }
-}
-
-TEST_F(SQLiteWrapTest, PlaceholdersAndLiteralsMustPair) {
-  SqliteDatabase db(m_folder.File("pairs.sqlite"));
-  db.execute("CREATE TABLE t (a, b)");
-  EXPECT_THROW(db.executeLiterals("INSERT INTO t VALUES (?, ?)", {"1"}), std::invalid_argument);
-  EXPECT_THROW(db.executeLiterals("INSERT INTO t VALUES (1, 2)", {"1"}), std::invalid_argument);
-}
-
-TEST_F(SQLiteWrapTest, DestroyingWithKeptStatementsClosesTheFile) {
-  const std::string file = m_folder.File("kept.sqlite");
-  const std::int64_t before = libraryMemory();
-  {
-    SqliteDatabase db(file);
-    db.execute("CREATE TABLE t (k UNIQUE)");
-    db.execute("BEGIN");
-    // More templates than are kept, so some statements are finalised on the way.
-    for (int i = 0; i < 20; ++i)
-      db.executeLiterals("INSERT INTO t VALUES (?)" + std::string(static_cast<std::size_t>(i), ' '),
-                         {std::to_string(i)});
-    EXPECT_THROW(db.executeLiterals("INSERT INTO t VALUES (?)", {"1"}), SqliteError);
-    db.execute("COMMIT");
-  }
-  EXPECT_EQ(libraryMemory(), before);
-  EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
-  EXPECT_EQ(ReadStoredRows(file, "SELECT k FROM t").size(), 20u);
-  EXPECT_TRUE(std::filesystem::remove(file));
 }
 
 // Another program reading the target for a moment (a preview, the sqlite3 shell) holds a shared
@@ -428,7 +201,7 @@ TEST_F(SQLiteWrapTest, BriefReaderDelaysTheWriteInsteadOfFailingIt) {
       {"single statement", {"INSERT INTO t VALUES (2)"}},
   };
   for (const Case& c : cases) {
-    const std::string file = m_folder.File(std::string("busy-") + std::to_string(&c - cases) + ".sqlite");
+    const std::string file = m_folder.file(std::string("busy-") + std::to_string(&c - cases) + ".sqlite");
     SqliteDatabase db(file);
     db.execute("CREATE TABLE t (x)");
     db.execute("INSERT INTO t VALUES (1)");
@@ -447,7 +220,7 @@ TEST_F(SQLiteWrapTest, BriefReaderDelaysTheWriteInsteadOfFailingIt) {
     }
     EXPECT_EQ(released, SQLITE_OK) << c.name;
     sqlite3_close(reader);
-    EXPECT_EQ(ReadStoredRows(file, "SELECT x FROM t").size(), c.statements.size() == 1 ? 2u : 3u) << c.name;
+    EXPECT_EQ(readStoredRows(file, "SELECT x FROM t").size(), c.statements.size() == 1 ? 2u : 3u) << c.name;
   }
 }
 
@@ -472,7 +245,7 @@ TEST_F(SQLiteWrapTest, LongStatementIsQuotedInPart) {
       {"four-byte characters, 1 MB", "😀", 1 << 18, head + repeat("😀", 1992) + ellipsis},
       {"malformed bytes", "\xC5", 3000, head + repeat("\xC5", 1992) + ellipsis},
   };
-  SqliteDatabase db(m_folder.File("long.sqlite"));
+  SqliteDatabase db(m_folder.file("long.sqlite"));
   for (const Case& c : cases) {
     const std::string message = failureOf([&] { db.execute(head + repeat(c.unit, c.count) + tail); });
     EXPECT_EQ(message, "Error executing SQL.\r\nError [1]: SQL error or missing database.\r\n\"" + c.quoted +
@@ -483,13 +256,13 @@ TEST_F(SQLiteWrapTest, LongStatementIsQuotedInPart) {
 }
 
 TEST_F(SQLiteWrapTest, FailedRowWithAMegabyteMemoIsQuotedInPart) {
-  const std::string file = m_folder.File("memo.sqlite");
+  const std::string file = m_folder.file("memo.sqlite");
   SqliteDatabase db(file);
   db.execute("CREATE TABLE t (k TEXT UNIQUE, memo TEXT)");
   const std::string memo = "'" + repeat("Poznámka\r\n", 1 << 17) + "'";
   const std::string insert = "INSERT INTO t VALUES (?, ?)";
-  db.executeLiterals(insert, {"'a'", memo});
-  const std::string message = failureOf([&] { db.executeLiterals(insert, {"'a'", memo}); });
+  testsupport::executeLiterals(db, insert, {"'a'", memo});
+  const std::string message = failureOf([&] { testsupport::executeLiterals(db, insert, {"'a'", memo}); });
   const std::string start =
       "Error executing SQL statement.\r\nError [19]: Abort due to contraint violation.\r\n"
       "\"INSERT INTO t VALUES ('a', 'Poznámka\r\n";
@@ -498,7 +271,7 @@ TEST_F(SQLiteWrapTest, FailedRowWithAMegabyteMemoIsQuotedInPart) {
   ASSERT_GE(message.size(), end.size());
   EXPECT_EQ(message.substr(message.size() - end.size()), end);
   EXPECT_LT(message.size(), 10000u);
-  EXPECT_EQ(ReadStoredRows(file, "SELECT k FROM t").size(), 1u);
+  EXPECT_EQ(readStoredRows(file, "SELECT k FROM t").size(), 1u);
 }
 
 // The primary result code travels with the exception, whichever way the statement went.
@@ -513,32 +286,33 @@ TEST_F(SQLiteWrapTest, FailureCarriesThePrimaryResultCode) {
       {"missing table", [](SqliteDatabase& db) { db.execute("INSERT INTO missing VALUES (1)"); }, SQLITE_ERROR},
       {"no statement", [](SqliteDatabase& db) { db.execute("-- nothing"); }, 0},
       {"unique", [](SqliteDatabase& db) { db.execute("INSERT INTO t (k) VALUES ('a')"); }, SQLITE_CONSTRAINT},
-      {"bound unique", [](SqliteDatabase& db) { db.executeLiterals("INSERT INTO t (k) VALUES (?)", {"'a'"}); },
+      {"bound unique",
+       [](SqliteDatabase& db) { testsupport::executeLiterals(db, "INSERT INTO t (k) VALUES (?)", {"'a'"}); },
        SQLITE_CONSTRAINT},
       {"bound not null",
        [](SqliteDatabase& db) {
-         db.executeLiterals("INSERT INTO t VALUES (?, ?)", {"'b'", "NULL"});
+         testsupport::executeLiterals(db, "INSERT INTO t VALUES (?, ?)", {"'b'", "NULL"});
        },
        SQLITE_CONSTRAINT},
       {"plain route of a template",
-       [](SqliteDatabase& db) { db.executeLiterals("INSERT INTO t (k) VALUES (?)", {"'a' || ''"}); },
+       [](SqliteDatabase& db) { testsupport::executeLiterals(db, "INSERT INTO t (k) VALUES (?)", {"'a' || ''"}); },
        SQLITE_CONSTRAINT},
       {"mismatch", [](SqliteDatabase& db) { db.execute("INSERT INTO t (rowid, k) VALUES ('x', 'c')"); },
        SQLITE_MISMATCH},
       {"too big", [](SqliteDatabase& db) { db.execute("SELECT zeroblob(2000000000)"); }, SQLITE_TOOBIG},
   };
   for (const Case& c : cases) {
-    SqliteDatabase db(m_folder.File(std::string("code-") + std::to_string(&c - cases) + ".sqlite"));
+    SqliteDatabase db(m_folder.file(std::string("code-") + std::to_string(&c - cases) + ".sqlite"));
     db.execute("CREATE TABLE t (k TEXT UNIQUE, n NOT NULL DEFAULT 0)");
     db.execute("INSERT INTO t (k) VALUES ('a')");
     EXPECT_EQ(codeOf([&] { c.action(db); }), c.code) << c.name;
   }
 
-  const std::string notADatabase = m_folder.File("not-a-database.sqlite");
+  const std::string notADatabase = m_folder.file("not-a-database.sqlite");
   std::ofstream(notADatabase, std::ios::binary) << std::string(4096, 'x');
   SqliteDatabase db(notADatabase);
   EXPECT_EQ(codeOf([&] { db.execute("CREATE TABLE t (x)"); }), SQLITE_NOTADB);
-  EXPECT_EQ(codeOf([&] { SqliteDatabase missing(m_folder.File("no-such-folder/x.sqlite")); }), SQLITE_CANTOPEN);
+  EXPECT_EQ(codeOf([&] { SqliteDatabase missing(m_folder.file("no-such-folder/x.sqlite")); }), SQLITE_CANTOPEN);
 }
 
 TEST(ResultCodeText, GivesTheTextOfEveryCode) {

@@ -19,7 +19,7 @@ using testsupport::TempFolder;
 
 std::vector<std::vector<std::string>> textsOf(const std::string& file, const std::string& sql) {
   std::vector<std::vector<std::string>> rows;
-  for (const auto& row : testsupport::ReadStoredRows(file, sql)) {
+  for (const auto& row : testsupport::readStoredRows(file, sql)) {
     rows.emplace_back();
     for (const testsupport::StoredValue& v : row) rows.back().push_back(v.text);
   }
@@ -28,7 +28,7 @@ std::vector<std::vector<std::string>> textsOf(const std::string& file, const std
 
 TEST(Statement, ValuesArriveWithTheirTypesRowAfterRow) {
   TempFolder folder;
-  const std::string file = folder.File("typy.sqlite");
+  const std::string file = folder.file("typy.sqlite");
   {
     SqliteDatabase db(file);
     db.execute("CREATE TABLE t (n INTEGER PRIMARY KEY, v)");
@@ -56,7 +56,7 @@ TEST(Statement, ValuesArriveWithTheirTypesRowAfterRow) {
 
 TEST(Statement, FailedStepIsDescribedWithTheShownTextAndLeavesItUsable) {
   TempFolder folder;
-  SqliteDatabase db(folder.File("selhani.sqlite"));
+  SqliteDatabase db(folder.file("selhani.sqlite"));
   db.execute("CREATE TABLE t (k TEXT UNIQUE)");
   Statement insert(db, "INSERT INTO t VALUES (?)");
   ASSERT_TRUE(insert.bindText(1, "a") && insert.step());
@@ -72,7 +72,7 @@ TEST(Statement, FailedStepIsDescribedWithTheShownTextAndLeavesItUsable) {
 
 TEST(Statement, TextThatCannotBePreparedIsNotValid) {
   TempFolder folder;
-  SqliteDatabase db(folder.File("neplatny.sqlite"));
+  SqliteDatabase db(folder.file("neplatny.sqlite"));
   for (const char* sql : {"INSERT INTO chybi VALUES (?)", "NESMYSL", ""}) {
     const Statement statement(db, sql);
     EXPECT_FALSE(statement.valid()) << sql;
@@ -98,7 +98,7 @@ TEST(Statement, RepeatedRowsTakeOnlyTheOneRowInsertForm) {
 // Beyond the 64-bit range a plain integer literal is a REAL, by SQLite's own conversion.
 TEST(Statement, RealOfANumberIsWhatSqliteMakesOfItsLiteral) {
   TempFolder folder;
-  SqliteDatabase db(folder.File("cisla.sqlite"));
+  SqliteDatabase db(folder.file("cisla.sqlite"));
   db.execute("CREATE TABLE r (n INTEGER PRIMARY KEY, v)");
   for (const char* number : {"9223372036854775808", "99999999999999999999", "-9223372036854775809",
                              "123456789012345678901234567890", "18446744073709551617"}) {

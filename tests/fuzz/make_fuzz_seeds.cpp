@@ -34,11 +34,11 @@ TableData Mixed() {
               {}};
   for (int i = 0; i < 12; ++i) {
     const bool nulls = i % 4 == 3;
-    t.rows.push_back({Cell::Bool(i % 2 == 0), nulls ? Cell::Null() : Cell::Int(i * 20), Cell::Int(-i * 300),
-                      nulls ? Cell::Null() : Cell::Int(i * 100000), Cell::Currency(i * 12345), Cell::Single(i / 3.0f),
-                      Cell::Double(i * 1e10), Cell::Date(-700.25 + i * 1000),
-                      nulls ? Cell::Null() : Cell::Text("row " + std::to_string(i)),
-                      i == 5 ? Cell::Text(std::string(9000, 'm')) : Cell::Text("short note " + std::to_string(i))});
+    t.rows.push_back({Cell::boolean(i % 2 == 0), nulls ? Cell::null() : Cell::integer(i * 20), Cell::integer(-i * 300),
+                      nulls ? Cell::null() : Cell::integer(i * 100000), Cell::currency(i * 12345),
+                      Cell::single(i / 3.0f), Cell::real(i * 1e10), Cell::date(-700.25 + i * 1000),
+                      nulls ? Cell::null() : Cell::text("row " + std::to_string(i)),
+                      i == 5 ? Cell::text(std::string(9000, 'm')) : Cell::text("short note " + std::to_string(i))});
   }
   return t;
 }
@@ -46,7 +46,7 @@ TableData Mixed() {
 TableData Small() {
   return {"Small",
           {{"Id", ColType::Long}, {"Text", ColType::Text, 10}},
-          {{Cell::Int(1), Cell::Text("a")}, {Cell::Int(2), Cell::Null()}}};
+          {{Cell::integer(1), Cell::text("a")}, {Cell::integer(2), Cell::null()}}};
 }
 
 // The results of calculated columns (.accdb only): each kind, a missing result, and a Yes/No
@@ -55,24 +55,24 @@ TableData Calculated() {
   const std::string longText(3000, 'v');
   TableData t{"Vypocty",
               {{"Id", ColType::Long},
-               ColumnDef::Calculated("Ano", ColType::Boolean),
-               ColumnDef::Calculated("AnoCislo", ColType::Boolean, ColType::Integer),
-               ColumnDef::Calculated("Podil", ColType::Decimal),
-               ColumnDef::Calculated("Tydne", ColType::Decimal, ColType::Double),
-               ColumnDef::Calculated("Jmeno", ColType::Text),
-               ColumnDef::Calculated("Popis", ColType::Memo),
-               ColumnDef::Calculated("Delka", ColType::Long),
-               ColumnDef::Calculated("Mesicne", ColType::Currency),
-               ColumnDef::Calculated("Splatnost", ColType::DateTime)},
+               ColumnDef::makeCalculated("Ano", ColType::Boolean),
+               ColumnDef::makeCalculated("AnoCislo", ColType::Boolean, ColType::Integer),
+               ColumnDef::makeCalculated("Podil", ColType::Decimal),
+               ColumnDef::makeCalculated("Tydne", ColType::Decimal, ColType::Double),
+               ColumnDef::makeCalculated("Jmeno", ColType::Text),
+               ColumnDef::makeCalculated("Popis", ColType::Memo),
+               ColumnDef::makeCalculated("Delka", ColType::Long),
+               ColumnDef::makeCalculated("Mesicne", ColType::Currency),
+               ColumnDef::makeCalculated("Splatnost", ColType::DateTime)},
               {}};
   for (int i = 0; i < 6; ++i) {
     const bool nulls = i % 3 == 2;
-    const auto orNull = [nulls](Cell c) { return nulls ? Cell::Null() : c; };
-    t.rows.push_back({Cell::Int(i), orNull(Cell::Bool(i % 2 == 0)), orNull(Cell::Bool(i % 2 != 0)),
-                      orNull(Cell::Decimal(-1923076923LL * (i + 1), 5)), orNull(Cell::Decimal(192307692307692LL, 10)),
-                      orNull(Cell::Text("Novák, Jan " + std::to_string(i))),
-                      orNull(Cell::Text(i == 1 ? longText : "krátký popis")), orNull(Cell::Int(-12 * i)),
-                      orNull(Cell::Currency(833333333LL * i)), orNull(Cell::Date(45000.25 + i))});
+    const auto orNull = [nulls](Cell c) { return nulls ? Cell::null() : c; };
+    t.rows.push_back({Cell::integer(i), orNull(Cell::boolean(i % 2 == 0)), orNull(Cell::boolean(i % 2 != 0)),
+                      orNull(Cell::decimal(-1923076923LL * (i + 1), 5)), orNull(Cell::decimal(192307692307692LL, 10)),
+                      orNull(Cell::text("Novák, Jan " + std::to_string(i))),
+                      orNull(Cell::text(i == 1 ? longText : "krátký popis")), orNull(Cell::integer(-12 * i)),
+                      orNull(Cell::currency(833333333LL * i)), orNull(Cell::date(45000.25 + i))});
   }
   return t;
 }
@@ -81,87 +81,87 @@ TableData Calculated() {
 // memo long enough to be read again when asked for), two measurements each, a technician and
 // an instrument.
 std::vector<TableData> Source() {
-  std::vector<TableData> tables = SourceSchema();
+  std::vector<TableData> tables = sourceSchema();
   const auto table = [&tables](const char* name) -> TableData& {
     for (TableData& t : tables)
       if (t.name == name) return t;
     throw std::runtime_error(std::string("no table ") + name + " in the source schema");
   };
   table("Zakaznik").rows = {
-      {Cell::Int(1), Cell::Text("Elektro Novák s.r.o."), Cell::Text("Husova 12"), Cell::Text("Brno"),
-       Cell::Text("602 00"), Cell::Text("25512345"), Cell::Text("Ing. Petr Novák"), Cell::Text("543 210 987"),
-       Cell::Text("novak@example.cz"), Cell::Text("Revize v březnu"), Cell::Text("Klíče na vrátnici.")},
-      {Cell::Int(2), Cell::Text("Pekárna „U klasu“"), Cell::Null(), Cell::Text("Třebíč"), Cell::Null(), Cell::Null(),
-       Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null()}};
-  table("RevTechnik").rows = {{Cell::Int(1), Cell::Text("Jana Malá"), Cell::Text("č. 557/2021")}};
+      {Cell::integer(1), Cell::text("Elektro Novák s.r.o."), Cell::text("Husova 12"), Cell::text("Brno"),
+       Cell::text("602 00"), Cell::text("25512345"), Cell::text("Ing. Petr Novák"), Cell::text("543 210 987"),
+       Cell::text("novak@example.cz"), Cell::text("Revize v březnu"), Cell::text("Klíče na vrátnici.")},
+      {Cell::integer(2), Cell::text("Pekárna „U klasu“"), Cell::null(), Cell::text("Třebíč"), Cell::null(),
+       Cell::null(), Cell::null(), Cell::null(), Cell::null(), Cell::null(), Cell::null()}};
+  table("RevTechnik").rows = {{Cell::integer(1), Cell::text("Jana Malá"), Cell::text("č. 557/2021")}};
   table("MerPristroj").rows = {
-      {Cell::Int(1), Cell::Text("OHMIRA 2051"), Cell::Text("OH-0442"), Cell::Text("KL 2024/118")}};
+      {Cell::integer(1), Cell::text("OHMIRA 2051"), Cell::text("OH-0442"), Cell::text("KL 2024/118")}};
   const std::string longNote(5000, 'p');
   const auto appliance = [&](int id, int customer, const std::string& note, Cell retired) {
-    return std::vector<Cell>{Cell::Int(id),
-                             Cell::Int(customer),
-                             Cell::Text("Vrtačka příklepová"),
-                             Cell::Text("PSB 500 RE"),
-                             Cell::Text("Bosch"),
-                             Cell::Null(),
-                             Cell::Text("859100007919"),
-                             Cell::Text("INV-" + std::to_string(1000 + id)),
-                             Cell::Text("SN123456"),
-                             Cell::Text("Dílna"),
-                             Cell::Text("dílna 2"),
-                             Cell::Null(),
-                             Cell::Int(2015),
-                             Cell::Int(230),
-                             Cell::Double(2.2),
-                             Cell::Int(500),
-                             Cell::Double(2.5),
-                             Cell::Text("A"),
-                             Cell::Text("II"),
-                             Cell::Int(2),
-                             Cell::Int(0),
-                             TextOrNull(note),
+    return std::vector<Cell>{Cell::integer(id),
+                             Cell::integer(customer),
+                             Cell::text("Vrtačka příklepová"),
+                             Cell::text("PSB 500 RE"),
+                             Cell::text("Bosch"),
+                             Cell::null(),
+                             Cell::text("859100007919"),
+                             Cell::text("INV-" + std::to_string(1000 + id)),
+                             Cell::text("SN123456"),
+                             Cell::text("Dílna"),
+                             Cell::text("dílna 2"),
+                             Cell::null(),
+                             Cell::integer(2015),
+                             Cell::integer(230),
+                             Cell::real(2.2),
+                             Cell::integer(500),
+                             Cell::real(2.5),
+                             Cell::text("A"),
+                             Cell::text("II"),
+                             Cell::integer(2),
+                             Cell::integer(0),
+                             textOrNull(note),
                              retired};
   };
-  table("Spotrebic").rows = {appliance(1, 1, "", Cell::Null()), appliance(2, 1, longNote, Cell::Null()),
-                             appliance(3, 1, "Vyřazeno.", Cell::Date(DayNumber(2024, 3, 1))),
-                             appliance(4, 2, "Zapůjčeno; vráceno.\r\nDruhý řádek.", Cell::Null())};
+  table("Spotrebic").rows = {appliance(1, 1, "", Cell::null()), appliance(2, 1, longNote, Cell::null()),
+                             appliance(3, 1, "Vyřazeno.", Cell::date(dayNumber(2024, 3, 1))),
+                             appliance(4, 2, "Zapůjčeno; vráceno.\r\nDruhý řádek.", Cell::null())};
   int id = 1;
   for (int a = 1; a <= 4; ++a) {
     for (int m = 0; m < 2; ++m, ++id) {
-      const double date = DayNumber(2023 + m, 1 + a, 10) + 0.375;
-      table("Mereni").rows.push_back({Cell::Int(id),
-                                      Cell::Int(a),
-                                      Cell::Date(date),
-                                      Cell::Date(date + 365),
-                                      Cell::Bool(true),
-                                      m == 0 ? Cell::Null() : Cell::Text("Prasklý kryt"),
-                                      Cell::Int(0),
-                                      Cell::Int(150 + a),
-                                      m == 1 ? Cell::Null() : Cell::Int(0),
-                                      Cell::Int(0),
-                                      Cell::Int(0),
-                                      Cell::Null(),
-                                      Cell::Double(0),
-                                      Cell::Double(0.12),
-                                      Cell::Double(0.05),
-                                      Cell::Double(0),
-                                      Cell::Double(0),
-                                      Cell::Double(0.21),
-                                      Cell::Bool(true),
-                                      Cell::Null(),
-                                      Cell::Bool(m == 0),
-                                      Cell::Int(1),
-                                      m == 1 ? Cell::Null() : Cell::Int(1)});
+      const double date = dayNumber(2023 + m, 1 + a, 10) + 0.375;
+      table("Mereni").rows.push_back({Cell::integer(id),
+                                      Cell::integer(a),
+                                      Cell::date(date),
+                                      Cell::date(date + 365),
+                                      Cell::boolean(true),
+                                      m == 0 ? Cell::null() : Cell::text("Prasklý kryt"),
+                                      Cell::integer(0),
+                                      Cell::integer(150 + a),
+                                      m == 1 ? Cell::null() : Cell::integer(0),
+                                      Cell::integer(0),
+                                      Cell::integer(0),
+                                      Cell::null(),
+                                      Cell::real(0),
+                                      Cell::real(0.12),
+                                      Cell::real(0.05),
+                                      Cell::real(0),
+                                      Cell::real(0),
+                                      Cell::real(0.21),
+                                      Cell::boolean(true),
+                                      Cell::null(),
+                                      Cell::boolean(m == 0),
+                                      Cell::integer(1),
+                                      m == 1 ? Cell::null() : Cell::integer(1)});
     }
   }
   return tables;
 }
 
 void WriteSourceSeeds(const std::string& dir) {
-  WriteAccessFile(dir + "/source-jet4.mdb", Source());
+  writeAccessFile(dir + "/source-jet4.mdb", Source());
   WriterOptions jet3;
   jet3.format = JetFormat::Jet3;
-  WriteAccessFile(dir + "/source-jet3.mdb", Source(), jet3);
+  writeAccessFile(dir + "/source-jet3.mdb", Source(), jet3);
   // Ordinary columns beside calculated ones in the customer's table.
   WriterOptions ace;
   ace.format = JetFormat::Ace14;
@@ -169,12 +169,12 @@ void WriteSourceSeeds(const std::string& dir) {
   std::vector<TableData> withCalculated = Source();
   for (TableData& t : withCalculated) {
     if (t.name != "Zakaznik") continue;
-    t.columns.push_back(ColumnDef::Calculated("Aktivni", ColType::Boolean));
-    t.rows[0].push_back(Cell::Bool(true));
-    t.rows[1].push_back(Cell::Null());
+    t.columns.push_back(ColumnDef::makeCalculated("Aktivni", ColType::Boolean));
+    t.rows[0].push_back(Cell::boolean(true));
+    t.rows[1].push_back(Cell::null());
   }
-  WriteAccessFile(dir + "/source-ace14.accdb", withCalculated, ace);
-  WriteSampleDatabase(dir + "/ukazka.mdb");
+  writeAccessFile(dir + "/source-ace14.accdb", withCalculated, ace);
+  writeSampleDatabase(dir + "/ukazka.mdb");
 }
 
 std::uint32_t u32(const std::string& b, std::size_t at) {
@@ -246,25 +246,25 @@ int main(int argc, char** argv) {
     }
     WriterOptions jet4;
     jet4.compressUnicode = true;
-    WriteAccessFile(dir + "/writer-jet4.mdb", {Mixed(), Small()}, jet4);
+    writeAccessFile(dir + "/writer-jet4.mdb", {Mixed(), Small()}, jet4);
 
-    WriteAccessFile(dir + "/writer-jet4-bitmap-page-map.mdb", {Mixed()});
+    writeAccessFile(dir + "/writer-jet4-bitmap-page-map.mdb", {Mixed()});
     UseBitmapPageMap(dir + "/writer-jet4-bitmap-page-map.mdb");
 
     WriterOptions jet4Password;
     jet4Password.password = "secret";
-    WriteAccessFile(dir + "/writer-jet4-password.mdb", {Small()}, jet4Password);
+    writeAccessFile(dir + "/writer-jet4-password.mdb", {Small()}, jet4Password);
 
     WriterOptions jet3;
     jet3.format = JetFormat::Jet3;
     jet3.codePage = 1252;
-    WriteAccessFile(dir + "/writer-jet3.mdb", {Mixed(), Small()}, jet3);
+    writeAccessFile(dir + "/writer-jet3.mdb", {Mixed(), Small()}, jet3);
 
     WriterOptions ace;
     ace.format = JetFormat::Ace14;
     ace.compressUnicode = true;
-    WriteAccessFile(dir + "/writer-ace14.accdb", {Mixed(), Small()}, ace);
-    WriteAccessFile(dir + "/writer-ace14-calculated.accdb", {Calculated(), Small()}, ace);
+    writeAccessFile(dir + "/writer-ace14.accdb", {Mixed(), Small()}, ace);
+    writeAccessFile(dir + "/writer-ace14-calculated.accdb", {Calculated(), Small()}, ace);
 
     // Rows older than a column, a link, and code page 0 in one small Jet 3 file.
     WriterOptions jet3Unspecified;
@@ -272,12 +272,12 @@ int main(int argc, char** argv) {
     jet3Unspecified.codePage = 0;
     jet3Unspecified.sortOrder = 0x41F;
     AccessWriter evolved(jet3Unspecified);
-    evolved.AddTable("Evolved", {{"Id", ColType::Long}, {"N", ColType::Double}});
-    for (int i = 0; i < 5; ++i) evolved.AddRow("Evolved", {Cell::Int(i), Cell::Double(i / 4.0)});
-    evolved.AddColumn("Evolved", {"Note", ColType::Text, 20});
-    evolved.AddRow("Evolved", {Cell::Int(9), Cell::Null(), Cell::Text("added")});
-    evolved.AddLinkedTable("Linked", "C:\\data\\back.mdb", "Linked");
-    evolved.Save(dir + "/writer-jet3-evolved.mdb");
+    evolved.addTable("Evolved", {{"Id", ColType::Long}, {"N", ColType::Double}});
+    for (int i = 0; i < 5; ++i) evolved.addRow("Evolved", {Cell::integer(i), Cell::real(i / 4.0)});
+    evolved.addColumn("Evolved", {"Note", ColType::Text, 20});
+    evolved.addRow("Evolved", {Cell::integer(9), Cell::null(), Cell::text("added")});
+    evolved.addLinkedTable("Linked", "C:\\data\\back.mdb", "Linked");
+    evolved.save(dir + "/writer-jet3-evolved.mdb");
   } catch (const std::exception& e) {
     std::cerr << "make_fuzz_seeds: " << e.what() << "\n";
     return 1;

@@ -341,7 +341,7 @@ std::string testName(const testing::TestParamInfo<std::string>& info) {
 
 // The listed files, not the folder's: without the folder (a checkout without ../shared) each is
 // there and skipped.
-INSTANTIATE_TEST_SUITE_P(RealFiles, MutatedRealFile, testing::ValuesIn(dravelo::realfiles::WithExtension(".mdb")),
+INSTANTIATE_TEST_SUITE_P(RealFiles, MutatedRealFile, testing::ValuesIn(dravelo::realfiles::withExtension(".mdb")),
                          testName);
 
 // Inputs the fuzzer once found harmful, read as they are.

@@ -28,7 +28,7 @@ inline int PointMemosAtOneLongValue(const std::string& path, const std::string& 
     const auto definition = db->findTable(table);
     auto cursor = db->scan(definition, {definition->findColumn(holder)});
     if (!cursor.next()) return 0;
-    row = std::string(cursor.StoredRow());
+    row = std::string(cursor.storedRow());
   }
   std::string file;
   {

@@ -12,7 +12,7 @@
 
 namespace dravelo::sourcetest {
 
-SourceTables SourceTables::Standard() { return {testsupport::FixtureSchema()}; }
+SourceTables SourceTables::Standard() { return {testsupport::fixtureSchema()}; }
 
 TableData& SourceTables::Table(const std::string& name) {
   for (auto& t : tables)
@@ -50,7 +50,7 @@ void SourceTables::RemoveColumn(const std::string& table, const std::string& col
   std::erase_if(t.columns, [&](const ColumnDef& c) { return c.name == column; });
 }
 
-void SourceTables::AddRow(const std::string& table, const NamedRow& named) {
+void SourceTables::addRow(const std::string& table, const NamedRow& named) {
   TableData& t = Table(table);
   std::vector<Cell> row;
   std::size_t used = 0;
@@ -60,7 +60,7 @@ void SourceTables::AddRow(const std::string& table, const NamedRow& named) {
       row.push_back(found->second);
       ++used;
     } else {
-      row.push_back(c.type == ColType::Boolean ? Cell::Bool(false) : Cell::Null());
+      row.push_back(c.type == ColType::Boolean ? Cell::boolean(false) : Cell::null());
     }
   }
   if (used != named.size()) throw std::runtime_error("row names a column that " + table + " lacks");
@@ -68,7 +68,7 @@ void SourceTables::AddRow(const std::string& table, const NamedRow& named) {
 }
 
 void SourceTables::write(const std::string& path, testsupport::WriterOptions options) const {
-  testsupport::WriteAccessFile(path, tables, options);
+  testsupport::writeAccessFile(path, tables, options);
 }
 
 void BumpModificationTime(const std::string& path, int seconds) {

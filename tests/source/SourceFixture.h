@@ -32,7 +32,7 @@ struct SourceTables {
   // Changes a column's type (and name, when `newName` is given) or adds it at the end.
   void SetColumn(const std::string& table, const std::string& column, ColType type, const std::string& newName = {});
   void RemoveColumn(const std::string& table, const std::string& column);
-  void AddRow(const std::string& table, const NamedRow& row);
+  void addRow(const std::string& table, const NamedRow& row);
 
   void write(const std::string& path, testsupport::WriterOptions options = {}) const;
 };

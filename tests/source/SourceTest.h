@@ -39,7 +39,7 @@ class SourceTest : public ::testing::Test {
   }
 
   TempFolder folder;
-  std::string path = folder.File("zdroj.mdb");
+  std::string path = folder.file("zdroj.mdb");
   source::SourceDatabase connection;
   source::SourceQuery grid{"grid", connection};
   source::SourceQuery work{"work", connection};
@@ -48,8 +48,8 @@ class SourceTest : public ::testing::Test {
 // A source of its own for one case of a table-driven test: its own file, connection and data set.
 struct CaseSource {
   explicit CaseSource(const SourceTables& tables) {
-    tables.write(folder.File("s.mdb"));
-    connection.open(folder.File("s.mdb"));
+    tables.write(folder.file("s.mdb"));
+    connection.open(folder.file("s.mdb"));
   }
 
   TempFolder folder;

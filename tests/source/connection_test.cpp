@@ -60,9 +60,9 @@ TEST(Connection, PathsOpenAsTheyStand) {
 #endif
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const std::string path = folder.File(name);
+    const std::string path = folder.file(name);
     auto tables = SourceTables::Standard();
-    tables.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text(name)}});
+    tables.addRow("Zakaznik", {{"Id", Cell::integer(1)}, {"Firma", Cell::text(name)}});
     tables.write(path);
     SourceDatabase connection;
     ASSERT_EQ(ConnectError(connection, path), "");
@@ -77,7 +77,7 @@ TEST(Connection, PathsOpenAsTheyStand) {
 
 TEST(Connection, ConnectsToAWriterFileAndDisconnects) {
   TempFolder folder;
-  const std::string path = folder.File("a;b c.mdb");
+  const std::string path = folder.file("a;b c.mdb");
   SourceTables::Standard().write(path);
   SourceDatabase connection;
   EXPECT_FALSE(connection.isOpen());
@@ -85,7 +85,7 @@ TEST(Connection, ConnectsToAWriterFileAndDisconnects) {
   connection.open(path);  // already connected to it: nothing happens
   EXPECT_TRUE(connection.isOpen());
   // Another file only once disconnected; the open one stays.
-  EXPECT_THROW(connection.open(folder.File("other.mdb")), SourceError);
+  EXPECT_THROW(connection.open(folder.file("other.mdb")), SourceError);
   EXPECT_TRUE(connection.isOpen());
   EXPECT_EQ(connection.sourcePath(), path);
   connection.close();
@@ -94,16 +94,16 @@ TEST(Connection, ConnectsToAWriterFileAndDisconnects) {
 
 TEST(Connection, RefusesWhatTheEngineRefuses) {
   TempFolder folder;
-  const std::string missing = folder.File("chybi.mdb");
-  const std::string text = folder.File("text.mdb");
+  const std::string missing = folder.file("chybi.mdb");
+  const std::string text = folder.file("text.mdb");
   std::ofstream(text) << "Standard Jet DB? no, just some text that is long enough to be looked at\n";
-  const std::string empty = folder.File("empty.mdb");
+  const std::string empty = folder.file("empty.mdb");
   std::ofstream{empty};
-  const std::string protectedJet4 = folder.File("heslo4.mdb");
+  const std::string protectedJet4 = folder.file("heslo4.mdb");
   testsupport::WriterOptions jet4Password;
   jet4Password.password = "tajne";
   SourceTables::Standard().write(protectedJet4, jet4Password);
-  const std::string protectedJet3 = folder.File("heslo3.mdb");
+  const std::string protectedJet3 = folder.file("heslo3.mdb");
   testsupport::WriterOptions jet3Password;
   jet3Password.format = testsupport::JetFormat::Jet3;
   jet3Password.password = "tajne";
@@ -114,14 +114,14 @@ TEST(Connection, RefusesWhatTheEngineRefuses) {
     std::string message;
   } cases[] = {
       {missing, "Soubor " + missing + " neexistuje. Zkontrolujte cestu a název souboru."},
-      {folder.File("no-such-folder/x.mdb"),
-       "Soubor " + folder.File("no-such-folder/x.mdb") + " neexistuje. Zkontrolujte cestu a název souboru."},
+      {folder.file("no-such-folder/x.mdb"),
+       "Soubor " + folder.file("no-such-folder/x.mdb") + " neexistuje. Zkontrolujte cestu a název souboru."},
       {"", "Není zadán žádný soubor. Otevřete soubor databáze Accessu (.mdb nebo .accdb)."},
       {text, "Soubor text.mdb není databáze Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb)."},
       {empty,
        "Soubor empty.mdb je prázdný, není to databáze Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb)."},
-      {folder.File(""),
-       "Složka " + folder.File("") + " není databáze Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb)."},
+      {folder.file(""),
+       "Složka " + folder.file("") + " není databáze Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb)."},
       {protectedJet4, "Databáze je chráněná heslem. Odstraňte heslo v Accessu a otevřete ji znovu."},
       {protectedJet3, "Databáze je chráněná heslem. Odstraňte heslo v Accessu a otevřete ji znovu."},
   };
@@ -136,7 +136,7 @@ TEST(Connection, RefusesWhatTheEngineRefuses) {
 // could as well be another process's, since Windows checks sharing per handle.
 TEST(Connection, FileOpenWithoutSharingIsRefused) {
   TempFolder folder;
-  const std::string path = folder.File("zamceno.mdb");
+  const std::string path = folder.file("zamceno.mdb");
   SourceTables::Standard().write(path);
   const HANDLE held = CreateFileW(testsupport::pathOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -154,7 +154,7 @@ TEST(Connection, FileOpenWithoutSharingIsRefused) {
 // and the folder lets others pass so that only the file's own mode refuses it.
 TEST(Connection, UnreadableFileIsRefused) {
   TempFolder folder;
-  const std::string path = folder.File("zamceno.mdb");
+  const std::string path = folder.file("zamceno.mdb");
   SourceTables::Standard().write(path);
   ::chmod(folder.path().c_str(), 0711);
   ::chmod(path.c_str(), 0);
@@ -173,9 +173,9 @@ TEST(Connection, UnreadableFileIsRefused) {
 // file reads all the same.
 TEST(Connection, FileThatAccessHoldsOpenReads) {
   TempFolder folder;
-  const std::string path = folder.File("otevrena v Accessu.mdb");
+  const std::string path = folder.file("otevrena v Accessu.mdb");
   auto tables = SourceTables::Standard();
-  tables.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text("Elektro Novák")}});
+  tables.addRow("Zakaznik", {{"Id", Cell::integer(1)}, {"Firma", Cell::text("Elektro Novák")}});
   tables.write(path);
 #ifdef _WIN32
   const HANDLE held =
@@ -218,8 +218,8 @@ TEST(Connection, NamesTheLockFileAccessHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.database) + " " + c.lock);
-    const std::string path = folder.File(c.database);
-    const std::string lock = folder.File(c.lock);
+    const std::string path = folder.file(c.database);
+    const std::string lock = folder.file(c.lock);
     SourceTables::Standard().write(path);
     { std::ofstream(testsupport::pathOf(lock)) << "zámek"; }
     int error = 0;
@@ -238,11 +238,11 @@ TEST(Connection, NamesTheLockFileAccessHolds) {
 
 TEST(Connection, FailedConnectLeavesNothingBehind) {
   TempFolder folder;
-  const std::string good = folder.File("dobry.mdb");
+  const std::string good = folder.file("dobry.mdb");
   SourceTables::Standard().write(good);
   SourceDatabase connection;
   SourceQuery dataSet("work", connection);
-  EXPECT_NE(ConnectError(connection, folder.File("chybi.mdb")), "");
+  EXPECT_NE(ConnectError(connection, folder.file("chybi.mdb")), "");
   dataSet.setQuery(QueryKind::CustomerList);
   EXPECT_THROW(dataSet.open(), SourceError);
   EXPECT_FALSE(dataSet.isOpen());
@@ -254,9 +254,9 @@ TEST(Connection, FailedConnectLeavesNothingBehind) {
 
 TEST(Connection, CloseClosesEveryBoundDataSetFirst) {
   TempFolder folder;
-  const std::string path = folder.File("s.mdb");
+  const std::string path = folder.file("s.mdb");
   auto tables = SourceTables::Standard();
-  tables.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text("A")}});
+  tables.addRow("Zakaznik", {{"Id", Cell::integer(1)}, {"Firma", Cell::text("A")}});
   tables.write(path);
   SourceDatabase connection;
   ASSERT_EQ(ConnectError(connection, path), "");
@@ -288,14 +288,14 @@ TEST(Connection, DataSetsMayOutliveTheirConnection) {
 TEST(Connection, LinkedTablesNameTheirFile) {
   TempFolder folder;
   for (testsupport::JetFormat format : {testsupport::JetFormat::Jet4, testsupport::JetFormat::Ace12}) {
-    const std::string path = folder.File(format == testsupport::JetFormat::Jet4 ? "front.mdb" : "front.accdb");
+    const std::string path = folder.file(format == testsupport::JetFormat::Jet4 ? "front.mdb" : "front.accdb");
     testsupport::WriterOptions options;
     options.format = format;
     testsupport::AccessWriter writer(options);
-    writer.AddTable("Nastaveni", {{"Id", testsupport::ColType::Long}});
-    writer.AddLinkedTable("Zakaznik", "C:\\Revize\\data_be.mdb", "Zakaznik");
-    writer.AddLinkedTable("Spotrebic", "C:\\Revize\\data_be.mdb", "Spotrebic");
-    writer.Save(path);
+    writer.addTable("Nastaveni", {{"Id", testsupport::ColType::Long}});
+    writer.addLinkedTable("Zakaznik", "C:\\Revize\\data_be.mdb", "Zakaznik");
+    writer.addLinkedTable("Spotrebic", "C:\\Revize\\data_be.mdb", "Spotrebic");
+    writer.save(path);
     SourceDatabase connection;
     ASSERT_EQ(ConnectError(connection, path), "");
     SourceQuery dataSet("work", connection);

@@ -50,19 +50,19 @@ class SharedLongValueTest : public ::testing::TestWithParam<SharedCase> {
     const SharedCase& c = GetParam();
     auto tables = SourceTables::Standard();
     tables.SetColumn("Spotrebic", "Jina", ColType::Memo);
-    NamedRow row = {{"Id", Cell::Int(1)},
-                    {"Zakaznik_id", Cell::Int(1)},
-                    {"Nazev", Cell::Text("Vrtačka")},
-                    {"Poznamka", Cell::Text("krátká")},
-                    {"Jina", Cell::Text(kOwnValue)}};
+    NamedRow row = {{"Id", Cell::integer(1)},
+                    {"Zakaznik_id", Cell::integer(1)},
+                    {"Nazev", Cell::text("Vrtačka")},
+                    {"Poznamka", Cell::text("krátká")},
+                    {"Jina", Cell::text(kOwnValue)}};
     for (int i = 1; i <= c.sharing; ++i) {
       const std::string name = "Sdilena" + std::to_string(i);
       tables.SetColumn("Spotrebic", name, ColType::Memo);
-      row[name] = Cell::Text(i == 1 ? value : kPointsAtLongValue);
+      row[name] = Cell::text(i == 1 ? value : kPointsAtLongValue);
     }
-    tables.AddRow("Spotrebic", row);
-    tables.write(folder.File("s.mdb"));
-    ASSERT_EQ(PointMemosAtOneLongValue(folder.File("s.mdb"), "Spotrebic", "Sdilena1", value), c.sharing - 1);
+    tables.addRow("Spotrebic", row);
+    tables.write(folder.file("s.mdb"));
+    ASSERT_EQ(PointMemosAtOneLongValue(folder.file("s.mdb"), "Spotrebic", "Sdilena1", value), c.sharing - 1);
   }
 
   const std::string value = SharedValue(GetParam().length);
@@ -71,7 +71,7 @@ class SharedLongValueTest : public ::testing::TestWithParam<SharedCase> {
 
 TEST_P(SharedLongValueTest, TheReaderReadsEveryColumnOrFailsTheRow) {
   const SharedCase& c = GetParam();
-  const auto db = access::Database::open(folder.File("s.mdb"));
+  const auto db = access::Database::open(folder.file("s.mdb"));
   const auto table = db->findTable("Spotrebic");
   std::vector<int> all;
   for (std::size_t i = 0; i < table->columns().size(); ++i) all.push_back(static_cast<int>(i));
@@ -101,7 +101,7 @@ TEST_P(SharedLongValueTest, TheReaderReadsEveryColumnOrFailsTheRow) {
 TEST_P(SharedLongValueTest, AQueryFailsOnlyWhenItReadsTheColumns) {
   const SharedCase& c = GetParam();
   source::SourceDatabase connection;
-  connection.open(folder.File("s.mdb"));
+  connection.open(folder.file("s.mdb"));
   source::SourceQuery grid("grid", connection);
   grid.setQuery(source::QueryKind::Appliances, "1");
   if (c.fitsBudget) {

@@ -27,14 +27,14 @@ using namespace dravelo::sourcetest;
 // The usual tables with technicians 1 and 2 and instruments 1 and 2.
 SourceTables MeasurementTables() {
   auto tables = SourceTables::Standard();
-  tables.AddRow("RevTechnik",
-                {{"Id", Cell::Int(1)}, {"Osoba", Cell::Text("Jan Novák")}, {"Osvedceni", Cell::Text("123/2020")}});
-  tables.AddRow("RevTechnik", {{"Id", Cell::Int(2)}, {"Osoba", Cell::Text("Petr")}});
-  tables.AddRow("MerPristroj", {{"Id", Cell::Int(1)},
-                                {"TypPristroje", Cell::Text("Ohmira")},
-                                {"SerioveCislo", Cell::Text("A-1")},
-                                {"KalList", Cell::Text("K-7")}});
-  tables.AddRow("MerPristroj", {{"Id", Cell::Int(2)}, {"SerioveCislo", Cell::Text("S")}});
+  tables.addRow("RevTechnik",
+                {{"Id", Cell::integer(1)}, {"Osoba", Cell::text("Jan Novák")}, {"Osvedceni", Cell::text("123/2020")}});
+  tables.addRow("RevTechnik", {{"Id", Cell::integer(2)}, {"Osoba", Cell::text("Petr")}});
+  tables.addRow("MerPristroj", {{"Id", Cell::integer(1)},
+                                {"TypPristroje", Cell::text("Ohmira")},
+                                {"SerioveCislo", Cell::text("A-1")},
+                                {"KalList", Cell::text("K-7")}});
+  tables.addRow("MerPristroj", {{"Id", Cell::integer(2)}, {"SerioveCislo", Cell::text("S")}});
   return tables;
 }
 
@@ -43,10 +43,10 @@ using MeasurementTest = SourceTest;
 TEST_F(MeasurementTest, RowsOfOneApplianceWithTheQueryColumns) {
   auto tables = MeasurementTables();
   for (int id = 1; id <= 6; ++id)
-    tables.AddRow(
-        "Mereni",
-        {{"Id", Cell::Int(id)}, {"Spotrebic_id", Cell::Int(id % 2 ? 7 : 8)}, {"DatumRevize", Cell::Date(45000)}});
-  tables.AddRow("Mereni", {{"Id", Cell::Int(9)}});  // no appliance
+    tables.addRow("Mereni", {{"Id", Cell::integer(id)},
+                             {"Spotrebic_id", Cell::integer(id % 2 ? 7 : 8)},
+                             {"DatumRevize", Cell::date(45000)}});
+  tables.addRow("Mereni", {{"Id", Cell::integer(9)}});  // no appliance
   connect(tables);
   work.setQuery(QueryKind::Measurements, "7");
   work.open();
@@ -76,9 +76,9 @@ TEST_F(MeasurementTest, AppliancesOverTheWholeIdRangeGetTheirOwnRowsInStoredOrde
   int id = 0;
   for (int round = 0; round < 3; ++round)
     for (std::int64_t appliance : appliances)
-      tables.AddRow(
-          "Mereni",
-          {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(appliance)}, {"DatumRevize", Cell::Date(45000)}});
+      tables.addRow("Mereni", {{"Id", Cell::integer(++id)},
+                               {"Spotrebic_id", Cell::integer(appliance)},
+                               {"DatumRevize", Cell::date(45000)}});
   connect(tables);
   const int count = static_cast<int>(std::size(appliances));
   for (int i = 0; i < count; ++i) {
@@ -108,50 +108,49 @@ const ExactIdCase kExactIdCases[] = {
     {"Double",
      ColType::Double,
      ColType::Double,
-     {Cell::Double(1.5), Cell::Double(2), Cell::Double(2.5), Cell::Double(-0.5), Cell::Double(1e15 + 0.5),
-      Cell::Double(1e15), Cell::Null()},
-     {Cell::Double(2), Cell::Double(1.5), Cell::Double(2.5), Cell::Double(-0.5), Cell::Double(0), Cell::Double(1),
-      Cell::Double(3), Cell::Double(1e15), Cell::Double(1e15 + 0.5), Cell::Double(1.5), Cell::Double(1e15 + 1),
-      Cell::Null()},
+     {Cell::real(1.5), Cell::real(2), Cell::real(2.5), Cell::real(-0.5), Cell::real(1e15 + 0.5), Cell::real(1e15),
+      Cell::null()},
+     {Cell::real(2), Cell::real(1.5), Cell::real(2.5), Cell::real(-0.5), Cell::real(0), Cell::real(1), Cell::real(3),
+      Cell::real(1e15), Cell::real(1e15 + 0.5), Cell::real(1.5), Cell::real(1e15 + 1), Cell::null()},
      {{"2", "10"}, {"1"}, {"3"}, {"4"}, {"9"}, {"8"}, {}}},
     {"DoubleIdsIntegerReferences",
      ColType::Double,
      ColType::Long,
-     {Cell::Double(2), Cell::Double(1.5), Cell::Double(-1)},
-     {Cell::Int(2), Cell::Int(1), Cell::Int(2), Cell::Int(-1)},
+     {Cell::real(2), Cell::real(1.5), Cell::real(-1)},
+     {Cell::integer(2), Cell::integer(1), Cell::integer(2), Cell::integer(-1)},
      {{"1", "3"}, {}, {"4"}}},
     {"IntegerIdsDoubleReferences",
      ColType::Long,
      ColType::Double,
-     {Cell::Int(2), Cell::Int(1)},
-     {Cell::Double(1.5), Cell::Double(2), Cell::Double(0.5), Cell::Double(1), Cell::Double(2.5)},
+     {Cell::integer(2), Cell::integer(1)},
+     {Cell::real(1.5), Cell::real(2), Cell::real(0.5), Cell::real(1), Cell::real(2.5)},
      {{"2"}, {"4"}}},
     {"Currency",
      ColType::Currency,
      ColType::Currency,
-     {Cell::Currency(15000), Cell::Currency(20000), Cell::Currency(kLargestCurrency),
-      Cell::Currency(kLargestCurrency - 1), Cell::Currency(-5000)},
-     {Cell::Currency(kLargestCurrency - 1), Cell::Currency(20000), Cell::Currency(15000),
-      Cell::Currency(kLargestCurrency), Cell::Currency(-5000), Cell::Currency(25000), Cell::Currency(0)},
+     {Cell::currency(15000), Cell::currency(20000), Cell::currency(kLargestCurrency),
+      Cell::currency(kLargestCurrency - 1), Cell::currency(-5000)},
+     {Cell::currency(kLargestCurrency - 1), Cell::currency(20000), Cell::currency(15000),
+      Cell::currency(kLargestCurrency), Cell::currency(-5000), Cell::currency(25000), Cell::currency(0)},
      {{"3"}, {"2"}, {"4"}, {"1"}, {"5"}}},
     {"CurrencyIdsDoubleReferences",
      ColType::Currency,
      ColType::Double,
-     {Cell::Currency(15000), Cell::Currency(20000)},
-     {Cell::Double(1.5), Cell::Double(2), Cell::Double(2.5), Cell::Double(1.5)},
+     {Cell::currency(15000), Cell::currency(20000)},
+     {Cell::real(1.5), Cell::real(2), Cell::real(2.5), Cell::real(1.5)},
      {{"1", "4"}, {"2"}}},
     {"Single",
      ColType::Single,
      ColType::Single,
-     {Cell::Single(1.5f), Cell::Single(0.1f), Cell::Single(3)},
-     {Cell::Single(0.1f), Cell::Single(1.5f), Cell::Single(3), Cell::Single(2), Cell::Single(0)},
+     {Cell::single(1.5f), Cell::single(0.1f), Cell::single(3)},
+     {Cell::single(0.1f), Cell::single(1.5f), Cell::single(3), Cell::single(2), Cell::single(0)},
      {{"2"}, {"1"}, {"3"}}},
     {"Text",
      ColType::Text,
      ColType::Text,
-     {Cell::Text("A-1"), Cell::Text("10"), Cell::Text("2"), Cell::Text("Č-7"), Cell::Null()},
-     {Cell::Text("a-1"), Cell::Text("010"), Cell::Text("10"), Cell::Text("2.0"), Cell::Text("2"), Cell::Text("A-1"),
-      Cell::Text("č-7"), Cell::Text(""), Cell::Null()},
+     {Cell::text("A-1"), Cell::text("10"), Cell::text("2"), Cell::text("Č-7"), Cell::null()},
+     {Cell::text("a-1"), Cell::text("010"), Cell::text("10"), Cell::text("2.0"), Cell::text("2"), Cell::text("A-1"),
+      Cell::text("č-7"), Cell::text(""), Cell::null()},
      {{"1", "6"}, {"3"}, {"5"}, {"7"}, {}}},
 };
 
@@ -162,10 +161,10 @@ TEST_P(ExactIdTest, EachApplianceGetsTheMeasurementsOfExactlyItsId) {
   auto tables = MeasurementTables();
   tables.SetColumn("Spotrebic", "Id", c.idType);
   tables.SetColumn("Mereni", "Spotrebic_id", c.referenceType);
-  for (const Cell& id : c.ids) tables.AddRow("Spotrebic", {{"Id", id}, {"Zakaznik_id", Cell::Int(1)}});
+  for (const Cell& id : c.ids) tables.addRow("Spotrebic", {{"Id", id}, {"Zakaznik_id", Cell::integer(1)}});
   int measurement = 0;
   for (const Cell& reference : c.references)
-    tables.AddRow("Mereni", {{"Id", Cell::Int(++measurement)}, {"Spotrebic_id", reference}});
+    tables.addRow("Mereni", {{"Id", Cell::integer(++measurement)}, {"Spotrebic_id", reference}});
   connect(tables);
 
   grid.setQuery(QueryKind::Appliances, "1");
@@ -198,15 +197,15 @@ TEST_F(MeasurementTest, TextIdsAndNumberReferencesDoNotMix) {
     ColType idType, referenceType;
     Cell id, reference;
   } cases[] = {
-      {ColType::Text, ColType::Long, Cell::Text("1"), Cell::Int(1)},
-      {ColType::Long, ColType::Text, Cell::Int(1), Cell::Text("1")},
+      {ColType::Text, ColType::Long, Cell::text("1"), Cell::integer(1)},
+      {ColType::Long, ColType::Text, Cell::integer(1), Cell::text("1")},
   };
   for (const auto& c : cases) {
     auto tables = MeasurementTables();
     tables.SetColumn("Spotrebic", "Id", c.idType);
     tables.SetColumn("Mereni", "Spotrebic_id", c.referenceType);
-    tables.AddRow("Spotrebic", {{"Id", c.id}, {"Zakaznik_id", Cell::Int(1)}});
-    tables.AddRow("Mereni", {{"Id", Cell::Int(1)}, {"Spotrebic_id", c.reference}});
+    tables.addRow("Spotrebic", {{"Id", c.id}, {"Zakaznik_id", Cell::integer(1)}});
+    tables.addRow("Mereni", {{"Id", Cell::integer(1)}, {"Spotrebic_id", c.reference}});
     CaseSource own(tables);
     SourceQuery appliances("grid", own.connection);
     appliances.setQuery(QueryKind::Appliances, "1");
@@ -239,10 +238,10 @@ TEST_F(MeasurementTest, PlannedQueriesReadTheirRowsInBatches) {
     for (std::int64_t appliance : appliances) {
       if (appliance == 4) continue;  // appliance 4 has no measurements
       const std::string note = round == 2 ? std::string(3000, static_cast<char>('a' + appliance)) : "kratka";
-      tables.AddRow("Mereni", {{"Id", Cell::Int(++id)},
-                               {"Spotrebic_id", Cell::Int(appliance)},
-                               {"PznKProhlidce", Cell::Text(note)},
-                               {"DatumRevize", Cell::Date(45000)}});
+      tables.addRow("Mereni", {{"Id", Cell::integer(++id)},
+                               {"Spotrebic_id", Cell::integer(appliance)},
+                               {"PznKProhlidce", Cell::text(note)},
+                               {"DatumRevize", Cell::date(45000)}});
     }
   connect(tables);
   // Ids of each appliance's rows, read without a plan: a batch for each appliance with rows.
@@ -301,7 +300,7 @@ TEST_F(MeasurementTest, PlannedQueriesReadTheirRowsInBatches) {
 TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
   using detail::MeasurementIndex;
   TempFolder folder;
-  const std::string path = folder.File("mereni.mdb");
+  const std::string path = folder.file("mereni.mdb");
   auto tables = MeasurementTables();
   const std::int64_t inFile[] = {10, 20, 30, 40, 50, 60};
   constexpr int kRowsEach = 3;
@@ -309,9 +308,9 @@ TEST(MeasurementIndexTest, BatchesTakePlannedAppliancesWhileUnderTheirBudget) {
   std::map<std::int64_t, std::vector<std::string>> idsOf;
   for (int round = 0; round < kRowsEach; ++round)
     for (std::int64_t appliance : inFile) {  // interleaved: an appliance's rows lie apart
-      tables.AddRow(
-          "Mereni",
-          {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(appliance)}, {"DatumRevize", Cell::Date(45000)}});
+      tables.addRow("Mereni", {{"Id", Cell::integer(++id)},
+                               {"Spotrebic_id", Cell::integer(appliance)},
+                               {"DatumRevize", Cell::date(45000)}});
       idsOf[appliance].push_back(std::to_string(id));
     }
   tables.write(path);
@@ -422,35 +421,38 @@ struct SumCase {
 // DotykProud = ProudOchrVodicem + DotykProud, typed as the engine types "+".
 TEST_F(MeasurementTest, SumsFollowTheEnginesArithmetic) {
   const SumCase cases[] = {
-      {ColType::Double, Cell::Double(0.1), ColType::Double, Cell::Double(0.2), "0,3", false, FieldType::Double},
-      {ColType::Double, Cell::Null(), ColType::Double, Cell::Double(5), "", true, FieldType::Double},
-      {ColType::Double, Cell::Double(5), ColType::Double, Cell::Null(), "", true, FieldType::Double},
-      {ColType::Currency, Cell::Currency(1000), ColType::Currency, Cell::Currency(2000), "0,3", false,
+      {ColType::Double, Cell::real(0.1), ColType::Double, Cell::real(0.2), "0,3", false, FieldType::Double},
+      {ColType::Double, Cell::null(), ColType::Double, Cell::real(5), "", true, FieldType::Double},
+      {ColType::Double, Cell::real(5), ColType::Double, Cell::null(), "", true, FieldType::Double},
+      {ColType::Currency, Cell::currency(1000), ColType::Currency, Cell::currency(2000), "0,3", false,
        FieldType::Currency},
-      {ColType::Currency, Cell::Currency(12345), ColType::Currency, Cell::Currency(1), "1,2346", false,
+      {ColType::Currency, Cell::currency(12345), ColType::Currency, Cell::currency(1), "1,2346", false,
        FieldType::Currency},
-      {ColType::Currency, Cell::Currency(15000), ColType::Long, Cell::Int(2), "3,5", false, FieldType::Currency},
-      {ColType::Currency, Cell::Currency(15000), ColType::Double, Cell::Double(0.25), "1,75", false, FieldType::Double},
-      {ColType::Single, Cell::Single(0.1f), ColType::Single, Cell::Single(0.2f), "0,3", false, FieldType::Single},
-      {ColType::Single, Cell::Single(0.1f), ColType::Integer, Cell::Int(1), "1,1", false, FieldType::Single},
-      {ColType::Single, Cell::Single(0.1f), ColType::Long, Cell::Int(1), "1,10000000149012", false, FieldType::Double},
-      {ColType::Single, Cell::Single(0.5f), ColType::Currency, Cell::Currency(10000), "1,5", false,
+      {ColType::Currency, Cell::currency(15000), ColType::Long, Cell::integer(2), "3,5", false, FieldType::Currency},
+      {ColType::Currency, Cell::currency(15000), ColType::Double, Cell::real(0.25), "1,75", false, FieldType::Double},
+      {ColType::Single, Cell::single(0.1f), ColType::Single, Cell::single(0.2f), "0,3", false, FieldType::Single},
+      {ColType::Single, Cell::single(0.1f), ColType::Integer, Cell::integer(1), "1,1", false, FieldType::Single},
+      {ColType::Single, Cell::single(0.1f), ColType::Long, Cell::integer(1), "1,10000000149012", false,
+       FieldType::Double},
+      {ColType::Single, Cell::single(0.5f), ColType::Currency, Cell::currency(10000), "1,5", false,
        FieldType::Currency},
-      {ColType::Long, Cell::Int(2147483647), ColType::Long, Cell::Int(1), "2147483648", false, FieldType::LargeInt},
-      {ColType::Byte, Cell::Int(200), ColType::Byte, Cell::Int(100), "300", false, FieldType::LargeInt},
-      {ColType::Boolean, Cell::Bool(true), ColType::Long, Cell::Int(5), "4", false, FieldType::LargeInt},
-      {ColType::Text, Cell::Text("12"), ColType::Text, Cell::Text("3"), "123", false, FieldType::Memo},
-      {ColType::Text, Cell::Text(""), ColType::Text, Cell::Text(""), "", false, FieldType::Memo},
-      {ColType::Text, Cell::Null(), ColType::Text, Cell::Text("a"), "", true, FieldType::Memo},
-      {ColType::Text, Cell::Text("1,5"), ColType::Long, Cell::Int(2), "3,5", false, FieldType::Double},
-      {ColType::DateTime, Cell::Date(45000), ColType::Long, Cell::Int(1), "16.3.2023", false, FieldType::DateTime},
+      {ColType::Long, Cell::integer(2147483647), ColType::Long, Cell::integer(1), "2147483648", false,
+       FieldType::LargeInt},
+      {ColType::Byte, Cell::integer(200), ColType::Byte, Cell::integer(100), "300", false, FieldType::LargeInt},
+      {ColType::Boolean, Cell::boolean(true), ColType::Long, Cell::integer(5), "4", false, FieldType::LargeInt},
+      {ColType::Text, Cell::text("12"), ColType::Text, Cell::text("3"), "123", false, FieldType::Memo},
+      {ColType::Text, Cell::text(""), ColType::Text, Cell::text(""), "", false, FieldType::Memo},
+      {ColType::Text, Cell::null(), ColType::Text, Cell::text("a"), "", true, FieldType::Memo},
+      {ColType::Text, Cell::text("1,5"), ColType::Long, Cell::integer(2), "3,5", false, FieldType::Double},
+      {ColType::DateTime, Cell::date(45000), ColType::Long, Cell::integer(1), "16.3.2023", false, FieldType::DateTime},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text + (c.null ? " (null)" : ""));
     auto tables = MeasurementTables();
     tables.SetColumn("Mereni", "ProudOchrVodicem", c.firstType);
     tables.SetColumn("Mereni", "DotykProud", c.secondType);
-    tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(1)}, {"ProudOchrVodicem", c.first}, {"DotykProud", c.second}});
+    tables.addRow("Mereni",
+                  {{"Spotrebic_id", Cell::integer(1)}, {"ProudOchrVodicem", c.first}, {"DotykProud", c.second}});
     CaseSource own(tables);
     SourceQuery& dataSet = own.dataSet;
     dataSet.setQuery(QueryKind::Measurements, "1");
@@ -465,12 +467,12 @@ TEST_F(MeasurementTest, SumsFollowTheEnginesArithmetic) {
 TEST_F(MeasurementTest, TextThatIsNoNumberCannotBeAdded) {
   auto tables = MeasurementTables();
   tables.SetColumn("Mereni", "RozdilProud", ColType::Text);
-  tables.AddRow(
+  tables.addRow(
       "Mereni",
-      {{"Spotrebic_id", Cell::Int(1)}, {"RozdilProud", Cell::Text("abc")}, {"DotykRozdilProud", Cell::Double(1)}});
-  tables.AddRow(
+      {{"Spotrebic_id", Cell::integer(1)}, {"RozdilProud", Cell::text("abc")}, {"DotykRozdilProud", Cell::real(1)}});
+  tables.addRow(
       "Mereni",
-      {{"Spotrebic_id", Cell::Int(2)}, {"RozdilProud", Cell::Text(" 2,5 ")}, {"DotykRozdilProud", Cell::Double(1)}});
+      {{"Spotrebic_id", Cell::integer(2)}, {"RozdilProud", Cell::text(" 2,5 ")}, {"DotykRozdilProud", Cell::real(1)}});
   connect(tables);
   EXPECT_EQ(OpenError(work, QueryKind::Measurements, "1"),
             "Hodnota 'abc' v tabulce Mereni není číslo, takže ji dotaz na měření nemůže sečíst. Opravte ji v Accessu "
@@ -485,16 +487,17 @@ TEST_F(MeasurementTest, EachSumIsNullWhenAnyOperandIs) {
   auto tables = MeasurementTables();
   // Row 0 has every operand; row i (1..5) misses insulation reading i.
   for (int missing = 0; missing <= 5; ++missing) {
-    NamedRow row = {
-        {"Id", Cell::Int(missing)}, {"Spotrebic_id", Cell::Int(1)}, {"DatumRevize", Cell::Date(40000 + missing)}};
+    NamedRow row = {{"Id", Cell::integer(missing)},
+                    {"Spotrebic_id", Cell::integer(1)},
+                    {"DatumRevize", Cell::date(40000 + missing)}};
     for (int i = 0; i < 5; ++i)
-      if (i + 1 != missing) row[insulation[i]] = Cell::Int((i + 1) * 100);
-    row["RozdilProud"] = Cell::Double(1.25);
-    row["DotykRozdilProud"] = Cell::Double(missing == 1 ? 0 : 2);
-    row["NahradUnikProudTrI"] = missing == 2 ? Cell::Null() : Cell::Double(0.5);
-    row["NahradUnikProudTrII"] = Cell::Double(0.25);
-    row["DotykProud"] = Cell::Double(7);  // stored, but the column is the sum, and ProudOchrVodicem is null
-    tables.AddRow("Mereni", row);
+      if (i + 1 != missing) row[insulation[i]] = Cell::integer((i + 1) * 100);
+    row["RozdilProud"] = Cell::real(1.25);
+    row["DotykRozdilProud"] = Cell::real(missing == 1 ? 0 : 2);
+    row["NahradUnikProudTrI"] = missing == 2 ? Cell::null() : Cell::real(0.5);
+    row["NahradUnikProudTrII"] = Cell::real(0.25);
+    row["DotykProud"] = Cell::real(7);  // stored, but the column is the sum, and ProudOchrVodicem is null
+    tables.addRow("Mereni", row);
   }
   connect(tables);
   work.setQuery(QueryKind::Measurements, "1");
@@ -518,16 +521,16 @@ TEST_F(MeasurementTest, JoinedTextsReadMissingPartsAsEmptyText) {
     Cell technician, instrument;
     std::string revTechnik, merPristroj;
   } cases[] = {
-      {Cell::Int(1), Cell::Int(1), "Jan Novák, 123/2020", "Ohmira, A-1, K-7"},
-      {Cell::Int(2), Cell::Int(2), "Petr, ", ", S, "},
-      {Cell::Null(), Cell::Null(), ", ", ", , "},
-      {Cell::Int(99), Cell::Int(99), ", ", ", , "},
+      {Cell::integer(1), Cell::integer(1), "Jan Novák, 123/2020", "Ohmira, A-1, K-7"},
+      {Cell::integer(2), Cell::integer(2), "Petr, ", ", S, "},
+      {Cell::null(), Cell::null(), ", ", ", , "},
+      {Cell::integer(99), Cell::integer(99), ", ", ", , "},
   };
   auto tables = MeasurementTables();
   int id = 0;
   for (const auto& c : cases)
-    tables.AddRow("Mereni", {{"Id", Cell::Int(++id)},
-                             {"Spotrebic_id", Cell::Int(1)},
+    tables.addRow("Mereni", {{"Id", Cell::integer(++id)},
+                             {"Spotrebic_id", Cell::integer(1)},
                              {"RevTechnik_id", c.technician},
                              {"MerPristroj_id", c.instrument}});
   connect(tables);
@@ -557,23 +560,23 @@ TEST_F(MeasurementTest, KalListIsTakenFromWhicheverTableHasIt) {
     auto tables = SourceTables::Standard();
     tables.RemoveColumn("MerPristroj", "KalList");
     tables.SetColumn(c.table, "KalList", ColType::Text);
-    tables.AddRow("RevTechnik", std::string(c.table) == "RevTechnik"
-                                    ? NamedRow{{"Id", Cell::Int(1)}, {"KalList", Cell::Text("KT")}}
-                                    : NamedRow{{"Id", Cell::Int(1)}});
-    tables.AddRow("MerPristroj", std::string(c.table) == "MerPristroj"
-                                     ? NamedRow{{"Id", Cell::Int(1)},
-                                                {"TypPristroje", Cell::Text("Ohmira")},
-                                                {"SerioveCislo", Cell::Text("A-1")},
-                                                {"KalList", Cell::Text("KP")}}
-                                     : NamedRow{{"Id", Cell::Int(1)},
-                                                {"TypPristroje", Cell::Text("Ohmira")},
-                                                {"SerioveCislo", Cell::Text("A-1")}});
+    tables.addRow("RevTechnik", std::string(c.table) == "RevTechnik"
+                                    ? NamedRow{{"Id", Cell::integer(1)}, {"KalList", Cell::text("KT")}}
+                                    : NamedRow{{"Id", Cell::integer(1)}});
+    tables.addRow("MerPristroj", std::string(c.table) == "MerPristroj"
+                                     ? NamedRow{{"Id", Cell::integer(1)},
+                                                {"TypPristroje", Cell::text("Ohmira")},
+                                                {"SerioveCislo", Cell::text("A-1")},
+                                                {"KalList", Cell::text("KP")}}
+                                     : NamedRow{{"Id", Cell::integer(1)},
+                                                {"TypPristroje", Cell::text("Ohmira")},
+                                                {"SerioveCislo", Cell::text("A-1")}});
     for (int instrument = 1; instrument >= 0; --instrument) {
-      NamedRow row = {{"Spotrebic_id", Cell::Int(1)},
-                      {"RevTechnik_id", Cell::Int(1)},
-                      {"MerPristroj_id", instrument ? Cell::Int(1) : Cell::Null()}};
-      if (std::string(c.table) == "Mereni") row["KalList"] = Cell::Text("KM");
-      tables.AddRow("Mereni", row);
+      NamedRow row = {{"Spotrebic_id", Cell::integer(1)},
+                      {"RevTechnik_id", Cell::integer(1)},
+                      {"MerPristroj_id", instrument ? Cell::integer(1) : Cell::null()}};
+      if (std::string(c.table) == "Mereni") row["KalList"] = Cell::text("KM");
+      tables.addRow("Mereni", row);
     }
     CaseSource own(tables);
     SourceQuery& dataSet = own.dataSet;
@@ -610,11 +613,11 @@ TEST_F(MeasurementTest, KalListMustBeInExactlyOneTable) {
 
 TEST_F(MeasurementTest, AscendingDateWithNullsFirstAndStoredOrderForTies) {
   auto tables = MeasurementTables();
-  const Cell dates[] = {Cell::Date(45000), Cell::Null(),        Cell::Date(44000), Cell::Null(),
-                        Cell::Date(44000), Cell::Date(43000.5), Cell::Date(-5)};
+  const Cell dates[] = {Cell::date(45000), Cell::null(),        Cell::date(44000), Cell::null(),
+                        Cell::date(44000), Cell::date(43000.5), Cell::date(-5)};
   int id = 0;
   for (const Cell& date : dates)
-    tables.AddRow("Mereni", {{"Id", Cell::Int(++id)}, {"Spotrebic_id", Cell::Int(3)}, {"DatumRevize", date}});
+    tables.addRow("Mereni", {{"Id", Cell::integer(++id)}, {"Spotrebic_id", Cell::integer(3)}, {"DatumRevize", date}});
   connect(tables);
   work.setQuery(QueryKind::Measurements, "3");
   work.open();
@@ -629,14 +632,14 @@ TEST_F(MeasurementTest, AscendingDateWithNullsFirstAndStoredOrderForTies) {
 
 TEST_F(MeasurementTest, StoredValuesReadInTheirForms) {
   auto tables = MeasurementTables();
-  tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(1)},
-                           {"Prohlidka", Cell::Bool(true)},
-                           {"PznKProhlidce", Cell::Text("Kryt prasklý")},
-                           {"OdporOchrVodice", Cell::Double(0.12)},
-                           {"DatumRevize", Cell::Date(45000.25)},
-                           {"TerminPristiRev", Cell::Null()},
-                           {"ZkouskaChodu", Cell::Bool(false)},
-                           {"CelkoveHodnoceni", Cell::Bool(true)}});
+  tables.addRow("Mereni", {{"Spotrebic_id", Cell::integer(1)},
+                           {"Prohlidka", Cell::boolean(true)},
+                           {"PznKProhlidce", Cell::text("Kryt prasklý")},
+                           {"OdporOchrVodice", Cell::real(0.12)},
+                           {"DatumRevize", Cell::date(45000.25)},
+                           {"TerminPristiRev", Cell::null()},
+                           {"ZkouskaChodu", Cell::boolean(false)},
+                           {"CelkoveHodnoceni", Cell::boolean(true)}});
   connect(tables);
   work.setQuery(QueryKind::Measurements, "1");
   work.open();
@@ -661,8 +664,8 @@ TEST_F(MeasurementTest, LongNoteReadsAgainOnEveryQuery) {
   tables.SetColumn("Mereni", "PznKProhlidce", ColType::Memo);
   std::string note;
   while (note.size() < 300000) note += "Kryt prasklý, přívod poškozený; ";
-  tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(1)}, {"PznKProhlidce", Cell::Text(note)}});
-  tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(2)}, {"PznKProhlidce", Cell::Text("krátká")}});
+  tables.addRow("Mereni", {{"Spotrebic_id", Cell::integer(1)}, {"PznKProhlidce", Cell::text(note)}});
+  tables.addRow("Mereni", {{"Spotrebic_id", Cell::integer(2)}, {"PznKProhlidce", Cell::text("krátká")}});
   connect(tables);
   for (int i = 0; i < 5; ++i) {
     work.setQuery(QueryKind::Measurements, "1");
@@ -679,7 +682,7 @@ TEST_F(MeasurementTest, LongNoteReadsAgainOnEveryQuery) {
 TEST_F(MeasurementTest, YesNoStoredAsNumberCannotBeReadAsYesNo) {
   auto tables = MeasurementTables();
   tables.SetColumn("Mereni", "Prohlidka", ColType::Long);
-  tables.AddRow("Mereni", {{"Spotrebic_id", Cell::Int(1)}, {"Prohlidka", Cell::Int(1)}});
+  tables.addRow("Mereni", {{"Spotrebic_id", Cell::integer(1)}, {"Prohlidka", Cell::integer(1)}});
   connect(tables);
   work.setQuery(QueryKind::Measurements, "1");
   work.open();
@@ -739,14 +742,14 @@ TEST_F(MeasurementTest, IndexReadWhileTheAppliancesAreReadServesTheQueriesAsBefo
     auto tables = SourceTables::Standard();
     if (!c.removeTable.empty()) tables.RemoveTable(c.removeTable);
     if (!c.column.empty()) tables.RemoveColumn(c.columnTable, c.column);
-    for (int i = 1; i <= 2; ++i) tables.AddRow("RevTechnik", {{"Id", Cell::Int(i)}, {"Osoba", Cell::Text("T")}});
+    for (int i = 1; i <= 2; ++i) tables.addRow("RevTechnik", {{"Id", Cell::integer(i)}, {"Osoba", Cell::text("T")}});
     for (int i = 1; i <= 3000; ++i) {
-      if (i <= 30) tables.AddRow("Spotrebic", {{"Id", Cell::Int(i)}, {"Zakaznik_id", Cell::Int(1)}});
+      if (i <= 30) tables.addRow("Spotrebic", {{"Id", Cell::integer(i)}, {"Zakaznik_id", Cell::integer(1)}});
       if (c.removeTable == "Mereni") continue;
-      tables.AddRow("Mereni", {{"Id", Cell::Int(i)},
-                               {"Spotrebic_id", Cell::Int(i % 31)},
-                               {"RevTechnik_id", Cell::Int(i % 3)},
-                               {"DatumRevize", Cell::Date(45000 + (i * 7919) % 500)}});
+      tables.addRow("Mereni", {{"Id", Cell::integer(i)},
+                               {"Spotrebic_id", Cell::integer(i % 31)},
+                               {"RevTechnik_id", Cell::integer(i % 3)},
+                               {"DatumRevize", Cell::date(45000 + (i * 7919) % 500)}});
     }
     CaseSource plain(tables), streamed(tables);
     std::vector<IdValue> ids;
@@ -773,7 +776,7 @@ TEST_F(MeasurementTest, IndexReadWhileTheAppliancesAreReadServesTheQueriesAsBefo
     streamed.dataSet.setQuery(QueryKind::Appliances, "1");
     streamed.dataSet.setStreamed();
     streamed.connection.close();
-    streamed.connection.open(streamed.folder.File("s.mdb"));
+    streamed.connection.open(streamed.folder.file("s.mdb"));
     streamed.dataSet.open();
     streamed.dataSet.close();
     streamed.connection.close();
@@ -783,8 +786,8 @@ TEST_F(MeasurementTest, IndexReadWhileTheAppliancesAreReadServesTheQueriesAsBefo
 // The index is built on the first measurement query; a changed file must drop it.
 TEST_F(MeasurementTest, ResultsFollowTheFileWhenItChanges) {
   auto before = MeasurementTables();
-  before.AddRow("Mereni",
-                {{"Id", Cell::Int(1)}, {"Spotrebic_id", Cell::Int(5)}, {"PznKProhlidce", Cell::Text("staré")}});
+  before.addRow("Mereni",
+                {{"Id", Cell::integer(1)}, {"Spotrebic_id", Cell::integer(5)}, {"PznKProhlidce", Cell::text("staré")}});
   connect(before);
   work.setQuery(QueryKind::Measurements, "5");
   work.open();
@@ -792,11 +795,13 @@ TEST_F(MeasurementTest, ResultsFollowTheFileWhenItChanges) {
   work.close();
 
   auto after = MeasurementTables();
-  after.AddRow("Mereni", {{"Id", Cell::Int(1)}, {"Spotrebic_id", Cell::Int(5)}, {"PznKProhlidce", Cell::Text("nové")}});
-  after.AddRow("Mereni",
-               {{"Id", Cell::Int(2)}, {"Spotrebic_id", Cell::Int(5)}, {"PznKProhlidce", Cell::Text("další")}});
-  after.AddRow("RevTechnik", {{"Id", Cell::Int(3)}, {"Osoba", Cell::Text("Nový technik")}});
-  after.AddRow("Mereni", {{"Id", Cell::Int(3)}, {"Spotrebic_id", Cell::Int(6)}, {"RevTechnik_id", Cell::Int(3)}});
+  after.addRow("Mereni",
+               {{"Id", Cell::integer(1)}, {"Spotrebic_id", Cell::integer(5)}, {"PznKProhlidce", Cell::text("nové")}});
+  after.addRow("Mereni",
+               {{"Id", Cell::integer(2)}, {"Spotrebic_id", Cell::integer(5)}, {"PznKProhlidce", Cell::text("další")}});
+  after.addRow("RevTechnik", {{"Id", Cell::integer(3)}, {"Osoba", Cell::text("Nový technik")}});
+  after.addRow("Mereni",
+               {{"Id", Cell::integer(3)}, {"Spotrebic_id", Cell::integer(6)}, {"RevTechnik_id", Cell::integer(3)}});
   after.write(path);
   BumpModificationTime(path);
   work.open();
@@ -805,7 +810,7 @@ TEST_F(MeasurementTest, ResultsFollowTheFileWhenItChanges) {
   EXPECT_EQ(ColumnTexts(work, "RevTechnik"), (std::vector<std::string>{"Nový technik, "}));
 
   // The other queries follow it too.
-  after.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text("Nová firma")}});
+  after.addRow("Zakaznik", {{"Id", Cell::integer(1)}, {"Firma", Cell::text("Nová firma")}});
   after.write(path);
   BumpModificationTime(path, 20);
   EXPECT_EQ(OpenError(work, QueryKind::CustomerList), "");

@@ -32,10 +32,10 @@ using QueryTest = SourceTest;
 
 TEST_F(QueryTest, CustomerListGivesEveryRowInStoredOrder) {
   auto tables = SourceTables::Standard();
-  tables.AddRow("Zakaznik", {{"Id", Cell::Int(12)}, {"Firma", Cell::Text("Elektro Novák")}});
-  tables.AddRow("Zakaznik", {{"Id", Cell::Int(3)}, {"Firma", Cell::Text("=A=B")}});
-  tables.AddRow("Zakaznik", {{"Id", Cell::Int(7)}});
-  tables.AddRow("Zakaznik", {{"Id", Cell::Int(8)}, {"Firma", Cell::Text("")}});
+  tables.addRow("Zakaznik", {{"Id", Cell::integer(12)}, {"Firma", Cell::text("Elektro Novák")}});
+  tables.addRow("Zakaznik", {{"Id", Cell::integer(3)}, {"Firma", Cell::text("=A=B")}});
+  tables.addRow("Zakaznik", {{"Id", Cell::integer(7)}});
+  tables.addRow("Zakaznik", {{"Id", Cell::integer(8)}, {"Firma", Cell::text("")}});
   connect(tables);
   EXPECT_EQ(CustomerLines(work), (std::vector<std::string>{"12=Elektro Novák", "3==A=B", "7=", "8="}));
   EXPECT_FALSE(work.isOpen());
@@ -70,22 +70,22 @@ std::vector<std::pair<std::string, std::string>> Listed(SourceDatabase& connecti
 TEST_F(QueryTest, ListCustomersSplitsEachLineAtItsFirstEquals) {
   using List = std::vector<std::pair<std::string, std::string>>;
   auto tables = SourceTables::Standard();
-  tables.AddRow("Zakaznik", {{"Id", Cell::Int(12)}, {"Firma", Cell::Text("Elektro Novák")}});
-  tables.AddRow("Zakaznik", {{"Id", Cell::Int(3)}, {"Firma", Cell::Text("=A=B")}});
-  tables.AddRow("Zakaznik", {{"Id", Cell::Int(7)}});
+  tables.addRow("Zakaznik", {{"Id", Cell::integer(12)}, {"Firma", Cell::text("Elektro Novák")}});
+  tables.addRow("Zakaznik", {{"Id", Cell::integer(3)}, {"Firma", Cell::text("=A=B")}});
+  tables.addRow("Zakaznik", {{"Id", Cell::integer(7)}});
   connect(tables);
   EXPECT_EQ(Listed(connection), (List{{"12", "Elektro Novák"}, {"3", "=A=B"}, {"7", ""}}));
 
   auto textIds = SourceTables::Standard();
   textIds.SetColumn("Zakaznik", "Id", ColType::Text);
-  textIds.AddRow("Zakaznik", {{"Id", Cell::Text("a=b")}, {"Firma", Cell::Text("F")}});
-  textIds.AddRow("Zakaznik", {{"Firma", Cell::Text("bez Id")}});
+  textIds.addRow("Zakaznik", {{"Id", Cell::text("a=b")}, {"Firma", Cell::text("F")}});
+  textIds.addRow("Zakaznik", {{"Firma", Cell::text("bez Id")}});
   CaseSource text(textIds);
   EXPECT_EQ(Listed(text.connection), (List{{"a", "b=F"}, {"", "bez Id"}}));
 
   auto noFirma = SourceTables::Standard();
   noFirma.RemoveColumn("Zakaznik", "Firma");
-  noFirma.AddRow("Zakaznik", {{"Id", Cell::Int(1)}});
+  noFirma.addRow("Zakaznik", {{"Id", Cell::integer(1)}});
   CaseSource missing(noFirma);
   try {
     listCustomers(missing.connection);
@@ -110,17 +110,19 @@ TEST_F(QueryTest, EmptyCustomerTableGivesNoRowsButItsColumns) {
 class ApplianceQueryTest : public SourceTest {
  protected:
   void SetUp() override {
-    tables.AddRow("Spotrebic",
-                  {{"Id", Cell::Int(10)}, {"Zakaznik_id", Cell::Int(1)}, {"Nazev", Cell::Text("Vrtačka")}});
-    tables.AddRow("Spotrebic", {{"Id", Cell::Int(11)}, {"Zakaznik_id", Cell::Int(2)}, {"Nazev", Cell::Text("Cizí")}});
-    tables.AddRow("Spotrebic", {{"Id", Cell::Int(12)},
-                                {"Zakaznik_id", Cell::Int(1)},
-                                {"Nazev", Cell::Text("Vyřazená")},
-                                {"DatumVyrazeni", Cell::Date(44000)}});
-    tables.AddRow("Spotrebic", {{"Id", Cell::Int(13)}, {"Zakaznik_id", Cell::Int(1)}, {"Nazev", Cell::Text("Pila")}});
-    tables.AddRow("Spotrebic",
-                  {{"Id", Cell::Int(14)}, {"Zakaznik_id", Cell::Int(-5)}, {"Nazev", Cell::Text("Záporný")}});
-    tables.AddRow("Spotrebic", {{"Id", Cell::Int(15)}, {"Nazev", Cell::Text("Bez zákazníka")}});
+    tables.addRow("Spotrebic",
+                  {{"Id", Cell::integer(10)}, {"Zakaznik_id", Cell::integer(1)}, {"Nazev", Cell::text("Vrtačka")}});
+    tables.addRow("Spotrebic",
+                  {{"Id", Cell::integer(11)}, {"Zakaznik_id", Cell::integer(2)}, {"Nazev", Cell::text("Cizí")}});
+    tables.addRow("Spotrebic", {{"Id", Cell::integer(12)},
+                                {"Zakaznik_id", Cell::integer(1)},
+                                {"Nazev", Cell::text("Vyřazená")},
+                                {"DatumVyrazeni", Cell::date(44000)}});
+    tables.addRow("Spotrebic",
+                  {{"Id", Cell::integer(13)}, {"Zakaznik_id", Cell::integer(1)}, {"Nazev", Cell::text("Pila")}});
+    tables.addRow("Spotrebic",
+                  {{"Id", Cell::integer(14)}, {"Zakaznik_id", Cell::integer(-5)}, {"Nazev", Cell::text("Záporný")}});
+    tables.addRow("Spotrebic", {{"Id", Cell::integer(15)}, {"Nazev", Cell::text("Bez zákazníka")}});
   }
   SourceTables tables = SourceTables::Standard();
 };
@@ -156,8 +158,9 @@ TEST_F(ApplianceQueryTest, RemovalDateIsFoundInAnyLetterCase) {
     SCOPED_TRACE(spelling);
     auto renamed = SourceTables::Standard();
     renamed.SetColumn("Spotrebic", "DatumVyrazeni", ColType::DateTime, spelling);
-    renamed.AddRow("Spotrebic", {{"Id", Cell::Int(1)}, {"Zakaznik_id", Cell::Int(1)}});
-    renamed.AddRow("Spotrebic", {{"Id", Cell::Int(2)}, {"Zakaznik_id", Cell::Int(1)}, {spelling, Cell::Date(1)}});
+    renamed.addRow("Spotrebic", {{"Id", Cell::integer(1)}, {"Zakaznik_id", Cell::integer(1)}});
+    renamed.addRow("Spotrebic",
+                   {{"Id", Cell::integer(2)}, {"Zakaznik_id", Cell::integer(1)}, {spelling, Cell::date(1)}});
     CaseSource own(renamed);
     SourceQuery& probe = own.dataSet;
     probe.setQuery(QueryKind::ColumnProbe);
@@ -191,8 +194,8 @@ TEST_F(QueryTest, ColumnProbeReadsAtMostOneRow) {
   work.close();
 
   connection.close();
-  tables.AddRow("Spotrebic", {{"Id", Cell::Int(1)}});
-  tables.AddRow("Spotrebic", {{"Id", Cell::Int(2)}});
+  tables.addRow("Spotrebic", {{"Id", Cell::integer(1)}});
+  tables.addRow("Spotrebic", {{"Id", Cell::integer(2)}});
   connect(tables);
   work.setQuery(QueryKind::ColumnProbe);
   work.open();
@@ -202,8 +205,8 @@ TEST_F(QueryTest, ColumnProbeReadsAtMostOneRow) {
 
 TEST_F(QueryTest, CustomerRowOrEmptyTextsWhenNoRowHasTheId) {
   auto tables = SourceTables::Standard();
-  tables.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text("První")}});
-  tables.AddRow("Zakaznik", {{"Id", Cell::Int(2)}, {"Firma", Cell::Text("Druhá")}, {"Tel", Cell::Text("123")}});
+  tables.addRow("Zakaznik", {{"Id", Cell::integer(1)}, {"Firma", Cell::text("První")}});
+  tables.addRow("Zakaznik", {{"Id", Cell::integer(2)}, {"Firma", Cell::text("Druhá")}, {"Tel", Cell::text("123")}});
   connect(tables);
   work.setQuery(QueryKind::CustomerRow, "2");
   work.open();
@@ -278,11 +281,11 @@ TEST_F(QueryTest, ColumnsAreFoundWithLetterCaseIgnored) {
   tables.SetColumn("Spotrebic", "Typ", ColType::Text, "typ");
   tables.SetColumn("Spotrebic", "Poznámka Č", ColType::Text);
   tables.SetColumn("Spotrebic", "Kód@", ColType::Text);
-  tables.AddRow("Spotrebic", {{"Zakaznik_id", Cell::Int(4)},
-                              {"NAZEV", Cell::Text("Lampa")},
-                              {"typ", Cell::Text("X")},
-                              {"Poznámka Č", Cell::Text("p")},
-                              {"Kód@", Cell::Text("k")}});
+  tables.addRow("Spotrebic", {{"Zakaznik_id", Cell::integer(4)},
+                              {"NAZEV", Cell::text("Lampa")},
+                              {"typ", Cell::text("X")},
+                              {"Poznámka Č", Cell::text("p")},
+                              {"Kód@", Cell::text("k")}});
   connect(tables);
   work.setQuery(QueryKind::Appliances, "4");
   work.open();
@@ -300,7 +303,7 @@ TEST_F(QueryTest, ColumnsAreFoundWithLetterCaseIgnored) {
 TEST_F(QueryTest, ColumnsTheResultLacksNameTheColumnAndItsTable) {
   auto tables = SourceTables::Standard();
   tables.RemoveColumn("Spotrebic", "KodRFID");
-  tables.AddRow("Spotrebic", {{"Zakaznik_id", Cell::Int(1)}});
+  tables.addRow("Spotrebic", {{"Zakaznik_id", Cell::integer(1)}});
   connect(tables);
   for (SourceQuery* dataSet : {&work, &grid}) {
     dataSet->setQuery(QueryKind::Appliances, "1");
@@ -322,8 +325,9 @@ TEST_F(QueryTest, ColumnsTheResultLacksNameTheColumnAndItsTable) {
 TEST_F(QueryTest, AFormTheColumnDoesNotOfferIsRefusedEvenForNull) {
   auto tables = SourceTables::Standard();
   tables.SetColumn("Spotrebic", "Prohlidka", ColType::Long);
-  tables.AddRow("Spotrebic", {{"Zakaznik_id", Cell::Int(1)}, {"Prohlidka", Cell::Int(1)}, {"Nazev", Cell::Text("x")}});
-  tables.AddRow("Spotrebic", {{"Zakaznik_id", Cell::Int(1)}});
+  tables.addRow("Spotrebic",
+                {{"Zakaznik_id", Cell::integer(1)}, {"Prohlidka", Cell::integer(1)}, {"Nazev", Cell::text("x")}});
+  tables.addRow("Spotrebic", {{"Zakaznik_id", Cell::integer(1)}});
   connect(tables);
   const struct {
     const char* column;
@@ -379,32 +383,32 @@ TEST_F(QueryTest, ValueFormsOfEveryColumnType) {
     std::string text;
     std::optional<int> integer;  // asInt where the column offers it; none: out of range
   } cases[] = {
-      {"Ano", Cell::Bool(true), "True", 0},
-      {"Ano", Cell::Bool(false), "False", 0},
-      {"Bajt", Cell::Int(255), "255", 255},
-      {"Cele", Cell::Int(-32768), "-32768", -32768},
-      {"Dlouhe", Cell::Int(-2147483647 - 1), "-2147483648", -2147483647 - 1},
-      {"Dlouhe", Cell::Null(), "", 0},
-      {"Mena", Cell::Currency(125000), "12,5", 12},
-      {"Mena", Cell::Currency(135000), "13,5", 14},
-      {"Mena", Cell::Currency(-1), "-0,0001", 0},
-      {"Mena", Cell::Currency(30000), "3", 3},
-      {"Jednoducha", Cell::Single(0.1f), "0,1", 0},
-      {"Jednoducha", Cell::Single(-2.5f), "-2,5", -2},
-      {"Dvojita", Cell::Double(0.1 + 0.2), "0,3", 0},
-      {"Dvojita", Cell::Double(1.0 / 3), "0,333333333333333", 0},
-      {"Dvojita", Cell::Double(3.5), "3,5", 4},
-      {"Dvojita", Cell::Double(1e20), "1E20", std::nullopt},
-      {"Datum", Cell::Date(45000.5), "15.3.2023 12:00:00", 0},
-      {"Datum", Cell::Date(45000), "15.3.2023", 0},
-      {"Datum", Cell::Date(-1.25), "29.12.1899 6:00:00", 0},
-      {"Datum", Cell::Null(), "", 0},
-      {"Text", Cell::Text("Žluťoučký kůň 😀 ‘a’"), "Žluťoučký kůň 😀 ‘a’", 0},
-      {"Text", Cell::Text(""), "", 0},
-      {"Memo", Cell::Text(longMemo), longMemo, 0},
+      {"Ano", Cell::boolean(true), "True", 0},
+      {"Ano", Cell::boolean(false), "False", 0},
+      {"Bajt", Cell::integer(255), "255", 255},
+      {"Cele", Cell::integer(-32768), "-32768", -32768},
+      {"Dlouhe", Cell::integer(-2147483647 - 1), "-2147483648", -2147483647 - 1},
+      {"Dlouhe", Cell::null(), "", 0},
+      {"Mena", Cell::currency(125000), "12,5", 12},
+      {"Mena", Cell::currency(135000), "13,5", 14},
+      {"Mena", Cell::currency(-1), "-0,0001", 0},
+      {"Mena", Cell::currency(30000), "3", 3},
+      {"Jednoducha", Cell::single(0.1f), "0,1", 0},
+      {"Jednoducha", Cell::single(-2.5f), "-2,5", -2},
+      {"Dvojita", Cell::real(0.1 + 0.2), "0,3", 0},
+      {"Dvojita", Cell::real(1.0 / 3), "0,333333333333333", 0},
+      {"Dvojita", Cell::real(3.5), "3,5", 4},
+      {"Dvojita", Cell::real(1e20), "1E20", std::nullopt},
+      {"Datum", Cell::date(45000.5), "15.3.2023 12:00:00", 0},
+      {"Datum", Cell::date(45000), "15.3.2023", 0},
+      {"Datum", Cell::date(-1.25), "29.12.1899 6:00:00", 0},
+      {"Datum", Cell::null(), "", 0},
+      {"Text", Cell::text("Žluťoučký kůň 😀 ‘a’"), "Žluťoučký kůň 😀 ‘a’", 0},
+      {"Text", Cell::text(""), "", 0},
+      {"Memo", Cell::text(longMemo), longMemo, 0},
   };
   int id = 0;
-  for (const auto& c : cases) tables.AddRow("Zakaznik", {{"Id", Cell::Int(++id)}, {c.column, c.cell}});
+  for (const auto& c : cases) tables.addRow("Zakaznik", {{"Id", Cell::integer(++id)}, {c.column, c.cell}});
   connect(tables);
   work.setQuery(QueryKind::CustomerList);
   work.open();
@@ -434,8 +438,9 @@ TEST_F(QueryTest, ValueFormsOfEveryColumnType) {
 
 TEST_F(QueryTest, GridReadsAnyRowByPosition) {
   auto tables = SourceTables::Standard();
-  tables.AddRow("Spotrebic", {{"Id", Cell::Int(1)}, {"Zakaznik_id", Cell::Int(9)}, {"JmenProud", Cell::Double(2.5)}});
-  tables.AddRow("Spotrebic", {{"Id", Cell::Int(2)}, {"Zakaznik_id", Cell::Int(9)}, {"Nazev", Cell::Text("B")}});
+  tables.addRow("Spotrebic",
+                {{"Id", Cell::integer(1)}, {"Zakaznik_id", Cell::integer(9)}, {"JmenProud", Cell::real(2.5)}});
+  tables.addRow("Spotrebic", {{"Id", Cell::integer(2)}, {"Zakaznik_id", Cell::integer(9)}, {"Nazev", Cell::text("B")}});
   connect(tables);
   grid.setQuery(QueryKind::Appliances, "9");
   grid.open();
@@ -468,10 +473,10 @@ TEST_F(QueryTest, LongNotesReadWholeWhenAskedFor) {
       note = "krátká " + std::to_string(i);
     }
     notes.push_back(note);
-    tables.AddRow("Spotrebic", {{"Id", Cell::Int(i + 1)},
-                                {"Zakaznik_id", Cell::Int(i == 4 ? 8 : 9)},
-                                {"Nazev", Cell::Text("S" + std::to_string(i))},
-                                {"Poznamka", note.empty() ? Cell::Null() : Cell::Text(note)}});
+    tables.addRow("Spotrebic", {{"Id", Cell::integer(i + 1)},
+                                {"Zakaznik_id", Cell::integer(i == 4 ? 8 : 9)},
+                                {"Nazev", Cell::text("S" + std::to_string(i))},
+                                {"Poznamka", note.empty() ? Cell::null() : Cell::text(note)}});
   }
   connect(tables);
   grid.setQuery(QueryKind::Appliances, "9");
@@ -503,17 +508,17 @@ TEST(StreamedAppliances, AreTheHeldRows) {
       } else if (i % 3 == 1) {
         note = "krátká " + std::to_string(i);
       }
-      tables.AddRow("Spotrebic", {{"Id", Cell::Int(i + 1)},
-                                  {"Zakaznik_id", Cell::Int(i % 4 == 3 ? 8 : 9)},
-                                  {"Nazev", Cell::Text("Spotřebič číslo " + std::to_string(i))},
-                                  {"Poznamka", note.empty() ? Cell::Null() : Cell::Text(note)}});
+      tables.addRow("Spotrebic", {{"Id", Cell::integer(i + 1)},
+                                  {"Zakaznik_id", Cell::integer(i % 4 == 3 ? 8 : 9)},
+                                  {"Nazev", Cell::text("Spotřebič číslo " + std::to_string(i))},
+                                  {"Poznamka", note.empty() ? Cell::null() : Cell::text(note)}});
     }
     TempFolder folder;
     testsupport::WriterOptions options;
     options.format = format;
-    tables.write(folder.File("s.mdb"), options);
+    tables.write(folder.file("s.mdb"), options);
     SourceDatabase connection;
-    connection.open(folder.File("s.mdb"));
+    connection.open(folder.file("s.mdb"));
     SourceQuery held("grid", connection), streamed("work", connection);
     for (SourceQuery* query : {&held, &streamed}) {
       query->setQuery(QueryKind::Appliances, "9");
@@ -559,7 +564,7 @@ TEST_F(QueryTest, QueryIsSetOnlyWhileClosed) {
 
 TEST_F(QueryTest, Jet3TextInCodePage1250ReadsAsUnicode) {
   auto tables = SourceTables::Standard();
-  tables.AddRow("Zakaznik", {{"Id", Cell::Int(1)}, {"Firma", Cell::Text("Příliš žluťoučký kůň")}});
+  tables.addRow("Zakaznik", {{"Id", Cell::integer(1)}, {"Firma", Cell::text("Příliš žluťoučký kůň")}});
   testsupport::WriterOptions options;
   options.format = testsupport::JetFormat::Jet3;
   options.codePage = 1250;

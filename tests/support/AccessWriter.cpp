@@ -23,50 +23,50 @@
 
 namespace dravelo::testsupport {
 
-Cell Cell::Null() { return {}; }
-Cell Cell::Bool(bool v) {
+Cell Cell::null() { return {}; }
+Cell Cell::boolean(bool v) {
   Cell c;
   c.kind = Kind::Bool;
   c.b = v;
   return c;
 }
-Cell Cell::Int(std::int64_t v) {
+Cell Cell::integer(std::int64_t v) {
   Cell c;
   c.kind = Kind::Int;
   c.i = v;
   return c;
 }
-Cell Cell::Currency(std::int64_t scaled10000) {
+Cell Cell::currency(std::int64_t scaled10000) {
   Cell c;
   c.kind = Kind::Currency;
   c.i = scaled10000;
   return c;
 }
-Cell Cell::Single(float v) {
+Cell Cell::single(float v) {
   Cell c;
   c.kind = Kind::Single;
   c.f = v;
   return c;
 }
-Cell Cell::Double(double v) {
+Cell Cell::real(double v) {
   Cell c;
   c.kind = Kind::Double;
   c.d = v;
   return c;
 }
-Cell Cell::Date(double dayNumber) {
+Cell Cell::date(double dayNumber) {
   Cell c;
   c.kind = Kind::Date;
   c.d = dayNumber;
   return c;
 }
-Cell Cell::Text(std::string utf8) {
+Cell Cell::text(std::string utf8) {
   Cell c;
   c.kind = Kind::Text;
   c.s = std::move(utf8);
   return c;
 }
-Cell Cell::Decimal(std::int64_t mantissa, int scale) {
+Cell Cell::decimal(std::int64_t mantissa, int scale) {
   Cell c;
   c.kind = Kind::Decimal;
   c.i = mantissa;
@@ -105,39 +105,39 @@ struct Layout {
   std::uint32_t inlineMemoMax;  // longest memo (bytes) kept inside the row
 };
 
-Layout LayoutFor(JetFormat f) {
+Layout layoutFor(JetFormat f) {
   if (f != JetFormat::Jet3) return {true, 4096, 14, 12, 64, 1024};
   // Jet 3 variable offsets are one byte wide; keeping inline memos short keeps
   // every column below one 256-byte jump.
   return {false, 2048, 10, 8, 128, 200};
 }
 
-void Put16(std::uint8_t* p, std::uint32_t v) {
+void put16(std::uint8_t* p, std::uint32_t v) {
   p[0] = v & 0xFF;
   p[1] = (v >> 8) & 0xFF;
 }
-void Put32(std::uint8_t* p, std::uint32_t v) {
+void put32(std::uint8_t* p, std::uint32_t v) {
   for (int k = 0; k < 4; ++k) p[k] = (v >> (8 * k)) & 0xFF;
 }
-void Put64(std::uint8_t* p, std::uint64_t v) {
+void put64(std::uint8_t* p, std::uint64_t v) {
   for (int k = 0; k < 8; ++k) p[k] = (v >> (8 * k)) & 0xFF;
 }
-std::uint32_t Get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-void PutDouble(std::uint8_t* p, double d) {
+std::uint32_t get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+void putDouble(std::uint8_t* p, double d) {
   std::uint64_t v;
   std::memcpy(&v, &d, 8);
-  Put64(p, v);
+  put64(p, v);
 }
-void PutFloat(std::uint8_t* p, float f) {
+void putFloat(std::uint8_t* p, float f) {
   std::uint32_t v;
   std::memcpy(&v, &f, 4);
-  Put32(p, v);
+  put32(p, v);
 }
 
 [[noreturn]] void fail(const std::string& msg) { throw std::runtime_error("AccessWriter: " + msg); }
 
 // Strict UTF-8 decoding; a fixture with broken UTF-8 is a bug in the test.
-std::u32string DecodeUtf8(const std::string& s) {
+std::u32string decodeUtf8(const std::string& s) {
   std::u32string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
@@ -172,7 +172,7 @@ std::u32string DecodeUtf8(const std::string& s) {
   return out;
 }
 
-std::u16string ToUtf16(const std::u32string& s) {
+std::u16string toUtf16(const std::u32string& s) {
   std::u16string out;
   out.reserve(s.size());
   for (char32_t cp : s) {
@@ -187,7 +187,7 @@ std::u16string ToUtf16(const std::u32string& s) {
   return out;
 }
 
-void AppendUtf16(std::vector<std::uint8_t>& out, const std::u16string& u) {
+void appendUtf16(std::vector<std::uint8_t>& out, const std::u16string& u) {
   for (char16_t c : u) {
     out.push_back(c & 0xFF);
     out.push_back(c >> 8);
@@ -198,7 +198,7 @@ void AppendUtf16(std::vector<std::uint8_t>& out, const std::u16string& u) {
 // (high byte zero) and two-byte characters, switched by a 0x00 byte.
 // A character whose low byte is zero cannot be told from the switch, so
 // such texts stay uncompressed.
-bool TryCompress(const std::u16string& u, std::vector<std::uint8_t>& out) {
+bool tryCompress(const std::u16string& u, std::vector<std::uint8_t>& out) {
   out.assign({0xFF, 0xFE});
   bool compressed = true;
   for (char16_t c : u) {
@@ -215,7 +215,7 @@ bool TryCompress(const std::u16string& u, std::vector<std::uint8_t>& out) {
 }
 
 // RC4, used by the format to mask the header page.
-void Rc4(const std::uint8_t* key, std::size_t keyLen, std::uint8_t* data, std::size_t len) {
+void rc4(const std::uint8_t* key, std::size_t keyLen, std::uint8_t* data, std::size_t len) {
   std::uint8_t s[256];
   for (int i = 0; i < 256; ++i) s[i] = static_cast<std::uint8_t>(i);
   for (int i = 0, j = 0; i < 256; ++i) {
@@ -231,7 +231,7 @@ void Rc4(const std::uint8_t* key, std::size_t keyLen, std::uint8_t* data, std::s
 }
 
 // Unicode -> byte table of a Windows code page: the reader's byte -> Unicode table, turned round.
-std::unordered_map<char32_t, std::uint8_t> CodePageTable(int codePage) {
+std::unordered_map<char32_t, std::uint8_t> codePageTable(int codePage) {
   char16_t chars[256];
   if (!loadSingleByteCodePage(codePage, chars)) fail("unsupported code page " + std::to_string(codePage));
   std::unordered_map<char32_t, std::uint8_t> table;
@@ -286,7 +286,7 @@ struct PageStore {
   }
 };
 
-std::string Fold(const std::string& s) {
+std::string fold(const std::string& s) {
   std::string r = s;
   for (char& c : r)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -315,28 +315,28 @@ struct AccessWriter::Impl {
   mutable std::vector<std::uint8_t> text;                  // scratch
   mutable std::vector<std::vector<std::uint8_t>> varData;  // scratch, one per variable column
 
-  explicit Impl(WriterOptions o) : opt(std::move(o)), lay(LayoutFor(opt.format)), store{lay.pageSize, 0, {}} {
+  explicit Impl(WriterOptions o) : opt(std::move(o)), lay(layoutFor(opt.format)), store{lay.pageSize, 0, {}} {
     if (opt.codePage < 0 || opt.codePage > 0xFFFF) fail("bad code page");
-    if (!lay.jet4) cp = CodePageTable(opt.codePage == 0 ? 1252 : opt.codePage);
+    if (!lay.jet4) cp = codePageTable(opt.codePage == 0 ? 1252 : opt.codePage);
     if (opt.format != JetFormat::Jet3 && opt.format != JetFormat::Jet4 && !opt.password.empty())
       fail("an .accdb password means Office encryption, which the writer does not write");
     if (!opt.password.empty()) {
-      std::vector<std::uint8_t> pw = EncodePassword();
+      std::vector<std::uint8_t> pw = encodePassword();
       if (pw.size() > (lay.jet4 ? 40u : 20u)) fail("password too long (at most 20 characters)");
     }
     for (int k = 0; k < 3; ++k) store.append();  // header, global map, catalog definition
   }
 
   // ---- text ----
-  void EncodeText(const std::string& utf8, bool memo, std::size_t maxChars, const std::string& where) const {
+  void encodeText(const std::string& utf8, bool memo, std::size_t maxChars, const std::string& where) const {
     text.clear();
-    std::u32string u = DecodeUtf8(utf8);
+    std::u32string u = decodeUtf8(utf8);
     if (lay.jet4) {
-      std::u16string w = ToUtf16(u);
+      std::u16string w = toUtf16(u);
       if (!memo && w.size() > maxChars)
         fail(where + ": text of " + std::to_string(w.size()) + " characters is longer than the column");
       bool mayCompress = opt.compressUnicode && (!memo || w.size() <= 1024);
-      if (!w.empty() && mayCompress && TryCompress(w, text)) return;
+      if (!w.empty() && mayCompress && tryCompress(w, text)) return;
       text.clear();
       if (!w.empty() && w[0] == 0xFEFF) {
         // Would read as the compression mark: start compressed, switch at once.
@@ -344,7 +344,7 @@ struct AccessWriter::Impl {
           if ((c & 0xFF) == 0) fail(where + ": text starting with U+FEFF cannot hold characters U+xx00");
         text.assign({0xFF, 0xFE, 0x00});
       }
-      AppendUtf16(text, w);
+      appendUtf16(text, w);
     } else {
       for (char32_t c : u) {
         auto it = cp.find(c);
@@ -360,11 +360,11 @@ struct AccessWriter::Impl {
     }
   }
 
-  std::vector<std::uint8_t> EncodePassword() const {
+  std::vector<std::uint8_t> encodePassword() const {
     std::vector<std::uint8_t> out;
-    std::u32string u = DecodeUtf8(opt.password);
+    std::u32string u = decodeUtf8(opt.password);
     if (lay.jet4) {
-      AppendUtf16(out, ToUtf16(u));
+      appendUtf16(out, toUtf16(u));
     } else {
       for (char32_t c : u) {
         auto it = cp.find(c);
@@ -376,85 +376,85 @@ struct AccessWriter::Impl {
   }
 
   // ---- pages ----
-  std::uint32_t NewDataPage(PageStore& ps, std::uint32_t owner, bool lval) const {
+  std::uint32_t newDataPage(PageStore& ps, std::uint32_t owner, bool lval) const {
     std::uint32_t n = ps.append();
     std::uint8_t* p = ps.page(n);
     p[0] = 0x01;
     p[1] = 0x01;
-    Put16(p + 2, lay.pageSize - lay.dataHeader);
+    put16(p + 2, lay.pageSize - lay.dataHeader);
     if (lval)
       std::memcpy(p + 4, "LVAL", 4);
     else
-      Put32(p + 4, owner);
+      put32(p + 4, owner);
     return n;
   }
 
-  static std::uint32_t FreeSpace(const std::uint8_t* p) { return Get16(p + 2); }
+  static std::uint32_t freeSpace(const std::uint8_t* p) { return get16(p + 2); }
 
-  bool Fits(const std::uint8_t* p, std::size_t len) const {
-    return Get16(p + lay.rowCountPos) < kMaxRowsPerPage && FreeSpace(p) >= len + 2;
+  bool fits(const std::uint8_t* p, std::size_t len) const {
+    return get16(p + lay.rowCountPos) < kMaxRowsPerPage && freeSpace(p) >= len + 2;
   }
 
   // Stores a record from the end of the page down; returns its row number.
-  std::uint32_t PlaceRecord(std::uint8_t* p, const std::uint8_t* data, std::size_t len) const {
-    std::uint32_t n = Get16(p + lay.rowCountPos);
-    std::uint32_t lowest = n == 0 ? lay.pageSize : Get16(p + lay.rowCountPos + 2 + (n - 1) * 2);
+  std::uint32_t placeRecord(std::uint8_t* p, const std::uint8_t* data, std::size_t len) const {
+    std::uint32_t n = get16(p + lay.rowCountPos);
+    std::uint32_t lowest = n == 0 ? lay.pageSize : get16(p + lay.rowCountPos + 2 + (n - 1) * 2);
     std::uint32_t start = lowest - static_cast<std::uint32_t>(len);
     if (len) std::memcpy(p + start, data, len);
-    Put16(p + lay.rowCountPos + 2 + n * 2, start);
-    Put16(p + lay.rowCountPos, n + 1);
-    Put16(p + 2, FreeSpace(p) - static_cast<std::uint32_t>(len) - 2);
+    put16(p + lay.rowCountPos + 2 + n * 2, start);
+    put16(p + lay.rowCountPos, n + 1);
+    put16(p + 2, freeSpace(p) - static_cast<std::uint32_t>(len) - 2);
     return n;
   }
 
-  std::uint32_t MaxRecord() const { return lay.pageSize - lay.dataHeader - 2; }
+  std::uint32_t maxRecord() const { return lay.pageSize - lay.dataHeader - 2; }
 
   // Puts a long value on long-value pages; returns the 12-byte memo header.
-  void StoreLongValue(Table& t, PageStore& ps, const std::vector<std::uint8_t>& data, std::uint8_t* hdr) const {
-    Put32(hdr, static_cast<std::uint32_t>(data.size()));
-    if (data.size() <= MaxRecord()) {
-      if (t.curLval < 0 || !Fits(ps.page(static_cast<std::uint32_t>(t.curLval)), data.size()))
-        t.curLval = NewDataPage(ps, 0, true);
+  void storeLongValue(Table& t, PageStore& ps, const std::vector<std::uint8_t>& data, std::uint8_t* hdr) const {
+    put32(hdr, static_cast<std::uint32_t>(data.size()));
+    if (data.size() <= maxRecord()) {
+      if (t.curLval < 0 || !fits(ps.page(static_cast<std::uint32_t>(t.curLval)), data.size()))
+        t.curLval = newDataPage(ps, 0, true);
       std::uint32_t pg = static_cast<std::uint32_t>(t.curLval);
-      std::uint32_t r = PlaceRecord(ps.page(pg), data.data(), data.size());
+      std::uint32_t r = placeRecord(ps.page(pg), data.data(), data.size());
       hdr[3] = 0x40;
-      Put32(hdr + 4, (pg << 8) | r);
+      put32(hdr + 4, (pg << 8) | r);
     } else {
       // A chain: each piece on a page of its own, led by the next piece's pointer.
-      std::size_t chunk = MaxRecord() - 4;
+      std::size_t chunk = maxRecord() - 4;
       std::size_t pieces = (data.size() + chunk - 1) / chunk;
       std::uint32_t firstPg = ps.end();
-      for (std::size_t k = 0; k < pieces; ++k) NewDataPage(ps, 0, true);
+      for (std::size_t k = 0; k < pieces; ++k) newDataPage(ps, 0, true);
       std::vector<std::uint8_t> rec;
       for (std::size_t k = 0; k < pieces; ++k) {
         std::size_t off = k * chunk, len = std::min(chunk, data.size() - off);
         rec.assign(4, 0);
-        if (k + 1 < pieces) Put32(rec.data(), (firstPg + static_cast<std::uint32_t>(k) + 1) << 8);
+        if (k + 1 < pieces) put32(rec.data(), (firstPg + static_cast<std::uint32_t>(k) + 1) << 8);
         rec.insert(rec.end(), data.begin() + off, data.begin() + off + len);
-        PlaceRecord(ps.page(firstPg + static_cast<std::uint32_t>(k)), rec.data(), rec.size());
+        placeRecord(ps.page(firstPg + static_cast<std::uint32_t>(k)), rec.data(), rec.size());
       }
       hdr[3] = 0x00;
-      Put32(hdr + 4, firstPg << 8);
+      put32(hdr + 4, firstPg << 8);
       t.curLval = firstPg + pieces - 1;
     }
   }
 
   // ---- definitions ----
-  Table MakeTable(const std::string& name, const std::vector<ColumnDef>& defs, bool system,
+  Table makeTable(const std::string& name, const std::vector<ColumnDef>& defs, bool system,
                   const std::vector<std::uint8_t>& extraTypes = {}) const {
     if (name.empty()) fail("empty table name");
-    EncodeName(name);
+    encodeName(name);
     if (defs.empty() && extraTypes.empty()) fail("table " + name + " has no columns");
     Table t;
     t.name = name;
     t.defs = defs;
-    t.folded = Fold(name);
+    t.folded = fold(name);
     t.system = system;
     std::unordered_map<std::string, int> seen;
     for (std::size_t k = 0; k < defs.size(); ++k) {
       const ColumnDef& d = defs[k];
       if (d.name.empty()) fail("table " + name + ": empty column name");
-      if (!seen.emplace(Fold(d.name), 1).second) fail("table " + name + ": duplicate column " + d.name);
+      if (!seen.emplace(fold(d.name), 1).second) fail("table " + name + ": duplicate column " + d.name);
       Column c;
       c.name = d.name;
       c.colNum = static_cast<std::uint16_t>(k);
@@ -541,7 +541,7 @@ struct AccessWriter::Impl {
           if (other.type == ColType::Decimal)
             c.declared = kNumeric;
           else
-            c.declared = MakeTable("x", {other}, false).cols[0].type;
+            c.declared = makeTable("x", {other}, false).cols[0].type;
         }
         c.varIndex = t.numVar++;
         t.cols.push_back(std::move(c));
@@ -595,24 +595,24 @@ struct AccessWriter::Impl {
       }
       t.cols.push_back(std::move(c));
     }
-    if (BuildTdef(t, 0, 0).size() > lay.pageSize) fail("table " + name + ": definition does not fit one page");
+    if (buildTdef(t, 0, 0).size() > lay.pageSize) fail("table " + name + ": definition does not fit one page");
     return t;
   }
 
   // Names are stored uncompressed (Jet 4) or in the code page (Jet 3).
-  std::vector<std::uint8_t> EncodeName(const std::string& s) const {
-    std::u32string u = DecodeUtf8(s);
+  std::vector<std::uint8_t> encodeName(const std::string& s) const {
+    std::u32string u = decodeUtf8(s);
     if (u.size() > 64) fail("name longer than 64 characters: " + s);
     if (!lay.jet4) {
-      EncodeText(s, true, 0, "name " + s);
+      encodeText(s, true, 0, "name " + s);
       return text;
     }
     std::vector<std::uint8_t> out;
-    AppendUtf16(out, ToUtf16(u));
+    appendUtf16(out, toUtf16(u));
     return out;
   }
 
-  std::vector<std::uint8_t> BuildTdef(const Table& t, std::uint32_t usedMap, std::uint32_t freeMap) const {
+  std::vector<std::uint8_t> buildTdef(const Table& t, std::uint32_t usedMap, std::uint32_t freeMap) const {
     std::vector<std::uint8_t> b;
     const bool j4 = lay.jet4;
     std::size_t colStart = j4 ? 0x3F : 0x2B;
@@ -626,22 +626,22 @@ struct AccessWriter::Impl {
     }
     std::uint16_t ncols = static_cast<std::uint16_t>(t.cols.size());
     if (j4) {
-      Put32(&b[0x10], t.rowCount);
+      put32(&b[0x10], t.rowCount);
       b[0x18] = 0x01;
       b[0x28] = t.system ? 0x53 : 0x4E;
-      Put16(&b[0x29], ncols);
-      Put16(&b[0x2B], t.numVar);
-      Put16(&b[0x2D], ncols);
-      Put32(&b[0x37], usedMap);
-      Put32(&b[0x3B], freeMap);
+      put16(&b[0x29], ncols);
+      put16(&b[0x2B], t.numVar);
+      put16(&b[0x2D], ncols);
+      put32(&b[0x37], usedMap);
+      put32(&b[0x3B], freeMap);
     } else {
-      Put32(&b[0x0C], t.rowCount);
+      put32(&b[0x0C], t.rowCount);
       b[0x14] = t.system ? 0x53 : 0x4E;
-      Put16(&b[0x15], ncols);
-      Put16(&b[0x17], t.numVar);
-      Put16(&b[0x19], ncols);
-      Put32(&b[0x23], usedMap);
-      Put32(&b[0x27], freeMap);
+      put16(&b[0x15], ncols);
+      put16(&b[0x17], t.numVar);
+      put16(&b[0x19], ncols);
+      put32(&b[0x23], usedMap);
+      put32(&b[0x27], freeMap);
     }
     for (std::size_t k = 0; k < t.cols.size(); ++k) {
       const Column& c = t.cols[k];
@@ -650,29 +650,29 @@ struct AccessWriter::Impl {
       std::uint8_t flags = c.fixed ? 0x03 : 0x02;
       e[0] = c.declared;
       if (j4) {
-        Put16(e + 5, c.colNum);
-        Put16(e + 7, varIdx);
-        Put16(e + 9, c.colNum);
-        if (c.type == kText || c.type == kMemo) Put16(e + 11, 0x409);  // General sort order
+        put16(e + 5, c.colNum);
+        put16(e + 7, varIdx);
+        put16(e + 9, c.colNum);
+        if (c.type == kText || c.type == kMemo) put16(e + 11, 0x409);  // General sort order
         e[15] = flags;
         if ((c.type == kText || c.type == kMemo) && opt.compressUnicode) e[16] = 0x01;
         if (c.calculated) e[16] |= 0xC0;
-        Put16(e + 21, c.fixedOffset);
-        Put16(e + 23, c.tdefLen);
+        put16(e + 21, c.fixedOffset);
+        put16(e + 23, c.tdefLen);
       } else {
-        Put16(e + 1, c.colNum);
-        Put16(e + 3, varIdx);
-        Put16(e + 5, c.colNum);
-        Put16(e + 7, 0x0001);
-        Put16(e + 9, 0x409);
-        Put16(e + 11, static_cast<std::uint32_t>(opt.codePage));
+        put16(e + 1, c.colNum);
+        put16(e + 3, varIdx);
+        put16(e + 5, c.colNum);
+        put16(e + 7, 0x0001);
+        put16(e + 9, 0x409);
+        put16(e + 11, static_cast<std::uint32_t>(opt.codePage));
         e[13] = flags;
-        Put16(e + 14, c.fixedOffset);
-        Put16(e + 16, c.tdefLen);
+        put16(e + 14, c.fixedOffset);
+        put16(e + 16, c.tdefLen);
       }
     }
     for (const Column& c : t.cols) {
-      std::vector<std::uint8_t> n = EncodeName(c.name);
+      std::vector<std::uint8_t> n = encodeName(c.name);
       if (j4) {
         b.push_back(n.size() & 0xFF);
         b.push_back(n.size() >> 8);
@@ -685,18 +685,18 @@ struct AccessWriter::Impl {
     // End of the (empty) list of column usage maps.
     b.push_back(0xFF);
     b.push_back(0xFF);
-    Put32(&b[8], static_cast<std::uint32_t>(b.size()));
-    if (j4 && b.size() + 8 <= lay.pageSize) Put16(&b[2], static_cast<std::uint32_t>(lay.pageSize - 8 - b.size()));
+    put32(&b[8], static_cast<std::uint32_t>(b.size()));
+    if (j4 && b.size() + 8 <= lay.pageSize) put16(&b[2], static_cast<std::uint32_t>(lay.pageSize - 8 - b.size()));
     return b;
   }
 
   // ---- rows ----
   // A calculated result as Access stores it: 16 bytes of header, the result's length, the
   // result, 3 bytes of padding; a Memo result so wrapped is a long value.
-  void WrapCalculated(Table& t, const Column& c, const std::vector<std::uint8_t>& bytes, bool memosOut,
+  void wrapCalculated(Table& t, const Column& c, const std::vector<std::uint8_t>& bytes, bool memosOut,
                       PageStore* lval) const {
     std::vector<std::uint8_t> wrapped(20, 0);
-    Put32(&wrapped[16], static_cast<std::uint32_t>(bytes.size()));
+    put32(&wrapped[16], static_cast<std::uint32_t>(bytes.size()));
     wrapped.insert(wrapped.end(), bytes.begin(), bytes.end());
     wrapped.insert(wrapped.end(), 3, 0);
     std::vector<std::uint8_t>& out = varData[c.varIndex];
@@ -704,26 +704,26 @@ struct AccessWriter::Impl {
       out = std::move(wrapped);
       return;
     }
-    LongValue(t, wrapped, memosOut, lval, out);
+    longValue(t, wrapped, memosOut, lval, out);
   }
 
   // A memo's or OLE value's 12-byte header, with the data inline or on long-value pages.
-  void LongValue(Table& t, const std::vector<std::uint8_t>& data, bool memosOut, PageStore* lval,
+  void longValue(Table& t, const std::vector<std::uint8_t>& data, bool memosOut, PageStore* lval,
                  std::vector<std::uint8_t>& out) const {
     out.assign(12, 0);
     if (data.empty() || (!memosOut && data.size() <= lay.inlineMemoMax)) {
-      Put32(out.data(), static_cast<std::uint32_t>(data.size()));
+      put32(out.data(), static_cast<std::uint32_t>(data.size()));
       out[3] = 0x80;
       out.insert(out.end(), data.begin(), data.end());
     } else if (lval) {
-      StoreLongValue(t, *lval, data, out.data());
+      storeLongValue(t, *lval, data, out.data());
     }
   }
 
   // Encodes a row into `row`. Memos longer than the inline limit (or all
   // memos, with memosOut) go to long-value pages of `lval`; without `lval`
   // they get a blank 12-byte header, which is enough to size the row.
-  void EncodeRow(Table& t, const std::vector<Cell>& cells, bool memosOut, PageStore* lval) const {
+  void encodeRow(Table& t, const std::vector<Cell>& cells, bool memosOut, PageStore* lval) const {
     const bool j4 = lay.jet4;
     const std::size_t ncols = t.cols.size();
     const std::size_t maskBytes = (ncols + 7) / 8;
@@ -753,16 +753,16 @@ struct AccessWriter::Impl {
           bytes.assign(16, 0);
           bytes[2] = static_cast<std::uint8_t>(v.kind == K::Decimal ? v.scale : 0);
           bytes[3] = v.i < 0 ? 0x80 : 0x00;
-          Put64(&bytes[8], v.i < 0 ? 0 - static_cast<std::uint64_t>(v.i) : static_cast<std::uint64_t>(v.i));
+          put64(&bytes[8], v.i < 0 ? 0 - static_cast<std::uint64_t>(v.i) : static_cast<std::uint64_t>(v.i));
         } else if (c.type == kText || c.type == kMemo) {
           if (v.kind != K::Text) bad("needs a Text value");
-          EncodeText(v.s, c.type == kMemo, static_cast<std::size_t>(c.maxChars), t.name + "." + c.name);
+          encodeText(v.s, c.type == kMemo, static_cast<std::size_t>(c.maxChars), t.name + "." + c.name);
           bytes = text;
         } else {
           f = result;
         }
         if (f != result) {
-          WrapCalculated(t, c, bytes, memosOut, lval);
+          wrapCalculated(t, c, bytes, memosOut, lval);
           continue;
         }
       }
@@ -783,11 +783,11 @@ struct AccessWriter::Impl {
           f[0] = static_cast<std::uint8_t>(asInt(0, 255));
           break;
         case kInt:
-          Put16(f, static_cast<std::uint16_t>(asInt(-32768, 32767)));
+          put16(f, static_cast<std::uint16_t>(asInt(-32768, 32767)));
           break;
         case kLong:
         case kComplex:
-          Put32(f, static_cast<std::uint32_t>(asInt(INT32_MIN, INT32_MAX)));
+          put32(f, static_cast<std::uint32_t>(asInt(INT32_MIN, INT32_MAX)));
           break;
         case kMoney: {
           std::int64_t x = 0;
@@ -798,56 +798,56 @@ struct AccessWriter::Impl {
             x = v.i * 10000;
           } else
             bad("needs a Currency value");
-          Put64(f, static_cast<std::uint64_t>(x));
+          put64(f, static_cast<std::uint64_t>(x));
           break;
         }
         case kFloat:
           if (v.kind == K::Single)
-            PutFloat(f, v.f);
+            putFloat(f, v.f);
           else if (v.kind == K::Int)
-            PutFloat(f, static_cast<float>(v.i));
+            putFloat(f, static_cast<float>(v.i));
           else
             bad("needs a Single value");
           break;
         case kDouble:
           if (v.kind == K::Double)
-            PutDouble(f, v.d);
+            putDouble(f, v.d);
           else if (v.kind == K::Single)
-            PutDouble(f, v.f);
+            putDouble(f, v.f);
           else if (v.kind == K::Int)
-            PutDouble(f, static_cast<double>(v.i));
+            putDouble(f, static_cast<double>(v.i));
           else
             bad("needs a Double value");
           break;
         case kDate:
           if (v.kind != K::Date && v.kind != K::Double) bad("needs a Date value");
           if (!std::isfinite(v.d)) bad("date is not finite");
-          PutDouble(f, v.d);
+          putDouble(f, v.d);
           break;
         case kText:
           if (v.kind != K::Text) bad("needs a Text value");
-          EncodeText(v.s, false, static_cast<std::size_t>(c.maxChars), t.name + "." + c.name);
+          encodeText(v.s, false, static_cast<std::size_t>(c.maxChars), t.name + "." + c.name);
           varData[c.varIndex] = text;
           break;
         case kMemo: {
           if (v.kind != K::Text) bad("needs a Text value");
-          EncodeText(v.s, true, 0, t.name + "." + c.name);
+          encodeText(v.s, true, 0, t.name + "." + c.name);
           if (text.size() > kMaxMemoBytes) bad("memo too long");
           const std::vector<std::uint8_t> data = text;
-          LongValue(t, data, memosOut, lval, varData[c.varIndex]);
+          longValue(t, data, memosOut, lval, varData[c.varIndex]);
           break;
         }
         case kOle: {
           // The bytes as given (the catalog's column properties).
           if (v.kind != K::Text) bad("needs its bytes as a Text value");
           const std::vector<std::uint8_t> data(v.s.begin(), v.s.end());
-          LongValue(t, data, memosOut, lval, varData[c.varIndex]);
+          longValue(t, data, memosOut, lval, varData[c.varIndex]);
           break;
         }
         default:
           bad("unsupported column type");
       }
-      if (c.calculated) WrapCalculated(t, c, std::vector<std::uint8_t>(result, result + c.fixedLen), memosOut, lval);
+      if (c.calculated) wrapCalculated(t, c, std::vector<std::uint8_t>(result, result + c.fixedLen), memosOut, lval);
     }
 
     row.clear();
@@ -903,30 +903,30 @@ struct AccessWriter::Impl {
     row.insert(row.end(), mask.begin(), mask.end());
   }
 
-  void Insert(Table& t, PageStore& ps, const std::vector<Cell>& cells) const {
+  void insert(Table& t, PageStore& ps, const std::vector<Cell>& cells) const {
     if (cells.size() != t.cols.size())
       fail("table " + t.name + ": row has " + std::to_string(cells.size()) + " values for " +
            std::to_string(t.cols.size()) + " columns");
     if (!lay.jet4 && t.cols.size() > 255) fail("table " + t.name + ": too many columns");
     // Size the row first, so that a row that cannot be stored leaves no trace.
     bool memosOut = false;
-    EncodeRow(t, cells, false, nullptr);
-    if (row.size() > MaxRecord()) {
+    encodeRow(t, cells, false, nullptr);
+    if (row.size() > maxRecord()) {
       memosOut = true;
-      EncodeRow(t, cells, true, nullptr);
-      if (row.size() > MaxRecord()) fail("table " + t.name + ": row too long for a page");
+      encodeRow(t, cells, true, nullptr);
+      if (row.size() > maxRecord()) fail("table " + t.name + ": row too long for a page");
     }
-    EncodeRow(t, cells, memosOut, &ps);
-    if (t.curData < 0 || !Fits(ps.page(static_cast<std::uint32_t>(t.curData)), row.size())) {
-      t.curData = NewDataPage(ps, t.tdefPage, false);
+    encodeRow(t, cells, memosOut, &ps);
+    if (t.curData < 0 || !fits(ps.page(static_cast<std::uint32_t>(t.curData)), row.size())) {
+      t.curData = newDataPage(ps, t.tdefPage, false);
       t.dataPages.push_back(static_cast<std::uint32_t>(t.curData));
     }
-    PlaceRecord(ps.page(static_cast<std::uint32_t>(t.curData)), row.data(), row.size());
+    placeRecord(ps.page(static_cast<std::uint32_t>(t.curData)), row.data(), row.size());
     ++t.rowCount;
   }
 
   // ---- usage maps ----
-  std::vector<std::uint8_t> UsageMap(const std::vector<std::uint32_t>& pages, PageStore& extra) const {
+  std::vector<std::uint8_t> usageMap(const std::vector<std::uint32_t>& pages, PageStore& extra) const {
     std::vector<std::uint8_t> m(1 + lay.mapBytes + 4, 0);
     std::uint32_t bits = lay.mapBytes * 8;
     std::uint32_t lo = pages.empty() ? 0 : *std::min_element(pages.begin(), pages.end());
@@ -934,7 +934,7 @@ struct AccessWriter::Impl {
     if (hi - lo < bits) {
       m.resize(5 + lay.mapBytes);
       m[0] = 0x00;
-      Put32(&m[1], lo);
+      put32(&m[1], lo);
       for (std::uint32_t p : pages) m[5 + (p - lo) / 8] |= static_cast<std::uint8_t>(1u << ((p - lo) % 8));
       return m;
     }
@@ -952,7 +952,7 @@ struct AccessWriter::Impl {
         std::uint8_t* mp = extra.page(mapPage[s]);
         mp[0] = 0x05;
         mp[1] = 0x01;
-        Put32(&m[1 + 4 * s], mapPage[s]);
+        put32(&m[1 + 4 * s], mapPage[s]);
       }
       std::uint32_t bit = p - s * per;
       extra.page(mapPage[s])[4 + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
@@ -961,13 +961,13 @@ struct AccessWriter::Impl {
   }
 
   // Stores a record on the map pages (data pages owned by no table).
-  std::uint32_t PlaceMapRecord(PageStore& extra, std::int64_t& cur, const std::vector<std::uint8_t>& rec) const {
-    if (cur < 0 || !Fits(extra.page(static_cast<std::uint32_t>(cur)), rec.size())) cur = NewDataPage(extra, 0, false);
-    std::uint32_t r = PlaceRecord(extra.page(static_cast<std::uint32_t>(cur)), rec.data(), rec.size());
+  std::uint32_t placeMapRecord(PageStore& extra, std::int64_t& cur, const std::vector<std::uint8_t>& rec) const {
+    if (cur < 0 || !fits(extra.page(static_cast<std::uint32_t>(cur)), rec.size())) cur = newDataPage(extra, 0, false);
+    std::uint32_t r = placeRecord(extra.page(static_cast<std::uint32_t>(cur)), rec.data(), rec.size());
     return (static_cast<std::uint32_t>(cur) << 8) | r;
   }
 
-  std::vector<std::uint8_t> HeaderPage() const {
+  std::vector<std::uint8_t> headerPage() const {
     std::vector<std::uint8_t> p(lay.pageSize, 0);
     p[1] = 0x01;
     switch (opt.format) {
@@ -988,64 +988,64 @@ struct AccessWriter::Impl {
         break;
     }
     std::memcpy(&p[4], p[0x14] >= 2 ? "Standard ACE DB" : "Standard Jet DB", 15);
-    Put16(&p[0x3C], static_cast<std::uint32_t>(opt.codePage));
+    put16(&p[0x3C], static_cast<std::uint32_t>(opt.codePage));
     // 0x3E: database key, zero = pages are not encoded.
-    std::vector<std::uint8_t> pw = opt.password.empty() ? std::vector<std::uint8_t>{} : EncodePassword();
+    std::vector<std::uint8_t> pw = opt.password.empty() ? std::vector<std::uint8_t>{} : encodePassword();
     if (lay.jet4) {
-      Put32(&p[0x6E], static_cast<std::uint32_t>(opt.sortOrder));
-      PutDouble(&p[0x72], opt.creationDate);
+      put32(&p[0x6E], static_cast<std::uint32_t>(opt.sortOrder));
+      putDouble(&p[0x72], opt.creationDate);
       // The password field is masked with the whole days of the creation date.
       std::uint32_t mask = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(opt.creationDate)));
       std::uint8_t mb[4];
-      Put32(mb, mask);
+      put32(mb, mask);
       for (std::size_t k = 0; k < 40; ++k) p[0x42 + k] = (k < pw.size() ? pw[k] : 0) ^ mb[k % 4];
     } else {
-      Put16(&p[0x3A], static_cast<std::uint32_t>(opt.sortOrder));
+      put16(&p[0x3A], static_cast<std::uint32_t>(opt.sortOrder));
       for (std::size_t k = 0; k < pw.size(); ++k) p[0x42 + k] = pw[k];
     }
     static const std::uint8_t kKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
-    Rc4(kKey, 4, &p[0x18], lay.jet4 ? 128 : 126);
+    rc4(kKey, 4, &p[0x18], lay.jet4 ? 128 : 126);
     return p;
   }
 
   // MSysObjects.LvProp of a table with calculated columns: each one's ResultType, as Access
   // writes it. "MR2", a block naming the properties, a block per column.
-  Cell Properties(const CatalogRow& entry) const {
+  Cell properties(const CatalogRow& entry) const {
     const Table* table = nullptr;
     for (const Table& t : tables)
       if (t.tdefPage == entry.id && entry.type == 1) table = &t;
-    if (!table) return Cell::Null();
+    if (!table) return Cell::null();
     std::vector<std::uint8_t> blob = {'M', 'R', '2', 0};
     auto block = [&](std::uint16_t kind, const std::vector<std::uint8_t>& body) {
       std::uint8_t head[6];
-      Put32(head, static_cast<std::uint32_t>(6 + body.size()));
-      Put16(head + 4, kind);
+      put32(head, static_cast<std::uint32_t>(6 + body.size()));
+      put16(head + 4, kind);
       blob.insert(blob.end(), head, head + 6);
       blob.insert(blob.end(), body.begin(), body.end());
     };
     std::vector<std::uint8_t> names = {0, 0};
-    AppendUtf16(names, ToUtf16(DecodeUtf8("ResultType")));
-    Put16(names.data(), static_cast<std::uint32_t>(names.size() - 2));
+    appendUtf16(names, toUtf16(decodeUtf8("ResultType")));
+    put16(names.data(), static_cast<std::uint32_t>(names.size() - 2));
     block(0x80, names);
     bool any = false;
     for (const Column& c : table->cols) {
       if (!c.calculated) continue;
       any = true;
       std::vector<std::uint8_t> name;
-      AppendUtf16(name, ToUtf16(DecodeUtf8(c.name)));
+      appendUtf16(name, toUtf16(decodeUtf8(c.name)));
       std::vector<std::uint8_t> body(6, 0);
-      Put32(body.data(), static_cast<std::uint32_t>(6 + name.size()));
-      Put16(body.data() + 4, static_cast<std::uint32_t>(name.size()));
+      put32(body.data(), static_cast<std::uint32_t>(6 + name.size()));
+      put16(body.data() + 4, static_cast<std::uint32_t>(name.size()));
       body.insert(body.end(), name.begin(), name.end());
       // One entry: its length, a flag, the data type (Byte), the name's number, the value.
       const std::uint8_t entry[9] = {9, 0, 0, 0x02, 0, 0, 1, 0, c.type};
       body.insert(body.end(), entry, entry + 9);
       block(1, body);
     }
-    return any ? Cell::Text(std::string(blob.begin(), blob.end())) : Cell::Null();
+    return any ? Cell::text(std::string(blob.begin(), blob.end())) : Cell::null();
   }
 
-  void Save(const std::string& path) const {
+  void save(const std::string& path) const {
     // The catalog, then the usage maps, go after the pages written so far.
     PageStore extra{lay.pageSize, store.end(), {}};
     static const std::vector<std::uint8_t> kCatTypes = {kLong, kLong, kText, kInt,  kDate, kDate,
@@ -1055,22 +1055,22 @@ struct AccessWriter::Impl {
         {"Type", ColType::Integer},  {"DateCreate", ColType::DateTime},  {"DateUpdate", ColType::DateTime},
         {"Flags", ColType::Long},    {"LvProp", ColType::Memo},          {"Connect", ColType::Memo},
         {"Database", ColType::Memo}, {"ForeignName", ColType::Text, 128}};
-    Table cat = MakeTable("MSysObjects", catCols, true, kCatTypes);
+    Table cat = makeTable("MSysObjects", catCols, true, kCatTypes);
     cat.tdefPage = 2;
     auto catRow = [&](const CatalogRow& c, std::int64_t flags) {
-      auto textOrNull = [](const std::string& s) { return s.empty() ? Cell::Null() : Cell::Text(s); };
-      std::vector<Cell> r = {Cell::Int(c.id),
-                             Cell::Int(0x0F000000),
-                             Cell::Text(c.name),
-                             Cell::Int(c.type),
-                             Cell::Date(opt.creationDate),
-                             Cell::Date(opt.creationDate),
-                             Cell::Int(flags),
-                             Properties(c),
-                             Cell::Null(),
+      auto textOrNull = [](const std::string& s) { return s.empty() ? Cell::null() : Cell::text(s); };
+      std::vector<Cell> r = {Cell::integer(c.id),
+                             Cell::integer(0x0F000000),
+                             Cell::text(c.name),
+                             Cell::integer(c.type),
+                             Cell::date(opt.creationDate),
+                             Cell::date(opt.creationDate),
+                             Cell::integer(flags),
+                             properties(c),
+                             Cell::null(),
                              textOrNull(c.database),
                              textOrNull(c.foreignName)};
-      Insert(cat, extra, r);
+      insert(cat, extra, r);
     };
     catRow({"MSysObjects", 2, 1, 0, "", ""}, static_cast<std::int32_t>(0x80000002u));
     for (const CatalogRow& c : catalog) catRow(c, static_cast<std::int32_t>(c.flags));
@@ -1080,10 +1080,10 @@ struct AccessWriter::Impl {
     std::vector<const Table*> all = {&cat};
     for (const Table& t : tables) all.push_back(&t);
     for (const Table* t : all) {
-      std::vector<std::uint8_t> used = UsageMap(t->dataPages, extra);
+      std::vector<std::uint8_t> used = usageMap(t->dataPages, extra);
       std::vector<std::uint8_t> none(5 + lay.mapBytes, 0);
-      std::uint32_t u = PlaceMapRecord(extra, curMap, used);
-      std::uint32_t f = PlaceMapRecord(extra, curMap, none);
+      std::uint32_t u = placeMapRecord(extra, curMap, used);
+      std::uint32_t f = placeMapRecord(extra, curMap, none);
       maps.emplace_back(u, f);
     }
 
@@ -1093,14 +1093,14 @@ struct AccessWriter::Impl {
     if (size > limit)
       fail("file of " + std::to_string(size) + " bytes exceeds the format's limit of " + std::to_string(limit));
 
-    std::vector<std::uint8_t> header = HeaderPage();
+    std::vector<std::uint8_t> header = headerPage();
     std::vector<std::uint8_t> emptyPage(lay.pageSize, 0);
     emptyPage[0] = 0x01;
     emptyPage[1] = 0x01;
-    Put16(&emptyPage[2], lay.pageSize - lay.dataHeader);
+    put16(&emptyPage[2], lay.pageSize - lay.dataHeader);
     std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> tdefs;
     for (std::size_t k = 0; k < all.size(); ++k) {
-      std::vector<std::uint8_t> d = BuildTdef(*all[k], maps[k].first, maps[k].second);
+      std::vector<std::uint8_t> d = buildTdef(*all[k], maps[k].first, maps[k].second);
       d.resize(lay.pageSize, 0);
       tdefs[all[k]->tdefPage] = std::move(d);
     }
@@ -1139,19 +1139,19 @@ struct AccessWriter::Impl {
   }
 };
 
-AccessWriter::AccessWriter(WriterOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+AccessWriter::AccessWriter(WriterOptions options) : m_impl(std::make_unique<Impl>(std::move(options))) {}
 AccessWriter::~AccessWriter() = default;
 AccessWriter::AccessWriter(AccessWriter&&) noexcept = default;
 AccessWriter& AccessWriter::operator=(AccessWriter&&) noexcept = default;
 
-void AccessWriter::AddTable(const std::string& name, std::vector<ColumnDef> columns) {
-  if (Fold(name).rfind("msys", 0) == 0) fail("table name " + name + " is reserved for system tables");
-  AddTable(name, std::move(columns), 0);
+void AccessWriter::addTable(const std::string& name, std::vector<ColumnDef> columns) {
+  if (fold(name).rfind("msys", 0) == 0) fail("table name " + name + " is reserved for system tables");
+  addTable(name, std::move(columns), 0);
 }
 
-void AccessWriter::AddTable(const std::string& name, std::vector<ColumnDef> columns, std::uint32_t catalogFlags) {
-  Impl& m = *impl_;
-  Table t = m.MakeTable(name, columns, (catalogFlags & 0x80000002u) != 0);
+void AccessWriter::addTable(const std::string& name, std::vector<ColumnDef> columns, std::uint32_t catalogFlags) {
+  Impl& m = *m_impl;
+  Table t = m.makeTable(name, columns, (catalogFlags & 0x80000002u) != 0);
   if (m.byName.count(t.folded)) fail("duplicate table " + name);
   t.tdefPage = m.store.append();
   m.byName.emplace(t.folded, m.tables.size());
@@ -1159,24 +1159,24 @@ void AccessWriter::AddTable(const std::string& name, std::vector<ColumnDef> colu
   m.tables.push_back(std::move(t));
 }
 
-void AccessWriter::AddCatalogEntry(const std::string& name, const std::string& table) {
-  Impl& m = *impl_;
-  auto it = m.byName.find(Fold(table));
+void AccessWriter::addCatalogEntry(const std::string& name, const std::string& table) {
+  Impl& m = *m_impl;
+  auto it = m.byName.find(fold(table));
   if (it == m.byName.end()) fail("no table " + table);
   if (name.empty()) fail("empty table name");
-  m.EncodeName(name);
+  m.encodeName(name);
   m.catalog.push_back({name, m.tables[it->second].tdefPage, 1, 0, "", ""});
 }
 
-void AccessWriter::AddColumn(const std::string& table, const ColumnDef& column) {
-  Impl& m = *impl_;
-  auto it = m.byName.find(Fold(table));
+void AccessWriter::addColumn(const std::string& table, const ColumnDef& column) {
+  Impl& m = *m_impl;
+  auto it = m.byName.find(fold(table));
   if (it == m.byName.end()) fail("no table " + table);
   Table& old = m.tables[it->second];
   std::vector<ColumnDef> defs = old.defs;
   defs.push_back(column);
   // The columns before keep their numbers and places: stored rows stay as they are.
-  Table t = m.MakeTable(old.name, defs, false);
+  Table t = m.makeTable(old.name, defs, false);
   t.tdefPage = old.tdefPage;
   t.rowCount = old.rowCount;
   t.dataPages = std::move(old.dataPages);
@@ -1185,30 +1185,30 @@ void AccessWriter::AddColumn(const std::string& table, const ColumnDef& column) 
   old = std::move(t);
 }
 
-void AccessWriter::AddLinkedTable(const std::string& name, const std::string& file, const std::string& foreignName) {
-  Impl& m = *impl_;
+void AccessWriter::addLinkedTable(const std::string& name, const std::string& file, const std::string& foreignName) {
+  Impl& m = *m_impl;
   if (name.empty()) fail("empty table name");
-  m.EncodeName(name);
+  m.encodeName(name);
   m.catalog.push_back({name, 0x0100000u + static_cast<std::uint32_t>(m.catalog.size()), 6, 0, file, foreignName});
 }
 
-void AccessWriter::AddRow(const std::string& table, const std::vector<Cell>& row) {
-  Impl& m = *impl_;
-  auto it = m.byName.find(Fold(table));
+void AccessWriter::addRow(const std::string& table, const std::vector<Cell>& row) {
+  Impl& m = *m_impl;
+  auto it = m.byName.find(fold(table));
   if (it == m.byName.end()) fail("no table " + table);
-  m.Insert(m.tables[it->second], m.store, row);
+  m.insert(m.tables[it->second], m.store, row);
 }
 
-void AccessWriter::Save(const std::string& path) const { impl_->Save(path); }
+void AccessWriter::save(const std::string& path) const { m_impl->save(path); }
 
-std::uint32_t AccessWriter::PageCount() const { return impl_->store.end(); }
+std::uint32_t AccessWriter::pageCount() const { return m_impl->store.end(); }
 
-void WriteAccessFile(const std::string& path, const std::vector<TableData>& tables, WriterOptions options) {
+void writeAccessFile(const std::string& path, const std::vector<TableData>& tables, WriterOptions options) {
   AccessWriter w(std::move(options));
-  for (const TableData& t : tables) w.AddTable(t.name, t.columns);
+  for (const TableData& t : tables) w.addTable(t.name, t.columns);
   for (const TableData& t : tables)
-    for (const auto& r : t.rows) w.AddRow(t.name, r);
-  w.Save(path);
+    for (const auto& r : t.rows) w.addRow(t.name, r);
+  w.save(path);
 }
 
 }  // namespace dravelo::testsupport

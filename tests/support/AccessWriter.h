@@ -63,7 +63,7 @@ struct ColumnDef {
   // ResultType property then alone gives the result's type.
   std::optional<ColType> declaredAs = std::nullopt;
 
-  static ColumnDef Calculated(std::string name, ColType result, std::optional<ColType> declaredAs = {}) {
+  static ColumnDef makeCalculated(std::string name, ColType result, std::optional<ColType> declaredAs = {}) {
     ColumnDef d{std::move(name), result};
     d.calculated = true;
     d.declaredAs = declaredAs;
@@ -72,8 +72,8 @@ struct ColumnDef {
 };
 
 // One value; use the factories. A column accepts its own kind, and also:
-// Int for Byte/Integer/Long/Currency(whole units)/Single/Double, Single for
-// Double, Double for Date. Yes/No takes Bool only (never null).
+// integer() for Byte/Integer/Long/Currency(whole units)/Single/Double, single() for
+// Double, real() for Date. Yes/No takes boolean() only (never null).
 struct Cell {
   enum class Kind { Null, Bool, Int, Currency, Single, Double, Date, Text, Decimal } kind = Kind::Null;
   bool b = false;
@@ -83,15 +83,15 @@ struct Cell {
   double d = 0;   // Double; Date: Access day number
   std::string s;  // UTF-8
 
-  static Cell Null();
-  static Cell Bool(bool v);
-  static Cell Int(std::int64_t v);
-  static Cell Currency(std::int64_t scaled10000);
-  static Cell Single(float v);
-  static Cell Double(double v);
-  static Cell Date(double dayNumber);
-  static Cell Text(std::string utf8);
-  static Cell Decimal(std::int64_t mantissa, int scale);
+  static Cell null();
+  static Cell boolean(bool v);
+  static Cell integer(std::int64_t v);
+  static Cell currency(std::int64_t scaled10000);
+  static Cell single(float v);
+  static Cell real(double v);
+  static Cell date(double dayNumber);
+  static Cell text(std::string utf8);
+  static Cell decimal(std::int64_t mantissa, int scale);
 };
 
 struct WriterOptions {
@@ -118,39 +118,39 @@ class AccessWriter {
 
   // Throws std::runtime_error on a bad definition (duplicate or empty names,
   // bad text length, too many columns for one definition page).
-  void AddTable(const std::string& name, std::vector<ColumnDef> columns);
+  void addTable(const std::string& name, std::vector<ColumnDef> columns);
   // A table whose catalog row carries `flags` (MSysObjects.Flags: 0x80000000 and 0x2 mark
   // Access's own tables). The name may take the system prefix, as Access's own tables do and
   // as an ordinary table of some .accdb files (MSysAccessStorage) does.
-  void AddTable(const std::string& name, std::vector<ColumnDef> columns, std::uint32_t catalogFlags);
+  void addTable(const std::string& name, std::vector<ColumnDef> columns, std::uint32_t catalogFlags);
   // One more catalog row of a user table, named `name`, that points at the definition of
   // `table` (added before). Access never writes this; a crafted file can, and a reader then
   // finds a table `name` sharing `table`'s definition and rows. Catalog rows keep the order of
-  // the AddTable and AddCatalogEntry calls. The name is checked for length only, so a crafted
+  // the addTable and addCatalogEntry calls. The name is checked for length only, so a crafted
   // catalog may repeat a name or use a system table's prefix. Throws std::runtime_error when
   // there is no table `table` or the name is empty or too long.
-  void AddCatalogEntry(const std::string& name, const std::string& table);
+  void addCatalogEntry(const std::string& name, const std::string& table);
   // Adds a column at the end of `table` after rows were stored: those rows keep the columns
   // they were stored with (fewer than the table has), as in a file whose table gained a
-  // column later. Throws std::runtime_error as AddTable does.
-  void AddColumn(const std::string& table, const ColumnDef& column);
+  // column later. Throws std::runtime_error as addTable does.
+  void addColumn(const std::string& table, const ColumnDef& column);
   // A catalog entry of a table linked from another Access database (`file`, as stored in the
   // link); readers must not follow it.
-  void AddLinkedTable(const std::string& name, const std::string& file, const std::string& foreignName);
+  void addLinkedTable(const std::string& name, const std::string& file, const std::string& foreignName);
   // Rows of different tables may interleave; stored order = insertion order.
   // Throws std::runtime_error when a value does not fit its column (wrong
   // kind, out of range, text too long or not representable in the code page).
-  void AddRow(const std::string& table, const std::vector<Cell>& row);
+  void addRow(const std::string& table, const std::vector<Cell>& row);
   // Throws std::runtime_error on failure. May be called more than once.
-  void Save(const std::string& path) const;
+  void save(const std::string& path) const;
 
   // Number of pages written so far (without the catalog and usage maps that
-  // Save adds).
-  std::uint32_t PageCount() const;
+  // save() adds).
+  std::uint32_t pageCount() const;
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Impl> m_impl;
 };
 
 // Convenience for small fixtures.
@@ -159,9 +159,9 @@ struct TableData {
   std::vector<ColumnDef> columns;
   std::vector<std::vector<Cell>> rows;
 };
-void WriteAccessFile(const std::string& path, const std::vector<TableData>& tables, WriterOptions options = {});
+void writeAccessFile(const std::string& path, const std::vector<TableData>& tables, WriterOptions options = {});
 
 // Sample database generator: writes ukazka.mdb (realistic Czech data, source schema).
-void WriteSampleDatabase(const std::string& path);
+void writeSampleDatabase(const std::string& path);
 
 }  // namespace dravelo::testsupport

@@ -15,10 +15,10 @@ std::filesystem::path utf8Path(const std::string& path) { return std::u8string(p
 
 // A customer table as the customer list reads it; `withFirma` false leaves out its Firma column.
 TableData customers(bool withFirma) {
-  TableData t{"Zakaznik", {{"Id", ColType::Long}}, {{Cell::Int(1)}}};
+  TableData t{"Zakaznik", {{"Id", ColType::Long}}, {{Cell::integer(1)}}};
   if (withFirma) {
     t.columns.push_back({"Firma", ColType::Text, 100});
-    t.rows[0].push_back(Cell::Text("Elektro Novák s.r.o."));
+    t.rows[0].push_back(Cell::text("Elektro Novák s.r.o."));
   }
   return t;
 }
@@ -39,7 +39,7 @@ const char* const kOpenAccessFile = "Otevřete soubor databáze Accessu (.mdb ne
 }  // namespace
 
 const std::vector<FailingSource>& failingSources() {
-  static const std::vector<FailingSource> cases = {
+  static const std::vector<FailingSource> kCases = {
       {"TextFile", "text.mdb", [](const std::string& path) { writeBytes(path, "Id;Firma\n1;Elektro Novák s.r.o.\n"); },
        true,
        [](const std::string&) { return "Soubor text.mdb není databáze Accessu. " + std::string(kOpenAccessFile); }},
@@ -51,7 +51,7 @@ const std::vector<FailingSource>& failingSources() {
        [](const std::string& path) {
          WriterOptions options;
          options.password = "tajne";
-         WriteAccessFile(path, {customers(true)}, options);
+         writeAccessFile(path, {customers(true)}, options);
        },
        true,
        [](const std::string&) {
@@ -63,7 +63,7 @@ const std::vector<FailingSource>& failingSources() {
          // (masked) header of an .accdb, which an encrypted file has set.
          WriterOptions options;
          options.format = JetFormat::Ace12;
-         WriteAccessFile(path, {customers(true)}, options);
+         writeAccessFile(path, {customers(true)}, options);
          std::string bytes = readBytes(path);
          bytes[0x3E] = static_cast<char>(bytes[0x3E] ^ 0x5A);
          writeBytes(path, bytes);
@@ -75,7 +75,7 @@ const std::vector<FailingSource>& failingSources() {
        }},
       {"DamagedCatalog", "poskozena.mdb",
        [](const std::string& path) {
-         WriteAccessFile(path, {customers(true)});
+         writeAccessFile(path, {customers(true)});
          std::string bytes = readBytes(path);
          bytes.replace(2 * 4096, 4096, 4096, '\0');  // the catalog's definition page
          writeBytes(path, bytes);
@@ -88,14 +88,14 @@ const std::vector<FailingSource>& failingSources() {
        }},
       {"MissingTable", "bez-zakazniku.mdb",
        [](const std::string& path) {
-         WriteAccessFile(path, {{"Nastaveni", {{"Id", ColType::Long}}, {{Cell::Int(1)}}}});
+         writeAccessFile(path, {{"Nastaveni", {{"Id", ColType::Long}}, {{Cell::integer(1)}}}});
        },
        false,
        [](const std::string&) {
          return std::string(
              "Tabulka Zakaznik v databázi bez-zakazniku.mdb chybí. Otevřete databázi, ve které tato tabulka je.");
        }},
-      {"MissingColumn", "bez-firmy.mdb", [](const std::string& path) { WriteAccessFile(path, {customers(false)}); },
+      {"MissingColumn", "bez-firmy.mdb", [](const std::string& path) { writeAccessFile(path, {customers(false)}); },
        false,
        [](const std::string&) {
          return std::string("Sloupec Firma v tabulce Zakaznik chybí. Otevřete databázi, ve které tento sloupec je.");
@@ -103,7 +103,7 @@ const std::vector<FailingSource>& failingSources() {
       {"MissingFile", "chybi.mdb", [](const std::string&) {}, true,
        [](const std::string& path) { return "Soubor " + path + " neexistuje. Zkontrolujte cestu a název souboru."; }},
   };
-  return cases;
+  return kCases;
 }
 
 }  // namespace dravelo::testsupport

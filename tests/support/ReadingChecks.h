@@ -262,7 +262,7 @@ inline void readTable(const access::Database& db, const std::shared_ptr<const ac
     }
     if (more != moreOfFewer) fault(name, row + (more ? " is missing" : " is extra") + " when fewer columns are read");
     if (!more) {
-      if (!rows.StoredRow().empty()) fault(name, "the scan's end still has a stored row");
+      if (!rows.storedRow().empty()) fault(name, "the scan's end still has a stored row");
       break;
     }
     ++stats.rows;
@@ -281,7 +281,7 @@ inline void readTable(const access::Database& db, const std::shared_ptr<const ac
     };
     compare(*fewer, some, "when fewer columns are read");
 
-    const std::string_view stored = rows.StoredRow();
+    const std::string_view stored = rows.storedRow();
     const std::uint32_t page = rows.storedRowPage();
     try {
       later.decode(stored, page);
@@ -360,7 +360,7 @@ inline ReadStats readEverything(const std::string& path) {
   (void)db->codePage();
   (void)db->textCodePage();
   (void)db->hasPassword();
-  (void)db->Encoded();
+  (void)db->encoded();
   const std::uint64_t fileSize = db->status().size;
   for (const auto& link : db->linkedTables()) {
     if (db->findLinkedTable(link.name) == nullptr) reading::fault(link.name, "listed as linked but not found");

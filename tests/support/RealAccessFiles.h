@@ -23,8 +23,8 @@ struct RealFile {
   bool referenceOpened;
 };
 
-inline const std::vector<RealFile>& All() {
-  static const std::vector<RealFile> files = {
+inline const std::vector<RealFile>& all() {
+  static const std::vector<RealFile> kFiles = {
       {"accdb2007-test.accdb", true},
       {"accdb2010-emoji.accdb", true},
       {"accdb2010-encrypted.accdb", false},
@@ -52,13 +52,13 @@ inline const std::vector<RealFile>& All() {
       {"jet4-test.mdb", true},
       {"jet4-unicode-compressed.mdb", true},
   };
-  return files;
+  return kFiles;
 }
 
 // The names of the files whose name ends in the extension (".mdb", ".accdb"), in the list's order.
-inline std::vector<std::string> WithExtension(const std::string& extension, bool onlyReferenceOpened = false) {
+inline std::vector<std::string> withExtension(const std::string& extension, bool onlyReferenceOpened = false) {
   std::vector<std::string> names;
-  for (const RealFile& file : All()) {
+  for (const RealFile& file : all()) {
     const std::string name = file.name;
     if (name.size() > extension.size() && name.ends_with(extension) && (file.referenceOpened || !onlyReferenceOpened))
       names.push_back(name);

@@ -23,13 +23,13 @@ struct Lcg {
 };
 
 // Short name for the long row lists.
-constexpr auto T = TextOrNull;
+constexpr auto T = textOrNull;
 
 }  // namespace
 
-void WriteSampleDatabase(const std::string& path) {
+void writeSampleDatabase(const std::string& path) {
   AccessWriter w;
-  for (const TableData& t : SourceSchema()) w.AddTable(t.name, t.columns);
+  for (const TableData& t : sourceSchema()) w.addTable(t.name, t.columns);
 
   struct Customer {
     const char* firma;
@@ -58,19 +58,19 @@ void WriteSampleDatabase(const std::string& path) {
   };
   for (std::size_t k = 0; k < customers.size(); ++k) {
     const Customer& c = customers[k];
-    w.AddRow("Zakaznik", {Cell::Int(static_cast<int>(k) + 1), T(c.firma), T(c.ulice), T(c.mesto), T(c.psc), T(c.ic),
+    w.addRow("Zakaznik", {Cell::integer(static_cast<int>(k) + 1), T(c.firma), T(c.ulice), T(c.mesto), T(c.psc), T(c.ic),
                           T(c.osoba), T(c.tel), T(c.email), T(c.pozn1), T(c.pozn2)});
   }
 
-  w.AddRow("RevTechnik", {Cell::Int(1), T("Ing. Tomáš Procházka"), T("č. 1234/2019")});
-  w.AddRow("RevTechnik", {Cell::Int(2), T("Pavel Bláha"), T("IBZ E2/A 0815")});
-  w.AddRow("RevTechnik", {Cell::Int(3), T("Jana Malá"), T("č. 557/2021")});
+  w.addRow("RevTechnik", {Cell::integer(1), T("Ing. Tomáš Procházka"), T("č. 1234/2019")});
+  w.addRow("RevTechnik", {Cell::integer(2), T("Pavel Bláha"), T("IBZ E2/A 0815")});
+  w.addRow("RevTechnik", {Cell::integer(3), T("Jana Malá"), T("č. 557/2021")});
   // Invented makers and models.
-  w.AddRow("MerPristroj", {Cell::Int(1), T("VOLTIKA RZ 3300 Delta"), T("19350871"), T("KL 2024/118")});
-  w.AddRow("MerPristroj", {Cell::Int(2), T("OHMIRA 2051"), T("OH-0442"), Cell::Null()});
-  w.AddRow("MerPristroj", {Cell::Int(3), T("ELPROM KontroTest II"), T("P2-10931"), Cell::Null()});
+  w.addRow("MerPristroj", {Cell::integer(1), T("VOLTIKA RZ 3300 Delta"), T("19350871"), T("KL 2024/118")});
+  w.addRow("MerPristroj", {Cell::integer(2), T("OHMIRA 2051"), T("OH-0442"), Cell::null()});
+  w.addRow("MerPristroj", {Cell::integer(3), T("ELPROM KontroTest II"), T("P2-10931"), Cell::null()});
 
-  const std::vector<ApplianceKind>& kinds = ApplianceKinds();
+  const std::vector<ApplianceKind>& kinds = applianceKinds();
   const char* budovy[] = {"Hlavní budova", "Dílna", "Sklad", "Administrativa"};
   const char* mistnosti[] = {"kancelář 101", "dílna 2", "kuchyňka", "sklad A", "sborovna", "recepce"};
   const char* skupiny[] = {"A", "B", "C", "D", "E"};
@@ -91,63 +91,63 @@ void WriteSampleDatabase(const std::string& path) {
     int rok = rnd.range(2005, 2024);
     bool removed = a % 17 == 0;  // five appliances out of service
     std::string inv = "INV-" + std::to_string(1000 + a);
-    w.AddRow("Spotrebic", {Cell::Int(a),
-                           Cell::Int(customer),
+    w.addRow("Spotrebic", {Cell::integer(a),
+                           Cell::integer(customer),
                            T(k.nazev),
                            T(k.typ),
                            T(k.vyrobce),
-                           a % 4 == 0 ? Cell::Null() : T("E2801160600002" + std::to_string(40000 + a * 37)),
-                           a % 3 == 0 ? Cell::Null() : T("859" + std::to_string(100000000 + a * 7919)),
+                           a % 4 == 0 ? Cell::null() : T("E2801160600002" + std::to_string(40000 + a * 37)),
+                           a % 3 == 0 ? Cell::null() : T("859" + std::to_string(100000000 + a * 7919)),
                            T(inv),
                            T("SN" + std::to_string(rnd.range(100000, 999999))),
                            T(budovy[a % 4]),
                            T(mistnosti[a % 6]),
-                           a % 5 == 0 ? Cell::Null() : T(customers[static_cast<std::size_t>(customer - 1)].osoba),
-                           Cell::Int(rok),
-                           Cell::Int(k.napeti),
-                           Cell::Double(k.proud),
-                           Cell::Int(k.prikon),
-                           k.nepripev == 3 ? Cell::Double(25) : Cell::Double(rnd.range(15, 50) / 10.0),
+                           a % 5 == 0 ? Cell::null() : T(customers[static_cast<std::size_t>(customer - 1)].osoba),
+                           Cell::integer(rok),
+                           Cell::integer(k.napeti),
+                           Cell::real(k.proud),
+                           Cell::integer(k.prikon),
+                           k.nepripev == 3 ? Cell::real(25) : Cell::real(rnd.range(15, 50) / 10.0),
                            T(skupiny[a % 5]),
                            T(k.trida),
-                           Cell::Int(k.nepripev),
-                           Cell::Int(a % 7 == 0 ? 1 : 0),
+                           Cell::integer(k.nepripev),
+                           Cell::integer(a % 7 == 0 ? 1 : 0),
                            T(pozn[a % 6]),
-                           removed ? Cell::Date(DayNumber(2024, 1 + a % 12, 1 + a % 27)) : Cell::Null()});
+                           removed ? Cell::date(dayNumber(2024, 1 + a % 12, 1 + a % 27)) : Cell::null()});
     int count = a <= 60 ? 4 : 3;
     for (int m = 0; m < count; ++m, ++measurementId) {
-      double date = DayNumber(2021 + m, 1 + (a * 5) % 12, 1 + (a * 3) % 28) + rnd.range(28, 64) / 96.0;
+      double date = dayNumber(2021 + m, 1 + (a * 5) % 12, 1 + (a * 3) % 28) + rnd.range(28, 64) / 96.0;
       bool ok = rnd.range(0, 19) != 0;
       bool classI = std::string(k.trida) == "I";
       // The operands a measurement does not use hold 0, so that its sums have a value; a few
       // rows leave one empty, and that sum stays empty.
       bool gap = measurementId % 37 == 0;
-      w.AddRow("Mereni", {Cell::Int(measurementId),
-                          Cell::Int(a),
-                          Cell::Date(date),
-                          Cell::Date(std::floor(date) + 365),
-                          Cell::Bool(true),
-                          ok ? Cell::Null() : T("Prasklý kryt zásuvky"),
-                          classI ? Cell::Int(rnd.range(50, 999)) : Cell::Int(0),
-                          classI ? Cell::Int(0) : Cell::Int(rnd.range(100, 999)),
-                          gap ? Cell::Null() : Cell::Int(0),
-                          Cell::Int(0),
-                          Cell::Int(0),
-                          classI ? Cell::Double(rnd.range(5, 290) / 1000.0) : Cell::Null(),
-                          classI ? Cell::Double(rnd.range(1, 90) / 100.0) : Cell::Double(0),
-                          classI ? Cell::Double(0) : Cell::Double(rnd.range(1, 40) / 100.0),
-                          Cell::Double(rnd.range(1, 30) / 100.0),
-                          Cell::Double(0),
-                          classI ? Cell::Double(rnd.range(10, 350) / 100.0) : Cell::Double(0),
-                          classI ? (gap ? Cell::Null() : Cell::Double(0)) : Cell::Double(rnd.range(1, 50) / 100.0),
-                          Cell::Bool(true),
-                          ok ? Cell::Null() : T("Chod bez závad"),
-                          Cell::Bool(ok),
-                          m == 0 && a % 9 == 0 ? Cell::Null() : Cell::Int(rnd.range(1, 3)),
-                          m == 0 && a % 11 == 0 ? Cell::Null() : Cell::Int(rnd.range(1, 3))});
+      w.addRow("Mereni", {Cell::integer(measurementId),
+                          Cell::integer(a),
+                          Cell::date(date),
+                          Cell::date(std::floor(date) + 365),
+                          Cell::boolean(true),
+                          ok ? Cell::null() : T("Prasklý kryt zásuvky"),
+                          classI ? Cell::integer(rnd.range(50, 999)) : Cell::integer(0),
+                          classI ? Cell::integer(0) : Cell::integer(rnd.range(100, 999)),
+                          gap ? Cell::null() : Cell::integer(0),
+                          Cell::integer(0),
+                          Cell::integer(0),
+                          classI ? Cell::real(rnd.range(5, 290) / 1000.0) : Cell::null(),
+                          classI ? Cell::real(rnd.range(1, 90) / 100.0) : Cell::real(0),
+                          classI ? Cell::real(0) : Cell::real(rnd.range(1, 40) / 100.0),
+                          Cell::real(rnd.range(1, 30) / 100.0),
+                          Cell::real(0),
+                          classI ? Cell::real(rnd.range(10, 350) / 100.0) : Cell::real(0),
+                          classI ? (gap ? Cell::null() : Cell::real(0)) : Cell::real(rnd.range(1, 50) / 100.0),
+                          Cell::boolean(true),
+                          ok ? Cell::null() : T("Chod bez závad"),
+                          Cell::boolean(ok),
+                          m == 0 && a % 9 == 0 ? Cell::null() : Cell::integer(rnd.range(1, 3)),
+                          m == 0 && a % 11 == 0 ? Cell::null() : Cell::integer(rnd.range(1, 3))});
     }
   }
-  w.Save(path);
+  w.save(path);
 }
 
 }  // namespace dravelo::testsupport

@@ -4,7 +4,7 @@
 
 namespace dravelo::testsupport {
 
-std::vector<TableData> SourceSchema() {
+std::vector<TableData> sourceSchema() {
   return {
       {"Zakaznik",
        {{"Id", ColType::Long},
@@ -79,8 +79,8 @@ std::vector<TableData> SourceSchema() {
   };
 }
 
-std::vector<TableData> FixtureSchema() {
-  std::vector<TableData> tables = SourceSchema();
+std::vector<TableData> fixtureSchema() {
+  std::vector<TableData> tables = sourceSchema();
   // Zakaznik, RevTechnik, MerPristroj, Spotrebic, Mereni -> Zakaznik, Spotrebic, Mereni, RevTechnik, MerPristroj
   std::rotate(tables.begin() + 1, tables.begin() + 3, tables.end());
   for (TableData& table : tables) {
@@ -93,7 +93,7 @@ std::vector<TableData> FixtureSchema() {
   return tables;
 }
 
-double DayNumber(int year, int month, int day) {
+double dayNumber(int year, int month, int day) {
   auto days = [](int y, int m, int d) {
     y -= m <= 2;
     const int era = (y >= 0 ? y : y - 399) / 400;
@@ -104,10 +104,10 @@ double DayNumber(int year, int month, int day) {
   return days(year, month, day) - days(1899, 12, 30);
 }
 
-Cell TextOrNull(const std::string& s) { return s.empty() ? Cell::Null() : Cell::Text(s); }
+Cell textOrNull(const std::string& s) { return s.empty() ? Cell::null() : Cell::text(s); }
 
-const std::vector<ApplianceKind>& ApplianceKinds() {
-  static const std::vector<ApplianceKind> kinds = {
+const std::vector<ApplianceKind>& applianceKinds() {
+  static const std::vector<ApplianceKind> kKinds = {
       {"Vrtačka příklepová", "PSB 500 RE", "Bosch", 230, 2.2, 500, "II", 2},
       {"Úhlová bruska", "GWS 750-125", "Bosch", 230, 3.3, 750, "II", 2},
       {"Prodlužovací kabel 25 m", "PK-25", "Emos", 230, 16, 3680, "I", 3},
@@ -121,7 +121,7 @@ const std::vector<ApplianceKind>& ApplianceKinds() {
       {"Pájecí stanice", "WE 1010", "Weller", 230, 0.4, 95, "II", 1},
       {"Kávovar", "EA 8105", "Krups", 230, 6.3, 1450, "I", 1},
   };
-  return kinds;
+  return kKinds;
 }
 
 }  // namespace dravelo::testsupport

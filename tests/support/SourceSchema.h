@@ -9,17 +9,17 @@
 namespace dravelo::testsupport {
 
 // The tables in the order they are written, without rows: the sample and benchmark databases.
-std::vector<TableData> SourceSchema();
+std::vector<TableData> sourceSchema();
 
 // The same tables as the test fixtures write them: in the order the export queries them
 // (Zakaznik, Spotrebic, Mereni, RevTechnik, MerPristroj), which the tool's list of tables shows;
 // every text as long as Access allows, so that any value a test gives fits; the supply cord's
 // length a Single and the two small codes of an appliance Bytes, as the inspection program
 // stores them.
-std::vector<TableData> FixtureSchema();
+std::vector<TableData> fixtureSchema();
 
 // Access day number (days since 1899-12-30) of a Gregorian date.
-double DayNumber(int year, int month, int day);
+double dayNumber(int year, int month, int day);
 
 // A kind of appliance the generated databases draw from: name, type, maker, rated voltage,
 // current and power, protection class and the type of a non-fixed appliance.
@@ -33,9 +33,9 @@ struct ApplianceKind {
   const char* trida;
   int nepripev;
 };
-const std::vector<ApplianceKind>& ApplianceKinds();
+const std::vector<ApplianceKind>& applianceKinds();
 
 // Text, or null for an empty string.
-Cell TextOrNull(const std::string& s);
+Cell textOrNull(const std::string& s);
 
 }  // namespace dravelo::testsupport

@@ -6,7 +6,7 @@
 
 namespace dravelo::testsupport {
 
-std::vector<std::vector<StoredValue>> ReadStoredRows(const std::string& file, const std::string& sql) {
+std::vector<std::vector<StoredValue>> readStoredRows(const std::string& file, const std::string& sql) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     const std::string message = db ? sqlite3_errmsg(db) : "out of memory";

@@ -14,6 +14,6 @@ struct StoredValue {
 };
 
 // Every row of a query. Throws std::runtime_error when the file cannot be opened or the query fails.
-std::vector<std::vector<StoredValue>> ReadStoredRows(const std::string& file, const std::string& sql);
+std::vector<std::vector<StoredValue>> readStoredRows(const std::string& file, const std::string& sql);
 
 }  // namespace dravelo::testsupport

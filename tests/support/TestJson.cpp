@@ -10,40 +10,42 @@ namespace {
 
 class Parser {
  public:
-  explicit Parser(std::string_view t) : t_(t) {}
+  explicit Parser(std::string_view t) : m_text(t) {}
 
-  Json Document() {
-    Json v = Value();
-    Blank();
-    if (p_ != t_.size()) fail("text after the value");
+  Json document() {
+    Json v = value();
+    blank();
+    if (m_at != m_text.size()) fail("text after the value");
     return v;
   }
 
  private:
   [[noreturn]] void fail(const char* what) const {
-    throw std::runtime_error(std::string("json: ") + what + " at " + std::to_string(p_));
+    throw std::runtime_error(std::string("json: ") + what + " at " + std::to_string(m_at));
   }
-  void Blank() {
-    while (p_ < t_.size() && (t_[p_] == ' ' || t_[p_] == '\n' || t_[p_] == '\r' || t_[p_] == '\t')) ++p_;
+  void blank() {
+    while (m_at < m_text.size() &&
+           (m_text[m_at] == ' ' || m_text[m_at] == '\n' || m_text[m_at] == '\r' || m_text[m_at] == '\t'))
+      ++m_at;
   }
-  bool Eat(char c) {
-    Blank();
-    if (p_ < t_.size() && t_[p_] == c) {
-      ++p_;
+  bool eat(char c) {
+    blank();
+    if (m_at < m_text.size() && m_text[m_at] == c) {
+      ++m_at;
       return true;
     }
     return false;
   }
-  bool Word(std::string_view w) {
-    if (t_.substr(p_, w.size()) != w) return false;
-    p_ += w.size();
+  bool word(std::string_view w) {
+    if (m_text.substr(m_at, w.size()) != w) return false;
+    m_at += w.size();
     return true;
   }
-  unsigned Hex4() {
-    if (p_ + 4 > t_.size()) fail("short \\u escape");
+  unsigned hex4() {
+    if (m_at + 4 > m_text.size()) fail("short \\u escape");
     unsigned v = 0;
     for (int i = 0; i < 4; ++i) {
-      const char c = t_[p_++];
+      const char c = m_text[m_at++];
       v = v * 16 + (c >= '0' && c <= '9'   ? c - '0'
                     : c >= 'a' && c <= 'f' ? c - 'a' + 10
                     : c >= 'A' && c <= 'F' ? c - 'A' + 10
@@ -52,29 +54,29 @@ class Parser {
     return v;
   }
   // A high surrogate takes the low one that follows; a lone one becomes U+FFFD.
-  char32_t Escaped() {
-    const unsigned high = Hex4();
-    if (high < 0xD800 || high >= 0xDC00 || t_.substr(p_, 2) != "\\u") return high;
-    const std::size_t mark = p_;
-    p_ += 2;
-    const unsigned low = Hex4();
+  char32_t escaped() {
+    const unsigned high = hex4();
+    if (high < 0xD800 || high >= 0xDC00 || m_text.substr(m_at, 2) != "\\u") return high;
+    const std::size_t mark = m_at;
+    m_at += 2;
+    const unsigned low = hex4();
     if (low >= 0xDC00 && low < 0xE000) return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
-    p_ = mark;
+    m_at = mark;
     return high;
   }
-  std::string String() {
-    if (!Eat('"')) fail("string expected");
+  std::string stringValue() {
+    if (!eat('"')) fail("string expected");
     std::string out;
     for (;;) {
-      if (p_ >= t_.size()) fail("unterminated string");
-      const char c = t_[p_++];
+      if (m_at >= m_text.size()) fail("unterminated string");
+      const char c = m_text[m_at++];
       if (c == '"') return out;
       if (c != '\\') {
         out += c;
         continue;
       }
-      if (p_ >= t_.size()) fail("unterminated escape");
-      switch (t_[p_++]) {
+      if (m_at >= m_text.size()) fail("unterminated escape");
+      switch (m_text[m_at++]) {
         case '"':
           out += '"';
           break;
@@ -100,60 +102,61 @@ class Parser {
           out += '\t';
           break;
         case 'u':
-          utf8::append(out, Escaped());
+          utf8::append(out, escaped());
           break;
         default:
           fail("bad escape");
       }
     }
   }
-  Json Value() {
-    Blank();
+  Json value() {
+    blank();
     Json v;
-    if (p_ >= t_.size()) fail("value expected");
-    const char c = t_[p_];
+    if (m_at >= m_text.size()) fail("value expected");
+    const char c = m_text[m_at];
     if (c == '{') {
-      ++p_;
+      ++m_at;
       v.kind = Json::Kind::Object;
-      if (Eat('}')) return v;
+      if (eat('}')) return v;
       do {
-        std::string key = String();
-        if (!Eat(':')) fail("':' expected");
-        v.members.emplace_back(std::move(key), Value());
-      } while (Eat(','));
-      if (!Eat('}')) fail("'}' expected");
+        std::string key = stringValue();
+        if (!eat(':')) fail("':' expected");
+        v.members.emplace_back(std::move(key), value());
+      } while (eat(','));
+      if (!eat('}')) fail("'}' expected");
     } else if (c == '[') {
-      ++p_;
+      ++m_at;
       v.kind = Json::Kind::Array;
-      if (Eat(']')) return v;
-      do v.items.push_back(Value());
-      while (Eat(','));
-      if (!Eat(']')) fail("']' expected");
+      if (eat(']')) return v;
+      do v.items.push_back(value());
+      while (eat(','));
+      if (!eat(']')) fail("']' expected");
     } else if (c == '"') {
       v.kind = Json::Kind::String;
-      v.text = String();
-    } else if (Word("null")) {
+      v.text = stringValue();
+    } else if (word("null")) {
       v.kind = Json::Kind::Null;
-    } else if (Word("true")) {
+    } else if (word("true")) {
       v.kind = Json::Kind::Bool;
       v.boolean = true;
-    } else if (Word("false")) {
+    } else if (word("false")) {
       v.kind = Json::Kind::Bool;
     } else {
-      const std::size_t start = p_;
-      while (p_ < t_.size() && std::string_view("+-0123456789.eE").find(t_[p_]) != std::string_view::npos) ++p_;
-      if (p_ == start) fail("value expected");
+      const std::size_t start = m_at;
+      while (m_at < m_text.size() && std::string_view("+-0123456789.eE").find(m_text[m_at]) != std::string_view::npos)
+        ++m_at;
+      if (m_at == start) fail("value expected");
       v.kind = Json::Kind::Number;
-      v.text = std::string(t_.substr(start, p_ - start));
+      v.text = std::string(m_text.substr(start, m_at - start));
     }
     return v;
   }
 
-  std::string_view t_;
-  std::size_t p_ = 0;
+  std::string_view m_text;
+  std::size_t m_at = 0;
 };
 
-std::string Quoted(const std::string& s) {
+std::string quoted(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     if (c == '"' || c == '\\') {
@@ -172,7 +175,7 @@ std::string Quoted(const std::string& s) {
 
 }  // namespace
 
-bool Json::Has(std::string_view key) const {
+bool Json::has(std::string_view key) const {
   for (const auto& member : members)
     if (member.first == key) return true;
   return false;
@@ -184,7 +187,7 @@ const Json& Json::operator[](std::string_view key) const {
   throw std::runtime_error("json: no member " + std::string(key));
 }
 
-std::string Json::Canonical() const {
+std::string Json::canonical() const {
   switch (kind) {
     case Kind::Null:
       return "null";
@@ -193,22 +196,22 @@ std::string Json::Canonical() const {
     case Kind::Number:
       return text;
     case Kind::String:
-      return Quoted(text);
+      return quoted(text);
     case Kind::Array: {
       std::string out = "[";
-      for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i].Canonical();
+      for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i].canonical();
       return out + "]";
     }
     case Kind::Object: {
       std::string out = "{";
       for (std::size_t i = 0; i < members.size(); ++i)
-        out += (i ? "," : "") + Quoted(members[i].first) + ":" + members[i].second.Canonical();
+        out += (i ? "," : "") + quoted(members[i].first) + ":" + members[i].second.canonical();
       return out + "}";
     }
   }
   return {};
 }
 
-Json ParseJson(std::string_view text) { return Parser(text).Document(); }
+Json parseJson(std::string_view text) { return Parser(text).document(); }
 
 }  // namespace dravelo::testjson

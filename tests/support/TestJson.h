@@ -19,15 +19,15 @@ struct Json {
   std::vector<std::pair<std::string, Json>> members;  // in document order
 
   bool isNull() const { return kind == Kind::Null; }
-  bool Has(std::string_view key) const;
+  bool has(std::string_view key) const;
   // Throws std::runtime_error when there is no such member.
   const Json& operator[](std::string_view key) const;
-  long long Int() const { return std::stoll(text); }
+  long long integer() const { return std::stoll(text); }
   // No blanks, strings re-escaped the same way every time.
-  std::string Canonical() const;
+  std::string canonical() const;
 };
 
 // Throws std::runtime_error on malformed text.
-Json ParseJson(std::string_view text);
+Json parseJson(std::string_view text);
 
 }  // namespace dravelo::testjson

@@ -25,7 +25,7 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::filesystem::path& path() const { return m_path; }
-  std::string File(const std::string& name) const { return utf8Of(m_path / pathOf(name)); }
+  std::string file(const std::string& name) const { return utf8Of(m_path / pathOf(name)); }
 
  private:
   std::filesystem::path m_path;

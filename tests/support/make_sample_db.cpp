@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    dravelo::testsupport::WriteSampleDatabase(argv[1]);
+    dravelo::testsupport::writeSampleDatabase(argv[1]);
   } catch (const std::exception& e) {
     std::cerr << "make_sample_db: " << e.what() << "\n";
     return 1;

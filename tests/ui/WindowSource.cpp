@@ -22,7 +22,7 @@ const char* const kTextColumns[] = {"Nazev",           "Typ",          "Vyrobce"
 
 // The shared fixture schema's tables, Spotrebic with the grid's two extra columns at its end.
 std::vector<TableData> WindowTables() {
-  std::vector<TableData> tables = testsupport::FixtureSchema();
+  std::vector<TableData> tables = testsupport::fixtureSchema();
   for (TableData& table : tables) {
     if (table.name != "Spotrebic") continue;
     table.columns.push_back({"DatumNakupu", ColType::DateTime});
@@ -42,7 +42,7 @@ void AddRow(TableData& table, const NamedRow& named) {
   std::vector<Cell> row;
   for (const auto& column : table.columns) {
     const auto found = named.find(column.name);
-    row.push_back(found == named.end() ? Cell::Null() : found->second);
+    row.push_back(found == named.end() ? Cell::null() : found->second);
   }
   table.rows.push_back(std::move(row));
 }
@@ -63,9 +63,9 @@ void WriteSource(const std::string& path, const FixtureSource& source) {
   TableData& mereni = Find(tables, "Mereni");
 
   for (const auto& z : source.customers) {
-    NamedRow row{{"Id", Cell::Int(z.id)}, {"Firma", z.company.empty() ? Cell::Null() : Cell::Text(z.company)}};
+    NamedRow row{{"Id", Cell::integer(z.id)}, {"Firma", z.company.empty() ? Cell::null() : Cell::text(z.company)}};
     for (const char* c : {"Ulice", "Mesto", "PSC", "IC", "Osoba", "Tel", "Email", "Poznamka1", "Poznamka2"})
-      row[c] = Cell::Text("x");
+      row[c] = Cell::text("x");
     AddRow(zakaznik, row);
   }
 
@@ -75,56 +75,56 @@ void WriteSource(const std::string& path, const FixtureSource& source) {
     for (int i = 0; i < z.appliances; ++i) {
       const std::int64_t id = applianceId++;
       NamedRow appliance{
-          {"Id", Cell::Int(id)},
-          {"Zakaznik_id", Cell::Int(z.id)},
-          {"DatumVyrazeni", i < z.retired ? Cell::Date(encodeAccessDate(2023, 6, 30)) : Cell::Null()},
-          {"RokVyroby", Cell::Int(2020)},
-          {"JmenNapeti", Cell::Int(230)},
-          {"JmenProud", Cell::Double(2.5)},
-          {"JmenPrikon", Cell::Int(1500)},
-          {"DelkaSitPrivodu", Cell::Single(1.5f)},
-          {"SkupPouz", Cell::Text("A")},
-          {"TridaOchrany", Cell::Text("I")},
-          {"TypNepripevSpotreb", Cell::Int(0)},
-          {"Sestava", Cell::Int(1)},
-          {"DatumNakupu", Cell::Date(encodeAccessDate(2024, 3, 5, 14, 30))},
-          {"Zaruka", Cell::Bool(id % 2 == 0)},
+          {"Id", Cell::integer(id)},
+          {"Zakaznik_id", Cell::integer(z.id)},
+          {"DatumVyrazeni", i < z.retired ? Cell::date(encodeAccessDate(2023, 6, 30)) : Cell::null()},
+          {"RokVyroby", Cell::integer(2020)},
+          {"JmenNapeti", Cell::integer(230)},
+          {"JmenProud", Cell::real(2.5)},
+          {"JmenPrikon", Cell::integer(1500)},
+          {"DelkaSitPrivodu", Cell::single(1.5f)},
+          {"SkupPouz", Cell::text("A")},
+          {"TridaOchrany", Cell::text("I")},
+          {"TypNepripevSpotreb", Cell::integer(0)},
+          {"Sestava", Cell::integer(1)},
+          {"DatumNakupu", Cell::date(encodeAccessDate(2024, 3, 5, 14, 30))},
+          {"Zaruka", Cell::boolean(id % 2 == 0)},
       };
-      for (const char* c : kTextColumns) appliance[c] = Cell::Text(std::string(c) + " " + std::to_string(id));
+      for (const char* c : kTextColumns) appliance[c] = Cell::text(std::string(c) + " " + std::to_string(id));
       AddRow(spotrebic, appliance);
 
-      NamedRow measurement{{"Id", Cell::Int(measurementId++)},
-                           {"Spotrebic_id", Cell::Int(id)},
-                           {"Prohlidka", Cell::Bool(true)},
-                           {"PznKProhlidce", Cell::Text("ok")},
-                           {"DatumRevize", Cell::Date(encodeAccessDate(2025, 1, 10))},
-                           {"TerminPristiRev", Cell::Date(encodeAccessDate(2026, 1, 10))},
-                           {"ZkouskaChodu", Cell::Bool(true)},
-                           {"CelkoveHodnoceni", Cell::Bool(true)},
-                           {"RevTechnik_id", Cell::Int(1)},
-                           {"MerPristroj_id", Cell::Int(1)}};
+      NamedRow measurement{{"Id", Cell::integer(measurementId++)},
+                           {"Spotrebic_id", Cell::integer(id)},
+                           {"Prohlidka", Cell::boolean(true)},
+                           {"PznKProhlidce", Cell::text("ok")},
+                           {"DatumRevize", Cell::date(encodeAccessDate(2025, 1, 10))},
+                           {"TerminPristiRev", Cell::date(encodeAccessDate(2026, 1, 10))},
+                           {"ZkouskaChodu", Cell::boolean(true)},
+                           {"CelkoveHodnoceni", Cell::boolean(true)},
+                           {"RevTechnik_id", Cell::integer(1)},
+                           {"MerPristroj_id", Cell::integer(1)}};
       for (const char* c : {"IzOdporTrI", "IzOdporTrIIDrz", "IzOdporTrIISvitDrz", "IzOdporTrIINedrz", "IzOdporTrIII"})
-        measurement[c] = Cell::Int(0);
-      measurement["IzOdporTrI"] = Cell::Int(200);
+        measurement[c] = Cell::integer(0);
+      measurement["IzOdporTrI"] = Cell::integer(200);
       for (const char* c : {"OdporOchrVodice", "ProudOchrVodicem", "DotykProud", "RozdilProud", "DotykRozdilProud",
                             "NahradUnikProudTrI", "NahradUnikProudTrII"})
-        measurement[c] = Cell::Double(0);
-      measurement["OdporOchrVodice"] = Cell::Double(0.1);
+        measurement[c] = Cell::real(0);
+      measurement["OdporOchrVodice"] = Cell::real(0.1);
       AddRow(mereni, measurement);
     }
   }
   AddRow(Find(tables, "RevTechnik"),
-         {{"Id", Cell::Int(1)}, {"Osoba", Cell::Text("Jan Dvořák")}, {"Osvedceni", Cell::Text("123/2020")}});
-  AddRow(Find(tables, "MerPristroj"), {{"Id", Cell::Int(1)},
-                                       {"TypPristroje", Cell::Text("Ohmira")},
-                                       {"SerioveCislo", Cell::Text("SN1")},
-                                       {"KalList", Cell::Text("KL7")}});
+         {{"Id", Cell::integer(1)}, {"Osoba", Cell::text("Jan Dvořák")}, {"Osvedceni", Cell::text("123/2020")}});
+  AddRow(Find(tables, "MerPristroj"), {{"Id", Cell::integer(1)},
+                                       {"TypPristroje", Cell::text("Ohmira")},
+                                       {"SerioveCislo", Cell::text("SN1")},
+                                       {"KalList", Cell::text("KL7")}});
 
   std::erase_if(tables, [&](const TableData& t) {
     return (source.noZakaznik && t.name == "Zakaznik") || (source.noSpotrebic && t.name == "Spotrebic") ||
            (source.noMereni && t.name == "Mereni");
   });
-  testsupport::WriteAccessFile(path, tables);
+  testsupport::writeAccessFile(path, tables);
 }
 
 }  // namespace dravelo::uitest

@@ -81,7 +81,7 @@ TEST(SampleDatabase, BuiltCopyNextToTheBinaries) {
 
 TEST(SampleDatabase, FreshCopy) {
   std::string path = (std::filesystem::temp_directory_path() / "dravelo-ukazka-test.mdb").string();
-  dravelo::testsupport::WriteSampleDatabase(path);
+  dravelo::testsupport::writeSampleDatabase(path);
   CheckSample(path);
   std::filesystem::remove(path);
 }

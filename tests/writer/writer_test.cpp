@@ -130,10 +130,10 @@ void ExpectNumberToken(const std::string& token, double expected) {
 
 // The value a column stores for a cell of another kind (Int into Currency, Single, Double).
 Cell Stored(const ColumnDef& col, const Cell& c) {
-  if (c.kind == Cell::Kind::Int && col.type == ColType::Currency) return Cell::Currency(c.i * 10000);
-  if (c.kind == Cell::Kind::Int && col.type == ColType::Single) return Cell::Single(static_cast<float>(c.i));
-  if (c.kind == Cell::Kind::Int && col.type == ColType::Double) return Cell::Double(static_cast<double>(c.i));
-  if (c.kind == Cell::Kind::Single && col.type == ColType::Double) return Cell::Double(c.f);
+  if (c.kind == Cell::Kind::Int && col.type == ColType::Currency) return Cell::currency(c.i * 10000);
+  if (c.kind == Cell::Kind::Int && col.type == ColType::Single) return Cell::single(static_cast<float>(c.i));
+  if (c.kind == Cell::Kind::Int && col.type == ColType::Double) return Cell::real(static_cast<double>(c.i));
+  if (c.kind == Cell::Kind::Single && col.type == ColType::Double) return Cell::real(c.f);
   return c;
 }
 
@@ -318,23 +318,24 @@ std::vector<std::vector<Cell>> AllTypeRows(const Texts& t) {
   using C = Cell;
   return {
       // all null
-      {C::Null(), C::Null(), C::Null(), C::Null(), C::Null(), C::Null(), C::Null(), C::Null(), C::Bool(false),
-       C::Null(), C::Null(), C::Bool(false)},
+      {C::null(), C::null(), C::null(), C::null(), C::null(), C::null(), C::null(), C::null(), C::boolean(false),
+       C::null(), C::null(), C::boolean(false)},
       // minimum values, empty texts, a date in the year 987 with a time
-      {C::Text(""), C::Int(INT32_MIN), C::Int(0), C::Int(-32768), C::Currency(INT64_MIN), C::Single(-FLT_MAX),
-       C::Double(-DBL_MAX), C::Date(-333299.25), C::Bool(true), C::Text(""), C::Text(""), C::Bool(false)},
+      {C::text(""), C::integer(INT32_MIN), C::integer(0), C::integer(-32768), C::currency(INT64_MIN),
+       C::single(-FLT_MAX), C::real(-DBL_MAX), C::date(-333299.25), C::boolean(true), C::text(""), C::text(""),
+       C::boolean(false)},
       // maximum values, the longest texts, a 20,000-character memo
-      {C::Text(t.memoLong), C::Int(INT32_MAX), C::Int(255), C::Int(32767), C::Currency(INT64_MAX), C::Single(FLT_MAX),
-       C::Double(DBL_MAX), C::Date(2958465.0 + 86399.0 / 86400.0), C::Bool(false), C::Text(t.longText),
-       C::Text("0123456789"), C::Bool(true)},
+      {C::text(t.memoLong), C::integer(INT32_MAX), C::integer(255), C::integer(32767), C::currency(INT64_MAX),
+       C::single(FLT_MAX), C::real(DBL_MAX), C::date(2958465.0 + 86399.0 / 86400.0), C::boolean(false),
+       C::text(t.longText), C::text("0123456789"), C::boolean(true)},
       // everyday values, negative currency with four decimals, dates before 1900
-      {C::Text(t.memoMid), C::Int(-1), C::Int(128), C::Int(-2), C::Currency(-12345678), C::Single(0.1f), C::Double(0.1),
-       C::Date(-1.25), C::Bool(true), C::Text(t.quoted), C::Text("a"), C::Bool(true)},
-      {C::Text(t.memoShort), C::Int(42), C::Int(1), C::Int(1), C::Currency(5), C::Single(1e-45f),
-       C::Double(-0.0003472222222222222), C::Date(-18201), C::Bool(false), C::Text(t.word), C::Text("x"),
-       C::Bool(false)},
-      {C::Text(t.quoted), C::Null(), C::Null(), C::Null(), C::Int(7), C::Int(3), C::Single(2.5f), C::Date(45351.5),
-       C::Bool(true), C::Text(t.special), C::Null(), C::Bool(true)},
+      {C::text(t.memoMid), C::integer(-1), C::integer(128), C::integer(-2), C::currency(-12345678), C::single(0.1f),
+       C::real(0.1), C::date(-1.25), C::boolean(true), C::text(t.quoted), C::text("a"), C::boolean(true)},
+      {C::text(t.memoShort), C::integer(42), C::integer(1), C::integer(1), C::currency(5), C::single(1e-45f),
+       C::real(-0.0003472222222222222), C::date(-18201), C::boolean(false), C::text(t.word), C::text("x"),
+       C::boolean(false)},
+      {C::text(t.quoted), C::null(), C::null(), C::null(), C::integer(7), C::integer(3), C::single(2.5f),
+       C::date(45351.5), C::boolean(true), C::text(t.special), C::null(), C::boolean(true)},
   };
 }
 
@@ -362,30 +363,31 @@ TEST_P(AllTypes, EveryValueReadsBackThroughBothReaders) {
   for (Lengths l : {Lengths{255, 252, 0}, Lengths{255, 255, 255}, Lengths{100, 0, 0}, Lengths{255, 0, 255},
                     Lengths{0, 0, 0}, Lengths{255, -1, 253}, Lengths{-1, -1, -1}}) {
     auto cell = [](int n, char ch) {
-      return n < 0 ? Cell::Null() : Cell::Text(std::string(static_cast<std::size_t>(n), ch));
+      return n < 0 ? Cell::null() : Cell::text(std::string(static_cast<std::size_t>(n), ch));
     };
     tables[4].rows.push_back({cell(l.a, 'a'), cell(l.b, 'b'), cell(l.c, 'c')});
   }
-  for (int k = 0; k < 10; ++k) tables[1].rows.push_back({Cell::Int(k), Cell::Double(k * 1.5), Cell::Bool(k % 2 == 0)});
+  for (int k = 0; k < 10; ++k)
+    tables[1].rows.push_back({Cell::integer(k), Cell::real(k * 1.5), Cell::boolean(k % 2 == 0)});
   for (int c = 0; c < 20; ++c)
     tables[2].columns.push_back({"S" + std::to_string(c), c % 2 ? ColType::Integer : ColType::Text, 20});
   for (int r = 0; r < 5; ++r) {
     std::vector<Cell> row;
     for (int c = 0; c < 20; ++c)
-      row.push_back((r + c) % 3 == 0 ? Cell::Null()
-                    : c % 2          ? Cell::Int(r * 100 + c)
-                                     : Cell::Text("r" + std::to_string(r)));
+      row.push_back((r + c) % 3 == 0 ? Cell::null()
+                    : c % 2          ? Cell::integer(r * 100 + c)
+                                     : Cell::text("r" + std::to_string(r)));
     tables[2].rows.push_back(row);
   }
 
   // Rows of the tables interleave, as in a file that grew over time.
   AccessWriter w(v.options);
-  for (const TableData& t : tables) w.AddTable(t.name, t.columns);
+  for (const TableData& t : tables) w.addTable(t.name, t.columns);
   for (std::size_t r = 0; r < 10; ++r)
     for (const TableData& t : tables)
-      if (r < t.rows.size()) w.AddRow(t.name, t.rows[r]);
+      if (r < t.rows.size()) w.addRow(t.name, t.rows[r]);
   std::string path = TempPath(std::string(v.name) + ".mdb");
-  w.Save(path);
+  w.save(path);
   std::map<std::string, MdbTable> mdb;
   CheckTables(path, tables, v.options.format, &mdb);
   // The memos took each of the three ways: long-value chain, one long-value
@@ -417,15 +419,15 @@ INSTANTIATE_TEST_SUITE_P(Formats, AllTypes,
 
 TEST(Writer, InterleavedRowsGiveInterleavedDataPages) {
   AccessWriter w;
-  w.AddTable("A", {{"T", ColType::Text, 255}});
-  w.AddTable("B", {{"T", ColType::Text, 255}});
+  w.addTable("A", {{"T", ColType::Text, 255}});
+  w.addTable("B", {{"T", ColType::Text, 255}});
   const std::string big = Repeat("x", 250);  // about 500 bytes: 8 rows a page
   for (int k = 0; k < 40; ++k) {
-    w.AddRow("A", {Cell::Text(big)});
-    w.AddRow(k % 4 == 0 ? "B" : "A", {Cell::Text(big)});
+    w.addRow("A", {Cell::text(big)});
+    w.addRow(k % 4 == 0 ? "B" : "A", {Cell::text(big)});
   }
   std::string path = TempPath("interleaved.mdb");
-  w.Save(path);
+  w.save(path);
 
   // The owners of the data pages in file order, table pages only.
   std::ifstream in(path, std::ios::binary);
@@ -451,25 +453,25 @@ TEST(Writer, ThreeHundredThousandRowsReadBack) {
   constexpr int kOther = 20000;
   constexpr std::size_t kEvery = 997;
   AccessWriter w;
-  w.AddTable("Mereni", {{"Id", ColType::Long},
+  w.addTable("Mereni", {{"Id", ColType::Long},
                         {"Spotrebic_id", ColType::Long},
                         {"Poznamka", ColType::Text, 50},
                         {"Hodnota", ColType::Double},
                         {"Datum", ColType::DateTime},
                         {"Ok", ColType::Boolean}});
-  w.AddTable("Spotrebic", {{"Id", ColType::Long}, {"Nazev", ColType::Text, 100}});
+  w.addTable("Spotrebic", {{"Id", ColType::Long}, {"Nazev", ColType::Text, 100}});
   auto row = [](int k) {
     return std::vector<Cell>{
-        Cell::Int(k),           Cell::Int(k % kOther),         Cell::Text("měření č. " + std::to_string(k)),
-        Cell::Double(k * 0.25), Cell::Date(40000 + k / 100.0), Cell::Bool(k % 3 == 0)};
+        Cell::integer(k),     Cell::integer(k % kOther),     Cell::text("měření č. " + std::to_string(k)),
+        Cell::real(k * 0.25), Cell::date(40000 + k / 100.0), Cell::boolean(k % 3 == 0)};
   };
   for (int k = 0; k < kRows; ++k) {
     if (k % 15 == 0 && k / 15 < kOther)
-      w.AddRow("Spotrebic", {Cell::Int(k / 15), Cell::Text("Vrtačka " + std::to_string(k / 15))});
-    w.AddRow("Mereni", row(k));
+      w.addRow("Spotrebic", {Cell::integer(k / 15), Cell::text("Vrtačka " + std::to_string(k / 15))});
+    w.addRow("Mereni", row(k));
   }
   std::string path = TempPath("big.mdb");
-  w.Save(path);
+  w.save(path);
 
   auto mdb = ReadWithLibmdb(path, kEvery);
   ASSERT_EQ(mdb.at("Mereni").rowCount, static_cast<std::size_t>(kRows));
@@ -539,7 +541,7 @@ TEST(Writer, PasswordIsStoredInTheHeader) {
     o.format = c.format;
     o.password = c.password;
     std::string path = TempPath("password.mdb");
-    WriteAccessFile(path, {{"T", {{"Id", ColType::Long}}, {{Cell::Int(1)}}}}, o);
+    writeAccessFile(path, {{"T", {{"Id", ColType::Long}}, {{Cell::integer(1)}}}}, o);
     EXPECT_EQ(DecodeHeaderPassword(path), c.password);
     EXPECT_EQ(ReadWithLibmdb(path).at("T").rowCount, 1u);
     JsDump js = ReadWithMdbReader(path);
@@ -557,53 +559,53 @@ TEST(Writer, BadValuesAreRefusedAndLeaveNoTrace) {
     Cell value;
   };
   const std::vector<Case> cases = {
-      {"null Yes/No", JetFormat::Jet4, {"c", ColType::Boolean}, Cell::Null()},
-      {"byte too large", JetFormat::Jet4, {"c", ColType::Byte}, Cell::Int(256)},
-      {"byte negative", JetFormat::Jet4, {"c", ColType::Byte}, Cell::Int(-1)},
-      {"integer too large", JetFormat::Jet4, {"c", ColType::Integer}, Cell::Int(32768)},
-      {"long too small", JetFormat::Jet4, {"c", ColType::Long}, Cell::Int(INT64_C(-2147483649))},
-      {"text in a number", JetFormat::Jet4, {"c", ColType::Long}, Cell::Text("1")},
-      {"number in a text", JetFormat::Jet4, {"c", ColType::Text, 10}, Cell::Int(1)},
-      {"text too long", JetFormat::Jet4, {"c", ColType::Text, 3}, Cell::Text("abcd")},
-      {"surrogate pair over the length", JetFormat::Jet4, {"c", ColType::Text, 2}, Cell::Text("a😀")},
-      {"broken UTF-8", JetFormat::Jet4, {"c", ColType::Text, 10}, Cell::Text("\xC3")},
-      {"infinite date", JetFormat::Jet4, {"c", ColType::DateTime}, Cell::Date(INFINITY)},
-      {"not in code page 1250", JetFormat::Jet3, {"c", ColType::Text, 10}, Cell::Text("mañana")},
-      {"outside the BMP in Jet 3", JetFormat::Jet3, {"c", ColType::Memo}, Cell::Text("😀")},
+      {"null Yes/No", JetFormat::Jet4, {"c", ColType::Boolean}, Cell::null()},
+      {"byte too large", JetFormat::Jet4, {"c", ColType::Byte}, Cell::integer(256)},
+      {"byte negative", JetFormat::Jet4, {"c", ColType::Byte}, Cell::integer(-1)},
+      {"integer too large", JetFormat::Jet4, {"c", ColType::Integer}, Cell::integer(32768)},
+      {"long too small", JetFormat::Jet4, {"c", ColType::Long}, Cell::integer(INT64_C(-2147483649))},
+      {"text in a number", JetFormat::Jet4, {"c", ColType::Long}, Cell::text("1")},
+      {"number in a text", JetFormat::Jet4, {"c", ColType::Text, 10}, Cell::integer(1)},
+      {"text too long", JetFormat::Jet4, {"c", ColType::Text, 3}, Cell::text("abcd")},
+      {"surrogate pair over the length", JetFormat::Jet4, {"c", ColType::Text, 2}, Cell::text("a😀")},
+      {"broken UTF-8", JetFormat::Jet4, {"c", ColType::Text, 10}, Cell::text("\xC3")},
+      {"infinite date", JetFormat::Jet4, {"c", ColType::DateTime}, Cell::date(INFINITY)},
+      {"not in code page 1250", JetFormat::Jet3, {"c", ColType::Text, 10}, Cell::text("mañana")},
+      {"outside the BMP in Jet 3", JetFormat::Jet3, {"c", ColType::Memo}, Cell::text("😀")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriterOptions o;
     o.format = c.format;
     AccessWriter w(o);
-    w.AddTable("T", {{"Id", ColType::Long}, c.col});
-    w.AddRow("T", {Cell::Int(1), c.col.type == ColType::Boolean ? Cell::Bool(true) : Cell::Null()});
-    EXPECT_THROW(w.AddRow("T", {Cell::Int(2), c.value}), std::runtime_error);
+    w.addTable("T", {{"Id", ColType::Long}, c.col});
+    w.addRow("T", {Cell::integer(1), c.col.type == ColType::Boolean ? Cell::boolean(true) : Cell::null()});
+    EXPECT_THROW(w.addRow("T", {Cell::integer(2), c.value}), std::runtime_error);
     std::string path = TempPath("refused.mdb");
-    w.Save(path);
+    w.save(path);
     EXPECT_EQ(ReadWithLibmdb(path).at("T").rowCount, 1u);
   }
 }
 
 TEST(Writer, BadDefinitionsAreRefused) {
   AccessWriter w;
-  w.AddTable("Zakaznik", {{"Id", ColType::Long}});
-  EXPECT_THROW(w.AddTable("ZAKAZNIK", {{"Id", ColType::Long}}), std::runtime_error);
-  EXPECT_THROW(w.AddTable("X", {{"Id", ColType::Long}, {"id", ColType::Text}}), std::runtime_error);
-  EXPECT_THROW(w.AddTable("Y", {{"T", ColType::Text, 256}}), std::runtime_error);
-  EXPECT_THROW(w.AddTable("Z", {}), std::runtime_error);
-  EXPECT_THROW(w.AddTable("MSysHidden", {{"Id", ColType::Long}}), std::runtime_error);
-  EXPECT_THROW(w.AddTable(std::string(65, 'n'), {{"Id", ColType::Long}}), std::runtime_error);
-  EXPECT_THROW(w.AddTable("W", {{std::string(65, 'c'), ColType::Long}}), std::runtime_error);
+  w.addTable("Zakaznik", {{"Id", ColType::Long}});
+  EXPECT_THROW(w.addTable("ZAKAZNIK", {{"Id", ColType::Long}}), std::runtime_error);
+  EXPECT_THROW(w.addTable("X", {{"Id", ColType::Long}, {"id", ColType::Text}}), std::runtime_error);
+  EXPECT_THROW(w.addTable("Y", {{"T", ColType::Text, 256}}), std::runtime_error);
+  EXPECT_THROW(w.addTable("Z", {}), std::runtime_error);
+  EXPECT_THROW(w.addTable("MSysHidden", {{"Id", ColType::Long}}), std::runtime_error);
+  EXPECT_THROW(w.addTable(std::string(65, 'n'), {{"Id", ColType::Long}}), std::runtime_error);
+  EXPECT_THROW(w.addTable("W", {{std::string(65, 'c'), ColType::Long}}), std::runtime_error);
   WriterOptions jet3;
   jet3.format = JetFormat::Jet3;
-  EXPECT_THROW(AccessWriter{jet3}.AddTable("Tabulka €ñ", {{"Id", ColType::Long}}), std::runtime_error);
-  EXPECT_THROW(w.AddRow("Nic", {Cell::Int(1)}), std::runtime_error);
-  EXPECT_THROW(w.AddRow("Zakaznik", {Cell::Int(1), Cell::Int(2)}), std::runtime_error);
+  EXPECT_THROW(AccessWriter{jet3}.addTable("Tabulka €ñ", {{"Id", ColType::Long}}), std::runtime_error);
+  EXPECT_THROW(w.addRow("Nic", {Cell::integer(1)}), std::runtime_error);
+  EXPECT_THROW(w.addRow("Zakaznik", {Cell::integer(1), Cell::integer(2)}), std::runtime_error);
   WriterOptions o;
   o.password = "heslo delsi nez dvacet znaku";
   EXPECT_THROW(AccessWriter{o}, std::runtime_error);
-  EXPECT_THROW(w.Save("/nonexistent-dir/x.mdb"), std::runtime_error);
+  EXPECT_THROW(w.save("/nonexistent-dir/x.mdb"), std::runtime_error);
 }
 
 }  // namespace

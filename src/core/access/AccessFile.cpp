@@ -33,6 +33,76 @@ constexpr std::uint32_t kCreationDateOffset = 0x72;
 Database::Database() = default;
 Database::~Database() = default;
 
+namespace {
+
+// The file's format from the header's version byte; returns how many header bytes are masked.
+std::uint32_t readVersion(detail::FileState& file, std::uint8_t versionByte) {
+  std::uint32_t maskLength = 128;
+  switch (versionByte) {
+    case 0:
+      file.version = JetVersion::Jet3;
+      file.jet4 = false;
+      file.pageSize = 2048;
+      maskLength = 126;
+      break;
+    case 1:
+      file.version = JetVersion::Jet4;
+      break;
+    case 2:
+      file.version = JetVersion::Ace12;
+      break;
+    case 3:
+    case 4:
+      file.version = JetVersion::Ace14;
+      break;
+    case 5:
+      file.version = JetVersion::Ace16;
+      break;
+    case 6:
+      file.version = JetVersion::Ace17;
+      break;
+    default:
+      file.fail("Soubor " + file.name + " má neznámou verzi formátu Accessu (bajt verze " +
+                std::to_string(versionByte) +
+                "). Uložte databázi v Accessu jako .accdb nebo .mdb a otevřete ji znovu.");
+  }
+  return maskLength;
+}
+
+// The Jet 4 password is additionally XORed with the whole days of the creation date.
+bool jet4HasPassword(const std::uint8_t* header) {
+  double created;
+  std::memcpy(&created, header + detail::kCreationDateOffset, 8);
+  std::uint32_t mask = 0;
+  if (std::isfinite(created) && created > -2147483648.0 && created < 2147483648.0) {
+    mask = static_cast<std::uint32_t>(static_cast<std::int32_t>(created));
+  }
+  bool hasPassword = false;
+  for (std::uint32_t i = 0; i < 40; ++i) {
+    const auto m = static_cast<std::uint8_t>(mask >> (8 * (i % 4)));
+    if ((header[detail::kPasswordOffset + i] ^ m) != 0) hasPassword = true;
+  }
+  return hasPassword;
+}
+
+// Jet 3: the password stands plain, and texts are in the code page of the database's sort order.
+void readJet3Header(detail::FileState& file, const std::uint8_t* header) {
+  for (std::uint32_t i = 0; i < 20; ++i) {
+    if (header[detail::kPasswordOffset + i] != 0) file.hasPassword = true;
+  }
+  file.textCodePage = detail::textCodePage(file.codePage, detail::u16(header + detail::kSortOrderOffset));
+  std::string why;
+  file.textTable = detail::loadCodePage(file.textCodePage, why);
+  if (file.textTable == nullptr) {
+    if (file.codePage == 0) why += " (hlavička kódovou stránku neuvádí, tato patří k řazení databáze)";
+    file.fail("Texty databáze " + file.name + " jsou v kódové stránce " + std::to_string(file.textCodePage) +
+              ", kterou nelze číst: " + why +
+              ". Převeďte databázi v Accessu do formátu Access 2000 nebo novějšího a otevřete ji znovu.");
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<Database> Database::open(const std::string& path) {
   using detail::u16;
   using detail::u32;
@@ -53,35 +123,7 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
   }
 
   const std::uint8_t versionByte = header[0x14];
-  std::uint32_t maskLength = 128;
-  switch (versionByte) {
-    case 0:
-      file->version = JetVersion::Jet3;
-      file->jet4 = false;
-      file->pageSize = 2048;
-      maskLength = 126;
-      break;
-    case 1:
-      file->version = JetVersion::Jet4;
-      break;
-    case 2:
-      file->version = JetVersion::Ace12;
-      break;
-    case 3:
-    case 4:
-      file->version = JetVersion::Ace14;
-      break;
-    case 5:
-      file->version = JetVersion::Ace16;
-      break;
-    case 6:
-      file->version = JetVersion::Ace17;
-      break;
-    default:
-      file->fail("Soubor " + file->name + " má neznámou verzi formátu Accessu (bajt verze " +
-                 std::to_string(versionByte) +
-                 "). Uložte databázi v Accessu jako .accdb nebo .mdb a otevřete ji znovu.");
-  }
+  const std::uint32_t maskLength = readVersion(*file, versionByte);
   detail::unmaskHeader(header, maskLength);
   file->codePage = u16(header + detail::kCodePageOffset);
   file->dbKey = u32(header + detail::kDatabaseKeyOffset);
@@ -93,30 +135,9 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
   }
 
   if (file->jet4) {
-    // The Jet 4 password is additionally XORed with the whole days of the creation date.
-    double created;
-    std::memcpy(&created, header + detail::kCreationDateOffset, 8);
-    std::uint32_t mask = 0;
-    if (std::isfinite(created) && created > -2147483648.0 && created < 2147483648.0) {
-      mask = static_cast<std::uint32_t>(static_cast<std::int32_t>(created));
-    }
-    for (std::uint32_t i = 0; i < 40; ++i) {
-      const auto m = static_cast<std::uint8_t>(mask >> (8 * (i % 4)));
-      if ((header[detail::kPasswordOffset + i] ^ m) != 0) file->hasPassword = true;
-    }
+    if (jet4HasPassword(header)) file->hasPassword = true;
   } else {
-    for (std::uint32_t i = 0; i < 20; ++i) {
-      if (header[detail::kPasswordOffset + i] != 0) file->hasPassword = true;
-    }
-    file->textCodePage = detail::textCodePage(file->codePage, u16(header + detail::kSortOrderOffset));
-    std::string why;
-    file->textTable = detail::loadCodePage(file->textCodePage, why);
-    if (file->textTable == nullptr) {
-      if (file->codePage == 0) why += " (hlavička kódovou stránku neuvádí, tato patří k řazení databáze)";
-      file->fail("Texty databáze " + file->name + " jsou v kódové stránce " + std::to_string(file->textCodePage) +
-                 ", kterou nelze číst: " + why +
-                 ". Převeďte databázi v Accessu do formátu Access 2000 nebo novějšího a otevřete ji znovu.");
-    }
+    readJet3Header(*file, header);
   }
 
   file->pageCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(file->fileSize / file->pageSize, 0xFFFFFFu));
@@ -136,7 +157,7 @@ JetVersion Database::version() const { return m_file->version; }
 int Database::codePage() const { return m_file->codePage; }
 int Database::textCodePage() const { return m_file->textCodePage; }
 bool Database::hasPassword() const { return m_file->hasPassword; }
-bool Database::Encoded() const { return m_file->dbKey != 0; }
+bool Database::encoded() const { return m_file->dbKey != 0; }
 const std::string& Database::fileName() const { return m_file->name; }
 
 std::vector<TableInfo> Database::userTables() const { return m_tables; }
@@ -189,7 +210,7 @@ const Value& RowCursor::get(std::size_t i) const {
 
 std::size_t RowCursor::size() const { return m_state ? m_state->values.size() : 0; }
 
-std::string_view RowCursor::StoredRow() const {
+std::string_view RowCursor::storedRow() const {
   if (!m_state || !m_state->storedRow) return {};
   return {reinterpret_cast<const char*>(m_state->storedRow), m_state->storedLength};
 }

@@ -130,7 +130,7 @@ class Table {
  public:
   const std::string& name() const { return m_name; }
   const std::vector<ColumnInfo>& columns() const { return m_columns; }
-  std::uint32_t StoredRowCount() const { return m_rowCount; }
+  std::uint32_t storedRowCount() const { return m_rowCount; }
   std::uint32_t definitionPage() const { return m_definitionPage; }
   int findColumn(std::string_view name) const;  // letter case ignored; -1 when missing
 
@@ -186,7 +186,7 @@ class RowCursor {
   // The current row's bytes as stored (overflow pointers followed) and the page they are on,
   // for a RowDecoder to decode later; valid until the next call of next. Empty before the first
   // row and at the end.
-  std::string_view StoredRow() const;
+  std::string_view storedRow() const;
   std::uint32_t storedRowPage() const;
   // The current row's place, for reading it again later (RowDecoder::StoredRowAt).
   RowPlace place() const;
@@ -199,7 +199,7 @@ class RowCursor {
   std::unique_ptr<detail::CursorState> m_state;
 };
 
-// Decodes rows that a scan of the same table gave as stored (RowCursor::StoredRow), later and in
+// Decodes rows that a scan of the same table gave as stored (RowCursor::storedRow), later and in
 // any order: an index can keep rows as their stored bytes and decode only those it needs.
 // Move-only.
 class RowDecoder {
@@ -249,7 +249,7 @@ class Database {
   int codePage() const;                 // header code page
   int textCodePage() const;             // code page Jet 3 text is read in (0 for .mdb/.accdb text in Unicode)
   bool hasPassword() const;             // a database password is set (never needed for reading)
-  bool Encoded() const;                 // pages are RC4-encoded (decoded transparently)
+  bool encoded() const;                 // pages are RC4-encoded (decoded transparently)
   const std::string& fileName() const;  // as used in error messages
 
   // The file this reader reads, as it is now, whatever its path names meanwhile.

@@ -21,6 +21,8 @@ struct PageBuffer {
   bool valid = false;
 };
 
+struct RowLayout;  // where a stored row's parts are (RowDecoding.cpp)
+
 struct CursorState {
   // `scan` false: a decoder of stored rows only, which reads no page list.
   CursorState(std::shared_ptr<const FileState> file, std::shared_ptr<const Table> table,
@@ -61,7 +63,9 @@ struct CursorState {
   // On return `offset` is where the row starts on page `where`.
   void followMoved(const std::uint8_t* p, const std::uint8_t*& at, std::uint32_t& length, std::uint32_t& where,
                    std::uint32_t& offset);
-  void decodeRow(const std::uint8_t* row, std::uint32_t length, std::uint32_t page);
+  void decodeRow(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t page);
+  // The parts of a stored row; throws AccessError when they do not fit in its `length` bytes.
+  RowLayout rowLayout(const std::uint8_t* row, std::uint32_t length, std::uint32_t page) const;
   void decodeFixed(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, Value& v);
   void decodeLongValue(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, std::uint32_t page, Value& v,
                        std::uint64_t& bytesSoFar);

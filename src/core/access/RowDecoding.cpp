@@ -61,49 +61,19 @@ void CursorState::decodeStored(std::string_view row, std::uint32_t page, bool fi
 // Row layout (Jet 4; Jet 3 uses one-byte counts and offsets plus a jump table):
 //   column count | fixed-length data | variable-length data |
 //   end offset | variable offsets (last first) | variable count | null mask
-void CursorState::decodeRow(const std::uint8_t* row, std::uint32_t length, std::uint32_t page) {
-  const bool jet4 = file->jet4;
-  const std::uint32_t countSize = jet4 ? 2 : 1;
-  if (length < countSize) file->damaged(page, m_dataContext);
-  const std::uint32_t columnCount = jet4 ? u16(row) : row[0];
-  const std::uint32_t nullSize = (columnCount + 7) / 8;
-  if (countSize + nullSize > length) file->damaged(page, m_dataContext);
-  const std::uint8_t* nullMask = row + length - nullSize;
-  const std::uint32_t fixedStart = countSize;
-
+struct RowLayout {
+  const std::uint8_t* row;
+  bool jet4;
+  std::uint32_t columnCount;
+  const std::uint8_t* nullMask;
+  std::uint32_t fixedStart;
   std::uint32_t varCount = 0;
-  std::uint32_t dataEnd = length - nullSize;
-  std::uint32_t varTableEnd = dataEnd;  // just past the variable offsets
+  std::uint32_t dataEnd;
+  std::uint32_t varTableEnd;  // just past the variable offsets
   std::uint32_t jumpCount = 0;
-  // A row stored before the table gained its first variable-length column has no
-  // variable-length part: its own column count says so, and its length leaves no room for one.
-  const std::size_t countIndex = std::min<std::size_t>(columnCount, table->m_hasVarByCount.size() - 1);
-  const std::uint64_t fixedEnd = static_cast<std::uint64_t>(fixedStart) + table->m_fixedEndByCount[countIndex];
-  const bool hasVarPart =
-      table->m_varColumnCount > 0 && table->m_hasVarByCount[countIndex] && dataEnd >= fixedEnd + (jet4 ? 4 : 2);
-  if (hasVarPart) {
-    if (jet4) {
-      if (dataEnd < fixedStart + 2) file->damaged(page, m_dataContext);
-      varCount = u16(row + dataEnd - 2);
-      varTableEnd = dataEnd - 2;
-      const std::uint64_t tableSize = 2 * (static_cast<std::uint64_t>(varCount) + 1);
-      if (varTableEnd < fixedStart + tableSize) file->damaged(page, m_dataContext);
-      dataEnd = varTableEnd - static_cast<std::uint32_t>(tableSize);
-    } else {
-      // Trailer: offsets (last first), jump table, variable count.
-      if (dataEnd < fixedStart + 1) file->damaged(page, m_dataContext);
-      varCount = row[dataEnd - 1];
-      jumpCount = (length - 1) / 256;
-      const std::uint64_t tableSize = static_cast<std::uint64_t>(varCount) + 1;
-      if (static_cast<std::uint64_t>(fixedStart) + jumpCount + tableSize > dataEnd - 1) {
-        file->damaged(page, m_dataContext);
-      }
-      varTableEnd = dataEnd - 1 - jumpCount;
-      dataEnd = varTableEnd - static_cast<std::uint32_t>(tableSize);
-    }
-  }
+
   // Offset of the i-th variable-length value (i == varCount gives the end of the data).
-  auto varOffset = [&](std::uint32_t i) -> std::uint32_t {
+  std::uint32_t varOffset(std::uint32_t i) const {
     if (jet4) return u16(row + varTableEnd - 2 * (i + 1));
     std::uint32_t offset = row[varTableEnd - 1 - i];
     // Jump table: variable index where each further 256-byte segment begins.
@@ -112,11 +82,56 @@ void CursorState::decodeRow(const std::uint8_t* row, std::uint32_t length, std::
       if (jumps[j] <= i) offset += 256;
     }
     return offset;
-  };
-  auto present = [&](std::uint32_t number) {
+  }
+  bool present(std::uint32_t number) const {
     return number < columnCount && ((nullMask[number >> 3] >> (number & 7)) & 1) != 0;
-  };
+  }
+};
 
+RowLayout CursorState::rowLayout(const std::uint8_t* row, std::uint32_t length, std::uint32_t page) const {
+  const bool jet4 = file->jet4;
+  const std::uint32_t countSize = jet4 ? 2 : 1;
+  if (length < countSize) file->damaged(page, m_dataContext);
+  const std::uint32_t columnCount = jet4 ? u16(row) : row[0];
+  const std::uint32_t nullSize = (columnCount + 7) / 8;
+  if (countSize + nullSize > length) file->damaged(page, m_dataContext);
+  RowLayout layout{row, jet4, columnCount, row + length - nullSize, countSize, 0, length - nullSize, length - nullSize,
+                   0};
+  const std::uint32_t fixedStart = layout.fixedStart;
+  std::uint32_t& dataEnd = layout.dataEnd;
+  // A row stored before the table gained its first variable-length column has no
+  // variable-length part: its own column count says so, and its length leaves no room for one.
+  const std::size_t countIndex = std::min<std::size_t>(columnCount, table->m_hasVarByCount.size() - 1);
+  const std::uint64_t fixedEnd = static_cast<std::uint64_t>(fixedStart) + table->m_fixedEndByCount[countIndex];
+  const bool hasVarPart =
+      table->m_varColumnCount > 0 && table->m_hasVarByCount[countIndex] && dataEnd >= fixedEnd + (jet4 ? 4 : 2);
+  if (!hasVarPart) return layout;
+  if (jet4) {
+    if (dataEnd < fixedStart + 2) file->damaged(page, m_dataContext);
+    layout.varCount = u16(row + dataEnd - 2);
+    layout.varTableEnd = dataEnd - 2;
+    const std::uint64_t tableSize = 2 * (static_cast<std::uint64_t>(layout.varCount) + 1);
+    if (layout.varTableEnd < fixedStart + tableSize) file->damaged(page, m_dataContext);
+    dataEnd = layout.varTableEnd - static_cast<std::uint32_t>(tableSize);
+  } else {
+    // Trailer: offsets (last first), jump table, variable count.
+    if (dataEnd < fixedStart + 1) file->damaged(page, m_dataContext);
+    layout.varCount = row[dataEnd - 1];
+    layout.jumpCount = (length - 1) / 256;
+    const std::uint64_t tableSize = static_cast<std::uint64_t>(layout.varCount) + 1;
+    if (static_cast<std::uint64_t>(fixedStart) + layout.jumpCount + tableSize > dataEnd - 1) {
+      file->damaged(page, m_dataContext);
+    }
+    layout.varTableEnd = dataEnd - 1 - layout.jumpCount;
+    dataEnd = layout.varTableEnd - static_cast<std::uint32_t>(tableSize);
+  }
+  return layout;
+}
+
+// The row's parts once, then each selected column. The column loop stays in this function: a
+// call per column made bench_reader's full scan some 7% slower.
+void CursorState::decodeRow(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t page) {
+  const RowLayout row = rowLayout(bytes, length, page);
   beginRowLongValues();
   for (std::size_t k = 0; k < columns.size(); ++k) {
     const ColumnLayout& c = columns[k];
@@ -131,50 +146,51 @@ void CursorState::decodeRow(const std::uint8_t* row, std::uint32_t length, std::
     const auto type = static_cast<ColumnType>(c.type);
     if (type == ColumnType::Boolean && !c.calculated) {
       v.kind = Value::Kind::Boolean;
-      v.boolean = present(c.number);
+      v.boolean = row.present(c.number);
       continue;
     }
-    if (!present(c.number)) {
+    if (!row.present(c.number)) {
       v.kind = Value::Kind::Null;
       v.bytes.clear();
       continue;
     }
     if (c.fixed) {
       const std::uint32_t size = fixedSize(c) != 0 ? fixedSize(c) : c.length;
-      const std::uint64_t at = static_cast<std::uint64_t>(fixedStart) + c.fixedOffset;
-      if (at + size > dataEnd) file->damaged(page, m_dataContext);
+      const std::uint64_t at = static_cast<std::uint64_t>(row.fixedStart) + c.fixedOffset;
+      if (at + size > row.dataEnd) file->damaged(page, m_dataContext);
       if (type == ColumnType::ExtDateTime) {
         if (size < kExtDateSize) file->damaged(page, m_dataContext);
-        decodeExtDate(row + at, page, v);
+        decodeExtDate(row.row + at, page, v);
         continue;
       }
-      decodeFixed(c, row + at, size, v);
+      decodeFixed(c, row.row + at, size, v);
       continue;
     }
-    if (c.varIndex >= varCount) {
+    if (c.varIndex >= row.varCount) {
       v.kind = Value::Kind::Null;
       v.bytes.clear();
       continue;
     }
-    std::uint32_t s = varOffset(c.varIndex);
-    std::uint32_t e = varOffset(c.varIndex + 1u);
-    if (s < fixedStart || s > e || e > dataEnd) file->damaged(page, m_dataContext);
+    const std::uint32_t s = row.varOffset(c.varIndex);
+    const std::uint32_t e = row.varOffset(c.varIndex + 1u);
+    if (s < row.fixedStart || s > e || e > row.dataEnd) file->damaged(page, m_dataContext);
+    const std::uint8_t* value = row.row + s;
     if (c.calculated) {
-      decodeCalculated(c, row + s, e - s, page, v, m_longValueBytes[k]);
+      decodeCalculated(c, value, e - s, page, v, m_longValueBytes[k]);
       continue;
     }
     switch (type) {
       case ColumnType::Memo:
       case ColumnType::Ole:
-        decodeLongValue(c, row + s, e - s, page, v, m_longValueBytes[k]);
+        decodeLongValue(c, value, e - s, page, v, m_longValueBytes[k]);
         break;
       case ColumnType::Text:
       case ColumnType::Binary:
-        decodeFixed(c, row + s, e - s, v);
+        decodeFixed(c, value, e - s, v);
         break;
       default:
         if (e - s < fixedSize(c)) file->damaged(page, m_dataContext);
-        decodeFixed(c, row + s, fixedSize(c), v);
+        decodeFixed(c, value, fixedSize(c), v);
     }
   }
 }

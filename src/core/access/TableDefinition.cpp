@@ -52,27 +52,135 @@ void setColumnType(ColumnInfo& info, std::uint8_t typeCode) {
   }
 }
 
-std::shared_ptr<Table> FileState::readTable(std::uint32_t page, const std::string& tableName) const {
-  const std::string context = "definice tabulky " + tableName;
-  std::vector<std::uint8_t> def(pageSize);
-  readPage(page, def.data(), context);
-  if (def[0] != kTableDefinitionPage) damaged(page, context);
+namespace {
 
-  // A long definition continues on further pages; their 8-byte headers are skipped.
-  std::vector<std::uint8_t> more(pageSize);
+// A definition's bytes: its first page and the pages it continues on, whose 8-byte headers are
+// skipped.
+std::vector<std::uint8_t> readDefinition(const FileState& file, std::uint32_t page, const std::string& context) {
+  std::vector<std::uint8_t> def(file.pageSize);
+  file.readPage(page, def.data(), context);
+  if (def[0] != kTableDefinitionPage) file.damaged(page, context);
+  std::vector<std::uint8_t> more(file.pageSize);
   std::unordered_set<std::uint32_t> seen{page};
   std::uint32_t next = u32(&def[4]);
   while (next != 0) {
-    if (!seen.insert(next).second) damaged(next, context);
-    readPage(next, more.data(), context);
-    if (more[0] != kTableDefinitionPage) damaged(next, context);
+    if (!seen.insert(next).second) file.damaged(next, context);
+    file.readPage(next, more.data(), context);
+    if (more[0] != kTableDefinitionPage) file.damaged(next, context);
     def.insert(def.end(), more.begin() + 8, more.end());
     next = u32(&more[4]);
   }
+  return def;
+}
 
-  auto need = [&](std::uint64_t offset, std::uint64_t length) {
-    if (offset + length > def.size()) damaged(page, context);
-  };
+// Reports the definition as damaged where a stretch of it would run past its end.
+struct DefinitionBounds {
+  const FileState& file;
+  std::size_t size;
+  std::uint32_t page;
+  const std::string& context;
+  void need(std::uint64_t offset, std::uint64_t length) const {
+    if (offset + length > size) file.damaged(page, context);
+  }
+};
+
+// One column's entry, as the file's format lays it out.
+void readColumnEntry(const FileState& file, const std::uint8_t* e, ColumnInfo& info, ColumnLayout& layout) {
+  std::uint8_t flags;
+  bool compressed = false;
+  bool calculated = false;
+  info.typeCode = e[0];
+  if (file.jet4) {
+    layout.number = u16(e + 5);
+    layout.varIndex = u16(e + 7);
+    info.precision = e[11];
+    info.scale = e[12];
+    flags = e[15];
+    compressed = (e[16] & 0x01) != 0;
+    calculated = file.version != JetVersion::Jet4 && (e[16] & 0xC0) != 0;
+    layout.fixedOffset = u16(e + 21);
+    layout.length = u16(e + 23);
+  } else {
+    layout.number = u16(e + 1);
+    layout.varIndex = u16(e + 3);
+    info.precision = e[9];
+    info.scale = e[10];
+    flags = e[13];
+    layout.fixedOffset = u16(e + 14);
+    layout.length = u16(e + 16);
+  }
+  const auto type = static_cast<ColumnType>(info.typeCode);
+  if (type != ColumnType::Numeric) info.precision = info.scale = 0;
+  info.number = layout.number;
+  info.length = layout.length;
+  info.variableLength = (flags & 0x01) == 0;
+  info.autoNumber = (flags & 0x44) != 0;
+  info.compressedUnicode = compressed && (type == ColumnType::Text || type == ColumnType::Memo);
+  info.calculated = calculated;
+  // A Long Text result is declared as a text of no length.
+  const bool longText = calculated && type == ColumnType::Text && layout.length == 0;
+  setColumnType(info, longText ? static_cast<std::uint8_t>(ColumnType::Memo) : info.typeCode);
+  layout.calculated = info.calculated;
+  layout.type = info.typeCode;
+  layout.fixed = !info.variableLength;
+  layout.supported = info.supported;
+  layout.scale = info.scale;
+}
+
+// What a row of n columns holds: rows keep the column count they were stored with.
+void planRowEnds(const std::vector<ColumnLayout>& layout, std::vector<std::uint16_t>& fixedEndByCount,
+                 std::vector<bool>& hasVarByCount) {
+  std::uint32_t highest = 0;
+  for (const ColumnLayout& c : layout) highest = std::max<std::uint32_t>(highest, c.number + 1u);
+  fixedEndByCount.assign(highest + 1, 0);
+  hasVarByCount.assign(highest + 1, false);
+  for (const ColumnLayout& c : layout) {
+    const std::uint32_t size = c.fixed ? (fixedSize(c) != 0 ? fixedSize(c) : c.length) : 0;
+    const auto end = static_cast<std::uint16_t>(std::min<std::uint32_t>(c.fixedOffset + size, 0xFFFF));
+    const std::uint32_t n = c.number + 1u;
+    if (c.fixed) {
+      fixedEndByCount[n] = std::max(fixedEndByCount[n], end);
+    } else {
+      hasVarByCount[n] = true;
+    }
+  }
+  for (std::uint32_t n = 1; n <= highest; ++n) {
+    fixedEndByCount[n] = std::max(fixedEndByCount[n], fixedEndByCount[n - 1]);
+    hasVarByCount[n] = hasVarByCount[n] || hasVarByCount[n - 1];
+  }
+}
+
+// The columns' names, which follow their entries from `at` on.
+void readColumnNames(const FileState& file, const std::vector<std::uint8_t>& def, const DefinitionBounds& bounds,
+                     std::uint64_t at, std::vector<ColumnInfo>& columns) {
+  for (ColumnInfo& column : columns) {
+    std::uint32_t length;
+    if (file.jet4) {
+      bounds.need(at, 2);
+      length = u16(&def[at]);
+      at += 2;
+    } else {
+      bounds.need(at, 1);
+      length = def[at];
+      at += 1;
+    }
+    bounds.need(at, length);
+    if (file.jet4) {
+      // Names are plain UTF-16LE, never in the compressed form.
+      decodeUtf16(&def[at], length, column.name);
+    } else {
+      file.decodeText(&def[at], length, column.name);
+    }
+    at += length;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<Table> FileState::readTable(std::uint32_t page, const std::string& tableName) const {
+  const std::string context = "definice tabulky " + tableName;
+  const std::vector<std::uint8_t> def = readDefinition(*this, page, context);
+  const DefinitionBounds bounds{*this, def.size(), page, context};
 
   auto table = std::make_shared<Table>();
   table->m_name = tableName;
@@ -83,7 +191,7 @@ std::shared_ptr<Table> FileState::readTable(std::uint32_t page, const std::strin
   std::uint32_t columnCount;
   std::uint32_t entrySize;
   if (jet4) {
-    need(0, 63);
+    bounds.need(0, 63);
     table->m_rowCount = u32(&def[16]);
     table->m_varColumnCount = u16(&def[43]);
     columnCount = u16(&def[45]);
@@ -92,7 +200,7 @@ std::shared_ptr<Table> FileState::readTable(std::uint32_t page, const std::strin
     columnsAt = 63 + static_cast<std::uint64_t>(realIndexes) * 12;
     entrySize = 25;
   } else {
-    need(0, 43);
+    bounds.need(0, 43);
     table->m_rowCount = u32(&def[12]);
     table->m_varColumnCount = u16(&def[23]);
     columnCount = u16(&def[25]);
@@ -101,96 +209,16 @@ std::shared_ptr<Table> FileState::readTable(std::uint32_t page, const std::strin
     columnsAt = 43 + static_cast<std::uint64_t>(realIndexes) * 8;
     entrySize = 18;
   }
-  need(columnsAt, static_cast<std::uint64_t>(columnCount) * entrySize);
+  bounds.need(columnsAt, static_cast<std::uint64_t>(columnCount) * entrySize);
 
   table->m_columns.resize(columnCount);
   table->m_layout.resize(columnCount);
-  for (std::uint32_t i = 0; i < columnCount; ++i) {
-    const std::uint8_t* e = &def[columnsAt + static_cast<std::uint64_t>(i) * entrySize];
-    ColumnInfo& info = table->m_columns[i];
-    ColumnLayout& layout = table->m_layout[i];
-    std::uint8_t flags;
-    bool compressed = false;
-    bool calculated = false;
-    info.typeCode = e[0];
-    if (jet4) {
-      layout.number = u16(e + 5);
-      layout.varIndex = u16(e + 7);
-      info.precision = e[11];
-      info.scale = e[12];
-      flags = e[15];
-      compressed = (e[16] & 0x01) != 0;
-      calculated = version != JetVersion::Jet4 && (e[16] & 0xC0) != 0;
-      layout.fixedOffset = u16(e + 21);
-      layout.length = u16(e + 23);
-    } else {
-      layout.number = u16(e + 1);
-      layout.varIndex = u16(e + 3);
-      info.precision = e[9];
-      info.scale = e[10];
-      flags = e[13];
-      layout.fixedOffset = u16(e + 14);
-      layout.length = u16(e + 16);
-    }
-    const auto type = static_cast<ColumnType>(info.typeCode);
-    if (type != ColumnType::Numeric) info.precision = info.scale = 0;
-    info.number = layout.number;
-    info.length = layout.length;
-    info.variableLength = (flags & 0x01) == 0;
-    info.autoNumber = (flags & 0x44) != 0;
-    info.compressedUnicode = compressed && (type == ColumnType::Text || type == ColumnType::Memo);
-    info.calculated = calculated;
-    // A Long Text result is declared as a text of no length.
-    const bool longText = calculated && type == ColumnType::Text && layout.length == 0;
-    setColumnType(info, longText ? static_cast<std::uint8_t>(ColumnType::Memo) : info.typeCode);
-    layout.calculated = info.calculated;
-    layout.type = info.typeCode;
-    layout.fixed = !info.variableLength;
-    layout.supported = info.supported;
-    layout.scale = info.scale;
-  }
-
-  // What a row of n columns holds: rows keep the column count they were stored with.
-  std::uint32_t highest = 0;
-  for (const ColumnLayout& c : table->m_layout) highest = std::max<std::uint32_t>(highest, c.number + 1u);
-  table->m_fixedEndByCount.assign(highest + 1, 0);
-  table->m_hasVarByCount.assign(highest + 1, false);
-  for (const ColumnLayout& c : table->m_layout) {
-    const std::uint32_t size = c.fixed ? (fixedSize(c) != 0 ? fixedSize(c) : c.length) : 0;
-    const auto end = static_cast<std::uint16_t>(std::min<std::uint32_t>(c.fixedOffset + size, 0xFFFF));
-    const std::uint32_t n = c.number + 1u;
-    if (c.fixed) {
-      table->m_fixedEndByCount[n] = std::max(table->m_fixedEndByCount[n], end);
-    } else {
-      table->m_hasVarByCount[n] = true;
-    }
-  }
-  for (std::uint32_t n = 1; n <= highest; ++n) {
-    table->m_fixedEndByCount[n] = std::max(table->m_fixedEndByCount[n], table->m_fixedEndByCount[n - 1]);
-    table->m_hasVarByCount[n] = table->m_hasVarByCount[n] || table->m_hasVarByCount[n - 1];
-  }
-
-  std::uint64_t at = columnsAt + static_cast<std::uint64_t>(columnCount) * entrySize;
-  for (std::uint32_t i = 0; i < columnCount; ++i) {
-    std::uint32_t length;
-    if (jet4) {
-      need(at, 2);
-      length = u16(&def[at]);
-      at += 2;
-    } else {
-      need(at, 1);
-      length = def[at];
-      at += 1;
-    }
-    need(at, length);
-    if (jet4) {
-      // Names are plain UTF-16LE, never in the compressed form.
-      decodeUtf16(&def[at], length, table->m_columns[i].name);
-    } else {
-      decodeText(&def[at], length, table->m_columns[i].name);
-    }
-    at += length;
-  }
+  for (std::uint32_t i = 0; i < columnCount; ++i)
+    readColumnEntry(*this, &def[columnsAt + static_cast<std::uint64_t>(i) * entrySize], table->m_columns[i],
+                    table->m_layout[i]);
+  planRowEnds(table->m_layout, table->m_fixedEndByCount, table->m_hasVarByCount);
+  readColumnNames(*this, def, bounds, columnsAt + static_cast<std::uint64_t>(columnCount) * entrySize,
+                  table->m_columns);
   return table;
 }
 

@@ -169,20 +169,6 @@ std::string oneLine(std::string_view text) { return escaped(text, false); }
 
 std::string visiblePath(std::string_view path) { return escaped(path, true); }
 
-std::string fromUtf16(const char16_t* units, std::size_t count) {
-  std::string out;
-  out.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    }
-    append(out, c);  // a lone surrogate becomes U+FFFD here
-  }
-  return out;
-}
-
 char32_t foldCase(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;

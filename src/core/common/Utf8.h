@@ -42,10 +42,6 @@ std::string oneLine(std::string_view text);
 // U+2066-U+2069) become "\uHHHH" too, so that a name cannot show itself as another.
 std::string visiblePath(std::string_view path);
 
-// UTF-16 (as stored by Access, little-endian units already assembled) to UTF-8.
-// A valid surrogate pair becomes one code point; a lone surrogate becomes U+FFFD.
-std::string fromUtf16(const char16_t* units, std::size_t count);
-
 // Simple case folding for the scripts Dravelo meets (ASCII, Latin-1, Latin Extended-A,
 // Greek and Cyrillic basics): used to match table and column names with letter case ignored.
 char32_t foldCase(char32_t c);

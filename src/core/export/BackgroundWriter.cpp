@@ -14,7 +14,7 @@ namespace dravelo::exporter {
 
 namespace {
 
-// The plain integer texts SqlCislo writes bare: SQLite reads one within the 64-bit range as an
+// The plain integer texts sqlNumber writes bare: SQLite reads one within the 64-bit range as an
 // integer ("-0" and leading zeros included), and makes a REAL of a longer one.
 bool wholeNumberOf(std::string_view digits, std::int64_t& value) {
   const bool negative = !digits.empty() && digits.front() == '-';

@@ -27,7 +27,7 @@ class RowBatch {
     Null,
     Integer,     // bound as an integer, shown bare
     Text,        // bound as text, shown quoted
-    NumberText,  // a plain integer text (SqlCislo writes it bare): bound as SQLite reads it, shown bare
+    NumberText,  // a plain integer text (sqlNumber writes it bare): bound as SQLite reads it, shown bare
   };
   struct Value {
     std::uint64_t data;  // Integer: the value's bits; Text, NumberText: the offset in bytes()
@@ -70,7 +70,7 @@ class RowBatch {
 
 class BackgroundWriter {
  public:
-  // Without a thread to be had (or a second processor to run it), Submit writes each batch itself.
+  // Without a thread to be had (or a second processor to run it), submit() writes each batch itself.
   explicit BackgroundWriter(SqliteDatabase& target);
   // Waits for the batch in hand (its failure is dropped: the caller is already on its way out).
   ~BackgroundWriter();
@@ -78,7 +78,7 @@ class BackgroundWriter {
   BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
   // A new row of the batch being filled, to receive its values in statement order; a row left
-  // without KeepRow is dropped by the next NewRow. `textWithPlaceholders` must outlive the writer.
+  // without keepRow() is dropped by the next newRow(). `textWithPlaceholders` must outlive the writer.
   RowBatch& newRow(const std::string& textWithPlaceholders);
   void keepRow() { m_filling.keepRow(); }
 

@@ -9,13 +9,13 @@ namespace dravelo {
 // 'text' with single quotes doubled; NULL when missing.
 std::string sqlText(std::string_view text, bool isNull);
 
-// A plain integer text (optional "-", then digits) bare; any other text as SqlDesetinne writes it.
+// A plain integer text (optional "-", then digits) bare; any other text as sqlDecimal writes it.
 std::string sqlNumber(std::string_view text, bool isNull);
 
 // 'text' with spaces removed, the decimal separator (and every ",") as ".", single quotes doubled.
 std::string sqlDecimal(std::string_view text, bool isNull);
 
-// NULL for an empty text or a zero; otherwise as SqlDesetinne. Throws ConvertError when the
+// NULL for an empty text or a zero; otherwise as sqlDecimal. Throws ConvertError when the
 // text is not a number in the current number format.
 std::string sqlNonZero(std::string_view text);
 
@@ -35,12 +35,12 @@ void sqlNonZeroInto(std::string& out, std::string_view text);
 void sqlDateInto(std::string& out, double dayNumber, bool isNull);
 
 // The pieces of those rules, for a caller that binds the values rather than writing literals.
-// Whether `text` is a plain integer (optional "-", then digits), written bare by SqlCislo.
+// Whether `text` is a plain integer (optional "-", then digits), written bare by sqlNumber.
 bool isPlainInteger(std::string_view text);
-// Appends the value that SqlDesetinne quotes: spaces removed, the decimal separator (and every
+// Appends the value that sqlDecimal quotes: spaces removed, the decimal separator (and every
 // ",") as ".".
 void appendDecimalText(std::string& out, std::string_view text);
-// Whether SqlNonZero writes NULL for `text`; throws ConvertError as it does.
+// Whether sqlNonZero writes NULL for `text`; throws ConvertError as it does.
 bool isNullAsNonZero(std::string_view text);
 // Appends 'text' with its single quotes doubled.
 void appendQuotedText(std::string& out, std::string_view text);

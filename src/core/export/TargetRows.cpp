@@ -15,7 +15,7 @@ namespace dravelo::exporter {
 
 namespace {
 
-// Appliance columns written with SqlText / SqlCislo / SqlDesetinne, in statement order; the
+// Appliance columns written with sqlText / sqlNumber / sqlDecimal, in statement order; the
 // two counters that are written plus one are marked separately.
 enum class Form { Text, Integer, Decimal, PlusOne };
 struct ApplianceColumn {
@@ -56,8 +56,8 @@ const char* const kSettingHead = "INSERT INTO nastaveni(Klic, Hodnota) VALUES(";
 const char* const kTail = ");";
 
 const std::string& settingInsert() {
-  static const std::string text = std::string(kSettingHead) + "?" + ", " + "?" + kTail;
-  return text;
+  static const std::string kText = std::string(kSettingHead) + "?" + ", " + "?" + kTail;
+  return kText;
 }
 
 // The decimal text form of a whole number, as the text form of its column gives it.
@@ -77,7 +77,7 @@ std::string_view textOf(const source::SourceField& f, const source::FieldValue& 
   return f.asText(scratch);
 }
 
-// SqlText: the text form, as text.
+// sqlText: the text form, as text.
 void putText(RowBatch& row, const source::SourceField& f, std::string& scratch) {
   std::array<char, 24> digits;
   const source::FieldValue v = f.value(scratch);
@@ -85,7 +85,7 @@ void putText(RowBatch& row, const source::SourceField& f, std::string& scratch) 
   row.text(textOf(f, v, scratch, digits));
 }
 
-// SqlDesetinne of a text form that is not null: spaces removed, the separator as a point.
+// sqlDecimal of a text form that is not null: spaces removed, the separator as a point.
 void putDecimal(RowBatch& row, std::string_view text) {
   std::string& bytes = row.bytes();
   const std::size_t start = bytes.size();
@@ -93,7 +93,7 @@ void putDecimal(RowBatch& row, std::string_view text) {
   row.textFrom(start);
 }
 
-// SqlCislo: a plain integer bare, anything else as SqlDesetinne.
+// sqlNumber: a plain integer bare, anything else as sqlDecimal.
 void putNumber(RowBatch& row, const source::SourceField& f, std::string& scratch) {
   std::array<char, 24> digits;
   const source::FieldValue v = f.value(scratch);
@@ -104,7 +104,7 @@ void putNumber(RowBatch& row, const source::SourceField& f, std::string& scratch
   putDecimal(row, text);
 }
 
-// SqlDesetinne of the text form.
+// sqlDecimal of the text form.
 void putDecimalOf(RowBatch& row, const source::SourceField& f, std::string& scratch) {
   std::array<char, 24> digits;
   const source::FieldValue v = f.value(scratch);
@@ -112,7 +112,7 @@ void putDecimalOf(RowBatch& row, const source::SourceField& f, std::string& scra
   putDecimal(row, textOf(f, v, scratch, digits));
 }
 
-// SqlNonZero of the text form (empty when null).
+// sqlNonZero of the text form (empty when null).
 void putNonZero(RowBatch& row, const source::SourceField& f, std::string& scratch) {
   std::array<char, 24> digits;
   const source::FieldValue v = f.value(scratch);
@@ -139,12 +139,12 @@ void putDate(RowBatch& row, const source::SourceField& f) {
 }  // namespace
 
 const std::string& applianceInsert() {
-  static const std::string text = [] {
+  static const std::string kText = [] {
     std::string sql = kApplianceHead;
     for (std::size_t i = 0; i < std::size(kApplianceColumns); ++i) sql += i == 0 ? "?" : ", ?";
     return sql + kTail;
   }();
-  return text;
+  return kText;
 }
 
 ApplianceValues::ApplianceValues(const source::SourceQuery& appliances)
@@ -202,10 +202,10 @@ MeasurementColumns::MeasurementColumns(const source::SourceQuery& m)
       celkoveHodnoceni(m.field("CelkoveHodnoceni")) {}
 
 const std::string& measurementInsert() {
-  static const std::string text = std::string(kMeasurementHead) + "?" + ", 0" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" +
-                                  ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", NULL" + ", ?" +
-                                  kTail;
-  return text;
+  static const std::string kText = std::string(kMeasurementHead) + "?" + ", 0" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" +
+                                   ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", ?" + ", NULL" + ", ?" +
+                                   kTail;
+  return kText;
 }
 
 void measurementValues(const MeasurementColumns& c, std::int32_t applianceId, RowBatch& row) {

@@ -17,8 +17,8 @@ namespace dravelo::exporter {
 inline constexpr const char* kVersion = DRAVELO_VERSION_DASHED;
 
 // The statement of one appliance row, and its values read from the current row of an appliance
-// result, in statement order: the values SQLite stores for the literals that SqlText, SqlCislo
-// and SqlDesetinne write (SqlLiterals.h), bound with their types.
+// result, in statement order: the values SQLite stores for the literals that sqlText, sqlNumber
+// and sqlDecimal write (SqlLiterals.h), bound with their types.
 const std::string& applianceInsert();
 class ApplianceValues {
  public:
@@ -43,7 +43,7 @@ struct MeasurementColumns {
 };
 
 // The statement of one measurement row, and its values for the appliance numbered `applianceId`
-// in the target, as the literals of SqlText, SqlCislo, SqlNonZero, SqlBoolean and SqlDate store.
+// in the target, as the literals of sqlText, sqlNumber, sqlNonZero, sqlBoolean and sqlDate store.
 const std::string& measurementInsert();
 void measurementValues(const MeasurementColumns& columns, std::int32_t applianceId, RowBatch& row);
 

@@ -109,7 +109,7 @@ double parseNumberText(const std::string& text) {
   return value;
 }
 
-std::int64_t ToWhole(const Value& v) {
+std::int64_t toWhole(const Value& v) {
   if (v.kind == Kind::Boolean) return v.boolean ? -1 : 0;
   if (v.kind == Kind::Integer) return v.integer;
   throw SourceError(kExpressionTypeMismatch);
@@ -157,7 +157,7 @@ float toSingle(const Value& v) {
   }
 }
 
-std::int64_t ToCurrency(const Value& v) {
+std::int64_t toCurrency(const Value& v) {
   switch (v.kind) {
     case Kind::Boolean:
       return v.boolean ? -10000 : 0;
@@ -181,7 +181,7 @@ std::int64_t ToCurrency(const Value& v) {
   }
 }
 
-unsigned __int128 Pow10(int n) {
+unsigned __int128 pow10(int n) {
   unsigned __int128 p = 1;
   for (int i = 0; i < n; ++i) p *= 10;
   return p;
@@ -197,7 +197,7 @@ access::Decimal makeDecimal(std::int64_t value, int scale) {
 
 // Drops `digits` decimal places, rounding ties to even.
 void dropDigits(access::Decimal& d, int digits) {
-  const unsigned __int128 divisor = Pow10(digits);
+  const unsigned __int128 divisor = pow10(digits);
   unsigned __int128 q = d.mantissa / divisor;
   const unsigned __int128 r = d.mantissa % divisor;
   const unsigned __int128 half = divisor / 2;
@@ -228,7 +228,7 @@ access::Decimal singleToDecimal(float f) {
   const int shift = exponent - (digits - 1);
   if (shift >= 0) {
     if (shift > 38) throw SourceError(kOverflow);
-    d.mantissa *= Pow10(shift);
+    d.mantissa *= pow10(shift);
     d.scale = 0;
   } else {
     d.scale = -shift;
@@ -291,7 +291,7 @@ void addInto(Value& acc, const Value& b, SumType type) {
   switch (type) {
     case SumType::Whole: {
       std::int64_t r;
-      if (__builtin_add_overflow(ToWhole(acc), ToWhole(b), &r)) throw SourceError(kOverflow);
+      if (__builtin_add_overflow(toWhole(acc), toWhole(b), &r)) throw SourceError(kOverflow);
       acc.kind = Kind::Integer;
       acc.integer = r;
       break;
@@ -311,7 +311,7 @@ void addInto(Value& acc, const Value& b, SumType type) {
     }
     case SumType::Currency: {
       std::int64_t r;
-      if (__builtin_add_overflow(ToCurrency(acc), ToCurrency(b), &r)) throw SourceError(kOverflow);
+      if (__builtin_add_overflow(toCurrency(acc), toCurrency(b), &r)) throw SourceError(kOverflow);
       acc.kind = Kind::Currency;
       acc.integer = r;
       break;

@@ -15,33 +15,33 @@ using Kind = access::Value::Kind;
 namespace {
 
 enum MereniColumn {
-  mId,
-  mSpotrebicId,
-  mProhlidka,
-  mPznKProhlidce,
-  mIz1,
-  mIz2,
-  mIz3,
-  mIz4,
-  mIz5,
-  mOdporOchrVodice,
-  mProudOchrVodicem,
-  mDotykProud,
-  mRozdilProud,
-  mDotykRozdilProud,
-  mNahrad1,
-  mNahrad2,
-  mDatumRevize,
-  mTerminPristiRev,
-  mZkouskaChodu,
-  mPznZkouskaChodu,
-  mCelkoveHodnoceni,
-  mRevTechnikId,
-  mMerPristrojId,
-  mCount
+  kId,
+  kSpotrebicId,
+  kProhlidka,
+  kPznKProhlidce,
+  kIz1,
+  kIz2,
+  kIz3,
+  kIz4,
+  kIz5,
+  kOdporOchrVodice,
+  kProudOchrVodicem,
+  kDotykProud,
+  kRozdilProud,
+  kDotykRozdilProud,
+  kNahrad1,
+  kNahrad2,
+  kDatumRevize,
+  kTerminPristiRev,
+  kZkouskaChodu,
+  kPznZkouskaChodu,
+  kCelkoveHodnoceni,
+  kRevTechnikId,
+  kMerPristrojId,
+  kCount
 };
 
-const char* const kMereniNames[mCount] = {"Id",
+const char* const kMereniNames[kCount] = {"Id",
                                           "Spotrebic_id",
                                           "Prohlidka",
                                           "PznKProhlidce",
@@ -108,13 +108,13 @@ std::optional<std::int64_t> MeasurementIndex::applianceKey(const IdValue& id) co
 }
 
 std::vector<std::uint32_t>* MeasurementIndex::Joined::add(const Value& id) {
-  if (const auto whole = WholeJoinKey(id)) return &byWholeId[*whole];
+  if (const auto whole = wholeJoinKey(id)) return &byWholeId[*whole];
   if (const auto key = joinKey(id)) return &byId[*key];
   return nullptr;  // a null Id joins nothing
 }
 
 const std::vector<std::uint32_t>* MeasurementIndex::Joined::find(const Value& reference) const {
-  if (const auto whole = WholeJoinKey(reference)) {
+  if (const auto whole = wholeJoinKey(reference)) {
     const auto found = byWholeId.find(*whole);
     return found == byWholeId.end() ? nullptr : &found->second;
   }
@@ -124,32 +124,50 @@ const std::vector<std::uint32_t>* MeasurementIndex::Joined::find(const Value& re
   return found == byId.end() ? nullptr : &found->second;
 }
 
-std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database& db, const std::atomic<bool>* stop) {
-  constexpr std::uint32_t kRowsPerStopCheck = 4096;
-  std::uint32_t sinceCheck = 0;
-  const auto checkStop = [&] {
-    if (stop && ++sinceCheck == kRowsPerStopCheck) {
-      sinceCheck = 0;
-      if (stop->load(std::memory_order_relaxed)) throw BuildStopped{};
+namespace {
+
+// Throws BuildStopped, now and then, once `stop` is set.
+class StopCheck {
+ public:
+  explicit StopCheck(const std::atomic<bool>* stop) : m_stop(stop) {}
+  void operator()() {
+    if (m_stop && ++m_sinceCheck == kRowsPerStopCheck) {
+      m_sinceCheck = 0;
+      if (m_stop->load(std::memory_order_relaxed)) throw MeasurementIndex::BuildStopped{};
     }
-  };
-  auto index = std::make_unique<MeasurementIndex>();
-  auto mereni = requireTable(db, "Mereni");
-  auto technicians = requireTable(db, "RevTechnik");
-  auto instruments = requireTable(db, "MerPristroj");
+  }
 
-  std::vector<int> mCols;
-  mCols.reserve(mCount);
-  for (const char* name : kMereniNames) mCols.push_back(requireColumn(*mereni, name, "Mereni"));
-  std::vector<int> tCols = {requireColumn(*technicians, "Osoba", "RevTechnik"),
-                            requireColumn(*technicians, "Osvedceni", "RevTechnik")};
-  std::vector<int> pCols = {requireColumn(*instruments, "TypPristroje", "MerPristroj"),
-                            requireColumn(*instruments, "SerioveCislo", "MerPristroj")};
+ private:
+  static constexpr std::uint32_t kRowsPerStopCheck = 4096;
+  const std::atomic<bool>* m_stop;
+  std::uint32_t m_sinceCheck = 0;
+};
 
-  // KalList stands without a table name: exactly one of the three tables must have it.
-  const int kalM = mereni->findColumn("KalList");
-  const int kalT = technicians->findColumn("KalList");
-  const int kalP = instruments->findColumn("KalList");
+using TablePointer = std::shared_ptr<const access::Table>;
+
+// The columns the index reads of each table, in the order its decoders give them, and the joined
+// tables' Ids.
+struct IndexColumns {
+  std::vector<int> mereni, technicians, instruments;
+  int technicianId = -1;
+  int instrumentId = -1;
+};
+
+// Every column the query reads, or SourceError naming the first one missing. KalList stands
+// without a table name: exactly one of the three tables must have it.
+IndexColumns requireColumns(MeasurementIndex& index, const access::Table& mereni, const access::Table& technicians,
+                            const access::Table& instruments) {
+  IndexColumns cols;
+  cols.mereni.reserve(kCount);
+  for (const char* name : kMereniNames) cols.mereni.push_back(requireColumn(mereni, name, "Mereni"));
+  cols.technicians = {requireColumn(technicians, "Osoba", "RevTechnik"),
+                      requireColumn(technicians, "Osvedceni", "RevTechnik")};
+  cols.instruments = {requireColumn(instruments, "TypPristroje", "MerPristroj"),
+                      requireColumn(instruments, "SerioveCislo", "MerPristroj")};
+
+  const int kalM = mereni.findColumn("KalList");
+  const int kalT = technicians.findColumn("KalList");
+  const int kalP = instruments.findColumn("KalList");
   const int kalCount = (kalM >= 0) + (kalT >= 0) + (kalP >= 0);
   if (kalCount == 0) {
     throw SourceError(kKalListMissing);
@@ -158,108 +176,129 @@ std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database
     throw SourceError(kKalListAmbiguous);
   }
   if (kalM >= 0) {
-    index->kalList = KalListIn::Mereni;
-    mCols.push_back(kalM);
+    index.kalList = MeasurementIndex::KalListIn::Mereni;
+    cols.mereni.push_back(kalM);
   } else if (kalT >= 0) {
-    index->kalList = KalListIn::RevTechnik;
-    tCols.push_back(kalT);
+    index.kalList = MeasurementIndex::KalListIn::RevTechnik;
+    cols.technicians.push_back(kalT);
   } else {
-    index->kalList = KalListIn::MerPristroj;
-    pCols.push_back(kalP);
+    index.kalList = MeasurementIndex::KalListIn::MerPristroj;
+    cols.instruments.push_back(kalP);
   }
 
-  const int tId = requireColumn(*technicians, "Id", "RevTechnik");
-  const int pId = requireColumn(*instruments, "Id", "MerPristroj");
+  cols.technicianId = requireColumn(technicians, "Id", "RevTechnik");
+  cols.instrumentId = requireColumn(instruments, "Id", "MerPristroj");
+  return cols;
+}
 
-  const auto& mc = mereni->columns();
-  auto column = [&](int which) { return mc[static_cast<std::size_t>(mCols[static_cast<std::size_t>(which)])]; };
-  index->izOdpor = planSum({column(mIz1), column(mIz2), column(mIz3), column(mIz4), column(mIz5)});
-  index->dotykProud = planSum({column(mProudOchrVodicem), column(mDotykProud)});
-  index->rozdilProud = planSum({column(mRozdilProud), column(mDotykRozdilProud)});
-  index->nahradUnikProud = planSum({column(mNahrad1), column(mNahrad2)});
+// From the columns' types: the sums, how appliance Ids are kept, whether the joins can match,
+// and the result's columns. Throws SourceError for types the query cannot compare.
+void planResult(MeasurementIndex& index, const IndexColumns& cols, const access::Table& mereni,
+                const access::Table& technicians, const access::Table& instruments) {
+  const auto& mc = mereni.columns();
+  auto column = [&](int which) { return mc[static_cast<std::size_t>(cols.mereni[static_cast<std::size_t>(which)])]; };
+  index.izOdpor = planSum({column(kIz1), column(kIz2), column(kIz3), column(kIz4), column(kIz5)});
+  index.dotykProud = planSum({column(kProudOchrVodicem), column(kDotykProud)});
+  index.rozdilProud = planSum({column(kRozdilProud), column(kDotykRozdilProud)});
+  index.nahradUnikProud = planSum({column(kNahrad1), column(kNahrad2)});
 
-  const Category idCategory = categoryOf(column(mSpotrebicId));
+  const Category idCategory = categoryOf(column(kSpotrebicId));
   if (idCategory != Category::Number && idCategory != Category::Text)
-    throw SourceError(criteriaColumnMessage(kMereniNames[mSpotrebicId], "Mereni"));
-  const auto idType = static_cast<access::ColumnType>(column(mSpotrebicId).typeCode);
-  index->integerIds = idType == access::ColumnType::Byte || idType == access::ColumnType::Integer ||
-                      idType == access::ColumnType::Long || idType == access::ColumnType::BigInt;
-  index->textIds = idCategory == Category::Text;
+    throw SourceError(criteriaColumnMessage(kMereniNames[kSpotrebicId], "Mereni"));
+  const auto idType = static_cast<access::ColumnType>(column(kSpotrebicId).typeCode);
+  index.integerIds = idType == access::ColumnType::Byte || idType == access::ColumnType::Integer ||
+                     idType == access::ColumnType::Long || idType == access::ColumnType::BigInt;
+  index.textIds = idCategory == Category::Text;
   auto joinable = [](const ColumnInfo& a, const ColumnInfo& b) {
     const Category ca = categoryOf(a), cb = categoryOf(b);
     return ca == cb && ca != Category::Other;
   };
-  if (!joinable(column(mRevTechnikId), technicians->columns()[static_cast<std::size_t>(tId)]) ||
-      !joinable(column(mMerPristrojId), instruments->columns()[static_cast<std::size_t>(pId)])) {
+  if (!joinable(column(kRevTechnikId), technicians.columns()[static_cast<std::size_t>(cols.technicianId)]) ||
+      !joinable(column(kMerPristrojId), instruments.columns()[static_cast<std::size_t>(cols.instrumentId)])) {
     throw SourceError(kJoinTypeMismatch);
   }
 
-  std::vector<FieldType> resultTypes = {fieldTypeOf(column(mId)),
-                                        fieldTypeOf(column(mSpotrebicId)),
-                                        fieldTypeOf(column(mProhlidka)),
-                                        fieldTypeOf(column(mPznKProhlidce)),
-                                        sumFieldType(index->izOdpor.result),
-                                        fieldTypeOf(column(mOdporOchrVodice)),
-                                        sumFieldType(index->dotykProud.result),
-                                        sumFieldType(index->rozdilProud.result),
-                                        sumFieldType(index->nahradUnikProud.result),
-                                        fieldTypeOf(column(mDatumRevize)),
-                                        fieldTypeOf(column(mTerminPristiRev)),
-                                        fieldTypeOf(column(mZkouskaChodu)),
-                                        fieldTypeOf(column(mPznZkouskaChodu)),
+  std::vector<FieldType> resultTypes = {fieldTypeOf(column(kId)),
+                                        fieldTypeOf(column(kSpotrebicId)),
+                                        fieldTypeOf(column(kProhlidka)),
+                                        fieldTypeOf(column(kPznKProhlidce)),
+                                        sumFieldType(index.izOdpor.result),
+                                        fieldTypeOf(column(kOdporOchrVodice)),
+                                        sumFieldType(index.dotykProud.result),
+                                        sumFieldType(index.rozdilProud.result),
+                                        sumFieldType(index.nahradUnikProud.result),
+                                        fieldTypeOf(column(kDatumRevize)),
+                                        fieldTypeOf(column(kTerminPristiRev)),
+                                        fieldTypeOf(column(kZkouskaChodu)),
+                                        fieldTypeOf(column(kPznZkouskaChodu)),
                                         FieldType::Memo,
                                         FieldType::Memo,
-                                        fieldTypeOf(column(mCelkoveHodnoceni))};
-  index->columns = std::make_shared<const ResultColumns>(
+                                        fieldTypeOf(column(kCelkoveHodnoceni))};
+  index.columns = std::make_shared<const ResultColumns>(
       std::vector<std::string>(std::begin(kResultNames), std::end(kResultNames)), std::move(resultTypes));
+}
 
-  // One scan of Mereni; a row whose Spotrebic_id is null refers to no appliance.
-  {
-    access::RowCursor cursor = db.scan(mereni, {mCols[mSpotrebicId]});
-    while (cursor.next()) {
-      checkStop();
-      const Value& id = cursor.get(0);
-      std::int64_t key = 0;
-      if (index->integerIds) {
-        if (id.kind != Kind::Integer) continue;
-        key = id.integer;
-      } else {
-        const IdValue exact = idOf(id);
-        if (exact.isNull()) continue;
-        key = index->numberOfId.try_emplace(idKeyText(exact), static_cast<std::int64_t>(index->numberOfId.size()))
-                  .first->second;
-      }
-      if (index->rows.size() == kRowsBeforeReserve)
-        reserveForTable(*index, mereni->StoredRowCount(), kRowsBeforeReserve);
-      index->rows.push_back({key, StoredPlace::of(cursor)});
-      index->storedBytes += cursor.StoredRow().size();
+// One scan of Mereni: each row's place by its appliance; a row whose Spotrebic_id is null refers
+// to no appliance.
+void indexMereni(MeasurementIndex& index, const access::Database& db, const TablePointer& mereni,
+                 const std::vector<int>& cols, StopCheck& checkStop) {
+  access::RowCursor cursor = db.scan(mereni, {cols[kSpotrebicId]});
+  while (cursor.next()) {
+    checkStop();
+    const Value& id = cursor.get(0);
+    std::int64_t key = 0;
+    if (index.integerIds) {
+      if (id.kind != Kind::Integer) continue;
+      key = id.integer;
+    } else {
+      const IdValue exact = idOf(id);
+      if (exact.isNull()) continue;
+      key = index.numberOfId.try_emplace(idKeyText(exact), static_cast<std::int64_t>(index.numberOfId.size()))
+                .first->second;
     }
-    sortByAppliance(index->rows);
-    // Only a count far off is worth a copy: the copy would stand beside the rows for a while.
-    if (index->rows.capacity() - index->rows.size() > index->rows.size() / 4 + kRowsBeforeReserve)
-      index->rows.shrink_to_fit();
-    index->decoder = db.decoder(mereni, mCols);
-    index->ahead.decoder = db.decoder(mereni, mCols);
-    index->decodedBefore.assign(index->rows.size(), false);
+    if (index.rows.size() == kRowsBeforeReserve) reserveForTable(index, mereni->storedRowCount(), kRowsBeforeReserve);
+    index.rows.push_back({key, StoredPlace::of(cursor)});
+    index.storedBytes += cursor.storedRow().size();
   }
+  MeasurementIndex::sortByAppliance(index.rows);
+  // Only a count far off is worth a copy: the copy would stand beside the rows for a while.
+  if (index.rows.capacity() - index.rows.size() > index.rows.size() / 4 + kRowsBeforeReserve)
+    index.rows.shrink_to_fit();
+  index.decoder = db.decoder(mereni, cols);
+  index.ahead.decoder = db.decoder(mereni, cols);
+  index.decodedBefore.assign(index.rows.size(), false);
+}
 
-  auto scanJoined = [&](const std::shared_ptr<const access::Table>& table, std::vector<int> cols, int idColumn,
-                        Joined& out) {
-    const std::size_t values = cols.size();
-    cols.push_back(idColumn);
-    access::RowCursor cursor = db.scan(table, cols);
-    std::uint32_t row = 0;
-    while (cursor.next()) {
-      checkStop();
-      std::vector<std::uint32_t>* rows = out.add(cursor.get(values));
-      if (!rows) continue;
-      out.pair.push_back(textForm(cursor.get(0)) + ", " + textForm(cursor.get(1)));
-      if (values > 2) out.kalList.push_back(textForm(cursor.get(2)));
-      rows->push_back(row++);
-    }
-  };
-  scanJoined(technicians, tCols, tId, index->technicians);
-  scanJoined(instruments, pCols, pId, index->instruments);
+// One scan of a joined table: each row's texts, found by its Id.
+void scanJoined(const access::Database& db, const TablePointer& table, std::vector<int> cols, int idColumn,
+                MeasurementIndex::Joined& out, StopCheck& checkStop) {
+  const std::size_t values = cols.size();
+  cols.push_back(idColumn);
+  access::RowCursor cursor = db.scan(table, cols);
+  std::uint32_t row = 0;
+  while (cursor.next()) {
+    checkStop();
+    std::vector<std::uint32_t>* rows = out.add(cursor.get(values));
+    if (!rows) continue;
+    out.pair.push_back(textForm(cursor.get(0)) + ", " + textForm(cursor.get(1)));
+    if (values > 2) out.kalList.push_back(textForm(cursor.get(2)));
+    rows->push_back(row++);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<MeasurementIndex> MeasurementIndex::build(const access::Database& db, const std::atomic<bool>* stop) {
+  StopCheck checkStop(stop);
+  auto index = std::make_unique<MeasurementIndex>();
+  const auto mereni = requireTable(db, "Mereni");
+  const auto technicians = requireTable(db, "RevTechnik");
+  const auto instruments = requireTable(db, "MerPristroj");
+  const IndexColumns cols = requireColumns(*index, *mereni, *technicians, *instruments);
+  planResult(*index, cols, *mereni, *technicians, *instruments);
+  indexMereni(*index, db, mereni, cols.mereni, checkStop);
+  scanJoined(db, technicians, cols.technicians, cols.technicianId, index->technicians, checkStop);
+  scanJoined(db, instruments, cols.instruments, cols.instrumentId, index->instruments, checkStop);
   return index;
 }
 
@@ -312,7 +351,7 @@ void MeasurementIndex::load(const IdValue& applianceId, const std::vector<IdValu
   batch.clear();
   loaded.clear();
   planNext = compose(applianceId, plan, planNext, batchBytes, wanted, loadedFrom);
-  readRows(wanted, byPage, decoder, runBytes, batch, loaded);
+  readRows(wanted, byPage, decoder, m_runBytes, batch, loaded);
 }
 
 void MeasurementIndex::readRows(const std::vector<Wanted, LargeAllocator<Wanted>>& wanted,
@@ -408,6 +447,134 @@ void MeasurementIndex::startAhead(const std::vector<IdValue>& plan, std::uint64_
   }
 }
 
+namespace {
+
+// The rows of one appliance lie apart in the batch: all of them are asked for from memory at
+// once, rather than each one waited for in turn as it is decoded.
+template <typename LoadedIt>
+void prefetchRows(const char* batch, LoadedIt begin, LoadedIt end) {
+  for (auto it = begin; it != end; ++it) {
+    const auto start = reinterpret_cast<std::uintptr_t>(batch + it->offset);
+    for (std::uintptr_t line = start & ~std::uintptr_t{63}; line < start + it->length; line += 64)
+      __builtin_prefetch(reinterpret_cast<const void*>(line));
+  }
+}
+
+// ORDER BY m.DatumRevize: nulls first; rows of equal date keep their stored order. Rows
+// that already stand in that order are left where they are.
+void orderByDate(std::vector<Value>& out) {
+  constexpr auto kWidth = static_cast<std::size_t>(kResultCount);
+  const std::size_t rows = out.size() / kWidth;
+  const auto before = [&out](std::size_t a, std::size_t b) {
+    return compareForOrder(out[a * kWidth + kDatumResult], out[b * kWidth + kDatumResult]) < 0;
+  };
+  bool ordered = true;
+  for (std::size_t i = 1; i < rows && ordered; ++i) ordered = !before(i, i - 1);
+  if (ordered) return;
+  std::vector<std::size_t> order(rows);
+  for (std::size_t i = 0; i < rows; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), before);
+  std::vector<Value> sorted;
+  sorted.reserve(out.size());
+  for (std::size_t row : order)
+    for (std::size_t c = 0; c < kWidth; ++c) sorted.push_back(std::move(out[row * kWidth + c]));
+  out = std::move(sorted);
+}
+
+// An unmatched left join: both texts empty.
+const std::string kNoPair = ", ";
+const std::string kNoText;
+
+// Decodes the row at `position` (its bytes at `at` in the batch) and appends its result rows, one
+// per pair of joined rows. Of this file alone (not a member), so that the compiler may inline it into the query.
+void appendMeasurement(const MeasurementIndex& index, std::size_t position, const MeasurementIndex::Loaded& at,
+                       std::vector<Value>& out) {
+  index.decoder.decode(std::string_view(index.batch).substr(at.offset, at.length), at.page,
+                       !index.decodedBefore[position]);
+  index.decodedBefore[position] = true;
+  const auto m = [&index](int c) -> const Value& { return index.decoder.get(static_cast<std::size_t>(c)); };
+  auto sum = [&](const SumPlan& plan, std::initializer_list<int> cols) {
+    const Value* operands[5];
+    std::size_t count = 0;
+    for (int c : cols) operands[count++] = &m(c);
+    return evaluateSum(plan, std::span<const Value* const>(operands, count));
+  };
+  Value izOdporValue = sum(index.izOdpor, {kIz1, kIz2, kIz3, kIz4, kIz5});
+  Value dotykValue = sum(index.dotykProud, {kProudOchrVodicem, kDotykProud});
+  Value rozdilValue = sum(index.rozdilProud, {kRozdilProud, kDotykRozdilProud});
+  Value nahradValue = sum(index.nahradUnikProud, {kNahrad1, kNahrad2});
+  const std::string kalInMereni =
+      index.kalList == MeasurementIndex::KalListIn::Mereni ? textForm(m(kCount)) : std::string();
+
+  // Left joins: a missing or unknown reference keeps the row with the joined columns null.
+  const auto* techRows = index.technicians.find(m(kRevTechnikId));
+  const auto* instRows = index.instruments.find(m(kMerPristrojId));
+  const std::size_t techCount = techRows ? techRows->size() : 1;
+  const std::size_t instCount = instRows ? instRows->size() : 1;
+  for (std::size_t ti = 0; ti < techCount; ++ti) {
+    const std::uint32_t techRow = techRows ? (*techRows)[ti] : 0;
+    for (std::size_t pi = 0; pi < instCount; ++pi) {
+      const std::uint32_t instRow = instRows ? (*instRows)[pi] : 0;
+      const std::string& kal = index.kalList == MeasurementIndex::KalListIn::Mereni ? kalInMereni
+                               : index.kalList == MeasurementIndex::KalListIn::RevTechnik
+                                   ? (techRows ? index.technicians.kalList[techRow] : kNoText)
+                                   : (instRows ? index.instruments.kalList[instRow] : kNoText);
+      Value revTechnik, merPristroj;
+      revTechnik.kind = merPristroj.kind = Kind::Text;
+      revTechnik.bytes = techRows ? index.technicians.pair[techRow] : kNoPair;
+      const std::string& instrument = instRows ? index.instruments.pair[instRow] : kNoPair;
+      merPristroj.bytes.reserve(instrument.size() + 2 + kal.size());
+      merPristroj.bytes.append(instrument).append(", ").append(kal);
+      // The last joined row of a measurement may take the sums and the decoded values; the
+      // others copy them.
+      const bool last = ti + 1 == techCount && pi + 1 == instCount;
+      auto take = [&](Value& v) -> Value { return last ? std::move(v) : v; };
+      auto column = [&](int c) -> Value { return last ? index.decoder.take(static_cast<std::size_t>(c)) : m(c); };
+      out.push_back(column(kId));
+      out.push_back(column(kSpotrebicId));
+      out.push_back(column(kProhlidka));
+      out.push_back(column(kPznKProhlidce));
+      out.push_back(take(izOdporValue));
+      out.push_back(column(kOdporOchrVodice));
+      out.push_back(take(dotykValue));
+      out.push_back(take(rozdilValue));
+      out.push_back(take(nahradValue));
+      out.push_back(column(kDatumRevize));
+      out.push_back(column(kTerminPristiRev));
+      out.push_back(column(kZkouskaChodu));
+      out.push_back(column(kPznZkouskaChodu));
+      out.push_back(std::move(revTechnik));
+      out.push_back(std::move(merPristroj));
+      out.push_back(column(kCelkoveHodnoceni));
+    }
+  }
+}
+
+}  // namespace
+
+void MeasurementIndex::bringIntoBatch(const IdValue& applianceId, std::size_t first, const std::vector<IdValue>& plan,
+                                      std::uint64_t batchBytes) const {
+  const bool readAhead = ahead.first == first;
+  if (ahead.ready.valid()) {
+    if (readAhead) {
+      ahead.ready.get();  // its failure is this query's, as it would be read now
+    } else {
+      dropAhead();
+    }
+  }
+  if (readAhead) {
+    ++batchesRead;
+    batch.swap(ahead.batch);
+    loaded.swap(ahead.loaded);
+    loadedFrom.swap(ahead.loadedFrom);
+    planNext = ahead.planEnd;
+    ahead.first = static_cast<std::size_t>(-1);
+  } else {
+    load(applianceId, plan, batchBytes);
+  }
+  startAhead(plan, batchBytes);
+}
+
 ResultTable MeasurementIndex::query(const IdValue& applianceId, const std::vector<IdValue>& plan,
                                     std::uint64_t batchBytes) const {
   ResultTable result;
@@ -415,123 +582,17 @@ ResultTable MeasurementIndex::query(const IdValue& applianceId, const std::vecto
 
   const auto [first, last] = range(applianceId);
   // An appliance's rows are read together, so its first row tells whether all are here.
-  if (first < last && !loadedFrom.count(first)) {
-    const bool readAhead = ahead.first == first;
-    if (ahead.ready.valid()) {
-      if (readAhead) {
-        ahead.ready.get();  // its failure is this query's, as it would be read now
-      } else {
-        dropAhead();
-      }
-    }
-    if (readAhead) {
-      ++batchesRead;
-      batch.swap(ahead.batch);
-      loaded.swap(ahead.loaded);
-      loadedFrom.swap(ahead.loadedFrom);
-      planNext = ahead.planEnd;
-      ahead.first = static_cast<std::size_t>(-1);
-    } else {
-      load(applianceId, plan, batchBytes);
-    }
-    startAhead(plan, batchBytes);
-  }
+  if (first < last && !loadedFrom.count(first)) bringIntoBatch(applianceId, first, plan, batchBytes);
   const auto firstLoaded = loaded.begin() + static_cast<std::ptrdiff_t>(first < last ? loadedFrom.at(first) : 0);
+  const auto count = static_cast<std::ptrdiff_t>(last - first);
 
   std::vector<Value>& out = result.decoded;  // row after row, kResultCount values each
   out.reserve((last - first) * kResultCount);
-  static const std::string kNoPair = ", ";  // an unmatched left join: both texts empty
-  static const std::string kNoText;
-
-  // The rows of one appliance lie apart in the batch: all of them are asked for from memory at
-  // once, rather than each one waited for in turn as it is decoded.
-  for (auto it = firstLoaded; it != firstLoaded + static_cast<std::ptrdiff_t>(last - first); ++it) {
-    const auto start = reinterpret_cast<std::uintptr_t>(batch.data() + it->offset);
-    for (std::uintptr_t line = start & ~std::uintptr_t{63}; line < start + it->length; line += 64)
-      __builtin_prefetch(reinterpret_cast<const void*>(line));
-  }
-
-  for (std::size_t position = first; position < last; ++position) {
-    const Loaded& at = firstLoaded[static_cast<std::ptrdiff_t>(position - first)];
-    decoder.decode(std::string_view(batch).substr(at.offset, at.length), at.page, !decodedBefore[position]);
-    decodedBefore[position] = true;
-    const auto m = [this](int c) -> const Value& { return decoder.get(static_cast<std::size_t>(c)); };
-    auto sum = [&](const SumPlan& plan, std::initializer_list<int> cols) {
-      const Value* operands[5];
-      std::size_t count = 0;
-      for (int c : cols) operands[count++] = &m(c);
-      return evaluateSum(plan, std::span<const Value* const>(operands, count));
-    };
-    Value izOdporValue = sum(izOdpor, {mIz1, mIz2, mIz3, mIz4, mIz5});
-    Value dotykValue = sum(dotykProud, {mProudOchrVodicem, mDotykProud});
-    Value rozdilValue = sum(rozdilProud, {mRozdilProud, mDotykRozdilProud});
-    Value nahradValue = sum(nahradUnikProud, {mNahrad1, mNahrad2});
-    const std::string kalInMereni = kalList == KalListIn::Mereni ? textForm(m(mCount)) : std::string();
-
-    // Left joins: a missing or unknown reference keeps the row with the joined columns null.
-    const auto* techRows = technicians.find(m(mRevTechnikId));
-    const auto* instRows = instruments.find(m(mMerPristrojId));
-    const std::size_t techCount = techRows ? techRows->size() : 1;
-    const std::size_t instCount = instRows ? instRows->size() : 1;
-    for (std::size_t ti = 0; ti < techCount; ++ti) {
-      const std::uint32_t techRow = techRows ? (*techRows)[ti] : 0;
-      for (std::size_t pi = 0; pi < instCount; ++pi) {
-        const std::uint32_t instRow = instRows ? (*instRows)[pi] : 0;
-        const std::string& kal = kalList == KalListIn::Mereni ? kalInMereni
-                                 : kalList == KalListIn::RevTechnik
-                                     ? (techRows ? technicians.kalList[techRow] : kNoText)
-                                     : (instRows ? instruments.kalList[instRow] : kNoText);
-        Value revTechnik, merPristroj;
-        revTechnik.kind = merPristroj.kind = Kind::Text;
-        revTechnik.bytes = techRows ? technicians.pair[techRow] : kNoPair;
-        const std::string& instrument = instRows ? instruments.pair[instRow] : kNoPair;
-        merPristroj.bytes.reserve(instrument.size() + 2 + kal.size());
-        merPristroj.bytes.append(instrument).append(", ").append(kal);
-        // The last joined row of a measurement may take the sums and the decoded values; the
-        // others copy them.
-        const bool last = ti + 1 == techCount && pi + 1 == instCount;
-        auto take = [&](Value& v) -> Value { return last ? std::move(v) : v; };
-        auto column = [&](int c) -> Value { return last ? decoder.take(static_cast<std::size_t>(c)) : m(c); };
-        out.push_back(column(mId));
-        out.push_back(column(mSpotrebicId));
-        out.push_back(column(mProhlidka));
-        out.push_back(column(mPznKProhlidce));
-        out.push_back(take(izOdporValue));
-        out.push_back(column(mOdporOchrVodice));
-        out.push_back(take(dotykValue));
-        out.push_back(take(rozdilValue));
-        out.push_back(take(nahradValue));
-        out.push_back(column(mDatumRevize));
-        out.push_back(column(mTerminPristiRev));
-        out.push_back(column(mZkouskaChodu));
-        out.push_back(column(mPznZkouskaChodu));
-        out.push_back(std::move(revTechnik));
-        out.push_back(std::move(merPristroj));
-        out.push_back(column(mCelkoveHodnoceni));
-      }
-    }
-  }
+  prefetchRows(batch.data(), firstLoaded, firstLoaded + count);
+  for (std::size_t position = first; position < last; ++position)
+    appendMeasurement(*this, position, firstLoaded[static_cast<std::ptrdiff_t>(position - first)], out);
   result.isDecoded = true;
-
-  // ORDER BY m.DatumRevize: nulls first; rows of equal date keep their stored order. Rows
-  // that already stand in that order are left where they are.
-  constexpr auto width = static_cast<std::size_t>(kResultCount);
-  const std::size_t rows = out.size() / width;
-  const auto before = [&out](std::size_t a, std::size_t b) {
-    return compareForOrder(out[a * width + kDatumResult], out[b * width + kDatumResult]) < 0;
-  };
-  bool ordered = true;
-  for (std::size_t i = 1; i < rows && ordered; ++i) ordered = !before(i, i - 1);
-  if (!ordered) {
-    std::vector<std::size_t> order(rows);
-    for (std::size_t i = 0; i < rows; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), before);
-    std::vector<Value> sorted;
-    sorted.reserve(out.size());
-    for (std::size_t row : order)
-      for (std::size_t c = 0; c < width; ++c) sorted.push_back(std::move(out[row * width + c]));
-    out = std::move(sorted);
-  }
+  orderByDate(out);
   return result;
 }
 

@@ -128,7 +128,11 @@ struct MeasurementIndex {
   // Reads the rows of `applianceId`, and of the appliances planned after it as far as a batch
   // allows, into `batch`, dropping the batch before.
   void load(const IdValue& applianceId, const std::vector<IdValue>& plan, std::uint64_t batchBytes) const;
-  mutable std::string runBytes;  // rows of one page read together, on their way into `batch`
+  // Makes the batch hold the rows of `applianceId` (its first at `first` in `rows`): the batch read
+  // ahead when it has them, else one read now; then starts reading the next one ahead.
+  void bringIntoBatch(const IdValue& applianceId, std::size_t first, const std::vector<IdValue>& plan,
+                      std::uint64_t batchBytes) const;
+  mutable std::string m_runBytes;  // rows of one page read together, on their way into `batch`
   // The rows of `first` (at plan position `from`, or outside the plan) and of the planned
   // appliances after it while under `batchBytes`, into `wanted` and `loadedFrom`; returns the
   // plan position after the last one taken.

@@ -11,7 +11,7 @@ namespace dravelo::source {
 std::string formatDouble(double value);
 
 // A Single: the shortest decimal that reads back as the same 32-bit value (0.1f gives "0,1"),
-// in the same notation as FormatDouble.
+// in the same notation as formatDouble().
 std::string formatSingle(float value);
 
 // Currency, stored as a count of ten-thousandths: exact, no trailing zeros ("12,5", "-0,0001").

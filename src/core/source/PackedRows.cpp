@@ -47,10 +47,10 @@ std::uint64_t getVarint(const unsigned char*& p) {
   }
 }
 
-std::uint64_t ZigZag(std::int64_t v) {
+std::uint64_t zigZag(std::int64_t v) {
   return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
 }
-std::int64_t UnZigZag(std::uint64_t v) { return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1); }
+std::int64_t unZigZag(std::uint64_t v) { return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1); }
 
 template <typename T>
 char* putRaw(char* out, const T& v) {
@@ -120,7 +120,7 @@ void PackedRows::append(const access::Value& v) {
     case Kind::Integer:
     case Kind::Currency:
       *p++ = static_cast<char>(v.kind == Kind::Integer ? kInteger : kCurrency);
-      p = putVarint(p, ZigZag(v.integer));
+      p = putVarint(p, zigZag(v.integer));
       break;
     case Kind::Single:
       *p++ = static_cast<char>(kSingle);
@@ -207,7 +207,7 @@ void decodeInto(const unsigned char*& p, access::Value& v) {
     case kInteger:
     case kCurrency:
       v.kind = tag == kInteger ? Kind::Integer : Kind::Currency;
-      v.integer = UnZigZag(getVarint(p));
+      v.integer = unZigZag(getVarint(p));
       break;
     case kSingle:
       v.kind = Kind::Single;

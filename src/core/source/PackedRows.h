@@ -18,7 +18,7 @@ class PackedRows {
   void beginRow();
   void append(const access::Value& value);
   // A value kept as the place of its row, to be read from the file again when asked for (a long
-  // value). Get and ReadRow give it as Unsupported; Deferred gives the place.
+  // value). get() and readRow() give it as Unsupported; deferred() gives the place.
   void appendDeferred(access::RowPlace place);
   std::optional<access::RowPlace> deferred(std::size_t row, std::size_t column) const;
   // Room for `rows` rows of `bytes` bytes in all, so a large result is not copied as it grows.

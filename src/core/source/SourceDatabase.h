@@ -78,13 +78,13 @@ class SourceDatabase {
   bool isOpen() const;
   // Closes every data set bound to this connection, then disconnects.
   void close();
-  // The path last given to Open.
+  // The path last given to open().
   const std::string& sourcePath() const { return m_path; }
 
   // The measurement queries that follow will ask for these appliances, in this order: their
   // rows are then read from the file in batches of about `batchBytes` stored bytes (0: a size
   // that suits the file), in file order. Only a hint; any appliance may still be asked for.
-  // Until the next plan or Close.
+  // Until the next plan or close().
   void planMeasurements(std::vector<IdValue> applianceIds, std::uint64_t batchBytes = 0);
   // Batches of measurement rows read from the file since it was last (re)read: one per query
   // without a plan, fewer with one.
@@ -169,12 +169,12 @@ class SourceQuery {
   // The same with the Id itself, as SourceField::asId gives it: rows are matched by its exact
   // value, also when it is no whole number or is text.
   void setQuery(QueryKind query, const IdValue& id);
-  // Only while closed; cleared by SetQuery. The columns a query of one table reads (every
+  // Only while closed; cleared by setQuery(). The columns a query of one table reads (every
   // query but Measurements, whose columns are its own), by name, letter case ignored: the
   // result has those of them the table has, in the table's order, and no others, so that the
   // columns nobody reads are never decoded. None named: every column.
   void setColumns(std::vector<std::string> names);
-  // Only while closed; cleared by SetQuery. Appliances and ActiveAppliances: the rows are read
+  // Only while closed; cleared by setQuery(). Appliances and ActiveAppliances: the rows are read
   // from the file as the data set moves to them rather than fetched whole on opening, so that a
   // customer of any size costs a few bytes per row; every other call works as before, a row read
   // again when asked for again. For the export, which reads its rows once in order: the
@@ -194,8 +194,8 @@ class SourceQuery {
   // has no such column.
   const SourceField& field(std::string_view name) const;
 
-  // The whole result by position, for the grid. FieldAt reads the current row; IsNullAt and
-  // TextAt read any row (0-based) without moving. Indexes out of range are errors.
+  // The whole result by position, for the grid. fieldAt() reads the current row; isNullAt() and
+  // textAt() read any row (0-based) without moving. Indexes out of range are errors.
   int fieldCount() const;
   const std::string& fieldNameAt(int column) const;
   FieldType fieldTypeAt(int column) const;
@@ -230,7 +230,7 @@ class SourceQuery {
 
 // One state of the source for the length of an export run: every query reads the file that was
 // open when the hold began, whatever its path names meanwhile (a file replaced or deleted does
-// not change what the run reads). When that file itself changes, the next query, or Check,
+// not change what the run reads). When that file itself changes, the next query, or check(),
 // fails with "Zdrojová databáze se během exportu změnila." Does nothing on a connection that is
 // not connected; its queries fail as they would.
 class SourceSnapshot {

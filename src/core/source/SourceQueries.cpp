@@ -81,7 +81,7 @@ ResultTable scanTable(const access::Database& db, const std::string& tableName, 
   }
   while (cursor.next()) {
     if (!keep(cursor)) continue;
-    if (!criteria.empty()) rowDecoder.decode(cursor.StoredRow(), cursor.storedRowPage());
+    if (!criteria.empty()) rowDecoder.decode(cursor.storedRow(), cursor.storedRowPage());
     result.rows.beginRow();
     for (std::size_t i = 0; i < selected.size(); ++i) {
       const access::Value& value = criteria.empty() ? cursor.get(i) : rowDecoder.get(i);

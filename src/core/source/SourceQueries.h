@@ -11,7 +11,7 @@
 namespace dravelo::source::detail {
 
 // Runs a query; `id` is the customer or appliance Id it selects by, `columns` the columns it
-// reads (SourceQuery::SetColumns); `streamed` asks for an appliances result read as it is moved
+// reads (SourceQuery::setColumns); `streamed` asks for an appliances result read as it is moved
 // through (SourceQuery::setStreamed). Throws SourceError.
 ResultTable runQuery(SourceState& source, QueryKind query, const IdValue& id, const std::vector<std::string>& columns,
                      bool streamed = false);

@@ -49,39 +49,39 @@ SourceState::SourceState(std::string p) : path(std::move(p)) {}
 SourceState::~SourceState() { dropIndex(); }
 
 void SourceState::startIndex() {
-  if (index || building.valid() || !db) return;
+  if (m_index || m_building.valid() || !db) return;
   auto stop = std::make_shared<std::atomic<bool>>(false);
   try {
     // The thread reads through `db`, which stays until dropIndex has waited for it.
-    building = std::async(std::launch::async,
-                          [reader = db.get(), stop] { return MeasurementIndex::build(*reader, stop.get()); });
-    stopBuilding = std::move(stop);
+    m_building = std::async(std::launch::async,
+                            [reader = db.get(), stop] { return MeasurementIndex::build(*reader, stop.get()); });
+    m_stopBuilding = std::move(stop);
   } catch (const std::system_error&) {
     // No thread to be had: the index is built when first asked for.
   }
 }
 
 const MeasurementIndex& SourceState::measurementIndex() {
-  if (building.valid()) {
-    auto pending = std::move(building);
-    stopBuilding.reset();
-    index = pending.get();  // its failure is the query's
+  if (m_building.valid()) {
+    auto pending = std::move(m_building);
+    m_stopBuilding.reset();
+    m_index = pending.get();  // its failure is the query's
   }
-  if (!index) index = MeasurementIndex::build(*db);
-  return *index;
+  if (!m_index) m_index = MeasurementIndex::build(*db);
+  return *m_index;
 }
 
 void SourceState::dropIndex() {
-  if (building.valid()) {
-    stopBuilding->store(true);
+  if (m_building.valid()) {
+    m_stopBuilding->store(true);
     try {
-      building.get();
+      m_building.get();
     } catch (...) {
       // Dropped unused: its failure is nobody's.
     }
-    stopBuilding.reset();
+    m_stopBuilding.reset();
   }
-  index.reset();
+  m_index.reset();
 }
 
 void SourceState::connect() {
@@ -116,9 +116,9 @@ const access::Database& SourceState::current() {
 }
 
 void SourceState::restartPlan() {
-  if (!index) return;
-  index->dropAhead();
-  index->planNext = 0;
+  if (!m_index) return;
+  m_index->dropAhead();
+  m_index->planNext = 0;
 }
 
 void SourceState::hold() {

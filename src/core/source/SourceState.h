@@ -31,7 +31,7 @@ struct SourceState {
   const access::Database& current();
 
   // Holding: every query reads the open file, whatever its path names meanwhile; a change of
-  // that file (size, modification time) fails the next query, or CheckHeld, with kSourceChanged.
+  // that file (size, modification time) fails the next query, or checkHeld(), with kSourceChanged.
   void hold();
   void release() { held = false; }
   void checkHeld();  // at once, not only now and then
@@ -45,9 +45,9 @@ struct SourceState {
   void startIndex();
   // Waits for the one being built, or builds it; after current().
   const MeasurementIndex& measurementIndex();
-  const MeasurementIndex* builtIndex() const { return index.get(); }
+  const MeasurementIndex* builtIndex() const { return m_index.get(); }
   void dropIndex();                      // stops a build under way
-  std::vector<IdValue> measurementPlan;  // see SourceDatabase::PlanMeasurements
+  std::vector<IdValue> measurementPlan;  // see SourceDatabase::planMeasurements
   std::uint64_t measurementBatchBytes = 0;
   void restartPlan();  // the index follows the plan from its start
   bool held = false;
@@ -55,9 +55,9 @@ struct SourceState {
   std::chrono::steady_clock::time_point lastCheck;
 
  private:
-  std::unique_ptr<MeasurementIndex> index;
-  std::future<std::unique_ptr<MeasurementIndex>> building;
-  std::shared_ptr<std::atomic<bool>> stopBuilding;
+  std::unique_ptr<MeasurementIndex> m_index;
+  std::future<std::unique_ptr<MeasurementIndex>> m_building;
+  std::shared_ptr<std::atomic<bool>> m_stopBuilding;
 };
 
 }  // namespace dravelo::source::detail

@@ -65,8 +65,8 @@ std::string guidText(const std::string& b) {
   return text;
 }
 
-// A number's one exact form: ±odd * 2^twos * 5^fives, `odd` free of both factors, so that equal
-// values of any two types have equal forms. A whole number within 64 bits is kept as that number.
+// A number's one exact form: ±magnitude * 2^twos * 5^fives, the magnitude free of both factors, so
+// that equal values of any two types have equal forms. A whole number within 64 bits is kept as that number.
 IdValue exactNumber(bool negative, unsigned __int128 magnitude, int twos, int fives) {
   if (magnitude == 0) return IdValue(0);
   while ((magnitude & 1) == 0) {

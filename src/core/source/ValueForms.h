@@ -58,8 +58,8 @@ Category categoryOf(const access::ColumnInfo& column);
 // The value as a key of an equality join; nullopt for null (which joins nothing).
 std::optional<std::string> joinKey(const access::Value& value);
 
-// JoinKey's "i" keys as the number: the whole number of a value that is not text or bytes.
-inline std::optional<std::int64_t> WholeJoinKey(const access::Value& v) {
+// joinKey()'s "i" keys as the number: the whole number of a value that is not text or bytes.
+inline std::optional<std::int64_t> wholeJoinKey(const access::Value& v) {
   using Kind = access::Value::Kind;
   switch (v.kind) {
     case Kind::Null:

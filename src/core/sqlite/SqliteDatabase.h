@@ -2,7 +2,6 @@
 // The one place where Dravelo talks to the SQLite library. Every failure of the
 // library becomes an SqliteError carrying a complete, readable message.
 #include <cstdint>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,8 +36,8 @@ class SqliteError : public std::runtime_error {
 // English name of a primary SQLite result code; unknown codes get a generic text with the number.
 std::string resultCodeText(std::int32_t code);
 
-// Library life: call SQLiteInitialize once before the first connection (and before the
-// main window), SQLiteShutdown once after the last connection is gone. Results are not examined.
+// Library life: call sqliteInitialize() once before the first connection (and before the
+// main window), sqliteShutdown() once after the last connection is gone. Results are not examined.
 void sqliteInitialize();
 // The SQLite library's version ("3.40.1"), for the program's "About" box.
 std::string sqliteVersion();
@@ -65,30 +64,11 @@ class SqliteDatabase {
   // ignored and rows are not read. Throws SqliteError on failure; the connection stays usable.
   void execute(const std::string& sql);
 
-  // Executes the statement that `textWithPlaceholders` becomes when each "?" in it (it holds no
-  // other "?") is replaced by the literal of the same position, with the outcome and messages
-  // of Execute on that full text. The statement of each template is prepared once and kept;
-  // NULL, quoted text and integer literals are bound to it as the values SQLite would make of
-  // them (a text holding U+0000 is stored whole), any other literal takes the plain route.
-  // Throws std::invalid_argument when the number of "?" and of literals differ.
-  void executeLiterals(const std::string& textWithPlaceholders, const std::vector<std::string>& literals);
-  // The same with the literals as views, e.g. into one buffer of many rows' literals.
-  void executeLiterals(const std::string& textWithPlaceholders, std::span<const std::string_view> literals);
-
-  // Executes `rows` rows of the one-row template `rowTemplate` ("INSERT ... VALUES(...);") as
-  // one statement, `literals` holding each row's literals in turn: SQLite's work per statement
-  // (its cursors, the AUTOINCREMENT counter) is then done once for all of them. Returns false,
-  // having changed nothing, when the rows must go one by one through ExecuteLiterals instead: a
-  // template of another form, a literal that cannot be bound, or a failing statement, which
-  // SQLite undoes (this takes a rollback journal, in memory or on disk); one by one, the failing
-  // row then gives its own message. Throws when the failure also ended the transaction.
-  bool executeLiteralRows(const std::string& rowTemplate, std::span<const std::string_view> literals, std::size_t rows);
-
   // The first column of the first row of `sql` as text ("" when it gives no row or NULL), for
-  // checks such as "PRAGMA quick_check" and "SELECT count(*) ...". Throws like Execute.
+  // checks such as "PRAGMA quick_check" and "SELECT count(*) ...". Throws like execute().
   std::string queryText(const std::string& sql);
 
-  // The failure of the statement that just failed (Statement::step), in Execute's three-line
+  // The failure of the statement that just failed (Statement::step), in execute()'s three-line
   // form, with `shownSql` as the statement it quotes.
   SqliteError stepFailure(const std::string& shownSql) const;
   // The REAL that SQLite makes of `number` as a literal or a CAST: by its own conversion, which
@@ -99,20 +79,7 @@ class SqliteDatabase {
 
  private:
   friend class Statement;
-  struct CachedStatement {
-    std::string Text;
-    std::size_t Rows;          // the statement holds Text's VALUES row this many times
-    sqlite3_stmt* Statement;   // nullptr when the template cannot take bound values
-    std::size_t Placeholders;  // the "?" in the statement
-  };
-
-  // The kept entry of a template (repeated `rows` times), made on first use; prepared again
-  // while it has no statement.
-  CachedStatement& cachedStatement(const std::string& text, std::size_t rows = 1);
-  // Binds each literal as the value SQLite makes of it in a statement text; false, with nothing
-  // bound, when one of them cannot be bound.
-  bool bindLiterals(sqlite3_stmt* statement, std::span<const std::string_view> literals);
-  // The message Execute gives for the connection's current error; the statement text is
+  // The message execute() gives for the connection's current error; the statement text is
   // quoted up to its first 2000 characters, a longer one then ends in "…".
   std::string failureText(const std::string& message, const std::string& sql) const;
   // The connection's current primary result code.
@@ -123,13 +90,6 @@ class SqliteDatabase {
   [[noreturn]] void reportFailure(const std::string& message, const std::string& sql);
 
   sqlite3* m_handle = nullptr;
-  std::vector<CachedStatement> m_statements;  // finalised before the connection is closed
-  // One statement's literals as classified, reused from row to row.
-  std::vector<std::string> m_texts;       // unquoted texts, alive until the step is done
-  std::vector<std::string_view> m_bound;  // the text bound for each literal
-  std::vector<int> m_kinds;
-  std::vector<std::int64_t> m_integers;
-  std::vector<std::string_view> m_views;  // the literals of the vector form
 };
 
 }  // namespace dravelo
