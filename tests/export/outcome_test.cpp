@@ -63,7 +63,7 @@ TEST_F(ExportOutcomeTest, FailuresCarryTheirReasonAndTheTargetsFateApart) {
     const auto id = s.AddCustomer("Firma");
     s.AddAppliance(id);
     if (c.missingColumn) s.DropColumn("Spotrebic", "KodRFID");
-    const std::string sourcePath = folder.File(std::string("zdroj-") + std::to_string(&c - cases) + ".mdb");
+    const std::string sourcePath = folder.file(std::string("zdroj-") + std::to_string(&c - cases) + ".mdb");
     s.write(sourcePath);
     source::SourceDatabase source;
     source.open(sourcePath);

@@ -38,7 +38,7 @@ TableData& Find(std::vector<TableData>& tables, const std::string& name) {
 }
 
 // A row by column name; the columns not named are null.
-void AddRow(TableData& table, const NamedRow& named) {
+void addRow(TableData& table, const NamedRow& named) {
   std::vector<Cell> row;
   for (const auto& column : table.columns) {
     const auto found = named.find(column.name);
@@ -66,7 +66,7 @@ void WriteSource(const std::string& path, const FixtureSource& source) {
     NamedRow row{{"Id", Cell::integer(z.id)}, {"Firma", z.company.empty() ? Cell::null() : Cell::text(z.company)}};
     for (const char* c : {"Ulice", "Mesto", "PSC", "IC", "Osoba", "Tel", "Email", "Poznamka1", "Poznamka2"})
       row[c] = Cell::text("x");
-    AddRow(zakaznik, row);
+    addRow(zakaznik, row);
   }
 
   std::int64_t applianceId = 100;
@@ -91,7 +91,7 @@ void WriteSource(const std::string& path, const FixtureSource& source) {
           {"Zaruka", Cell::boolean(id % 2 == 0)},
       };
       for (const char* c : kTextColumns) appliance[c] = Cell::text(std::string(c) + " " + std::to_string(id));
-      AddRow(spotrebic, appliance);
+      addRow(spotrebic, appliance);
 
       NamedRow measurement{{"Id", Cell::integer(measurementId++)},
                            {"Spotrebic_id", Cell::integer(id)},
@@ -110,12 +110,12 @@ void WriteSource(const std::string& path, const FixtureSource& source) {
                             "NahradUnikProudTrI", "NahradUnikProudTrII"})
         measurement[c] = Cell::real(0);
       measurement["OdporOchrVodice"] = Cell::real(0.1);
-      AddRow(mereni, measurement);
+      addRow(mereni, measurement);
     }
   }
-  AddRow(Find(tables, "RevTechnik"),
+  addRow(Find(tables, "RevTechnik"),
          {{"Id", Cell::integer(1)}, {"Osoba", Cell::text("Jan Dvořák")}, {"Osvedceni", Cell::text("123/2020")}});
-  AddRow(Find(tables, "MerPristroj"), {{"Id", Cell::integer(1)},
+  addRow(Find(tables, "MerPristroj"), {{"Id", Cell::integer(1)},
                                        {"TypPristroje", Cell::text("Ohmira")},
                                        {"SerioveCislo", Cell::text("SN1")},
                                        {"KalList", Cell::text("KL7")}});
