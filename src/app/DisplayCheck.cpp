@@ -27,9 +27,9 @@ namespace {
 // come from a translator of their own; the program's English translation holds them.
 std::string translated(const char* text) {
   static QTranslator english;
-  static const bool loaded =
+  static const bool kLoaded =
       userLanguage() == Language::English && english.load(QStringLiteral(":/i18n/dravelo_en.qm"));
-  const QString translation = loaded ? english.translate("DisplayCheck", text) : QString();
+  const QString translation = kLoaded ? english.translate("DisplayCheck", text) : QString();
   return (translation.isEmpty() ? QString::fromUtf8(text) : translation).toStdString();
 }
 

@@ -87,7 +87,7 @@ std::string isoDate(double days) {
   }
 }
 
-std::string Hex(const std::string& bytes) {
+std::string hex(const std::string& bytes) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out;
   for (unsigned char b : bytes) {
@@ -98,7 +98,7 @@ std::string Hex(const std::string& bytes) {
 }
 
 std::string guidText(const std::string& b) {
-  if (b.size() != 16) return quote(Hex(b));
+  if (b.size() != 16) return quote(hex(b));
   // The first three groups are stored little-endian.
   static const int kOrder[] = {3, 2, 1, 0, -1, 5, 4, -1, 7, 6, -1, 8, 9, -1, 10, 11, 12, 13, 14, 15};
   static const char kDigits[] = "0123456789ABCDEF";
@@ -196,7 +196,7 @@ std::string jsonValue(const Value& v, std::uint8_t typeCode) {
     case Value::Kind::Text:
       return jsonString(v.bytes);
     case Value::Kind::Binary:
-      return quote(Hex(v.bytes));
+      return quote(hex(v.bytes));
     case Value::Kind::Guid:
       return guidText(v.bytes);
     case Value::Kind::Unsupported:

@@ -39,8 +39,8 @@ namespace {
 
 // The language of the tool's texts, the user's (userLanguage), chosen once.
 Language language() {
-  static const Language chosen = userLanguage();
-  return chosen;
+  static const Language kChosen = userLanguage();
+  return kChosen;
 }
 
 // Texts as the arguments of a message.

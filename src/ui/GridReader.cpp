@@ -107,7 +107,7 @@ void GridReader::readJob(const Job& job, std::unique_ptr<source::SourceDatabase>
     page->last = row >= total;
     page->text.shrink_to_fit();
     const bool last = page->last;
-    deliver(job.generation, std::move(page));
+    deliver(job.generation, page);
     if (last) return;
     page = std::make_shared<GridPage>();
     page->total = total;
@@ -115,7 +115,7 @@ void GridReader::readJob(const Job& job, std::unique_ptr<source::SourceDatabase>
   }
 }
 
-void GridReader::deliver(std::uint64_t generation, std::shared_ptr<const GridPage> page) {
+void GridReader::deliver(std::uint64_t generation, const std::shared_ptr<const GridPage>& page) {
   QMetaObject::invokeMethod(
       this,
       [this, generation, page] {

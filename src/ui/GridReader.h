@@ -70,7 +70,7 @@ class GridReader : public QObject {
   };
   void work();
   void readJob(const Job& job, std::unique_ptr<source::SourceDatabase>& connection);
-  void deliver(std::uint64_t generation, std::shared_ptr<const GridPage> page);
+  void deliver(std::uint64_t generation, const std::shared_ptr<const GridPage>& page);
   void deliverFailure(std::uint64_t generation, const QString& message, bool outOfMemory);
 
   std::mutex m_mutex;

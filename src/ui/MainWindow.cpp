@@ -159,7 +159,27 @@ void MainWindow::buildWidgets() {
   m_toolbar = new QWidget(this);
   m_toolbar->setObjectName(QStringLiteral("toolbar"));
   m_toolbar->setFixedHeight(97);
+  buildOpenControls();
+  buildCustomerControls();
+  buildSaveControls();
+  buildGrid();
 
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(m_toolbar);
+  layout->addWidget(m_grid, 1);
+
+  setTabOrder(m_openButton, m_recentButton);
+  setTabOrder(m_recentButton, m_customerBox);
+  setTabOrder(m_customerBox, m_saveButton);
+  setTabOrder(m_saveButton, m_progressBar);
+  setTabOrder(m_progressBar, m_folderButton);
+  setTabOrder(m_folderButton, m_grid);
+}
+
+// "Otevřít" and the recent databases beside it.
+void MainWindow::buildOpenControls() {
   // Alt+O and Alt+U; Enter presses a focused button.
   m_openButton = new QPushButton(tr("&Otevřít"), m_toolbar);
   m_openButton->setAutoDefault(true);
@@ -179,7 +199,10 @@ void MainWindow::buildWidgets() {
   m_recentButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
   m_recentButton->setToolTip(recentTitle());
   m_recentButton->setAccessibleName(recentTitle());
+}
 
+// The source's path, the count of its rows and the customer list.
+void MainWindow::buildCustomerControls() {
   m_pathLabel = new QLabel(m_toolbar);
   m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
   m_pathLabel->move(16, 55);
@@ -205,7 +228,10 @@ void MainWindow::buildWidgets() {
   m_customerLabel->setBuddy(m_customerBox);
   m_customerBox->setAccessibleName(m_customerLabel->text());
   m_customerBox->lineEdit()->setAccessibleName(m_customerLabel->text());
+}
 
+// The save command and what follows a run.
+void MainWindow::buildSaveControls() {
   m_saveButton = new QPushButton(tr("&Uložit zákazníka do SQLite…"), m_toolbar);
   m_saveButton->setAutoDefault(true);
   m_saveButton->setObjectName(QStringLiteral("saveButton"));
@@ -234,7 +260,9 @@ void MainWindow::buildWidgets() {
   m_folderButton->setAccessibleName(tr("Otevřít složku s uloženým souborem"));
   placeButton(m_folderButton, {600, 68, 100, 23});
   m_folderButton->setVisible(false);
+}
 
+void MainWindow::buildGrid() {
   m_grid = new QTableView(this);
   m_grid->setObjectName(QStringLiteral("grid"));
   m_grid->setAccessibleName(tr("Spotřebiče zákazníka"));
@@ -246,19 +274,6 @@ void MainWindow::buildWidgets() {
   // Tab and Ctrl+Tab leave the grid; the arrow keys move between cells.
   m_grid->setTabKeyNavigation(false);
   m_grid->installEventFilter(this);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(m_toolbar);
-  layout->addWidget(m_grid, 1);
-
-  setTabOrder(m_openButton, m_recentButton);
-  setTabOrder(m_recentButton, m_customerBox);
-  setTabOrder(m_customerBox, m_saveButton);
-  setTabOrder(m_saveButton, m_progressBar);
-  setTabOrder(m_progressBar, m_folderButton);
-  setTabOrder(m_folderButton, m_grid);
 }
 
 void MainWindow::connectCommands() {

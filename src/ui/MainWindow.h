@@ -105,6 +105,10 @@ class MainWindow : public QWidget {
   int retiredCount(const QString& customerId, int exported) const;
 
   void buildWidgets();
+  void buildOpenControls();
+  void buildCustomerControls();
+  void buildSaveControls();
+  void buildGrid();
   void connectCommands();
   void showInitialState();
   void updateRecentMenu();

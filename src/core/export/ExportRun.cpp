@@ -31,7 +31,6 @@ using source::SourceQuery;
 // The name the run's query goes by in the source layer's messages ("…: Field 'X' not found").
 const char* const kQueryName = "work";
 
-
 // The temporary file is nobody's but the run's until it is published, and a failure removes it:
 // it needs no journal on disk and no sync while it is written, only one flush before the rename.
 // The journal in memory is what lets SQLite undo one failing statement of many rows; it holds
