@@ -31,7 +31,6 @@ using source::SourceQuery;
 // The name the run's query goes by in the source layer's messages ("…: Field 'X' not found").
 const char* const kQueryName = "work";
 
-
 // The temporary file is nobody's but the run's until it is published, and a failure removes it:
 // it needs no journal on disk and no sync while it is written, only one flush before the rename.
 // The journal in memory is what lets SQLite undo one failing statement of many rows; it holds
@@ -208,11 +207,14 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
             betweenBatches);
         query.first();
         ApplianceValues values(query);
+        // Found by name once: the fields stay while the query is open.
+        const source::SourceField* id = nullptr;
         while (!query.atEnd()) {
           steps.step([&] {
             values.read(writer.newRow(applianceInsert()));
             writer.keepRow();
-            applianceIds.push_back(query.field("Id").asId());
+            if (!id) id = &query.field("Id");
+            applianceIds.push_back(id->asId());
             query.next();
           });
         }
