@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/NumberFormat.h"
 #include "source/NumberText.h"
@@ -89,6 +90,14 @@ TEST(NumberText, DoubleAgreesWithPrintfOverTheWholeRange) {
     const double value =
         static_cast<double>(random() % 100000) * scale + static_cast<double>(random() % 100000) * scale;
     if (value == 0) continue;
+    ASSERT_EQ(formatDouble(value), ViaPrintf(value)) << value;
+  }
+  // The same values again and again in random order, more of them than are kept at once, so
+  // that kept texts are found and replaced.
+  std::vector<double> pool;
+  for (int i = 0; i < 3000; ++i) pool.push_back(static_cast<double>(random() % 100000) / 1000.0 + 0.001);
+  for (int i = 0; i < 100000; ++i) {
+    const double value = pool[random() % pool.size()];
     ASSERT_EQ(formatDouble(value), ViaPrintf(value)) << value;
   }
   // Exactly halfway at the 15th digit (ties to even), just beside it, and carries through nines.

@@ -207,11 +207,14 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
             betweenBatches);
         query.first();
         ApplianceValues values(query);
+        // Found by name once: the fields stay while the query is open.
+        const source::SourceField* id = nullptr;
         while (!query.atEnd()) {
           steps.step([&] {
             values.read(writer.newRow(applianceInsert()));
             writer.keepRow();
-            applianceIds.push_back(query.field("Id").asId());
+            if (!id) id = &query.field("Id");
+            applianceIds.push_back(id->asId());
             query.next();
           });
         }

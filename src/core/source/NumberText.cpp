@@ -1,8 +1,11 @@
 #include "source/NumberText.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 
@@ -91,11 +94,8 @@ std::string nonFinite(double value) {
   return value < 0 ? "-INF" : "INF";
 }
 
-}  // namespace
-
-std::string formatDouble(double value) {
-  if (!std::isfinite(value)) return nonFinite(value);
-  if (value == 0) return "0";
+// A finite number other than zero.
+std::string formatNonZero(double value) {
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   Scientific number(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
@@ -129,6 +129,33 @@ std::string formatDouble(double value) {
     return fromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
   }
   return number.general();
+}
+
+}  // namespace
+
+std::string formatDouble(double value) {
+  if (!std::isfinite(value)) return nonFinite(value);
+  if (value == 0) return "0";
+  // Measurements take the same few values again and again: the texts made last are kept by the
+  // number's bits, for the separator they were made with.
+  struct Kept {
+    std::uint64_t bits = 0;  // never zero's: zero is answered above
+    std::string text;
+  };
+  thread_local std::array<Kept, 1024> kept;
+  thread_local std::string keptSeparator;
+  const std::string& separator = decimalSeparator();
+  if (separator != keptSeparator) {
+    kept.fill(Kept{});
+    keptSeparator = separator;
+  }
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  Kept& slot = kept[(bits * 0x9E3779B97F4A7C15u) >> 54];
+  if (slot.bits != bits) {
+    slot.text = formatNonZero(value);
+    slot.bits = bits;
+  }
+  return slot.text;
 }
 
 std::string formatSingle(float value) {
