@@ -148,141 +148,181 @@ Message ExportFailure::whole() const {
 
 const ExportFailure* exportFailureOf(const std::exception& error) { return dynamic_cast<const ExportFailure*>(&error); }
 
+namespace {
+
+// One run, phase by phase; exportCustomer holds what a failure must undo.
+class CustomerRun {
+ public:
+  CustomerRun(source::SourceDatabase& source, const ExportRequest& request, ExportObserver& observer)
+      : m_source(source), m_request(request), m_observer(observer), m_query(kQueryName, source) {}
+
+  void report(ExportPhase phase, int done, int total) {
+    m_progress.phase = phase;
+    m_progress.done = done;
+    m_progress.total = total;
+    m_observer.progressChanged(m_progress);
+  }
+  void stopIfRequested() { exporter::stopIfRequested(m_observer); }
+
+  // Whether Spotrebic has the column that marks an appliance taken out of service.
+  bool hasRetiredColumn() {
+    m_query.setQuery(QueryKind::ColumnProbe);
+    m_query.setColumns({"DatumVyrazeni"});
+    m_query.open();
+    const bool has = m_query.hasField("DatumVyrazeni");
+    m_query.close();
+    return has;
+  }
+
+  // The empty file, its schema, and the one transaction for the whole file: it is published only
+  // once it is complete.
+  void startTarget(SqliteDatabase& database) {
+    for (const char* pragma : kFastWriting) database.execute(pragma);
+    m_observer.targetOpened(database);
+    report(ExportPhase::Schema, 0, 0);
+    database.execute("BEGIN");
+    for (const char* create : kCreateTableStatements) database.execute(create);
+  }
+
+  // Appliance phase, then measurement phase: the rows are written on a second thread behind
+  // the reading (see StepsBehind). Each appliance's Id in the target is its position; its
+  // measurements are found by its source Id's exact value, which is never rounded.
+  void writeRows(SqliteDatabase& database, bool withRetiredColumn) {
+    BackgroundWriter writer(database);
+    std::vector<source::IdValue> applianceIds = writeAppliances(writer, withRetiredColumn);
+    m_summary.appliances = static_cast<int>(applianceIds.size());
+    writeMeasurements(writer, applianceIds);
+  }
+
+  // Settings phase: the customer row is read where the data set stands after opening.
+  void writeSettings(SqliteDatabase& database) {
+    stopIfRequested();
+    report(ExportPhase::Settings, m_progress.done, m_progress.total);
+    writeSetting(database, "Verze", kVersion);
+    m_query.setQuery(QueryKind::CustomerRow, m_request.customerId);
+    m_query.setColumns(customerColumnNames());
+    m_query.open();
+    writeCustomerSettings(database, m_query);
+    m_query.close();
+  }
+
+  // The file is locked for the run alone, so no reader delays the COMMIT. The check then reads
+  // the file back while the disk takes it: the two in parallel.
+  void commitAndCheck(SqliteDatabase& database, TargetFile& target) {
+    report(ExportPhase::Publishing, m_progress.done, m_progress.total);
+    database.execute("COMMIT");
+    std::future<void> flushed;
+    try {
+      flushed = std::async(std::launch::async, [&target] { target.flush(); });
+    } catch (const std::system_error&) {
+      target.flush();
+    }
+    checkWritten(database, m_summary, settingsRowCount());
+    if (flushed.valid()) flushed.get();
+  }
+
+  const ExportSummary& summary() const { return m_summary; }
+
+ private:
+  // The source Ids of the appliances written, in writing order.
+  std::vector<source::IdValue> writeAppliances(BackgroundWriter& writer, bool withRetiredColumn) {
+    std::vector<source::IdValue> applianceIds;
+    m_query.setQuery(withRetiredColumn ? QueryKind::ActiveAppliances : QueryKind::Appliances, m_request.customerId);
+    m_query.setColumns(applianceColumnNames());
+    m_query.setStreamed();
+    m_query.open();
+    QueryCloser closer(m_query);
+    m_progress.status = kStatusAppliances;
+    const int total = m_query.rowCount();
+    report(ExportPhase::Appliances, 0, total);
+    StepsBehind steps(
+        writer, [&](std::size_t step) { report(ExportPhase::Appliances, static_cast<int>(step) + 1, total); },
+        [this] { stopIfRequested(); });
+    m_query.first();
+    ApplianceValues values(m_query);
+    // Found by name once: the fields stay while the query is open.
+    const source::SourceField* id = nullptr;
+    while (!m_query.atEnd()) {
+      steps.step([&] {
+        values.read(writer.newRow(applianceInsert()));
+        writer.keepRow();
+        if (!id) id = &m_query.field("Id");
+        applianceIds.push_back(id->asId());
+        m_query.next();
+      });
+    }
+    steps.finish();
+    return applianceIds;
+  }
+
+  void writeMeasurements(BackgroundWriter& writer, const std::vector<source::IdValue>& applianceIds) {
+    // The measurements are asked for in this order: the source reads them in batches.
+    m_source.planMeasurements(applianceIds);
+    m_progress.status = kStatusMeasurements;
+    const int total = applianceIds.empty() ? 0 : static_cast<int>(applianceIds.size()) - 1;
+    report(ExportPhase::Measurements, 0, total);
+    StepsBehind steps(
+        writer, [&](std::size_t step) { report(ExportPhase::Measurements, static_cast<int>(step), total); },
+        [this] { stopIfRequested(); });
+    for (std::size_t i = 0; i < applianceIds.size(); ++i) {
+      steps.step([&] {
+        m_query.setQuery(QueryKind::Measurements, applianceIds[i]);
+        m_query.open();
+        QueryCloser closer(m_query);
+        m_query.first();
+        if (m_query.atEnd()) return;
+        const MeasurementColumns columns(m_query);
+        const auto newId = static_cast<std::int32_t>(i + 1);
+        while (!m_query.atEnd()) {
+          measurementValues(columns, newId, writer.newRow(measurementInsert()));
+          writer.keepRow();
+          ++m_summary.measurements;
+          m_query.next();
+        }
+      });
+    }
+    steps.finish();
+    m_source.planMeasurements(std::vector<source::IdValue>());
+  }
+
+  source::SourceDatabase& m_source;
+  const ExportRequest& m_request;
+  ExportObserver& m_observer;
+  ExportProgress m_progress;
+  ExportSummary m_summary;
+  SourceQuery m_query;
+};
+
+}  // namespace
+
 ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest& request, ExportObserver& observer) {
-  ExportSummary summary;
-  ExportProgress progress;
-  const auto report = [&observer, &progress](ExportPhase phase, int done, int total) {
-    progress.phase = phase;
-    progress.done = done;
-    progress.total = total;
-    observer.progressChanged(progress);
-  };
   // What a failure leaves under the target's name: whatever was there before the run.
   int error = 0;
   const bool existedBefore = pathKind(request.targetPath, error) != FileKind::Missing;
   const TargetFate untouched = existedBefore ? TargetFate::LeftUnchanged : TargetFate::NotCreated;
 
-  report(ExportPhase::Starting, 0, 0);
-  SourceQuery query(kQueryName, source);
+  CustomerRun run(source, request, observer);
+  run.report(ExportPhase::Starting, 0, 0);
   // Released only after the target is closed.
   std::optional<TargetFile> target;
   std::unique_ptr<SqliteDatabase> database;
   try {
-    stopIfRequested(observer);
+    run.stopIfRequested();
     const source::SourceSnapshot sourceState(&source);
-
-    query.setQuery(QueryKind::ColumnProbe);
-    query.setColumns({"DatumVyrazeni"});
-    query.open();
-    const bool hasRetiredColumn = query.hasField("DatumVyrazeni");
-    query.close();
+    const bool hasRetiredColumn = run.hasRetiredColumn();
 
     target.emplace(request.targetPath, request.replaceExisting, &source);
     database = std::make_unique<SqliteDatabase>(target->libraryPath(), sqlite_own_files::layerName());
-    for (const char* pragma : kFastWriting) database->execute(pragma);
-    observer.targetOpened(*database);
-    report(ExportPhase::Schema, 0, 0);
-    // One transaction for the whole file: it is published only once it is complete.
-    database->execute("BEGIN");
-    for (const char* create : kCreateTableStatements) database->execute(create);
-    const auto betweenBatches = [&observer] { stopIfRequested(observer); };
-
-    // Appliance phase, then measurement phase: the rows are written on a second thread behind
-    // the reading (see StepsBehind). Each appliance's Id in the target is its position; its
-    // measurements are found by its source Id's exact value, which is never rounded.
-    std::vector<source::IdValue> applianceIds;  // the source Ids, in writing order
-    {
-      BackgroundWriter writer(*database);
-      query.setQuery(hasRetiredColumn ? QueryKind::ActiveAppliances : QueryKind::Appliances, request.customerId);
-      query.setColumns(applianceColumnNames());
-      query.setStreamed();
-      query.open();
-      {
-        QueryCloser closer(query);
-        progress.status = kStatusAppliances;
-        const int total = query.rowCount();
-        report(ExportPhase::Appliances, 0, total);
-        StepsBehind steps(
-            writer, [&](std::size_t step) { report(ExportPhase::Appliances, static_cast<int>(step) + 1, total); },
-            betweenBatches);
-        query.first();
-        ApplianceValues values(query);
-        // Found by name once: the fields stay while the query is open.
-        const source::SourceField* id = nullptr;
-        while (!query.atEnd()) {
-          steps.step([&] {
-            values.read(writer.newRow(applianceInsert()));
-            writer.keepRow();
-            if (!id) id = &query.field("Id");
-            applianceIds.push_back(id->asId());
-            query.next();
-          });
-        }
-        steps.finish();
-      }
-      summary.appliances = static_cast<int>(applianceIds.size());
-
-      // The measurements are asked for in this order: the source reads them in batches.
-      source.planMeasurements(applianceIds);
-      progress.status = kStatusMeasurements;
-      const int total = applianceIds.empty() ? 0 : static_cast<int>(applianceIds.size()) - 1;
-      report(ExportPhase::Measurements, 0, total);
-      StepsBehind steps(
-          writer, [&](std::size_t step) { report(ExportPhase::Measurements, static_cast<int>(step), total); },
-          betweenBatches);
-      for (std::size_t i = 0; i < applianceIds.size(); ++i) {
-        steps.step([&] {
-          query.setQuery(QueryKind::Measurements, applianceIds[i]);
-          query.open();
-          QueryCloser closer(query);
-          query.first();
-          if (!query.atEnd()) {
-            const MeasurementColumns columns(query);
-            const auto newId = static_cast<std::int32_t>(i + 1);
-            while (!query.atEnd()) {
-              measurementValues(columns, newId, writer.newRow(measurementInsert()));
-              writer.keepRow();
-              ++summary.measurements;
-              query.next();
-            }
-          }
-        });
-      }
-      steps.finish();
-      source.planMeasurements(std::vector<source::IdValue>());
-    }
-    applianceIds.clear();
-    applianceIds.shrink_to_fit();
-
-    // Settings phase: the customer row is read where the data set stands after opening.
-    stopIfRequested(observer);
-    report(ExportPhase::Settings, progress.done, progress.total);
-    writeSetting(*database, "Verze", kVersion);
-    query.setQuery(QueryKind::CustomerRow, request.customerId);
-    query.setColumns(customerColumnNames());
-    query.open();
-    writeCustomerSettings(*database, query);
-    query.close();
+    run.startTarget(*database);
+    run.writeRows(*database, hasRetiredColumn);
+    run.writeSettings(*database);
 
     // Every row came from the state of the source the run started with.
     sourceState.check();
-    stopIfRequested(observer);
-    report(ExportPhase::Publishing, progress.done, progress.total);
-    // The file is locked for the run alone, so no reader delays the COMMIT. The check then reads
-    // the file back while the disk takes it: the two in parallel.
-    {
-      database->execute("COMMIT");
-      std::future<void> flushed;
-      try {
-        flushed = std::async(std::launch::async, [&target] { target->flush(); });
-      } catch (const std::system_error&) {
-        target->flush();
-      }
-      checkWritten(*database, summary, settingsRowCount());
-      if (flushed.valid()) flushed.get();
-    }
+    run.stopIfRequested();
+    run.commitAndCheck(*database, *target);
     database.reset();
-    stopIfRequested(observer);
+    run.stopIfRequested();
     target->publish();
   } catch (...) {
     // The temporary file goes with its connection; the target's name stays as it was.
@@ -291,7 +331,7 @@ ExportSummary exportCustomer(source::SourceDatabase& source, const ExportRequest
     rethrowWithOutcome(untouched, request.targetPath);
   }
   target.reset();
-  return summary;
+  return run.summary();
 }
 
 }  // namespace dravelo::exporter
