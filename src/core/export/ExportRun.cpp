@@ -191,7 +191,10 @@ class CustomerRun {
     BackgroundWriter writer(database);
     std::vector<source::IdValue> applianceIds = writeAppliances(writer, withRetiredColumn);
     m_summary.appliances = static_cast<int>(applianceIds.size());
-    writeMeasurements(writer, applianceIds);
+    // The measurements are asked for in this order: the source reads them in batches. It keeps
+    // the list, which is as long as the customer's appliances, for the run to follow.
+    writeMeasurements(writer, m_source.planMeasurements(std::move(applianceIds)));
+    m_source.planMeasurements(std::vector<source::IdValue>());
   }
 
   // Settings phase: the customer row is read where the data set stands after opening.
@@ -256,8 +259,6 @@ class CustomerRun {
   }
 
   void writeMeasurements(BackgroundWriter& writer, const std::vector<source::IdValue>& applianceIds) {
-    // The measurements are asked for in this order: the source reads them in batches.
-    m_source.planMeasurements(applianceIds);
     m_progress.status = kStatusMeasurements;
     const int total = applianceIds.empty() ? 0 : static_cast<int>(applianceIds.size()) - 1;
     report(ExportPhase::Measurements, 0, total);
@@ -282,7 +283,6 @@ class CustomerRun {
       });
     }
     steps.finish();
-    m_source.planMeasurements(std::vector<source::IdValue>());
   }
 
   source::SourceDatabase& m_source;

@@ -47,11 +47,17 @@ void SourceDatabase::close() {
   m_state.reset();
 }
 
-void SourceDatabase::planMeasurements(std::vector<IdValue> applianceIds, std::uint64_t batchBytes) {
-  if (!m_state) return;
+const std::vector<IdValue>& SourceDatabase::planMeasurements(std::vector<IdValue> applianceIds,
+                                                             std::uint64_t batchBytes) {
+  if (!m_state) {
+    m_planWithoutState = std::move(applianceIds);
+    return m_planWithoutState;
+  }
+  m_planWithoutState.clear();
   m_state->measurementPlan = std::move(applianceIds);
   m_state->measurementBatchBytes = batchBytes;
   m_state->restartPlan();
+  return m_state->measurementPlan;
 }
 
 std::uint64_t SourceDatabase::measurementBatchesRead() const {

@@ -84,8 +84,9 @@ class SourceDatabase {
   // The measurement queries that follow will ask for these appliances, in this order: their
   // rows are then read from the file in batches of about `batchBytes` stored bytes (0: a size
   // that suits the file), in file order. Only a hint; any appliance may still be asked for.
-  // Until the next plan or close().
-  void planMeasurements(std::vector<IdValue> applianceIds, std::uint64_t batchBytes = 0);
+  // Until the next plan or close(). Returns the plan as held, so that a caller who asks in that
+  // order needs no copy of its own.
+  const std::vector<IdValue>& planMeasurements(std::vector<IdValue> applianceIds, std::uint64_t batchBytes = 0);
   // Batches of measurement rows read from the file since it was last (re)read: one per query
   // without a plan, fewer with one.
   std::uint64_t measurementBatchesRead() const;
@@ -103,6 +104,7 @@ class SourceDatabase {
   friend class SourceSnapshot;
   std::string m_path;
   std::unique_ptr<detail::SourceState> m_state;
+  std::vector<IdValue> m_planWithoutState;  // a plan given while not connected
   std::vector<SourceQuery*> m_dataSets;
 };
 
