@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CliMessages.h"
@@ -156,12 +157,8 @@ Options parse(const std::vector<std::string>& argv) {
   return o;
 }
 
-// The message as the window's error box shows it: a full stop is added when the last
-// character sorts after it.
-std::string asShown(std::string message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
-  return message;
-}
+// The message as the window's error box shows it.
+std::string asShown(std::string message) { return utf8::withFullStop(std::move(message)); }
 
 // A customer Id given by the user: optional minus and digits.
 std::optional<long long> parseId(const std::string& text) {

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "Dialogs.h"
+#include "common/Utf8.h"
 #include "export/ExportRun.h"
 
 namespace dravelo::ui {
@@ -63,11 +64,7 @@ QString errorText(const std::exception& error, Language language) {
 }
 
 QString errorBoxText(const QString& message) {
-  if (message.isEmpty()) return message;
-  // Compare the last code point, not the last UTF-16 unit.
-  const QList<uint> codePoints = message.right(2).toUcs4();
-  if (!codePoints.isEmpty() && codePoints.last() > U'.') return message + QLatin1Char('.');
-  return message;
+  return QString::fromStdString(utf8::withFullStop(message.toStdString()));
 }
 
 void Application::showError(const std::exception& error) {

@@ -94,12 +94,9 @@ void placeButton(QPushButton* button, const QRect& design) {
   button->setGeometry(QRect(design.topLeft(), QSize(std::max(design.width(), widthForText(button)), design.height())));
 }
 
-// A customer list line is "<Id>=<Firma>"; the company name may itself hold "=".
-QString customerIdOf(const QString& line) { return line.section(QLatin1Char('='), 0, 0); }
-QString companyOf(const QString& line) {
-  const qsizetype eq = line.indexOf(QLatin1Char('='));
-  return eq < 0 ? QString() : line.mid(eq + 1);
-}
+// A customer list line shows "<Id>=<Firma>"; the item keeps the two apart.
+constexpr int kCustomerIdRole = Qt::UserRole;
+constexpr int kCompanyRole = Qt::UserRole + 1;
 
 QString versionText() {
   const std::string_view version(exporter::kVersion);
@@ -606,8 +603,12 @@ void MainWindow::onSourceOpened(const QString& path, OpenedSource& opened) {
     if (opened.outOfMemory) throw std::bad_alloc();
     throw std::runtime_error(opened.error.toStdString());
   }
-  for (const source::Customer& c : opened.customers)
-    m_customerBox->addItem(QString::fromStdString(c.id + "=" + c.name));
+  for (const source::Customer& c : opened.customers) {
+    const QString id = QString::fromStdString(c.id);
+    const QString company = QString::fromStdString(c.name);
+    m_customerBox->addItem(id + QLatin1Char('=') + company, id);
+    m_customerBox->setItemData(m_customerBox->count() - 1, company, kCompanyRole);
+  }
   fitCustomerList();
   m_settings.addRecentDatabase(QFileInfo(path).absoluteFilePath());
   updateRecentMenu();
@@ -629,7 +630,7 @@ void MainWindow::onCustomerChosen() {
   if (index < 0 || !isSourceOpen()) return;
   // The rows are read beside the window; a newer choice abandons the older read.
   m_model->clear();
-  m_gridCustomer = customerIdOf(m_customerBox->itemText(index));
+  m_gridCustomer = m_customerBox->itemData(index, kCustomerIdRole).toString();
   m_gridReader->read(QString::fromStdString(m_database->sourcePath()), m_gridCustomer);
   if (m_state == WindowState::Idle) setState(WindowState::Choosing);
 }
@@ -670,12 +671,13 @@ void MainWindow::saveCustomer() {
     m_dialogs.information(tr("Není vybraný zákazník!"));
     return;
   }
-  const QString id = customerIdOf(m_customerBox->itemText(index));
+  const QString id = m_customerBox->itemData(index, kCustomerIdRole).toString();
+  // The first customer of that Id, letter case ignored, names the file.
   QString company;
   for (int i = 0; i < m_customerBox->count(); ++i) {
-    const QString line = m_customerBox->itemText(i);
-    if (utf8::equalsIgnoreCase(customerIdOf(line).toStdString(), id.toStdString())) {
-      company = companyOf(line);
+    if (utf8::equalsIgnoreCase(m_customerBox->itemData(i, kCustomerIdRole).toString().toStdString(),
+                               id.toStdString())) {
+      company = m_customerBox->itemData(i, kCompanyRole).toString();
       break;
     }
   }

@@ -113,6 +113,27 @@ TEST(ProposedName, IsANameWindowsTakes) {
   }
 }
 
+// The window's error box and the command-line tool end a message alike: with a full stop when
+// its last character sorts after ".", code point by code point.
+TEST(WithFullStop, AddsOneAfterACharacterThatSortsAfterIt) {
+  const struct {
+    const char* message;
+    const char* shown;
+  } cases[] = {
+      {"", ""},
+      {"Soubor nelze otevřít", "Soubor nelze otevřít."},
+      {"Hotovo.", "Hotovo."},
+      {"Pozor!", "Pozor!"},
+      {"(chyba)", "(chyba)"},
+      {"chyba 42", "chyba 42."},
+      {"Soubor „x“", "Soubor „x“."},
+      {"Příliš velký", "Příliš velký."},
+      {"a,", "a,"},
+      {"a/", "a/."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8::withFullStop(c.message), c.shown) << c.message;
+}
+
 TEST(WithoutCharacter, RemovesEveryOccurrence) {
   struct CharCase {
     std::string text;

@@ -169,6 +169,13 @@ std::string oneLine(std::string_view text) { return escaped(text, false); }
 
 std::string visiblePath(std::string_view path) { return escaped(path, true); }
 
+std::string withFullStop(std::string message) {
+  // The last byte of a character beyond ASCII is 0x80 or more: it sorts after "." as its code
+  // point does.
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+  return message;
+}
+
 char32_t foldCase(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;

@@ -41,6 +41,9 @@ std::string oneLine(std::string_view text);
 // separator), and the characters that reorder text (U+061C, U+200E, U+200F, U+202A-U+202E,
 // U+2066-U+2069) become "\uHHHH" too, so that a name cannot show itself as another.
 std::string visiblePath(std::string_view path);
+// A message as an error box or the console shows it: a full stop added when its last character
+// sorts after "." (a letter, a digit, a closing quote; every character beyond ASCII too).
+std::string withFullStop(std::string message);
 
 // Simple case folding for the scripts Dravelo meets (ASCII, Latin-1, Latin Extended-A,
 // Greek and Cyrillic basics): used to match table and column names with letter case ignored.

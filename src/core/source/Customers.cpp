@@ -1,5 +1,7 @@
 #include "source/Customers.h"
 
+#include <utility>
+
 namespace dravelo::source {
 
 std::vector<Customer> listCustomers(SourceDatabase& connection) {
@@ -10,10 +12,15 @@ std::vector<Customer> listCustomers(SourceDatabase& connection) {
   QueryCloser closer(dataSet);
   std::vector<Customer> list;
   for (; !dataSet.atEnd(); dataSet.next()) {
-    // One expression, as the front ends wrote it, so that a missing column is reported as before.
-    const std::string line = dataSet.field("Id").asText() + "=" + dataSet.field("Firma").asText();
-    const std::size_t eq = line.find('=');
-    list.push_back({line.substr(0, eq), line.substr(eq + 1)});
+    std::string id = dataSet.field("Id").asText();
+    std::string company = dataSet.field("Firma").asText();
+    // The list line "Id=Firma" is read up to its first "=": an Id text that holds one ends there.
+    const std::size_t eq = id.find('=');
+    if (eq != std::string::npos) {
+      company = id.substr(eq + 1) + "=" + company;
+      id.resize(eq);
+    }
+    list.push_back({std::move(id), std::move(company)});
   }
   return list;
 }
