@@ -17,7 +17,7 @@ std::vector<Customer> listCustomers(SourceDatabase& connection) {
     // The list line "Id=Firma" is read up to its first "=": an Id text that holds one ends there.
     const std::size_t eq = id.find('=');
     if (eq != std::string::npos) {
-      company = id.substr(eq + 1) + "=" + company;
+      company = id.substr(eq + 1).append("=").append(company);
       id.resize(eq);
     }
     list.push_back({std::move(id), std::move(company)});
