@@ -474,11 +474,14 @@ void orderByDate(std::vector<Value>& out) {
   std::vector<std::size_t> order(rows);
   for (std::size_t i = 0; i < rows; ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), before);
-  std::vector<Value> sorted;
-  sorted.reserve(out.size());
-  for (std::size_t row : order)
-    for (std::size_t c = 0; c < kWidth; ++c) sorted.push_back(std::move(out[row * kWidth + c]));
-  out = std::move(sorted);
+  // Applied in place by swapping rows, so that the values keep their texts' storage for the next
+  // result: row i takes the row order[i] stood at, found where the swaps before moved it.
+  for (std::size_t i = 0; i < rows; ++i) {
+    std::size_t from = order[i];
+    while (from < i) from = order[from];
+    if (from == i) continue;
+    for (std::size_t c = 0; c < kWidth; ++c) std::swap(out[i * kWidth + c], out[from * kWidth + c]);
+  }
 }
 
 // Writes a result's values over those of an earlier one, one after another: a value copied
