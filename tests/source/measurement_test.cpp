@@ -611,6 +611,51 @@ TEST_F(MeasurementTest, KalListMustBeInExactlyOneTable) {
   }
 }
 
+// A result is written over the values of the one before it: an appliance's rows read after
+// another's, with more rows, texts, joins and an order to sort, are exactly those read first.
+TEST_F(MeasurementTest, ResultAfterAnotherIsTheSameAsReadAlone) {
+  auto tables = MeasurementTables();
+  tables.addRow("RevTechnik", {{"Id", Cell::integer(1)}, {"Osoba", Cell::text("Jan Dlouhé Jméno Technika")}});
+  tables.addRow("MerPristroj", {{"Id", Cell::integer(1)},
+                                {"TypPristroje", Cell::text("Měřicí přístroj s dlouhým názvem")},
+                                {"SerioveCislo", Cell::text("SN-000000000001")},
+                                {"KalList", Cell::text("Kalibrační list číslo 12345")}});
+  for (int id = 1; id <= 4; ++id)
+    tables.addRow("Mereni", {{"Id", Cell::integer(id)},
+                             {"Spotrebic_id", Cell::integer(1)},
+                             {"Prohlidka", Cell::boolean(true)},
+                             {"PznKProhlidce", Cell::text("Poznámka k prohlídce, dost dlouhá na haldu")},
+                             {"OdporOchrVodice", Cell::real(0.5 * id)},
+                             {"DatumRevize", Cell::date(45000 - id)},
+                             {"PznZkouskaChodu", Cell::text("Další dlouhá poznámka ke zkoušce chodu")},
+                             {"RevTechnik_id", Cell::integer(1)},
+                             {"MerPristroj_id", Cell::integer(1)}});
+  tables.addRow("Mereni",
+                {{"Id", Cell::integer(10)}, {"Spotrebic_id", Cell::integer(2)}, {"IzOdporTrI", Cell::integer(2)}});
+  tables.addRow("Mereni", {{"Id", Cell::integer(11)}, {"Spotrebic_id", Cell::integer(2)}});
+  const auto rows = [](SourceQuery& dataSet) {
+    std::vector<std::string> cells;
+    for (dataSet.first(); !dataSet.atEnd(); dataSet.next())
+      for (int c = 0; c < dataSet.fieldCount(); ++c)
+        cells.push_back(dataSet.fieldAt(c).isNull() ? "<null>" : dataSet.fieldAt(c).asText());
+    return cells;
+  };
+  CaseSource alone(tables);
+  alone.dataSet.setQuery(QueryKind::Measurements, "2");
+  alone.dataSet.open();
+  const std::vector<std::string> expected = rows(alone.dataSet);
+  ASSERT_EQ(expected.size(), 32u);
+
+  connect(tables);
+  for (const char* appliance : {"1", "2", "1", "2"}) {
+    SCOPED_TRACE(appliance);
+    ASSERT_EQ(OpenError(work, QueryKind::Measurements, appliance), "");
+    if (std::string(appliance) == "2") {
+      EXPECT_EQ(rows(work), expected);
+    }
+  }
+}
+
 TEST_F(MeasurementTest, AscendingDateWithNullsFirstAndStoredOrderForTies) {
   auto tables = MeasurementTables();
   const Cell dates[] = {Cell::date(45000), Cell::null(),        Cell::date(44000), Cell::null(),

@@ -474,11 +474,42 @@ void orderByDate(std::vector<Value>& out) {
   std::vector<std::size_t> order(rows);
   for (std::size_t i = 0; i < rows; ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), before);
-  std::vector<Value> sorted;
-  sorted.reserve(out.size());
-  for (std::size_t row : order)
-    for (std::size_t c = 0; c < kWidth; ++c) sorted.push_back(std::move(out[row * kWidth + c]));
-  out = std::move(sorted);
+  // Applied in place by swapping rows, so that the values keep their texts' storage for the next
+  // result: row i takes the row order[i] stood at, found where the swaps before moved it.
+  for (std::size_t i = 0; i < rows; ++i) {
+    std::size_t from = order[i];
+    while (from < i) from = order[from];
+    if (from == i) continue;
+    for (std::size_t c = 0; c < kWidth; ++c) std::swap(out[i * kWidth + c], out[from * kWidth + c]);
+  }
+}
+
+// Writes a result's values over those of an earlier one, one after another: a value copied
+// into one that held a text before keeps that text's storage, and the decoder keeps its own.
+class ValueSlots {
+ public:
+  explicit ValueSlots(std::vector<Value>& out) : m_out(out) {}
+  Value& next() {
+    if (m_used == m_out.size()) m_out.emplace_back();
+    return m_out[m_used++];
+  }
+  void finish() { m_out.erase(m_out.begin() + static_cast<std::ptrdiff_t>(m_used), m_out.end()); }
+
+ private:
+  std::vector<Value>& m_out;
+  std::size_t m_used = 0;
+};
+
+// A text value as a fresh one would hold it: "<first>, <second>" (second may be empty).
+void assignJoinedText(Value& v, const std::string& first, const std::string* second) {
+  v.kind = Kind::Text;
+  v.boolean = false;
+  v.integer = 0;
+  v.single = 0;
+  v.real = 0;
+  v.numeric = access::Decimal{};
+  v.bytes.assign(first);
+  if (second) v.bytes.append(", ").append(*second);
 }
 
 // An unmatched left join: both texts empty.
@@ -488,7 +519,7 @@ const std::string kNoText;
 // Decodes the row at `position` (its bytes at `at` in the batch) and appends its result rows, one
 // per pair of joined rows. Of this file alone (not a member), so that the compiler may inline it into the query.
 void appendMeasurement(const MeasurementIndex& index, std::size_t position, const MeasurementIndex::Loaded& at,
-                       std::vector<Value>& out) {
+                       ValueSlots& out) {
   index.decoder.decode(std::string_view(index.batch).substr(at.offset, at.length), at.page,
                        !index.decodedBefore[position]);
   index.decodedBefore[position] = true;
@@ -519,33 +550,33 @@ void appendMeasurement(const MeasurementIndex& index, std::size_t position, cons
                                : index.kalList == MeasurementIndex::KalListIn::RevTechnik
                                    ? (techRows ? index.technicians.kalList[techRow] : kNoText)
                                    : (instRows ? index.instruments.kalList[instRow] : kNoText);
-      Value revTechnik, merPristroj;
-      revTechnik.kind = merPristroj.kind = Kind::Text;
-      revTechnik.bytes = techRows ? index.technicians.pair[techRow] : kNoPair;
-      const std::string& instrument = instRows ? index.instruments.pair[instRow] : kNoPair;
-      merPristroj.bytes.reserve(instrument.size() + 2 + kal.size());
-      merPristroj.bytes.append(instrument).append(", ").append(kal);
-      // The last joined row of a measurement may take the sums and the decoded values; the
-      // others copy them.
+      // The last joined row of a measurement may take the sums; the others copy them. Decoded
+      // values are copied, so that neither the decoder nor the result makes their texts anew.
       const bool last = ti + 1 == techCount && pi + 1 == instCount;
-      auto take = [&](Value& v) -> Value { return last ? std::move(v) : v; };
-      auto column = [&](int c) -> Value { return last ? index.decoder.take(static_cast<std::size_t>(c)) : m(c); };
-      out.push_back(column(kId));
-      out.push_back(column(kSpotrebicId));
-      out.push_back(column(kProhlidka));
-      out.push_back(column(kPznKProhlidce));
-      out.push_back(take(izOdporValue));
-      out.push_back(column(kOdporOchrVodice));
-      out.push_back(take(dotykValue));
-      out.push_back(take(rozdilValue));
-      out.push_back(take(nahradValue));
-      out.push_back(column(kDatumRevize));
-      out.push_back(column(kTerminPristiRev));
-      out.push_back(column(kZkouskaChodu));
-      out.push_back(column(kPznZkouskaChodu));
-      out.push_back(std::move(revTechnik));
-      out.push_back(std::move(merPristroj));
-      out.push_back(column(kCelkoveHodnoceni));
+      auto take = [&](Value& v) {
+        if (last) {
+          out.next() = std::move(v);
+        } else {
+          out.next() = v;
+        }
+      };
+      auto column = [&](int c) { out.next() = m(c); };
+      column(kId);
+      column(kSpotrebicId);
+      column(kProhlidka);
+      column(kPznKProhlidce);
+      take(izOdporValue);
+      column(kOdporOchrVodice);
+      take(dotykValue);
+      take(rozdilValue);
+      take(nahradValue);
+      column(kDatumRevize);
+      column(kTerminPristiRev);
+      column(kZkouskaChodu);
+      column(kPznZkouskaChodu);
+      assignJoinedText(out.next(), techRows ? index.technicians.pair[techRow] : kNoPair, nullptr);
+      assignJoinedText(out.next(), instRows ? index.instruments.pair[instRow] : kNoPair, &kal);
+      column(kCelkoveHodnoceni);
     }
   }
 }
@@ -576,7 +607,7 @@ void MeasurementIndex::bringIntoBatch(const IdValue& applianceId, std::size_t fi
 }
 
 ResultTable MeasurementIndex::query(const IdValue& applianceId, const std::vector<IdValue>& plan,
-                                    std::uint64_t batchBytes) const {
+                                    std::uint64_t batchBytes, std::vector<Value> reuse) const {
   ResultTable result;
   result.columns = columns;
 
@@ -587,10 +618,13 @@ ResultTable MeasurementIndex::query(const IdValue& applianceId, const std::vecto
   const auto count = static_cast<std::ptrdiff_t>(last - first);
 
   std::vector<Value>& out = result.decoded;  // row after row, kResultCount values each
+  out = std::move(reuse);
   out.reserve((last - first) * kResultCount);
   prefetchRows(batch.data(), firstLoaded, firstLoaded + count);
+  ValueSlots slots(out);
   for (std::size_t position = first; position < last; ++position)
-    appendMeasurement(*this, position, firstLoaded[static_cast<std::ptrdiff_t>(position - first)], out);
+    appendMeasurement(*this, position, firstLoaded[static_cast<std::ptrdiff_t>(position - first)], slots);
+  slots.finish();
   result.isDecoded = true;
   orderByDate(out);
   return result;

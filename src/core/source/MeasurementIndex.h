@@ -102,7 +102,9 @@ struct MeasurementIndex {
   // `plan`: the appliances the queries will ask for, in that order (may be empty). `batchBytes`:
   // stored bytes a batch reads before it stops taking planned appliances (0: a size that suits the
   // file); the appliance asked for is always read whole.
-  ResultTable query(const IdValue& applianceId, const std::vector<IdValue>& plan, std::uint64_t batchBytes) const;
+  // `reuse`: values of an earlier result, overwritten in place so that their texts keep their storage.
+  ResultTable query(const IdValue& applianceId, const std::vector<IdValue>& plan, std::uint64_t batchBytes,
+                    std::vector<access::Value> reuse = {}) const;
 
  private:
  public:

@@ -225,6 +225,9 @@ void SourceQuery::close() {
   // The fields and the lookup stay for the next result of the same columns; closed, they
   // read as null and are not found.
   m_active = false;
+  if (m_result && m_result->table.isDecoded && m_query == QueryKind::Measurements && m_connection &&
+      m_connection->m_state)
+    m_connection->m_state->spareMeasurementValues = std::move(m_result->table.decoded);
   m_result.reset();
   m_row = 0;
 }

@@ -151,7 +151,8 @@ ResultTable runQuery(SourceState& source, QueryKind query, const IdValue& id, co
             },
             [&](const access::RowCursor& row) { return !id.isNull() && idOf(row.get(0)) == id; }, all);
       case QueryKind::Measurements:
-        return source.measurementIndex().query(id, source.measurementPlan, source.measurementBatchBytes);
+        return source.measurementIndex().query(id, source.measurementPlan, source.measurementBatchBytes,
+                                               std::move(source.spareMeasurementValues));
     }
   } catch (const access::AccessError& e) {
     // A file written while it is read can look damaged: the change is the reason to report.

@@ -49,6 +49,9 @@ struct SourceState {
   void dropIndex();                      // stops a build under way
   std::vector<IdValue> measurementPlan;  // see SourceDatabase::planMeasurements
   std::uint64_t measurementBatchBytes = 0;
+  // The values of the last measurement result, handed back on closing: the next result is
+  // written into them, its texts into their storage, rather than into new ones.
+  std::vector<access::Value> spareMeasurementValues;
   void restartPlan();  // the index follows the plan from its start
   bool held = false;
   FileStamp heldStamp;
