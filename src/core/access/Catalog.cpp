@@ -127,7 +127,7 @@ std::shared_ptr<const Table> Database::findTable(std::string_view name) const {
       applyResultTypes(*table, read.entry);
       read.table = std::move(table);
     } catch (const AccessError& e) {
-      read.error = e.what();
+      read.error = messageOf(e);
     }
     read.done = true;
   }

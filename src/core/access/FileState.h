@@ -58,6 +58,7 @@ struct FileState {
 
   // Throws AccessError with `message`, a whole sentence for the user that names the file.
   [[noreturn]] void fail(const std::string& message) const;
+  [[noreturn]] void fail(Message message) const;
   // The file is damaged at `page`; `context` says what was read there ("data tabulky X"),
   // `detail` (if any) what is wrong with it.
   [[noreturn]] void damaged(std::uint32_t page, std::string_view context, std::string_view detail = {}) const;

@@ -10,18 +10,24 @@
 #include <cstring>
 #include <string>
 
+#include "access/AccessMessages.h"
 #include "access/FileState.h"
 #include "access/Rc4.h"
+#include "common/CommonMessages.h"
 #include "platform/SystemError.h"
 
 namespace dravelo::access::detail {
 
 namespace {
 
-constexpr const char* kOpenAccessFile = "Otevřete soubor databáze Accessu (.mdb nebo .accdb).";
-constexpr const char* kRepair =
-    "Opravte ho v Accessu příkazem Zkomprimovat a opravit databázi, nebo otevřete jeho zálohu.";
-constexpr const char* kCheckDisk = "Zkontrolujte disk nebo médium, na kterém soubor je, a otevřete ho znovu.";
+// A file that is no Access database: the reason, then the advice to open one.
+Message notAccessDatabase(const MessageText& reason, const std::string& name) {
+  return message(dravelo::texts::kThenOpenAccessFile, {message(reason, {plainText(name)})});
+}
+
+Message cannotReadPage(std::uint32_t page, const std::string& name, int error) {
+  return message(texts::kCannotReadPage, {plainText(std::to_string(page)), plainText(name), systemReasonText(error)});
+}
 
 }  // namespace
 
@@ -29,31 +35,31 @@ FileState::~FileState() { closeFile(file); }
 
 void FileState::fail(const std::string& message) const { throw AccessError(message); }
 
+void FileState::fail(Message message) const { throw AccessError(std::move(message)); }
+
 void FileState::damaged(std::uint32_t page, std::string_view context, std::string_view detail) const {
-  std::string where = "stránka " + std::to_string(page) + ", " + std::string(context);
-  if (!detail.empty()) where += ": " + std::string(detail);
-  fail("Soubor " + name + " je poškozený (" + where + "). " + kRepair);
+  std::vector<Message> args{plainText(name), plainText(std::to_string(page)), plainText(std::string(context))};
+  if (detail.empty()) fail(message(texts::kDamaged, std::move(args)));
+  args.push_back(plainText(std::string(detail)));
+  fail(message(texts::kDamagedDetail, std::move(args)));
 }
 
 void FileState::beyondEnd(std::uint32_t page, std::string_view context) const {
-  fail("Soubor " + name + " je zkrácený nebo poškozený (stránka " + std::to_string(page) + ", " + std::string(context) +
-       ", leží za koncem souboru). Otevřete úplnou kopii databáze, například zálohu.");
+  fail(message(texts::kBeyondEnd, {plainText(name), plainText(std::to_string(page)), plainText(std::string(context))}));
 }
 
 void FileState::open(const std::string& path) {
   int error = 0;
   file = openForReading(path, error);
   if (file == kNoFile) {
-    fail("Soubor " + name + " nelze otevřít: " + systemReason(error) +
-         ". Zkontrolujte, že soubor existuje a že máte právo ho číst.");
+    fail(message(texts::kCannotOpen, {plainText(name), systemReasonText(error)}));
   }
   FileStatus st;
-  if (!fileStatus(file, st, error))
-    fail("Soubor " + name + " nelze přečíst: " + systemReason(error) + ". " + kCheckDisk);
-  if (st.kind == FileKind::Folder) fail("Složka " + name + " není databáze Accessu. " + kOpenAccessFile);
-  if (st.kind != FileKind::Regular) fail(name + " není soubor, ale zařízení nebo roura. " + kOpenAccessFile);
+  if (!fileStatus(file, st, error)) fail(message(texts::kCannotRead, {plainText(name), systemReasonText(error)}));
+  if (st.kind == FileKind::Folder) fail(notAccessDatabase(texts::kFolder, name));
+  if (st.kind != FileKind::Regular) fail(notAccessDatabase(texts::kNotAFile, name));
   fileSize = st.size;
-  if (fileSize == 0) fail("Soubor " + name + " je prázdný, není to databáze Accessu. " + kOpenAccessFile);
+  if (fileSize == 0) fail(notAccessDatabase(texts::kEmpty, name));
 }
 
 void FileState::readHead(std::uint8_t* header, std::size_t headerSize) const {
@@ -61,9 +67,8 @@ void FileState::readHead(std::uint8_t* header, std::size_t headerSize) const {
   while (got < headerSize) {
     int error = 0;
     const std::int64_t n = readAt(file, header + got, headerSize - got, got, error);
-    if (n < 0) fail("Soubor " + name + " nelze přečíst: " + systemReason(error) + ". " + kCheckDisk);
-    if (n == 0)
-      fail("Soubor " + name + " se během čtení zkrátil. Počkejte, až ho jiný program dopíše, a otevřete ho znovu.");
+    if (n < 0) fail(message(texts::kCannotRead, {plainText(name), systemReasonText(error)}));
+    if (n == 0) fail(message(texts::kShrank, {plainText(name)}));
     got += static_cast<std::size_t>(n);
   }
 }
@@ -71,8 +76,7 @@ void FileState::readHead(std::uint8_t* header, std::size_t headerSize) const {
 Database::FileStatus FileState::status() const {
   FileStatus st;
   int error = 0;
-  if (!fileStatus(file, st, error))
-    fail("Soubor " + name + " nelze přečíst: " + systemReason(error) + ". " + kCheckDisk);
+  if (!fileStatus(file, st, error)) fail(message(texts::kCannotRead, {plainText(name), systemReasonText(error)}));
   return st;
 }
 
@@ -89,8 +93,7 @@ std::uint32_t FileState::readRaw(std::uint32_t first, std::uint32_t count, std::
     int error = 0;
     const std::int64_t n = readAt(file, out + done, want - done, offset + done, error);
     if (n < 0) {
-      fail("Stránku " + std::to_string(page) + " souboru " + name + " nelze přečíst: " + systemReason(error) + ". " +
-           kCheckDisk);
+      fail(cannotReadPage(page, name, error));
     }
     if (n == 0) break;  // the file ends (or shrank while open)
     done += static_cast<std::size_t>(n);
@@ -138,8 +141,7 @@ void FileState::readPart(std::uint32_t page, std::uint32_t offset, std::uint32_t
     int error = 0;
     const std::int64_t n = readAt(file, out + done, length - done, at + done, error);
     if (n < 0) {
-      fail("Stránku " + std::to_string(page) + " souboru " + name + " nelze přečíst: " + systemReason(error) + ". " +
-           kCheckDisk);
+      fail(cannotReadPage(page, name, error));
     }
     if (n == 0) beyondEnd(page, context);
     done += static_cast<std::size_t>(n);
