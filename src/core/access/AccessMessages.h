@@ -85,6 +85,12 @@ inline constexpr MessageText kBeyondEnd{
      "databáze, například zálohu."},
     {"The file %1 is truncated or damaged (page %2, %3, lies beyond the end of the file). Open a complete copy of "
      "the database, such as a backup."}};
+// What is wrong with a long value; %1 its length in bytes.
+inline constexpr MessageText kValueLargerThanFile{"access.damaged.valueLargerThanFile",
+                                                  {"hodnota o %1 bajtech je větší než celý soubor"},
+                                                  {"a value of %1 bytes is larger than the whole file"}};
+inline constexpr MessageText kLongValuesShareData{
+    "access.damaged.longValuesShareData", {"dlouhé hodnoty sdílejí svá data"}, {"long values share their data"}};
 // %1 the table, %2 the file's name, %3 the limit in MB.
 inline constexpr MessageText kLongValuesTooLarge{
     "access.longValuesTooLarge",

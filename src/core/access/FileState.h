@@ -62,6 +62,7 @@ struct FileState {
   // The file is damaged at `page`; `context` says what was read there ("data tabulky X"),
   // `detail` (if any) what is wrong with it.
   [[noreturn]] void damaged(std::uint32_t page, std::string_view context, std::string_view detail = {}) const;
+  [[noreturn]] void damaged(std::uint32_t page, std::string_view context, Message detail) const;
   [[noreturn]] void beyondEnd(std::uint32_t page, std::string_view context) const;
 
   // Opens `path` (kept in `file`): a regular file that is not empty; sets `fileSize`.

@@ -54,8 +54,7 @@ void CursorState::longValueData(const std::uint8_t* p, std::uint32_t size, std::
   length = word & kLongValueLengthMask;
   const std::uint32_t kind = word & ~kLongValueLengthMask;
   if (length > file->fileSize) {
-    file->damaged(page, m_longValueContext,
-                  "hodnota o " + std::to_string(length) + " bajtech je větší než celý soubor");
+    file->damaged(page, m_longValueContext, message(texts::kValueLargerThanFile, {plainText(std::to_string(length))}));
   }
   m_rowLongValueBytes += length;
   if (m_rowLongValueBytes > kRowLongValueBudget) {
@@ -65,7 +64,7 @@ void CursorState::longValueData(const std::uint8_t* p, std::uint32_t size, std::
   if (kind != kLongValueInline) {
     bytesSoFar += length;
     if (bytesSoFar > file->fileSize) {
-      file->damaged(page, m_longValueContext, "dlouhé hodnoty sdílejí svá data");
+      file->damaged(page, m_longValueContext, message(texts::kLongValuesShareData));
     }
   }
   if (kind == kLongValueInline) {

@@ -38,10 +38,13 @@ void FileState::fail(const std::string& message) const { throw AccessError(messa
 void FileState::fail(Message message) const { throw AccessError(std::move(message)); }
 
 void FileState::damaged(std::uint32_t page, std::string_view context, std::string_view detail) const {
-  std::vector<Message> args{plainText(name), plainText(std::to_string(page)), plainText(std::string(context))};
-  if (detail.empty()) fail(message(texts::kDamaged, std::move(args)));
-  args.push_back(plainText(std::string(detail)));
-  fail(message(texts::kDamagedDetail, std::move(args)));
+  if (!detail.empty()) damaged(page, context, plainText(std::string(detail)));
+  fail(message(texts::kDamaged, {plainText(name), plainText(std::to_string(page)), plainText(std::string(context))}));
+}
+
+void FileState::damaged(std::uint32_t page, std::string_view context, Message detail) const {
+  fail(message(texts::kDamagedDetail,
+               {plainText(name), plainText(std::to_string(page)), plainText(std::string(context)), std::move(detail)}));
 }
 
 void FileState::beyondEnd(std::uint32_t page, std::string_view context) const {
