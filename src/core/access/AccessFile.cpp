@@ -109,10 +109,10 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
       if (header[detail::kPasswordOffset + i] != 0) file->hasPassword = true;
     }
     file->textCodePage = detail::textCodePage(file->codePage, u16(header + detail::kSortOrderOffset));
-    std::string why;
+    Message why;
     file->textTable = detail::loadCodePage(file->textCodePage, why);
     if (file->textTable == nullptr) {
-      Message reason = plainText(why);
+      Message reason = std::move(why);
       if (file->codePage == 0) reason = message(texts::kCodePageOfSortOrder, {std::move(reason)});
       file->fail(message(texts::kCodePageUnreadable,
                          {plainText(file->name), plainText(std::to_string(file->textCodePage)), std::move(reason)}));

@@ -55,6 +55,11 @@ inline constexpr MessageText kCodePageUnreadable{
      "Access 2000 nebo novějšího a otevřete ji znovu."},
     {"The texts of the database %1 are in the code page %2, which cannot be read: %3. Convert the database in "
      "Access to the format of Access 2000 or later and open it again."}};
+// Why a code page cannot be read, its subject the code page.
+inline constexpr MessageText kCodePageNotSingleByte{
+    "access.codePage.notSingleByte", {"není jednobajtová"}, {"it is not a single-byte one"}};
+inline constexpr MessageText kCodePageUnknownToSystem{
+    "access.codePage.unknownToSystem", {"systém ji nezná"}, {"the system does not know it"}};
 // Said after the reason when the header names no code page.
 inline constexpr MessageText kCodePageOfSortOrder{
     "access.codePageOfSortOrder",
