@@ -22,16 +22,15 @@ inline constexpr MessageText kLinkedTableOdbc{
     "source.linkedTable.odbc",
     {"Tabulka %1 je propojená se zdrojem dat ODBC; otevřete databázi, ve které je uložena."},
     {"The table %1 is linked to an ODBC data source; open the database it is stored in."}};
-inline constexpr MessageText kLinkedTableFile{
-    "source.linkedTable.file",
-    {"Tabulka %1 je propojená se souborem %2; otevřete přímo ten soubor."},
-    {"The table %1 is linked to the file %2; open that file itself."}};
-inline constexpr MessageText kOtherDatabase{"source.linkedTable.otherDatabase", {"jiné databáze"}, {"another database"}};
+inline constexpr MessageText kLinkedTableFile{"source.linkedTable.file",
+                                              {"Tabulka %1 je propojená se souborem %2; otevřete přímo ten soubor."},
+                                              {"The table %1 is linked to the file %2; open that file itself."}};
+inline constexpr MessageText kOtherDatabase{
+    "source.linkedTable.otherDatabase", {"jiné databáze"}, {"another database"}};
 // %2: a place (kInTable, kInMeasurementQuery).
-inline constexpr MessageText kMissingColumn{
-    "source.missingColumn",
-    {"Sloupec %1 %2 chybí. Otevřete databázi, ve které tento sloupec je."},
-    {"The column %1 %2 is missing. Open a database that has this column."}};
+inline constexpr MessageText kMissingColumn{"source.missingColumn",
+                                            {"Sloupec %1 %2 chybí. Otevřete databázi, ve které tento sloupec je."},
+                                            {"The column %1 %2 is missing. Open a database that has this column."}};
 inline constexpr MessageText kCriteriaColumn{
     "source.criteriaColumn",
     {"Sloupec %1 %2 není číselný, takže podle něj nelze vybírat. Změňte v Accessu jeho typ na číslo."},
@@ -85,8 +84,9 @@ inline constexpr MessageText kNotAnInteger{
     "source.notAnInteger",
     {"Id '%1' není celé číslo, podle kterého by šlo hledat. Opravte ho v Accessu."},
     {"The Id '%1' is not a whole number to search by. Correct it in Access."}};
-inline constexpr MessageText kUnknownQuery{
-    "source.unknownQuery", {"Vnitřní chyba programu: neznámý dotaz."}, {"Internal error of the program: unknown query."}};
+inline constexpr MessageText kUnknownQuery{"source.unknownQuery",
+                                           {"Vnitřní chyba programu: neznámý dotaz."},
+                                           {"Internal error of the program: unknown query."}};
 
 // A value of a column read as what it cannot be: %1 the column, %2 its place.
 inline constexpr MessageText kTooLargeForInteger{
@@ -113,10 +113,9 @@ inline constexpr MessageText kNotReadableAsDate{
 
 // Opening the source file.
 inline constexpr MessageText kNoFileGiven{"source.noFileGiven", {"Není zadán žádný soubor."}, {"No file is given."}};
-inline constexpr MessageText kFileNotFound{
-    "source.fileNotFound",
-    {"Soubor %1 neexistuje. Zkontrolujte cestu a název souboru."},
-    {"The file %1 does not exist. Check the path and the name of the file."}};
+inline constexpr MessageText kFileNotFound{"source.fileNotFound",
+                                           {"Soubor %1 neexistuje. Zkontrolujte cestu a název souboru."},
+                                           {"The file %1 does not exist. Check the path and the name of the file."}};
 inline constexpr MessageText kCannotOpenFile{
     "source.cannotOpenFile",
     {"Soubor %1 nelze otevřít: %2. Zkontrolujte, že máte právo ho číst a že ho nemá zamčený jiný program."},
@@ -136,10 +135,9 @@ inline constexpr MessageText kOtherDatabaseOpen{
     "source.internal.otherDatabaseOpen",
     {"Vnitřní chyba programu: je otevřená jiná databáze, nejdřív ji zavřete."},
     {"Internal error of the program: another database is open, close it first."}};
-inline constexpr MessageText kQueryOpen{
-    "source.internal.queryOpen",
-    {"Vnitřní chyba programu (%1): dotaz je otevřený, nejdřív ho zavřete."},
-    {"Internal error of the program (%1): the query is open, close it first."}};
+inline constexpr MessageText kQueryOpen{"source.internal.queryOpen",
+                                        {"Vnitřní chyba programu (%1): dotaz je otevřený, nejdřív ho zavřete."},
+                                        {"Internal error of the program (%1): the query is open, close it first."}};
 inline constexpr MessageText kNoQuerySet{"source.internal.noQuerySet",
                                          {"Vnitřní chyba programu (%1): dotaz není zadaný."},
                                          {"Internal error of the program (%1): no query is set."}};
