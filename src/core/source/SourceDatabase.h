@@ -1,8 +1,9 @@
 #pragma once
 // The connection to an Access source file and the data sets that run Dravelo's six source
 // queries over it: one connection per source file, data sets that fetch their whole result on
-// opening, columns found by name with letter case ignored, and Czech error texts that name the
-// file, table and column and say what to do, as the window and the command-line tool show them.
+// opening, columns found by name with letter case ignored, and error texts (in Czech and English)
+// that name the file, table and column and say what to do, as the window and the command-line
+// tool show them.
 #include <cstdint>
 #include <functional>
 #include <memory>
