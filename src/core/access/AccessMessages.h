@@ -70,6 +70,15 @@ inline constexpr MessageText kTruncated{
     {"Soubor %1 je zkrácený (má jen %2 bajtů). Otevřete úplnou kopii databáze, například zálohu."},
     {"The file %1 is truncated (it has only %2 bytes). Open a complete copy of the database, such as a backup."}};
 
+// What was read where damage was found; %1 the table.
+inline constexpr MessageText kTableData{"access.context.data", {"data tabulky %1"}, {"data of the table %1"}};
+inline constexpr MessageText kTableLongValue{
+    "access.context.longValue", {"dlouhá hodnota v tabulce %1"}, {"a long value in the table %1"}};
+inline constexpr MessageText kTablePageMap{
+    "access.context.pageMap", {"mapa stránek tabulky %1"}, {"the page map of the table %1"}};
+inline constexpr MessageText kTableDefinition{
+    "access.context.definition", {"definice tabulky %1"}, {"the definition of the table %1"}};
+
 // Damage found while reading; %1 the file's name, %2 the page, %3 what was read there, %4 what
 // is wrong with it.
 inline constexpr MessageText kDamaged{

@@ -37,18 +37,17 @@ void FileState::fail(const std::string& message) const { throw AccessError(messa
 
 void FileState::fail(Message message) const { throw AccessError(std::move(message)); }
 
-void FileState::damaged(std::uint32_t page, std::string_view context, std::string_view detail) const {
+void FileState::damaged(std::uint32_t page, const Message& context, std::string_view detail) const {
   if (!detail.empty()) damaged(page, context, plainText(std::string(detail)));
-  fail(message(texts::kDamaged, {plainText(name), plainText(std::to_string(page)), plainText(std::string(context))}));
+  fail(message(texts::kDamaged, {plainText(name), plainText(std::to_string(page)), context}));
 }
 
-void FileState::damaged(std::uint32_t page, std::string_view context, Message detail) const {
-  fail(message(texts::kDamagedDetail,
-               {plainText(name), plainText(std::to_string(page)), plainText(std::string(context)), std::move(detail)}));
+void FileState::damaged(std::uint32_t page, const Message& context, Message detail) const {
+  fail(message(texts::kDamagedDetail, {plainText(name), plainText(std::to_string(page)), context, std::move(detail)}));
 }
 
-void FileState::beyondEnd(std::uint32_t page, std::string_view context) const {
-  fail(message(texts::kBeyondEnd, {plainText(name), plainText(std::to_string(page)), plainText(std::string(context))}));
+void FileState::beyondEnd(std::uint32_t page, const Message& context) const {
+  fail(message(texts::kBeyondEnd, {plainText(name), plainText(std::to_string(page)), context}));
 }
 
 void FileState::open(const std::string& path) {
@@ -88,7 +87,7 @@ bool FileState::statusOf(const std::string& path, Database::FileStatus& status, 
 }
 
 std::uint32_t FileState::readRaw(std::uint32_t first, std::uint32_t count, std::uint8_t* out, std::uint32_t page,
-                                 std::string_view context) const {
+                                 const Message& context) const {
   const std::uint64_t offset = static_cast<std::uint64_t>(first) * pageSize;
   const std::size_t want = static_cast<std::size_t>(count) * pageSize;
   std::size_t done = 0;
@@ -106,7 +105,7 @@ std::uint32_t FileState::readRaw(std::uint32_t first, std::uint32_t count, std::
   return whole;
 }
 
-void FileState::readPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context, ReadAhead* ahead,
+void FileState::readPage(std::uint32_t page, std::uint8_t* buffer, const Message& context, ReadAhead* ahead,
                          std::uint32_t following) const {
   constexpr std::uint32_t kAheadPages = 16;
   if (page >= pageCount) beyondEnd(page, context);
@@ -128,7 +127,7 @@ void FileState::readPage(std::uint32_t page, std::uint8_t* buffer, std::string_v
 }
 
 void FileState::readPart(std::uint32_t page, std::uint32_t offset, std::uint32_t length, std::uint8_t* out,
-                         std::string_view context) const {
+                         const Message& context) const {
   if (page >= pageCount) beyondEnd(page, context);
   if (offset > pageSize || length > pageSize - offset) damaged(page, context);
   if (dbKey != 0 && page != 0) {

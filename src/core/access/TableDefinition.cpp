@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "access/AccessMessages.h"
 #include "access/FileState.h"
 #include "access/TableDefinition.h"
 #include "access/TextDecoding.h"
@@ -53,7 +54,7 @@ void setColumnType(ColumnInfo& info, std::uint8_t typeCode) {
 }
 
 std::shared_ptr<Table> FileState::readTable(std::uint32_t page, const std::string& tableName) const {
-  const std::string context = "definice tabulky " + tableName;
+  const Message context = message(texts::kTableDefinition, {plainText(tableName)});
   std::vector<std::uint8_t> def(pageSize);
   readPage(page, def.data(), context);
   if (def[0] != kTableDefinitionPage) damaged(page, context);
