@@ -1357,6 +1357,16 @@ TEST_F(CliTest, SourceAndReaderReasonsInTheUsersLanguage) {
        "database file (.mdb or .accdb).\n",
        "Selhalo připojení k databázi. Soubor zdroj.mdb je prázdný, není to databáze Accessu. Otevřete soubor "
        "databáze Accessu (.mdb nebo .accdb).\n"},
+      {"damaged catalog",
+       [](const std::string& path) {
+         for (const testsupport::FailingSource& f : testsupport::failingSources())
+           if (f.name == "DamagedCatalog") f.make(path);
+       },
+       {"--tables"},
+       "Connecting to the database failed. The file zdroj.mdb is damaged (page 2, the definition of the table "
+       "MSysObjects). Repair it in Access with the command Compact and Repair Database, or open its backup.\n",
+       "Selhalo připojení k databázi. Soubor zdroj.mdb je poškozený (stránka 2, definice tabulky MSysObjects). "
+       "Opravte ho v Accessu příkazem Zkomprimovat a opravit databázi, nebo otevřete jeho zálohu.\n"},
   };
   for (const ReasonCase& c : cases) {
     SCOPED_TRACE(c.name);
