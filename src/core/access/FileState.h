@@ -56,12 +56,11 @@ struct FileState {
   std::uint32_t rowCountOffset() const { return jet4 ? 12 : 8; }
   std::uint32_t rowTableOffset() const { return jet4 ? 14 : 10; }
 
-  // Throws AccessError with `message`, a whole sentence for the user that names the file.
-  [[noreturn]] void fail(const std::string& message) const;
+  // Throws AccessError with `message` (access/AccessMessages.h), a whole sentence that names the file.
   [[noreturn]] void fail(Message message) const;
   // The file is damaged at `page`; `context` says what was read there (texts::kTableData),
   // `detail` (if any) what is wrong with it.
-  [[noreturn]] void damaged(std::uint32_t page, const Message& context, std::string_view detail = {}) const;
+  [[noreturn]] void damaged(std::uint32_t page, const Message& context) const;
   [[noreturn]] void damaged(std::uint32_t page, const Message& context, Message detail) const;
   [[noreturn]] void beyondEnd(std::uint32_t page, const Message& context) const;
 

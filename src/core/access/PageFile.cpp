@@ -33,12 +33,9 @@ Message cannotReadPage(std::uint32_t page, const std::string& name, int error) {
 
 FileState::~FileState() { closeFile(file); }
 
-void FileState::fail(const std::string& message) const { throw AccessError(message); }
-
 void FileState::fail(Message message) const { throw AccessError(std::move(message)); }
 
-void FileState::damaged(std::uint32_t page, const Message& context, std::string_view detail) const {
-  if (!detail.empty()) damaged(page, context, plainText(std::string(detail)));
+void FileState::damaged(std::uint32_t page, const Message& context) const {
   fail(message(texts::kDamaged, {plainText(name), plainText(std::to_string(page)), context}));
 }
 
