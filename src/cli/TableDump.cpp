@@ -232,7 +232,7 @@ void dumpTable(const access::Database& db, const std::string& name, std::ostream
   const auto table = db.findTable(name);
   if (!table) {
     if (const access::LinkedTableInfo* link = db.findLinkedTable(name)) {
-      throw std::runtime_error(source::detail::linkedTableMessage(*link));
+      throw CarryingError<std::runtime_error>(source::detail::linkedTableMessage(*link));
     }
     throw CarryingError<std::runtime_error>(message(texts::kNoSuchTable, {plainText(name)}));
   }

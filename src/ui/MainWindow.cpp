@@ -54,9 +54,8 @@ namespace {
 QString countPrefix() { return MainWindow::tr("Počet záznamů: "); }
 QString pathPrefix() { return MainWindow::tr("Soubor: "); }
 QString connectionFailed() { return MainWindow::tr("Selhalo připojení k databázi. Aplikace bude ukončena."); }
-// The reader's advice for a file that is no Access database, as the reader words it; the window
-// ends after a refused file, so there the advice is to start it again.
-const QString kOpenAccessFile = QStringLiteral("Otevřete soubor databáze Accessu (.mdb nebo .accdb).");
+// The window ends after a file that is no Access database, so there the reader's advice to open
+// one becomes to start it again.
 QString startAgain() {
   return MainWindow::tr("Spusťte Dravelo znovu a otevřete soubor databáze Accessu (.mdb nebo .accdb).");
 }
@@ -583,7 +582,7 @@ void MainWindow::onSourceOpened(const QString& path, OpenedSource& opened) {
   if (!opened.connection) {
     // The reader's reason under the sentence, so that the user knows what to do about the file.
     QString reason = opened.error;
-    if (reason.endsWith(kOpenAccessFile)) reason = reason.chopped(kOpenAccessFile.size()) + startAgain();
+    if (!opened.reasonBeforeAdvice.isNull()) reason = opened.reasonBeforeAdvice + QLatin1Char(' ') + startAgain();
     m_dialogs.warning(QString(), connectionFailed() + QStringLiteral("\n\n") + reason);
     showSourcePath(shownPath(path));
     m_countLabel->setText(countPrefix() + QLatin1Char('0'));

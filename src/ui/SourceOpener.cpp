@@ -2,8 +2,10 @@
 
 #include <QMetaObject>
 #include <new>
+#include <string_view>
 
 #include "Application.h"
+#include "common/CommonMessages.h"
 
 namespace dravelo::ui {
 
@@ -32,6 +34,10 @@ void SourceOpener::open(const QString& path, Done done) {
       fail(tr("Nedostatek paměti."), true);
     } catch (const std::exception& error) {
       fail(errorText(error), false);
+      const Message reason = messageOf(error);
+      if (reason.text != nullptr && std::string_view(reason.text->id) == texts::kThenOpenAccessFile.id &&
+          !reason.args.empty())
+        result->reasonBeforeAdvice = shownText(reason.args.front(), shownLanguage());
     } catch (...) {
       // Nothing leaves the worker: an exception there would end the program.
       fail(tr("Soubor se nepodařilo přečíst."), false);

@@ -22,6 +22,9 @@ struct OpenedSource {
   std::vector<source::Customer> customers;
   std::string lockFile;  // the lock file another program holds, "" when none
   QString error;
+  // When the reader's reason ends with its advice to open an Access file: the reason without
+  // that advice (the window gives its own); null otherwise.
+  QString reasonBeforeAdvice;
   bool outOfMemory = false;
 };
 

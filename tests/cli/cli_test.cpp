@@ -1304,6 +1304,90 @@ TEST_F(CliTest, SpeaksEnglishToAnEnglishUser) {
                            Shown(work / "slozka.sqlite") + "\u201C zůstal beze změny.\n");
 }
 
+// The source layer's and the reader's reasons in English for an English user, and in Czech as
+// they always read for a Czech one.
+TEST_F(CliTest, SourceAndReaderReasonsInTheUsersLanguage) {
+  struct ReasonCase {
+    const char* name;
+    std::function<void(const std::string&)> make;  // writes the source at the path; none: no file
+    std::vector<std::string> args;                 // after the source's name
+    std::string english;
+    std::string czech;
+  };
+  const ReasonCase cases[] = {
+      {"column missing",
+       [this](const std::string& path) {
+         SourceBuilder s = Standard();
+         s.DropColumn("Spotrebic", "KodRFID");
+         s.write(path);
+       },
+       {"1", "cil.sqlite"},
+       "The column KodRFID in the table Spotrebic is missing. Open a database that has this column.\r\nThe export "
+       "was not completed. The target file was not created.\n",
+       "Sloupec KodRFID v tabulce Spotrebic chybí. Otevřete databázi, ve které tento sloupec je.\r\nExport nebyl "
+       "dokončen. Cílový soubor nebyl vytvořen.\n"},
+      {"no file",
+       nullptr,
+       {"1", "cil.sqlite"},
+       "Connecting to the database failed. The file zdroj.mdb does not exist. Check the path and the name of the "
+       "file.\n",
+       "Selhalo připojení k databázi. Soubor zdroj.mdb neexistuje. Zkontrolujte cestu a název souboru.\n"},
+      {"password",
+       [this](const std::string& path) {
+         testsupport::WriterOptions withPassword;
+         withPassword.password = "heslo";
+         Standard().write(path, withPassword);
+       },
+       {"--tables"},
+       "Connecting to the database failed. The database is protected by a password. Remove the password in Access "
+       "and open it again.\n",
+       "Selhalo připojení k databázi. Databáze je chráněná heslem. Odstraňte heslo v Accessu a otevřete ji "
+       "znovu.\n"},
+      {"no Access file",
+       [](const std::string& path) { std::ofstream(path) << std::string(8192, 'x'); },
+       {"--tables"},
+       "Connecting to the database failed. The file zdroj.mdb is not an Access database. Open an Access database "
+       "file (.mdb or .accdb).\n",
+       "Selhalo připojení k databázi. Soubor zdroj.mdb není databáze Accessu. Otevřete soubor databáze Accessu (.mdb "
+       "nebo .accdb).\n"},
+      {"empty file",
+       [](const std::string& path) { std::ofstream{path}; },
+       {"--tables"},
+       "Connecting to the database failed. The file zdroj.mdb is empty, it is not an Access database. Open an Access "
+       "database file (.mdb or .accdb).\n",
+       "Selhalo připojení k databázi. Soubor zdroj.mdb je prázdný, není to databáze Accessu. Otevřete soubor "
+       "databáze Accessu (.mdb nebo .accdb).\n"},
+      {"damaged catalog",
+       [](const std::string& path) {
+         for (const testsupport::FailingSource& f : testsupport::failingSources())
+           if (f.name == "DamagedCatalog") f.make(path);
+       },
+       {"--tables"},
+       "Connecting to the database failed. The file zdroj.mdb is damaged (page 2, the definition of the table "
+       "MSysObjects). Repair it in Access with the command Compact and Repair Database, or open its backup.\n",
+       "Selhalo připojení k databázi. Soubor zdroj.mdb je poškozený (stránka 2, definice tabulky MSysObjects). "
+       "Opravte ho v Accessu příkazem Zkomprimovat a opravit databázi, nebo otevřete jeho zálohu.\n"},
+  };
+  for (const ReasonCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = work / "zdroj.mdb";
+    fs::remove(file);
+    if (c.make) c.make(file.string());
+    std::vector<std::string> args{"zdroj.mdb"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result english = RunTool(args, work, "C.UTF-8", {}, [] {
+      setenv("LANGUAGE", "en_GB:cs", 1);
+      if (OnWindows()) setenv("LC_MESSAGES", "C.UTF-8", 1);
+    });
+    EXPECT_EQ(english.status, 1);
+    EXPECT_EQ(english.err, c.english);
+    const Result czech = RunTool(args, work, "C.UTF-8", {}, [] { setenv("LANGUAGE", "", 1); });
+    EXPECT_EQ(czech.status, 1);
+    EXPECT_EQ(czech.err, c.czech);
+    EXPECT_FALSE(fs::exists(work / "cil.sqlite"));
+  }
+}
+
 TEST(CliRealFiles, TablesAndDumpsMatchTheReferenceReadings) {
   const fs::path folder = DRAVELO_REAL_ACCESS_DIR;
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no real Access files at " << folder;

@@ -52,9 +52,9 @@ TEST_F(ExportOutcomeTest, FailuresCarryTheirReasonAndTheTargetsFateApart) {
        "The export was interrupted. The target file was not created."},
       {"stopped, a file before", true, true, true, false, TargetFate::LeftUnchanged, true, "",
        "The export was interrupted. The original file \u201C%1\u201D stayed unchanged."},
-      // The source layer's messages are Czech in either language.
+      // The source layer's reason comes in the language asked for too.
       {"column missing", false, false, false, true, TargetFate::NotCreated, false,
-       "Sloupec KodRFID v tabulce Spotrebic chybí. Otevřete databázi, ve které tento sloupec je.",
+       "The column KodRFID in the table Spotrebic is missing. Open a database that has this column.",
        "The export was not completed. The target file was not created."},
   };
   for (const OutcomeCase& c : cases) {

@@ -2197,6 +2197,49 @@ TEST_F(EnglishWindowTest, ACoreErrorIsRenderedInEnglish) {
   EXPECT_TRUE(QFileInfo(target).isDir());
 }
 
+// The reader's and the source layer's reasons in English; the reader's advice to open an Access
+// file becomes the window's own, to start it again, whichever reason it follows.
+TEST_F(EnglishWindowTest, TheReadersAndTheSourcesReasonsAreEnglish) {
+  FixtureSource source;
+  source.noZakaznik = true;
+  open(Source(source, "bez.mdb"));
+  ASSERT_EQ(dialogs.shownOf("errorBox").size(), 1u);
+  EXPECT_EQ(dialogs.shownOf("errorBox")[0].text,
+            QStringLiteral("The table Zakaznik is missing from the database bez.mdb. Open a database that has this "
+                           "table."));
+  dialogs.shown.clear();
+
+  struct Refused {
+    const char* name;
+    QString reason;
+  };
+  const QString folder = tempPath("slozka.mdb");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const QString text = tempPath("neni.mdb");
+  {
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("This is no Access database, only text with an .mdb name.");
+  }
+  for (const Refused& c : {Refused{"neni.mdb", QStringLiteral("The file neni.mdb is not an Access database.")},
+                           Refused{"slozka.mdb", QStringLiteral("The folder slozka.mdb is not an Access database.")}}) {
+    SCOPED_TRACE(c.name);
+    NewWindow();
+    dialogs.shown.clear();
+    dialogs.openAnswers.push_back(tempPath(c.name));
+    QTimer::singleShot(0, window.get(), [this] { QTest::mouseClick(OpenButton(), Qt::LeftButton); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Connecting to the database failed. The application will "
+                                                    "close.\n\n") +
+                                         c.reason +
+                                         QStringLiteral(" Start Dravelo again and open an Access database file "
+                                                        "(.mdb or .accdb)."));
+    EXPECT_TRUE(window->isQuitRequested());
+  }
+}
+
 TEST_F(WindowTest, TheCLocaleAndOtherLanguagesAreCzech) {
   for (const char* lang : {"C", "POSIX", "de_DE.UTF-8"}) {
     SCOPED_TRACE(lang);

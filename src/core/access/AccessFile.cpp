@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "access/AccessMessages.h"
 #include "access/Bytes.h"
 #include "access/Catalog.h"
 #include "access/Cursor.h"
 #include "access/FileState.h"
 #include "access/Rc4.h"
+#include "common/CommonMessages.h"
 #include "common/FileNameText.h"
 #include "common/Utf8.h"
 
@@ -62,9 +64,7 @@ std::uint32_t readVersion(detail::FileState& file, std::uint8_t versionByte) {
       file.version = JetVersion::Ace17;
       break;
     default:
-      file.fail("Soubor " + file.name + " má neznámou verzi formátu Accessu (bajt verze " +
-                std::to_string(versionByte) +
-                "). Uložte databázi v Accessu jako .accdb nebo .mdb a otevřete ji znovu.");
+      file.fail(message(texts::kUnknownVersion, {plainText(file.name), plainText(std::to_string(versionByte))}));
   }
   return maskLength;
 }
@@ -91,13 +91,13 @@ void readJet3Header(detail::FileState& file, const std::uint8_t* header) {
     if (header[detail::kPasswordOffset + i] != 0) file.hasPassword = true;
   }
   file.textCodePage = detail::textCodePage(file.codePage, detail::u16(header + detail::kSortOrderOffset));
-  std::string why;
+  Message why;
   file.textTable = detail::loadCodePage(file.textCodePage, why);
   if (file.textTable == nullptr) {
-    if (file.codePage == 0) why += " (hlavička kódovou stránku neuvádí, tato patří k řazení databáze)";
-    file.fail("Texty databáze " + file.name + " jsou v kódové stránce " + std::to_string(file.textCodePage) +
-              ", kterou nelze číst: " + why +
-              ". Převeďte databázi v Accessu do formátu Access 2000 nebo novějšího a otevřete ji znovu.");
+    Message reason = std::move(why);
+    if (file.codePage == 0) reason = message(texts::kCodePageOfSortOrder, {std::move(reason)});
+    file.fail(message(texts::kCodePageUnreadable,
+                      {plainText(file.name), plainText(std::to_string(file.textCodePage)), std::move(reason)}));
   }
 }
 
@@ -119,7 +119,7 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
   static const char kAceMagic[] = "Standard ACE DB";
   if (headerSize < 0x100 || u32(header) != 0x00000100 ||
       (std::memcmp(header + 4, kJetMagic, 16) != 0 && std::memcmp(header + 4, kAceMagic, 16) != 0)) {
-    file->fail("Soubor " + file->name + " není databáze Accessu. Otevřete soubor databáze Accessu (.mdb nebo .accdb).");
+    file->fail(message(dravelo::texts::kThenOpenAccessFile, {message(texts::kNotAccess, {plainText(file->name)})}));
   }
 
   const std::uint8_t versionByte = header[0x14];
@@ -131,7 +131,7 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
   // An .accdb with a database password is encrypted whole (Office encryption); its key field
   // is then set. Plain .accdb pages are laid out as Jet 4's.
   if (versionByte >= 2 && file->dbKey != 0) {
-    file->fail("Databáze " + file->name + " je zašifrovaná heslem. Odstraňte heslo v Accessu a otevřete ji znovu.");
+    file->fail(message(texts::kEncrypted, {plainText(file->name)}));
   }
 
   if (file->jet4) {
@@ -142,8 +142,7 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
 
   file->pageCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(file->fileSize / file->pageSize, 0xFFFFFFu));
   if (file->pageCount <= detail::kCatalogPage) {
-    file->fail("Soubor " + file->name + " je zkrácený (má jen " + std::to_string(file->fileSize) +
-               " bajtů). Otevřete úplnou kopii databáze, například zálohu.");
+    file->fail(message(texts::kTruncated, {plainText(file->name), plainText(std::to_string(file->fileSize))}));
   }
 
   std::unique_ptr<Database> db(new Database());

@@ -19,13 +19,17 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Message.h"
 #include "platform/FileSystem.h"
 
 namespace dravelo::access {
 
-class AccessError : public std::runtime_error {
+class AccessError : public std::runtime_error, public MessageCarrier {
  public:
   using std::runtime_error::runtime_error;
+  // what() is the Czech rendering; the front ends render the message in the user's language.
+  explicit AccessError(Message message)
+      : std::runtime_error(render(message, Language::Czech)), MessageCarrier(std::move(message)) {}
 };
 
 enum class JetVersion { Jet3, Jet4, Ace12, Ace14, Ace16, Ace17 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "access/AccessMessages.h"
 #include "access/Catalog.h"
 #include "access/FileState.h"
 #include "access/TableDefinition.h"
@@ -27,7 +28,7 @@ std::string foldedName(std::string_view name) {
 // FileState::readTable, which reads the chain after this and reports it.
 void claimContinuation(const detail::FileState& file, std::uint32_t page, const std::string& tableName,
                        std::unordered_map<std::uint32_t, std::uint32_t>& continuedFrom) {
-  const std::string context = "definice tabulky " + tableName;
+  const Message context = message(texts::kTableDefinition, {plainText(tableName)});
   std::vector<std::uint8_t> buffer(file.pageSize);
   file.readPage(page, buffer.data(), context);
   for (std::uint32_t next = detail::u32(&buffer[4]); buffer[0] == detail::kTableDefinitionPage && next != 0;
@@ -52,7 +53,7 @@ void Database::Definitions::readCatalog(Database& db) {
   const int typeColumn = catalog->findColumn("Type");
   const int flagsColumn = catalog->findColumn("Flags");
   if (idColumn < 0 || nameColumn < 0 || typeColumn < 0 || flagsColumn < 0) {
-    file->damaged(detail::kCatalogPage, "definice tabulky MSysObjects");
+    file->damaged(detail::kCatalogPage, message(texts::kTableDefinition, {plainText("MSysObjects")}));
   }
   // Links keep their target in Database (a linked Access table) or connect (ODBC).
   std::vector<int> catalogColumns = {idColumn, nameColumn, typeColumn, flagsColumn};
@@ -127,7 +128,7 @@ std::shared_ptr<const Table> Database::findTable(std::string_view name) const {
       applyResultTypes(*table, read.entry);
       read.table = std::move(table);
     } catch (const AccessError& e) {
-      read.error = e.what();
+      read.error = messageOf(e);
     }
     read.done = true;
   }

@@ -27,7 +27,7 @@ struct Database::Definitions {
     std::size_t entry = 0;  // the first catalog entry that points at the definition
     bool done = false;
     std::shared_ptr<const Table> table;  // null after an error
-    std::string error;
+    Message error;
   };
   // Every local table of the catalog, system tables too: those the user sees are in `m_tables`.
   std::vector<TableInfo> entries;

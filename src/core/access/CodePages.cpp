@@ -1,5 +1,6 @@
 #include "access/CodePages.h"
 
+#include "access/AccessMessages.h"
 #include "platform/CodePageTable.h"
 
 namespace dravelo::access::detail {
@@ -94,15 +95,15 @@ int textCodePage(int headerCodePage, int sortOrder) {
   }
 }
 
-std::unique_ptr<SingleByteTable> loadCodePage(int codePage, std::string& why) {
+std::unique_ptr<SingleByteTable> loadCodePage(int codePage, Message& why) {
   if (!isSingleByte(codePage)) {
-    why = "není jednobajtová";
+    why = message(texts::kCodePageNotSingleByte);
     return nullptr;
   }
   auto table = std::make_unique<SingleByteTable>();
   table->codePage = codePage;
   if (!loadSingleByteCodePage(codePage, table->chars)) {
-    why = "systém ji nezná";
+    why = message(texts::kCodePageUnknownToSystem);
     return nullptr;
   }
   for (int b = 0; b < 0x80; ++b)

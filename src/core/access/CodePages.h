@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "common/Message.h"
+
 namespace dravelo::access::detail {
 
 struct SingleByteTable {
@@ -17,7 +19,7 @@ struct SingleByteTable {
 int textCodePage(int headerCodePage, int sortOrder);
 
 // The table of a single-byte code page; nullptr with `why` set when it cannot be read (unknown
-// to the system, or not a single-byte code page): a Czech clause whose subject is the code page.
-std::unique_ptr<SingleByteTable> loadCodePage(int codePage, std::string& why);
+// to the system, or not a single-byte code page): a clause whose subject is the code page.
+std::unique_ptr<SingleByteTable> loadCodePage(int codePage, Message& why);
 
 }  // namespace dravelo::access::detail

@@ -76,7 +76,7 @@ struct CursorState {
   void decodeExtDate(const std::uint8_t* p, std::uint32_t page, Value& v);
   // The page in `buffer`, read unless it holds it already. Inline: the scan, moved rows and
   // long values (RowCursor.cpp, LongValues.cpp) all load their pages through it.
-  const std::uint8_t* load(PageBuffer& buffer, std::uint32_t page, const std::string& context) {
+  const std::uint8_t* load(PageBuffer& buffer, std::uint32_t page, const Message& context) {
     if (!buffer.valid || buffer.number != page) {
       buffer.valid = false;
       file->readPage(page, buffer.bytes.data(), context, &m_ahead);
@@ -86,12 +86,12 @@ struct CursorState {
     return buffer.bytes.data();
   }
   // Start and end of row `row` in a loaded page; returns the slot flags.
-  std::uint16_t rowExtent(const std::uint8_t* p, std::uint32_t page, std::uint32_t row, const std::string& context,
+  std::uint16_t rowExtent(const std::uint8_t* p, std::uint32_t page, std::uint32_t row, const Message& context,
                           std::uint32_t& start, std::uint32_t& end) const;
 
   ReadAhead m_ahead;
-  std::string m_dataContext;
-  std::string m_longValueContext;
+  Message m_dataContext;
+  Message m_longValueContext;
   std::vector<std::uint32_t> m_pages;
   std::size_t m_nextPage = 0;
   std::vector<std::uint8_t> m_page;

@@ -56,12 +56,13 @@ struct FileState {
   std::uint32_t rowCountOffset() const { return jet4 ? 12 : 8; }
   std::uint32_t rowTableOffset() const { return jet4 ? 14 : 10; }
 
-  // Throws AccessError with `message`, a whole sentence for the user that names the file.
-  [[noreturn]] void fail(const std::string& message) const;
-  // The file is damaged at `page`; `context` says what was read there ("data tabulky X"),
+  // Throws AccessError with `message` (access/AccessMessages.h), a whole sentence that names the file.
+  [[noreturn]] void fail(Message message) const;
+  // The file is damaged at `page`; `context` says what was read there (texts::kTableData),
   // `detail` (if any) what is wrong with it.
-  [[noreturn]] void damaged(std::uint32_t page, std::string_view context, std::string_view detail = {}) const;
-  [[noreturn]] void beyondEnd(std::uint32_t page, std::string_view context) const;
+  [[noreturn]] void damaged(std::uint32_t page, const Message& context) const;
+  [[noreturn]] void damaged(std::uint32_t page, const Message& context, Message detail) const;
+  [[noreturn]] void beyondEnd(std::uint32_t page, const Message& context) const;
 
   // Opens `path` (kept in `file`): a regular file that is not empty; sets `fileSize`.
   void open(const std::string& path);
@@ -76,12 +77,12 @@ struct FileState {
   // table's run of pages), read into `ahead` with it in one system call; only those, so that the
   // pages of other tables between are never read. Safe from several threads at once, each with
   // its own `ahead`.
-  void readPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context, ReadAhead* ahead = nullptr,
+  void readPage(std::uint32_t page, std::uint8_t* buffer, const Message& context, ReadAhead* ahead = nullptr,
                 std::uint32_t following = 0) const;
   // Reads (and decodes) `length` bytes from `offset` of page `page` into `out`: a row whose
   // place is known costs its own bytes, not its page's.
   void readPart(std::uint32_t page, std::uint32_t offset, std::uint32_t length, std::uint8_t* out,
-                std::string_view context) const;
+                const Message& context) const;
 
   // Text from a stored value: Jet 4 UTF-16LE (possibly compressed), Jet 3 code page.
   void decodeText(const std::uint8_t* data, std::size_t size, std::string& out) const;
@@ -92,7 +93,7 @@ struct FileState {
  private:
   // Reads whole pages from `first` on into `out`, at most `count`; returns how many it read.
   std::uint32_t readRaw(std::uint32_t first, std::uint32_t count, std::uint8_t* out, std::uint32_t page,
-                        std::string_view context) const;
+                        const Message& context) const;
 };
 
 }  // namespace dravelo::access::detail

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "access/AccessMessages.h"
 #include "access/Cursor.h"
 
 namespace dravelo::access::detail {
@@ -53,20 +54,17 @@ void CursorState::longValueData(const std::uint8_t* p, std::uint32_t size, std::
   length = word & kLongValueLengthMask;
   const std::uint32_t kind = word & ~kLongValueLengthMask;
   if (length > file->fileSize) {
-    file->damaged(page, m_longValueContext,
-                  "hodnota o " + std::to_string(length) + " bajtech je větší než celý soubor");
+    file->damaged(page, m_longValueContext, message(texts::kValueLargerThanFile, {plainText(std::to_string(length))}));
   }
   m_rowLongValueBytes += length;
   if (m_rowLongValueBytes > kRowLongValueBudget) {
-    file->fail("Řádek tabulky " + table->name() + " v databázi " + file->name + " má dlouhé hodnoty větší než " +
-               std::to_string(kRowLongValueBudget >> 20) +
-               " MB; Dravelo takový řádek nepřečte. Zkontrolujte, zda soubor není poškozený (Zkomprimovat a "
-               "opravit databázi).");
+    file->fail(message(texts::kLongValuesTooLarge, {plainText(table->name()), plainText(file->name),
+                                                    plainText(std::to_string(kRowLongValueBudget >> 20))}));
   }
   if (kind != kLongValueInline) {
     bytesSoFar += length;
     if (bytesSoFar > file->fileSize) {
-      file->damaged(page, m_longValueContext, "dlouhé hodnoty sdílejí svá data");
+      file->damaged(page, m_longValueContext, message(texts::kLongValuesShareData));
     }
   }
   if (kind == kLongValueInline) {

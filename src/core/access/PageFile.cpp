@@ -10,50 +10,55 @@
 #include <cstring>
 #include <string>
 
+#include "access/AccessMessages.h"
 #include "access/FileState.h"
 #include "access/Rc4.h"
+#include "common/CommonMessages.h"
 #include "platform/SystemError.h"
 
 namespace dravelo::access::detail {
 
 namespace {
 
-constexpr const char* kOpenAccessFile = "Otevřete soubor databáze Accessu (.mdb nebo .accdb).";
-constexpr const char* kRepair =
-    "Opravte ho v Accessu příkazem Zkomprimovat a opravit databázi, nebo otevřete jeho zálohu.";
-constexpr const char* kCheckDisk = "Zkontrolujte disk nebo médium, na kterém soubor je, a otevřete ho znovu.";
+// A file that is no Access database: the reason, then the advice to open one.
+Message notAccessDatabase(const MessageText& reason, const std::string& name) {
+  return message(dravelo::texts::kThenOpenAccessFile, {message(reason, {plainText(name)})});
+}
+
+Message cannotReadPage(std::uint32_t page, const std::string& name, int error) {
+  return message(texts::kCannotReadPage, {plainText(std::to_string(page)), plainText(name), systemReasonText(error)});
+}
 
 }  // namespace
 
 FileState::~FileState() { closeFile(file); }
 
-void FileState::fail(const std::string& message) const { throw AccessError(message); }
+void FileState::fail(Message message) const { throw AccessError(std::move(message)); }
 
-void FileState::damaged(std::uint32_t page, std::string_view context, std::string_view detail) const {
-  std::string where = "stránka " + std::to_string(page) + ", " + std::string(context);
-  if (!detail.empty()) where += ": " + std::string(detail);
-  fail("Soubor " + name + " je poškozený (" + where + "). " + kRepair);
+void FileState::damaged(std::uint32_t page, const Message& context) const {
+  fail(message(texts::kDamaged, {plainText(name), plainText(std::to_string(page)), context}));
 }
 
-void FileState::beyondEnd(std::uint32_t page, std::string_view context) const {
-  fail("Soubor " + name + " je zkrácený nebo poškozený (stránka " + std::to_string(page) + ", " + std::string(context) +
-       ", leží za koncem souboru). Otevřete úplnou kopii databáze, například zálohu.");
+void FileState::damaged(std::uint32_t page, const Message& context, Message detail) const {
+  fail(message(texts::kDamagedDetail, {plainText(name), plainText(std::to_string(page)), context, std::move(detail)}));
+}
+
+void FileState::beyondEnd(std::uint32_t page, const Message& context) const {
+  fail(message(texts::kBeyondEnd, {plainText(name), plainText(std::to_string(page)), context}));
 }
 
 void FileState::open(const std::string& path) {
   int error = 0;
   file = openForReading(path, error);
   if (file == kNoFile) {
-    fail("Soubor " + name + " nelze otevřít: " + systemReason(error) +
-         ". Zkontrolujte, že soubor existuje a že máte právo ho číst.");
+    fail(message(texts::kCannotOpen, {plainText(name), systemReasonText(error)}));
   }
   FileStatus st;
-  if (!fileStatus(file, st, error))
-    fail("Soubor " + name + " nelze přečíst: " + systemReason(error) + ". " + kCheckDisk);
-  if (st.kind == FileKind::Folder) fail("Složka " + name + " není databáze Accessu. " + kOpenAccessFile);
-  if (st.kind != FileKind::Regular) fail(name + " není soubor, ale zařízení nebo roura. " + kOpenAccessFile);
+  if (!fileStatus(file, st, error)) fail(message(texts::kCannotRead, {plainText(name), systemReasonText(error)}));
+  if (st.kind == FileKind::Folder) fail(notAccessDatabase(texts::kFolder, name));
+  if (st.kind != FileKind::Regular) fail(notAccessDatabase(texts::kNotAFile, name));
   fileSize = st.size;
-  if (fileSize == 0) fail("Soubor " + name + " je prázdný, není to databáze Accessu. " + kOpenAccessFile);
+  if (fileSize == 0) fail(notAccessDatabase(texts::kEmpty, name));
 }
 
 void FileState::readHead(std::uint8_t* header, std::size_t headerSize) const {
@@ -61,9 +66,8 @@ void FileState::readHead(std::uint8_t* header, std::size_t headerSize) const {
   while (got < headerSize) {
     int error = 0;
     const std::int64_t n = readAt(file, header + got, headerSize - got, got, error);
-    if (n < 0) fail("Soubor " + name + " nelze přečíst: " + systemReason(error) + ". " + kCheckDisk);
-    if (n == 0)
-      fail("Soubor " + name + " se během čtení zkrátil. Počkejte, až ho jiný program dopíše, a otevřete ho znovu.");
+    if (n < 0) fail(message(texts::kCannotRead, {plainText(name), systemReasonText(error)}));
+    if (n == 0) fail(message(texts::kShrank, {plainText(name)}));
     got += static_cast<std::size_t>(n);
   }
 }
@@ -71,8 +75,7 @@ void FileState::readHead(std::uint8_t* header, std::size_t headerSize) const {
 Database::FileStatus FileState::status() const {
   FileStatus st;
   int error = 0;
-  if (!fileStatus(file, st, error))
-    fail("Soubor " + name + " nelze přečíst: " + systemReason(error) + ". " + kCheckDisk);
+  if (!fileStatus(file, st, error)) fail(message(texts::kCannotRead, {plainText(name), systemReasonText(error)}));
   return st;
 }
 
@@ -81,7 +84,7 @@ bool FileState::statusOf(const std::string& path, Database::FileStatus& status, 
 }
 
 std::uint32_t FileState::readRaw(std::uint32_t first, std::uint32_t count, std::uint8_t* out, std::uint32_t page,
-                                 std::string_view context) const {
+                                 const Message& context) const {
   const std::uint64_t offset = static_cast<std::uint64_t>(first) * pageSize;
   const std::size_t want = static_cast<std::size_t>(count) * pageSize;
   std::size_t done = 0;
@@ -89,8 +92,7 @@ std::uint32_t FileState::readRaw(std::uint32_t first, std::uint32_t count, std::
     int error = 0;
     const std::int64_t n = readAt(file, out + done, want - done, offset + done, error);
     if (n < 0) {
-      fail("Stránku " + std::to_string(page) + " souboru " + name + " nelze přečíst: " + systemReason(error) + ". " +
-           kCheckDisk);
+      fail(cannotReadPage(page, name, error));
     }
     if (n == 0) break;  // the file ends (or shrank while open)
     done += static_cast<std::size_t>(n);
@@ -100,7 +102,7 @@ std::uint32_t FileState::readRaw(std::uint32_t first, std::uint32_t count, std::
   return whole;
 }
 
-void FileState::readPage(std::uint32_t page, std::uint8_t* buffer, std::string_view context, ReadAhead* ahead,
+void FileState::readPage(std::uint32_t page, std::uint8_t* buffer, const Message& context, ReadAhead* ahead,
                          std::uint32_t following) const {
   constexpr std::uint32_t kAheadPages = 16;
   if (page >= pageCount) beyondEnd(page, context);
@@ -122,7 +124,7 @@ void FileState::readPage(std::uint32_t page, std::uint8_t* buffer, std::string_v
 }
 
 void FileState::readPart(std::uint32_t page, std::uint32_t offset, std::uint32_t length, std::uint8_t* out,
-                         std::string_view context) const {
+                         const Message& context) const {
   if (page >= pageCount) beyondEnd(page, context);
   if (offset > pageSize || length > pageSize - offset) damaged(page, context);
   if (dbKey != 0 && page != 0) {
@@ -138,8 +140,7 @@ void FileState::readPart(std::uint32_t page, std::uint32_t offset, std::uint32_t
     int error = 0;
     const std::int64_t n = readAt(file, out + done, length - done, at + done, error);
     if (n < 0) {
-      fail("Stránku " + std::to_string(page) + " souboru " + name + " nelze přečíst: " + systemReason(error) + ". " +
-           kCheckDisk);
+      fail(cannotReadPage(page, name, error));
     }
     if (n == 0) beyondEnd(page, context);
     done += static_cast<std::size_t>(n);

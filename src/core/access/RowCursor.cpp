@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "access/AccessMessages.h"
 #include "access/Cursor.h"
 
 namespace dravelo::access::detail {
@@ -16,8 +17,8 @@ constexpr int kMaxOverflowHops = 8;
 CursorState::CursorState(std::shared_ptr<const FileState> f, std::shared_ptr<const Table> t,
                          const std::vector<int>& columnIndexes, bool scan)
     : file(std::move(f)), table(std::move(t)) {
-  m_dataContext = "data tabulky " + table->name();
-  m_longValueContext = "dlouhá hodnota v tabulce " + table->name();
+  m_dataContext = message(texts::kTableData, {plainText(table->name())});
+  m_longValueContext = message(texts::kTableLongValue, {plainText(table->name())});
   columns.reserve(columnIndexes.size());
   for (int i : columnIndexes) columns.push_back(table->m_layout[static_cast<std::size_t>(i)]);
   values.resize(columns.size());
@@ -34,7 +35,7 @@ CursorState::CursorState(std::shared_ptr<const FileState> f, std::shared_ptr<con
 }
 
 std::uint16_t CursorState::rowExtent(const std::uint8_t* p, std::uint32_t page, std::uint32_t row,
-                                     const std::string& context, std::uint32_t& start, std::uint32_t& end) const {
+                                     const Message& context, std::uint32_t& start, std::uint32_t& end) const {
   const std::uint32_t pageSize = file->pageSize;
   const std::uint32_t rowTable = file->rowTableOffset();
   const std::uint32_t count = u16(p + file->rowCountOffset());
@@ -50,7 +51,7 @@ std::uint16_t CursorState::rowExtent(const std::uint8_t* p, std::uint32_t page, 
 // The table's pages from its usage map, in map order. Two kinds of map exist:
 // an inline bitmap with a start page, and a list of bitmap pages.
 void CursorState::collectPages() {
-  const std::string context = "mapa stránek tabulky " + table->name();
+  const Message context = message(texts::kTablePageMap, {plainText(table->name())});
   const std::uint32_t mapPage = table->m_usageMap >> 8;
   const std::uint32_t mapRow = table->m_usageMap & 0xFF;
   const std::uint8_t* p = load(m_overflow, mapPage, context);

@@ -263,7 +263,7 @@ void CursorState::decodeFixed(const ColumnLayout& c, const std::uint8_t* p, std:
 void CursorState::decodeCalculated(const ColumnLayout& c, const std::uint8_t* p, std::uint32_t size, std::uint32_t page,
                                    Value& v, std::uint64_t& bytesSoFar) {
   const auto type = static_cast<ColumnType>(c.type);
-  const std::string* context = &m_dataContext;
+  const Message* context = &m_dataContext;
   if (type == ColumnType::Memo) {
     const std::uint8_t* data = nullptr;
     std::uint32_t length = 0;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "access/AccessMessages.h"
 #include "access/FileState.h"
 #include "access/TableDefinition.h"
 #include "access/TextDecoding.h"
@@ -56,7 +57,7 @@ namespace {
 
 // A definition's bytes: its first page and the pages it continues on, whose 8-byte headers are
 // skipped.
-std::vector<std::uint8_t> readDefinition(const FileState& file, std::uint32_t page, const std::string& context) {
+std::vector<std::uint8_t> readDefinition(const FileState& file, std::uint32_t page, const Message& context) {
   std::vector<std::uint8_t> def(file.pageSize);
   file.readPage(page, def.data(), context);
   if (def[0] != kTableDefinitionPage) file.damaged(page, context);
@@ -78,7 +79,7 @@ struct DefinitionBounds {
   const FileState& file;
   std::size_t size;
   std::uint32_t page;
-  const std::string& context;
+  const Message& context;
   void need(std::uint64_t offset, std::uint64_t length) const {
     if (offset + length > size) file.damaged(page, context);
   }
@@ -178,7 +179,7 @@ void readColumnNames(const FileState& file, const std::vector<std::uint8_t>& def
 }  // namespace
 
 std::shared_ptr<Table> FileState::readTable(std::uint32_t page, const std::string& tableName) const {
-  const std::string context = "definice tabulky " + tableName;
+  const Message context = message(texts::kTableDefinition, {plainText(tableName)});
   const std::vector<std::uint8_t> def = readDefinition(*this, page, context);
   const DefinitionBounds bounds{*this, def.size(), page, context};
 

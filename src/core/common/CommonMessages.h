@@ -28,4 +28,10 @@ inline constexpr MessageText kNameTooLong{"name.tooLong",
                                           {"Název souboru je příliš dlouhý (nejvýš 255 znaků)."},
                                           {"The file name is too long (255 characters at most)."}};
 
+// A reason (%1) the file opened is no Access database, then what to do; the window puts its own
+// advice in place of the second sentence.
+inline constexpr MessageText kThenOpenAccessFile{"common.thenOpenAccessFile",
+                                                 {"%1 Otevřete soubor databáze Accessu (.mdb nebo .accdb)."},
+                                                 {"%1 Open an Access database file (.mdb or .accdb)."}};
+
 }  // namespace dravelo::texts

@@ -34,7 +34,7 @@ bool SourceDatabase::isOpen() const { return m_state != nullptr; }
 void SourceDatabase::open(const std::string& path) {
   if (isOpen()) {
     if (path == m_path) return;
-    throw SourceError("Vnitřní chyba programu: je otevřená jiná databáze, nejdřív ji zavřete.");
+    throw SourceError(texts::kOtherDatabaseOpen);
   }
   m_path = path;
   auto state = std::make_unique<detail::SourceState>(m_path);
@@ -168,7 +168,7 @@ SourceQuery::~SourceQuery() {
 }
 
 void SourceQuery::setQuery(QueryKind query, const std::string& parameter) {
-  if (m_active) throw SourceError("Vnitřní chyba programu (" + m_name + "): dotaz je otevřený, nejdřív ho zavřete.");
+  if (m_active) throw SourceError(message(texts::kQueryOpen, {plainText(m_name)}));
   m_query = query;
   m_parameter = parameter;
   m_id = IdValue();
@@ -185,15 +185,15 @@ void SourceQuery::setQuery(QueryKind query, const IdValue& id) {
 }
 
 void SourceQuery::setColumns(std::vector<std::string> names) {
-  if (m_active) throw SourceError("Vnitřní chyba programu (" + m_name + "): dotaz je otevřený, nejdřív ho zavřete.");
+  if (m_active) throw SourceError(message(texts::kQueryOpen, {plainText(m_name)}));
   m_columns = std::move(names);
 }
 
 void SourceQuery::open() {
   if (m_active) return;
-  if (!m_querySet) throw SourceError("Vnitřní chyba programu (" + m_name + "): dotaz není zadaný.");
+  if (!m_querySet) throw SourceError(message(texts::kNoQuerySet, {plainText(m_name)}));
   if (!m_connection || !m_connection->isOpen())
-    throw SourceError("Vnitřní chyba programu (" + m_name + "): databáze není otevřená.");
+    throw SourceError(message(texts::kDatabaseNotOpen, {plainText(m_name)}));
   auto result = std::make_unique<Result>();
   // The Id is checked before anything is read.
   const bool byId = m_query == QueryKind::Appliances || m_query == QueryKind::ActiveAppliances ||
@@ -233,7 +233,7 @@ void SourceQuery::close() {
 }
 
 void SourceQuery::checkActive() const {
-  if (!m_active) throw SourceError("Vnitřní chyba programu (" + m_name + "): dotaz není otevřený.");
+  if (!m_active) throw SourceError(message(texts::kQueryNotOpen, {plainText(m_name)}));
 }
 
 void SourceQuery::loadCurrent() {
@@ -250,7 +250,7 @@ void SourceQuery::loadCurrent() {
     } catch (const access::AccessError& e) {
       // A file written while it is read can look damaged: the change is the reason to report.
       m_connection->m_state->checkHeld();
-      throw SourceError(e.what());
+      throw SourceError(messageOf(e));
     }
     r.current = r.decodedRow.data();
   } else {
@@ -305,9 +305,9 @@ int SourceQuery::fieldCount() const { return m_active ? static_cast<int>(m_field
 void SourceQuery::checkCell(int row, int column) const {
   checkActive();
   if (column < 0 || column >= fieldCount())
-    throw SourceError("Vnitřní chyba programu (" + m_name + "): sloupec " + std::to_string(column) + " neexistuje.");
+    throw SourceError(message(texts::kNoSuchColumn, {plainText(m_name), plainText(std::to_string(column))}));
   if (row < 0 || static_cast<std::size_t>(row) >= m_result->table.rowCount())
-    throw SourceError("Vnitřní chyba programu (" + m_name + "): řádek " + std::to_string(row) + " neexistuje.");
+    throw SourceError(message(texts::kNoSuchRow, {plainText(m_name), plainText(std::to_string(row))}));
 }
 
 const std::string& SourceQuery::fieldNameAt(int column) const { return fieldAt(column).name(); }
@@ -317,7 +317,7 @@ FieldType SourceQuery::fieldTypeAt(int column) const { return fieldAt(column).ty
 const SourceField& SourceQuery::fieldAt(int column) const {
   checkActive();
   if (column < 0 || column >= fieldCount())
-    throw SourceError("Vnitřní chyba programu (" + m_name + "): sloupec " + std::to_string(column) + " neexistuje.");
+    throw SourceError(message(texts::kNoSuchColumn, {plainText(m_name), plainText(std::to_string(column))}));
   return m_fields[static_cast<std::size_t>(column)];
 }
 
@@ -327,7 +327,7 @@ bool SourceQuery::isNullAt(int row, int column) const {
     return m_result->table.isNull(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
   } catch (const access::AccessError& e) {
     m_connection->m_state->checkHeld();
-    throw SourceError(e.what());
+    throw SourceError(messageOf(e));
   }
 }
 
@@ -337,7 +337,7 @@ std::string SourceQuery::textAt(int row, int column) const {
     return detail::textForm(m_result->table.get(static_cast<std::size_t>(row), static_cast<std::size_t>(column)));
   } catch (const access::AccessError& e) {
     m_connection->m_state->checkHeld();
-    throw SourceError(e.what());
+    throw SourceError(messageOf(e));
   }
 }
 
@@ -350,17 +350,15 @@ std::int32_t roundToInt32(long double value, const std::string& field, QueryKind
   // Ties to even, as the engine rounds a number to an integer.
   const long double rounded = std::nearbyint(value);
   if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) {
-    throw SourceError("Hodnota ve sloupci " + field + " " + detail::queryPlace(query) +
-                      " je na celé číslo příliš velká. Opravte ji v Accessu.");
+    throw SourceError(message(texts::kTooLargeForInteger, {plainText(field), detail::queryPlace(query)}));
   }
   return static_cast<std::int32_t>(rounded);
 }
 
 }  // namespace
 
-std::string SourceField::wrongTypeMessage(const char* asWhat, const char* accessType) const {
-  return "Sloupec " + m_name + " " + detail::queryPlace(m_owner->m_query) + " nelze číst jako " + asWhat +
-         ". Změňte v Accessu jeho typ na " + accessType + ".";
+Message SourceField::wrongTypeMessage(const MessageText& text) const {
+  return message(text, {plainText(m_name), detail::queryPlace(m_owner->m_query)});
 }
 
 bool SourceField::isNull() const { return m_owner->atEnd() || m_owner->m_result->current[m_column].kind == Kind::Null; }
@@ -400,7 +398,7 @@ bool isNumericField(FieldType type) {
 }
 
 std::int32_t SourceField::asInt() const {
-  if (!isNumericField(m_type)) throw SourceError(wrongTypeMessage("celé číslo", "číslo"));
+  if (!isNumericField(m_type)) throw SourceError(wrongTypeMessage(texts::kNotReadableAsInteger));
   if (isNull()) return 0;
   const Value& v = m_owner->m_result->current[m_column];
   switch (v.kind) {
@@ -420,26 +418,26 @@ std::int32_t SourceField::asInt() const {
       return roundToInt32(v.numeric.negative ? -m : m, m_name, m_owner->m_query);
     }
     default:
-      throw SourceError(wrongTypeMessage("celé číslo", "číslo"));
+      throw SourceError(wrongTypeMessage(texts::kNotReadableAsInteger));
   }
 }
 
 IdValue SourceField::asId() const {
   const bool usable = isNumericField(m_type) || m_type == FieldType::Boolean || m_type == FieldType::DateTime ||
                       m_type == FieldType::Text || m_type == FieldType::Memo || m_type == FieldType::Guid;
-  if (!usable) throw SourceError(wrongTypeMessage("číslo ani text", "číslo nebo text"));
+  if (!usable) throw SourceError(wrongTypeMessage(texts::kNotReadableAsNumberOrText));
   if (isNull()) return {};
   return detail::idOf(m_owner->m_result->current[m_column]);
 }
 
 bool SourceField::asBool() const {
-  if (m_type != FieldType::Boolean) throw SourceError(wrongTypeMessage("ano/ne", "Ano/Ne"));
+  if (m_type != FieldType::Boolean) throw SourceError(wrongTypeMessage(texts::kNotReadableAsBoolean));
   if (isNull()) return false;
   return m_owner->m_result->current[m_column].boolean;
 }
 
 double SourceField::asDayNumber() const {
-  if (m_type != FieldType::DateTime) throw SourceError(wrongTypeMessage("datum", "Datum a čas"));
+  if (m_type != FieldType::DateTime) throw SourceError(wrongTypeMessage(texts::kNotReadableAsDate));
   if (isNull()) return 0;
   return m_owner->m_result->current[m_column].real;
 }

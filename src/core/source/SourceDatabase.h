@@ -1,8 +1,9 @@
 #pragma once
 // The connection to an Access source file and the data sets that run Dravelo's six source
 // queries over it: one connection per source file, data sets that fetch their whole result on
-// opening, columns found by name with letter case ignored, and Czech error texts that name the
-// file, table and column and say what to do, as the window and the command-line tool show them.
+// opening, columns found by name with letter case ignored, and error texts (in Czech and English)
+// that name the file, table and column and say what to do, as the window and the command-line
+// tool show them.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,14 +12,19 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Message.h"
 #include "source/FieldValue.h"
 #include "source/IdValue.h"
 
 namespace dravelo::source {
 
-class SourceError : public std::runtime_error {
+class SourceError : public std::runtime_error, public MessageCarrier {
  public:
   using std::runtime_error::runtime_error;
+  // what() is the Czech rendering; the front ends render the message in the user's language.
+  explicit SourceError(Message message)
+      : std::runtime_error(render(message, Language::Czech)), MessageCarrier(std::move(message)) {}
+  explicit SourceError(const MessageText& text) : SourceError(dravelo::message(text)) {}
 };
 
 // The source file changed while an export held it (SourceSnapshot).
@@ -141,7 +147,7 @@ class SourceField {
   SourceField(const SourceQuery* owner, int column, std::string name, FieldType type)
       : m_owner(owner), m_column(column), m_name(std::move(name)), m_type(type) {}
   // This column cannot be read as `asWhat`; the user is told which Access type it needs.
-  std::string wrongTypeMessage(const char* asWhat, const char* accessType) const;
+  Message wrongTypeMessage(const MessageText& text) const;
   const SourceQuery* m_owner;
   int m_column;
   std::string m_name;

@@ -1,10 +1,12 @@
 #pragma once
-// Internal: the errors the query layer raises, in Czech, each saying what to do, and the two
+// Internal: the errors the query layer raises (source/SourceMessageTexts.h), each saying what to do, and the two
 // look-ups of a table or column the queries need that raise them.
 #include <memory>
 #include <string>
 
 #include "access/AccessFile.h"
+#include "common/Message.h"
+#include "source/SourceMessageTexts.h"
 
 namespace dravelo::source {
 enum class QueryKind;
@@ -12,38 +14,38 @@ enum class QueryKind;
 
 namespace dravelo::source::detail {
 
-// Where a result's columns come from, as a Czech place: "v tabulce Spotrebic".
-std::string queryPlace(QueryKind query);
-std::string tablePlace(const std::string& table);
+// Where a result's columns come from, as a place: "v tabulce Spotrebic".
+Message queryPlace(QueryKind query);
+Message tablePlace(const std::string& table);
 
-std::string missingTableMessage(const std::string& table, const std::string& fileName);
+Message missingTableMessage(const std::string& table, const std::string& fileName);
 // A table the queries need is a link to another database: the link is not followed (its path
 // is that of the computer that made it), the user is told which file to open instead.
-std::string linkedTableMessage(const access::LinkedTableInfo& link);
+Message linkedTableMessage(const access::LinkedTableInfo& link);
 // `place` as queryPlace or tablePlace give it.
-std::string missingColumnMessage(const std::string& column, const std::string& place);
+Message missingColumnMessage(const std::string& column, Message place);
 // A column a query selects rows by is not a number.
-std::string criteriaColumnMessage(const std::string& column, const std::string& table);
+Message criteriaColumnMessage(const std::string& column, const std::string& table);
 // A text the measurement query adds to a number is no number.
-std::string textNotANumberMessage(const std::string& text);
-extern const char* const kExpressionTypeMismatch;
-extern const char* const kJoinTypeMismatch;
+Message textNotANumberMessage(const std::string& text);
+using texts::kExpressionTypeMismatch;
+using texts::kJoinTypeMismatch;
 // An appliance's Id is text and Mereni.Spotrebic_id a number, or the other way round.
-extern const char* const kApplianceIdTypeMismatch;
-extern const char* const kOverflow;
+using texts::kApplianceIdTypeMismatch;
+using texts::kOverflow;
 // KalList stands in the measurement query without a table name.
-extern const char* const kKalListMissing;
-extern const char* const kKalListAmbiguous;
-std::string notAnIntegerMessage(const std::string& text);
-extern const char* const kUnknownQuery;
+using texts::kKalListAmbiguous;
+using texts::kKalListMissing;
+Message notAnIntegerMessage(const std::string& text);
+using texts::kUnknownQuery;
 
 // Opening the source file; `error` is the errno of the failed call.
-std::string cannotFindFileMessage(const std::string& path);
-std::string cannotOpenFileMessage(const std::string& path, int error);
-std::string notAFileMessage(const std::string& path);
-extern const char* const kNotAValidPassword;
+Message cannotFindFileMessage(const std::string& path);
+Message cannotOpenFileMessage(const std::string& path, int error);
+Message notAFileMessage(const std::string& path);
+inline constexpr const MessageText& kNotAValidPassword = texts::kPasswordProtected;
 // A held source whose file changed.
-extern const char* const kSourceChanged;
+using texts::kSourceChanged;
 
 // The table or column, or SourceError with its message (a linked table names its file).
 std::shared_ptr<const access::Table> requireTable(const access::Database& db, const std::string& name);

@@ -29,7 +29,7 @@ std::int64_t parseIdParameter(const std::string& text) {
 
 namespace {
 
-[[noreturn]] void rethrowReaderError(const access::AccessError& e) { throw SourceError(e.what()); }
+[[noreturn]] void rethrowReaderError(const access::AccessError& e) { throw SourceError(messageOf(e)); }
 
 // Long values longer than this are read again from the file when asked for rather than kept.
 constexpr std::size_t kLongValueKeptAbove = 4096;

@@ -32,7 +32,7 @@ std::unique_ptr<access::Database> openChecked(const std::string& path, FileStamp
     stamp = db->status();
   } catch (const access::AccessError& e) {
     // The reader's own sentence names the file and says what to do.
-    throw SourceError(e.what());
+    throw SourceError(messageOf(e));
   }
   // The file format would let us read past the password; the password is respected instead.
   if (db->hasPassword()) throw SourceError(kNotAValidPassword);
