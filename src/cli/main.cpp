@@ -19,6 +19,7 @@
 #include "TableDump.h"
 #include "access/AccessFile.h"
 #include "common/Message.h"
+#include "common/NumberFormat.h"
 #include "common/Utf8.h"
 #include "export/ExportMessages.h"
 #include "export/ExportRun.h"
@@ -161,13 +162,7 @@ Options parse(const std::vector<std::string>& argv) {
 std::string asShown(std::string message) { return utf8::withFullStop(std::move(message)); }
 
 // A customer Id given by the user: optional minus and digits.
-std::optional<long long> parseId(const std::string& text) {
-  long long value = 0;
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, value);
-  if (text.empty() || text[0] == '+' || result.ec != std::errc() || result.ptr != end) return std::nullopt;
-  return value;
-}
+std::optional<std::int64_t> parseId(const std::string& text) { return plainInteger(text); }
 
 using source::Customer;
 

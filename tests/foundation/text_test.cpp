@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/FileNameText.h"
+#include "common/NumberFormat.h"
 #include "common/Utf8.h"
 #include "export/ProposedFileName.h"
 
@@ -110,6 +113,37 @@ TEST(ProposedName, IsANameWindowsTakes) {
     const std::string name = exporter::proposedFileName(c.text);
     EXPECT_EQ(name, c.expected) << c.text;
     EXPECT_EQ(windowsNameProblem(name + ".sqlite"), "") << c.text;
+  }
+}
+
+// One rule for a plain integer text, as the SQL literals, the Id parameters and the
+// command-line tool's customer Ids take it.
+TEST(PlainInteger, IsAnOptionalMinusAndDigits) {
+  const struct {
+    const char* text;
+    bool plain;
+    std::optional<std::int64_t> value;
+  } cases[] = {
+      {"0", true, 0},
+      {"42", true, 42},
+      {"-7", true, -7},
+      {"007", true, 7},
+      {"-9223372036854775808", true, INT64_MIN},
+      {"9223372036854775807", true, INT64_MAX},
+      {"9223372036854775808", true, std::nullopt},  // plain, but beyond 64 bits
+      {"", false, std::nullopt},
+      {"-", false, std::nullopt},
+      {"+1", false, std::nullopt},
+      {" 1", false, std::nullopt},
+      {"1 ", false, std::nullopt},
+      {"1.0", false, std::nullopt},
+      {"1e3", false, std::nullopt},
+      {"--1", false, std::nullopt},
+      {"\xd9\xa3", false, std::nullopt},  // an Arabic-Indic digit is no ASCII digit
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(isPlainInteger(c.text), c.plain) << c.text;
+    EXPECT_EQ(plainInteger(c.text), c.value) << c.text;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "common/NumberFormat.h"
 
 #include <atomic>
+#include <charconv>
 #include <mutex>
 #include <optional>
 
@@ -46,6 +47,23 @@ void setDecimalSeparator(std::string separator) {
   else
     gSeparator = std::move(separator);
   gGeneration.fetch_add(1, std::memory_order_release);
+}
+
+bool isPlainInteger(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::optional<std::int64_t> plainInteger(std::string_view text) {
+  if (!isPlainInteger(text)) return std::nullopt;
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
+  return value;
 }
 
 }  // namespace dravelo

@@ -1,7 +1,10 @@
 #pragma once
 // The decimal separator of the number format Dravelo reads and writes. It defaults to the
 // user's decimal separator (LC_NUMERIC, Windows' regional settings); tests set it.
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace dravelo {
 
@@ -11,5 +14,11 @@ const std::string& decimalSeparator();
 
 // Replaces the separator for the whole process; an empty text restores the locale's.
 void setDecimalSeparator(std::string separator);
+
+// A plain integer text: an optional "-", then one or more ASCII digits (no "+", no blanks), of
+// any length.
+bool isPlainInteger(std::string_view text);
+// The value of a plain integer text within 64 bits; none for any other text.
+std::optional<std::int64_t> plainInteger(std::string_view text);
 
 }  // namespace dravelo

@@ -70,14 +70,6 @@ bool isZeroNumber(std::string_view text, const std::string& separator) {
 
 }  // namespace
 
-bool isPlainInteger(std::string_view text) {
-  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
-  if (text.empty()) return false;
-  for (char c : text)
-    if (!isDigit(c)) return false;
-  return true;
-}
-
 void appendQuotedText(std::string& out, std::string_view text) { appendQuoted(out, text); }
 
 void sqlTextInto(std::string& out, std::string_view text, bool isNull) {

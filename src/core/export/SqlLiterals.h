@@ -35,8 +35,6 @@ void sqlNonZeroInto(std::string& out, std::string_view text);
 void sqlDateInto(std::string& out, double dayNumber, bool isNull);
 
 // The pieces of those rules, for a caller that binds the values rather than writing literals.
-// Whether `text` is a plain integer (optional "-", then digits), written bare by sqlNumber.
-bool isPlainInteger(std::string_view text);
 // Appends the value that sqlDecimal quotes: spaces removed, the decimal separator (and every
 // ",") as ".".
 void appendDecimalText(std::string& out, std::string_view text);

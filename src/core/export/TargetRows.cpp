@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "common/AccessDate.h"
+#include "common/NumberFormat.h"
 #include "common/Utf8.h"
 #include "export/SqlLiterals.h"
 #include "sqlite/Statement.h"

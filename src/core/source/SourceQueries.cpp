@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/NumberFormat.h"
 #include "source/MeasurementIndex.h"
 #include "source/SourceMessages.h"
 #include "source/ValueForms.h"
@@ -14,17 +15,9 @@ namespace dravelo::source::detail {
 using Kind = access::Value::Kind;
 
 std::int64_t parseIdParameter(const std::string& text) {
-  std::int64_t value = 0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  const bool shapeOk = !text.empty() && std::all_of(begin + (text[0] == '-' ? 1 : 0), end, [](char c) {
-    return c >= '0' && c <= '9';
-  }) && text != "-";
-  const auto result = std::from_chars(begin, end, value);
-  if (!shapeOk || result.ec != std::errc() || result.ptr != end) {
-    throw SourceError(notAnIntegerMessage(text));
-  }
-  return value;
+  const std::optional<std::int64_t> value = plainInteger(text);
+  if (!value) throw SourceError(notAnIntegerMessage(text));
+  return *value;
 }
 
 namespace {
