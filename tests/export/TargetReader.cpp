@@ -73,19 +73,19 @@ std::set<std::string> TemporaryFilesIn(const std::filesystem::path& folder) {
   return names;
 }
 
-void RecordingWindow::SetStatus(const std::string& text) {
+void RecordingWindow::setStatus(const std::string& text) {
   status = text;
   log.push_back("status:" + text);
 }
 
 void RecordingWindow::progressChanged(const exporter::ExportProgress& p) {
   using exporter::ExportPhase;
-  const bool newPhase = p.phase != phase_;
-  phase_ = p.phase;
+  const bool newPhase = p.phase != m_phase;
+  m_phase = p.phase;
   if (p.phase == ExportPhase::Starting) {
     saveEnabled = false;
     log.push_back("save:0");
-    SetStatus("");
+    setStatus("");
     position = 0;
     log.push_back("pos:0");
     visible = true;
@@ -94,7 +94,7 @@ void RecordingWindow::progressChanged(const exporter::ExportProgress& p) {
   }
   if (p.phase != ExportPhase::Appliances && p.phase != ExportPhase::Measurements) return;
   if (newPhase) {
-    SetStatus(p.status);
+    setStatus(p.status);
     maximum = p.total;
     log.push_back("max:" + std::to_string(p.total));
   }
@@ -106,7 +106,7 @@ void RecordingWindow::progressChanged(const exporter::ExportProgress& p) {
 
 void RecordingWindow::stepReported() {
   log.push_back("pump");
-  if (onProcessMessages) onProcessMessages();
+  if (afterStep) afterStep();
 }
 
 void RecordingWindow::completed(const std::string& message) {
@@ -114,7 +114,7 @@ void RecordingWindow::completed(const std::string& message) {
   if (onInformace) onInformace();
   saveEnabled = true;
   log.push_back("save:1");
-  SetStatus("");
+  setStatus("");
   visible = false;
   log.push_back("visible:0");
 }

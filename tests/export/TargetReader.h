@@ -45,13 +45,13 @@ class RecordingWindow : public exporter::ExportObserver {
   int position = -1;
   // The file the run writes into, while it runs.
   SqliteDatabase* database = nullptr;
-  std::function<void()> onInformace;        // runs inside completed, before the window's end state
-  std::function<void()> onProcessMessages;  // runs after each step's report
+  std::function<void()> onInformace;  // runs inside completed, before the window's end state
+  std::function<void()> afterStep;    // runs after each step's report
 
  private:
-  void SetStatus(const std::string& text);
+  void setStatus(const std::string& text);
   void stepReported();
-  exporter::ExportPhase phase_ = exporter::ExportPhase::Starting;
+  exporter::ExportPhase m_phase = exporter::ExportPhase::Starting;
 };
 
 }  // namespace dravelo::exporttest

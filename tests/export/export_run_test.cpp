@@ -490,7 +490,7 @@ TEST_P(ExportFailureTest, LeavesNoFileAndReleasesTheTarget) {
   s.AddMeasurement(b, {{"DatumRevize", Cell::date(Day(2022, 1, 1))}});
   k.spoil(s);
   connect(s);
-  if (k.duringRun) window.onProcessMessages = [&] { k.duringRun(*window.database, window); };
+  if (k.duringRun) window.afterStep = [&] { k.duringRun(*window.database, window); };
 
   const std::string message = ExportFailing(std::to_string(c));
   if (k.startsWith) {
@@ -512,7 +512,7 @@ TEST_P(ExportFailureTest, LeavesNoFileAndReleasesTheTarget) {
   fine.AddMeasurement(fine.AddAppliance(customer));
   connection.close();
   connect(fine);
-  window.onProcessMessages = nullptr;
+  window.afterStep = nullptr;
   Export(std::to_string(customer));
   EXPECT_EQ(Count("spotrebice"), 1u);
   EXPECT_EQ(Count("nastaveni"), 12u);
@@ -590,14 +590,14 @@ TEST_F(ExportRunTest, FailedInsertEndsTheProgressAtTheLastWrittenAppliance) {
     target = folder.file("cil" + std::to_string(k.appliances) + ".sqlite");
     connection.close();
     connect(s);
-    window.onProcessMessages = [&] {
+    window.afterStep = [&] {
       if (window.status == kStatusSpotrebice)
         window.database->execute(
             "CREATE TRIGGER IF NOT EXISTS plny_disk BEFORE INSERT ON mereni WHEN NEW.Spotrebic_id = " +
             std::to_string(k.failingAt) + " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     };
     const std::string message = ExportFailing(std::to_string(c));
-    window.onProcessMessages = nullptr;
+    window.afterStep = nullptr;
     EXPECT_NE(message.find("disk full"), std::string::npos) << message;
     EXPECT_FALSE(fs::exists(target));
 
@@ -660,7 +660,7 @@ TEST_F(ExportRunTest, ExistingTargetIsLeftAsItWasUnlessReplaced) {
   EXPECT_EQ(window.status, "");
 
   // Agreed, but the run fails among the measurements: the old file is still there, unchanged.
-  window.onProcessMessages = [&] {
+  window.afterStep = [&] {
     if (window.status == kStatusMereni) {
       EXPECT_EQ(Bytes(target), before);
       window.database->execute(
@@ -670,7 +670,7 @@ TEST_F(ExportRunTest, ExistingTargetIsLeftAsItWasUnlessReplaced) {
   };
   const std::string message = ExportFailing(std::to_string(c), true);
   EXPECT_TRUE(message.ends_with(": disk full" + unchanged)) << message;
-  window.onProcessMessages = nullptr;
+  window.afterStep = nullptr;
   ExpectTargetReleased();
   EXPECT_EQ(Bytes(target), before);
 
@@ -713,7 +713,7 @@ TEST_F(ExportRunTest, TargetAppearsOnlyWhenFinished) {
   // A leading dot hides nothing on Windows: the temporary file is hidden by its attribute.
   DWORD temporaryAttributes = INVALID_FILE_ATTRIBUTES;
 #endif
-  window.onProcessMessages = [&] {
+  window.afterStep = [&] {
     seenDuringRun += fs::exists(target);
     if (temporary.empty()) {
       temporary = TemporaryFiles();
@@ -745,7 +745,7 @@ TEST_F(ExportRunTest, FileHoldingOtherRowsThanWrittenIsNotPublished) {
   const auto c = s.AddCustomer("Firma");
   for (int i = 0; i < 40; ++i) s.AddMeasurement(s.AddAppliance(c));
   connect(s);
-  window.onProcessMessages = [&] {
+  window.afterStep = [&] {
     if (window.status == kStatusMereni)
       window.database->execute(
           "CREATE TRIGGER IF NOT EXISTS navic AFTER INSERT ON nastaveni "
@@ -754,7 +754,7 @@ TEST_F(ExportRunTest, FileHoldingOtherRowsThanWrittenIsNotPublished) {
   EXPECT_EQ(ExportFailing(std::to_string(c)),
             "Kontrola zapsaného souboru selhala: počty řádků nesouhlasí se zapsanými.\r\n"
             "Export nebyl dokončen. Cílový soubor nebyl vytvořen.");
-  window.onProcessMessages = nullptr;
+  window.afterStep = nullptr;
   EXPECT_FALSE(fs::exists(target));
   EXPECT_EQ(TemporaryFiles().size(), 0u);
   ExpectTargetReleased();
@@ -870,13 +870,13 @@ TEST_F(ExportRunTest, ReaderOfTheOldFileKeepsIt) {
   Export(std::to_string(c));
   const std::string before = Bytes(target);
   sqlite3* reader = nullptr;
-  window.onProcessMessages = [&] {
+  window.afterStep = [&] {
     if (reader || window.status != kStatusMereni) return;
     ASSERT_EQ(sqlite3_open(target.c_str(), &reader), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr), SQLITE_OK);
   };
   const std::string message = ExportFailing(std::to_string(c), true);
-  window.onProcessMessages = nullptr;
+  window.afterStep = nullptr;
   EXPECT_EQ(message, "Cílový soubor \u201E" + target +
                          "\u201C právě používá jiný program. Zavřete ho v tom programu, nebo zvolte jiný název."
                          "\r\nExport nebyl dokončen. Původní soubor \u201E" +

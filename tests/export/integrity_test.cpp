@@ -55,7 +55,7 @@ class IntegrityTest : public ExportRunTest {
 
   // Runs `action` once, at the first step of the measurement phase.
   void AtMeasurements(std::function<void()> action) {
-    window.onProcessMessages = [this, action, done = false]() mutable {
+    window.afterStep = [this, action, done = false]() mutable {
       if (done || window.status != kStatusMereni) return;
       done = true;
       action();
@@ -100,7 +100,7 @@ TEST_F(IntegrityTest, SourceReplacedOrDeletedDuringTheRunIsNotRead) {
         (std::vector<Row>{
             {"integer:1", "text:2020-01-01"}, {"integer:1", "text:2021-01-01"}, {"integer:2", "text:2022-01-01"}}));
     EXPECT_EQ(ReadRows(target, "SELECT Hodnota FROM nastaveni WHERE Klic = 'Nazev'"), std::vector<Row>{{"text:Firma"}});
-    window.onProcessMessages = nullptr;
+    window.afterStep = nullptr;
   }
 #ifdef _WIN32
   // Windows (before Windows 10's own way, and Wine) removes a name only when its last handle is
@@ -138,7 +138,7 @@ TEST_F(IntegrityTest, SourceChangedInPlaceStopsTheRun) {
     window = RecordingWindow();
     AtMeasurements([&] { k.change(sourcePath()); });
     const std::string message = ExportFailing("1");
-    window.onProcessMessages = nullptr;
+    window.afterStep = nullptr;
     const std::string changed = "Zdrojová databáze se během exportu změnila.";
     EXPECT_EQ(message.substr(0, changed.size()), changed) << message;
     EXPECT_EQ(message.substr(changed.size()), "\r\nExport nebyl dokončen. Cílový soubor nebyl vytvořen.");
@@ -202,7 +202,7 @@ TEST_F(IntegrityTest, SecondRunIntoATargetInUseIsRefused) {
     }
   });
   Export("1");
-  window.onProcessMessages = nullptr;
+  window.afterStep = nullptr;
   EXPECT_EQ(refusal, "Cílový soubor \u201E" + target +
                          "\u201C právě používá jiný program. Zavřete ho v tom programu, nebo zvolte jiný název.");
   EXPECT_EQ(Count("mereni"), 3u);

@@ -27,6 +27,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "ScriptedDialogs.h"
+#include "WindowFont.h"
 
 namespace dravelo::uitest {
 namespace {
@@ -271,14 +272,7 @@ TEST(QtDialogs, QtsOwnTextsAreCzech) {
 // Boxes and dialogs are windows of their own: they take the window's font from the application.
 TEST(QtDialogs, BoxesAndDialogsTakeTheWindowsFont) {
   const QFont font = QApplication::font();
-  EXPECT_EQ(font.pointSize(), 8);
-#ifdef Q_OS_WIN
-  EXPECT_EQ(QFontInfo(font).family(), "Tahoma");
-#else
-  if (QFile::exists("/usr/share/wine/fonts/tahoma.ttf")) {
-    EXPECT_EQ(QFontInfo(font).family(), "Tahoma");
-  }
-#endif
+  expectWindowFont(font);
   ui::QtDialogs dialogs;
   QTemporaryDir dir;
   struct Case {

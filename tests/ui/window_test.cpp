@@ -51,6 +51,7 @@
 #include "MainWindow.h"
 #include "ScriptedDialogs.h"
 #include "UserSettings.h"
+#include "WindowFont.h"
 #include "WindowSource.h"
 #include "common/Utf8.h"
 #include "export/TargetFile.h"
@@ -1197,7 +1198,7 @@ TEST_F(WindowTest, CloseDuringAFailingExportFollowsTheErrorBox) {
   open(Source(source));
   Choose(0);
   dialogs.saveAnswers.push_back(tempPath("spatne.sqlite"));
-  // Arrives while the run processes pending events.
+  // Arrives while the run goes on beside the window.
   QTimer::singleShot(0, window.get(), [this] { window->close(); });
   Save();
   ASSERT_EQ(dialogs.shownOf("errorBox").size(), 1u);
@@ -1720,14 +1721,7 @@ TEST_F(CustomerSearchTest, EveryControlAndPopupTakesTheWindowsFont) {
   ASSERT_TRUE(Popup()->isVisible());
   const QFont font = window->font();
   EXPECT_EQ(font, QApplication::font());
-  EXPECT_EQ(font.pointSize(), 8);
-#ifdef Q_OS_WIN
-  EXPECT_EQ(QFontInfo(font).family(), "Tahoma");
-#else
-  if (QFile::exists("/usr/share/wine/fonts/tahoma.ttf")) {
-    EXPECT_EQ(QFontInfo(font).family(), "Tahoma");
-  }
-#endif
+  expectWindowFont(font);
   QList<QWidget*> widgets = window->findChildren<QWidget*>();
   widgets << CustomerBox()->view()->window() << Popup() << RecentButton()->menu();
   for (QWidget* widget : widgets) {

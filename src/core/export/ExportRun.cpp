@@ -1,6 +1,5 @@
 #include "export/ExportRun.h"
 
-#include <functional>
 #include <future>
 #include <new>
 #include <optional>
