@@ -25,6 +25,13 @@ struct ExportController::Shared {
 
 namespace {
 
+ExportOutcome::Kind failureKind(const std::exception& e) {
+  if (dynamic_cast<const exporter::ExportInterrupted*>(&e)) return ExportOutcome::Kind::Interrupted;
+  if (dynamic_cast<const exporter::OutOfMemoryError*>(&e) || dynamic_cast<const std::bad_alloc*>(&e))
+    return ExportOutcome::Kind::OutOfMemory;
+  return ExportOutcome::Kind::Failed;
+}
+
 // The run's observer on the worker: hands each report on, and asks for a stop from the window
 // (closing for good) or from the session's end (SIGTERM, SIGHUP, log-off).
 class WorkerObserver : public exporter::ExportObserver {
@@ -87,21 +94,9 @@ void ExportController::start(const QString& sourcePath, const exporter::ExportRe
       outcome.summary = exporter::exportCustomer(connection, request, observer);
       outcome.kind = ExportOutcome::Kind::Completed;
       outcome.message = shownText(message(exporter::texts::kCompleted), language);
-    } catch (const exporter::ExportInterrupted& e) {
-      outcome.kind = ExportOutcome::Kind::Interrupted;
-      outcome.message = errorText(e, language);
-      outcome.status = failureStatus(e, language);
-    } catch (const exporter::OutOfMemoryError& e) {
-      outcome.kind = ExportOutcome::Kind::OutOfMemory;
-      outcome.message = errorText(e, language);
-      outcome.status = failureStatus(e, language);
-    } catch (const std::bad_alloc& e) {
-      outcome.kind = ExportOutcome::Kind::OutOfMemory;
-      outcome.message = tr("Nedostatek paměti.");
-      outcome.status = failureStatus(e, language);
     } catch (const std::exception& e) {
-      outcome.kind = ExportOutcome::Kind::Failed;
-      outcome.message = errorText(e, language);
+      outcome.kind = failureKind(e);
+      outcome.message = dynamic_cast<const std::bad_alloc*>(&e) ? tr("Nedostatek paměti.") : errorText(e, language);
       outcome.status = failureStatus(e, language);
     } catch (...) {
       outcome.kind = ExportOutcome::Kind::Failed;
